@@ -1,0 +1,16 @@
+#pragma once
+// Texts the output shows while it runs.
+#include <string>
+#include <string_view>
+
+namespace tessimar {
+
+// "%.0f Hz": whole hertz, e.g. "1414 Hz".
+std::string FrequencyCaption(long double hz);
+// "Last at:" + "\r" + FrequencyCaption(hz): the two-line marker label.
+std::string MarkerCaption(long double hz);
+inline constexpr std::string_view kMarkerIdleCaption = "Last at:";
+// The item text with the letters A..Z turned to lower case, nothing else changed.
+std::string LowerAsciiLetters(std::string_view text);
+
+}  // namespace tessimar

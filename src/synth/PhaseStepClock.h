@@ -1,0 +1,31 @@
+#pragma once
+// Phase stepping on the audio clock. The window's phase-step timer requests a step every period
+// of wall time; a scripted run counts the period in played audio instead, so that a live run and
+// an offline render of the same settings give the same samples.
+//
+// Rule: every time the frames reported played reach the next multiple of periodSeconds x 44100,
+// pendingPhaseStep is set to the step (replacing one still pending). The output run calls
+// Played() for each buffer the device hands back, before that buffer is refilled; the offline
+// renderer does the same for each buffer it takes off its simulated queue.
+#include <cstdint>
+
+namespace tessimar {
+
+struct Generator;
+
+class PhaseStepClock {
+ public:
+  // stepDegrees 0..180; periodSeconds 5..300; enabled false makes Played() a no-op.
+  PhaseStepClock(bool enabled, int32_t stepDegrees, int32_t periodSeconds);
+  void Played(int64_t frames, Generator& g);
+  int64_t playedFrames() const { return played_; }
+
+ private:
+  bool enabled_ = false;
+  int32_t step_ = 0;
+  int64_t period_ = 0;  // frames
+  int64_t played_ = 0;  // frames reported played so far
+  int64_t next_ = 0;    // frame count of the next tick
+};
+
+}  // namespace tessimar

@@ -1,0 +1,20 @@
+#pragma once
+// The one sample format of the program: 16-bit signed PCM, two channels, 44100 frames per second.
+#include <cstdint>
+
+namespace tessimar {
+
+inline constexpr int32_t kSampleRate = 44100;            // frames per second
+inline constexpr int32_t kChannels = 2;                  // left first, interleaved
+inline constexpr int32_t kBytesPerFrame = 4;             // block align
+inline constexpr int32_t kBytesPerSecond = kSampleRate * kBytesPerFrame;  // 176400
+inline constexpr int32_t kBufferValues = 114660;         // 16-bit values in one sample buffer
+inline constexpr int32_t kBufferFrames = kBufferValues / 2;  // 57330 frames, 1.3 s
+inline constexpr int32_t kToneTableSize = 32768;         // entries of one tone-table cycle
+
+// 30-bit phase accumulator: 2^30 units are one cycle.
+inline constexpr uint32_t kPhaseMask = 0x3FFFFFFF;
+inline constexpr uint32_t kQuarterCycle = 0x10000000;
+inline constexpr int32_t kPhaseUnitsPerDegree = 2982616;  // (2^30 - 1) div 360
+
+}  // namespace tessimar

@@ -1,0 +1,18 @@
+#pragma once
+// Where PrepareSignal appends the samples of an export: the WAV writer's open data chunk, or any
+// other consumer of the byte stream (tests, benchmarks, the offline player).
+#include <cstddef>
+#include <cstdint>
+
+namespace tessimar {
+
+class SampleSink {
+ public:
+  virtual ~SampleSink() = default;
+  // Appends valueCount 16-bit values (frames x 2, left first), stored little-endian.
+  // Returns false once the sink has failed or the export was cancelled; the builder then
+  // stops writing and returns early. The sink keeps the reason itself.
+  virtual bool WriteSamples(const int16_t* values, std::size_t valueCount) = 0;
+};
+
+}  // namespace tessimar
