@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Debian 12 packages the project needs, by purpose. Sourced by setup.sh.
+# shellcheck disable=SC2034
+BUILD_PACKAGES=(
+  cmake g++ make pkg-config
+  qt6-base-dev qt6-base-dev-tools fonts-dejavu-core
+  portaudio19-dev libcli11-dev
+)
+TEST_PACKAGES=(
+  libgtest-dev libbenchmark-dev
+  pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
+  sox sndfile-programs ffmpeg
+  xvfb xauth
+  desktop-file-utils appstream
+  python3 procps
+)
