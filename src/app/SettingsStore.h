@@ -1,0 +1,108 @@
+#pragma once
+// The main window's settings: fourteen named text values in the per-user store, read one at a
+// time while the window is created and shown, and written together at every start of output and
+// when the window is destroyed.
+//
+// Store: QSettings in its native format, organisation "Quillmoor", application "Tessimar", user
+// scope only (no system-wide fallback). On Linux that is $XDG_CONFIG_HOME/Quillmoor/Tessimar.conf
+// (~/.config/Quillmoor/Tessimar.conf); on Windows HKCU\Software\Quillmoor\Tessimar.
+//
+// Text form: an integer is its decimal text with a leading minus when negative; a boolean is "1"
+// or "0"; an item index of -1 (nothing selected) is "-1". Reading takes the default when the
+// value is missing, empty, not text, or not a signed 32-bit decimal integer (leading blanks and
+// a sign allowed). Reading never creates a folder, file or key. Use from the GUI thread only.
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace tessimar::app {
+
+// The fourteen stored values, by their stored names.
+enum class Setting {
+  UserF1,          // Hz, custom-range start
+  UserF2,          // Hz, custom-range end
+  FrequencyRange,  // item index of grpFrequencyRange, -1..4
+  SweepMode,       // item index of grpSweepMode, -1..1
+  Channels,        // item index of grpChannels, -1..3
+  SweepSeconds,    // spnDuration's value, seconds
+  OctaveMarker,    // boolean, chkOctaveMarker
+  LeftOn,          // boolean, chkLeft
+  RightOn,         // boolean, chkRight
+  LeftLevel,       // tkbLeftLevel's position, dB below full scale
+  RightLevel,      // tkbRightLevel's position
+  Declick,         // boolean, chkDeclick
+  RHStriggerOP,    // boolean, chkTrigger
+  SweepSpeed,      // item index of grpSweepSpeed (display position, not the mode code), -1..8
+};
+
+// The order in which the window's creation reads its thirteen values and assigns each to its
+// control (each assignment may run that control's handler, so the order matters: the custom
+// frequencies come before the range that may copy them). SweepSpeed is read separately, when
+// the window is first shown and the sweep-speed items are in place.
+inline constexpr std::array<Setting, 13> kCreateReadOrder = {
+    Setting::UserF1,       Setting::UserF2,   Setting::FrequencyRange, Setting::SweepMode,
+    Setting::Channels,     Setting::SweepSeconds, Setting::OctaveMarker, Setting::LeftOn,
+    Setting::RightOn,      Setting::LeftLevel, Setting::RightLevel,    Setting::Declick,
+    Setting::RHStriggerOP,
+};
+
+// What the window hands over to be saved: the controls' present state and the range fields.
+struct SavedSettings {
+  int32_t frequencyRange = 0;  // selected indexes, -1 when nothing is selected
+  int32_t sweepMode = 0;
+  int32_t sweepSpeed = 0;
+  int32_t channels = 0;
+  int32_t sweepSeconds = 0;    // the integer in spnDuration's text, or 5 when it holds none
+  bool octaveMarker = false;
+  bool leftOn = false;
+  bool rightOn = false;
+  bool declick = false;
+  bool trigger = false;        // chkTrigger, stored as RHStriggerOP
+  int32_t leftLevel = 0;       // level track positions
+  int32_t rightLevel = 0;
+  int32_t rangeIndex = 0;      // the last range chosen; UserF1/UserF2 are written only when 4
+  int32_t f1 = 0;              // Hz, written as UserF1 under "Custom"
+  int32_t f2 = 0;              // Hz, written as UserF2 under "Custom"
+};
+
+class SettingsStore {
+ public:
+  static constexpr int32_t kCustomRange = 4;  // rangeIndex of "Custom"
+
+  // The program's own store.
+  SettingsStore();
+  // Another organisation/application pair in the same form (tests).
+  SettingsStore(QString organisation, QString application);
+
+  // The stored name ("UserF1", ..., "RHStriggerOP", "SweepSpeed").
+  static QString Name(Setting s);
+  // The first-run value; booleans give 1 or 0.
+  static int32_t Default(Setting s);
+  static bool IsBoolean(Setting s);
+
+  // One value, read afresh from the store; the default when nothing usable is stored. A boolean
+  // is its integer (default 1 or 0) compared with 0.
+  int32_t ReadInt(Setting s) const;
+  bool ReadBool(Setting s) const;
+
+  // Writes, in this order: FrequencyRange, SweepMode, SweepSpeed, Channels, SweepSeconds,
+  // OctaveMarker, LeftOn, RightOn, Declick, RHStriggerOP, LeftLevel, RightLevel, then UserF1
+  // and UserF2 only when `v.rangeIndex` is 4 (the caller copies f1/f2 into its userF1/userF2
+  // in that case). Each value reaches the store before the next is written; the first failure
+  // stops the save. Returns an empty text on success, otherwise the error text to show the user
+  // ("Failed to create key ..." when the store's folder/key cannot be made, "Failed to set data
+  // for '<name>'" when a value cannot be written); a start of output is then abandoned.
+  QString Save(const SavedSettings& v) const;
+
+  // Where the values live: the file on Linux, the registry path on Windows.
+  QString Location() const;
+  // "\Software\<organisation>\<application>", as the error text names the key.
+  QString KeyPath() const;
+
+ private:
+  QString organisation_ = QStringLiteral("Quillmoor");
+  QString application_ = QStringLiteral("Tessimar");
+};
+
+}  // namespace tessimar::app
