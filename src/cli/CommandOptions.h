@@ -1,0 +1,88 @@
+#pragma once
+// The options `tessimar export` and `tessimar play` share, and the generator they describe.
+//
+// Every option defaults to what a freshly opened window shows on a first run (nothing stored):
+// speech range, log sweep, "Fast (smooth)", sine, in phase, both channels on at -20 dB, de-click
+// on, trigger off, 45 s slow sweeps of 180 steps, no markers, phase stepping off (6 degrees every
+// 30 s once switched on).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "synth/SettingsDefaults.h"
+#include "synth/SpeedMode.h"
+
+namespace CLI {
+class App;
+}
+
+namespace tessimar {
+struct Generator;
+class ManualBars;
+}  // namespace tessimar
+
+namespace tessimar::cli {
+
+struct CommandOptions {
+  std::string speedText = "Fast (smooth)";  // --speed as given (item text or short form)
+  uint8_t speedMode = kFastSmooth;          // its code, set by FinishCommandOptions
+  int32_t rangeIndex = defaults::kFrequencyRange;  // --range: 0 wide, 1 hf, 2 speech, 3 lf, 4 custom
+  std::optional<std::string> f1Text;        // --f1: replaces the range's F1 text, as typed
+  std::optional<std::string> f2Text;        // --f2
+  int32_t sweepMode = defaults::kSweepMode;  // --sweep: item index, 0 "Linear", 1 "Log"
+  int32_t waveform = 0;                      // --waveform: 0 "Sine", 1 "Square"
+  int32_t channels = defaults::kChannels;    // --channels: item index 0..3
+  std::optional<int32_t> leftLevelOption;    // --left-level, dB below full scale 0..41
+  std::optional<int32_t> rightLevelOption;   // --right-level
+  int32_t leftLevel = defaults::kLeftLevel;  // resolved levels (lock applied)
+  int32_t rightLevel = defaults::kRightLevel;
+  bool leftOn = defaults::kLeftOn;           // cleared by --left-off
+  bool rightOn = defaults::kRightOn;         // cleared by --right-off
+  int32_t durationSeconds = defaults::kSweepSeconds;  // --duration, clamped to 5..3600
+  int32_t steps = 180;                       // --steps: step count before the plan check
+  bool declick = defaults::kDeclick;         // --declick / --no-declick
+  bool trigger = defaults::kTrigger;         // --trigger / --no-trigger
+  std::optional<uint64_t> seed;              // --seed: white-noise seed; else from the clock
+  std::optional<double> seconds;             // --seconds: render playing instead of Save As
+  bool markers = defaults::kOctaveMarker;    // --markers (playing only)
+  bool phaseStepping = false;                // on when --phase-step or --phase-period is given
+  int32_t phaseStep = defaults::kPhaseStep;  // --phase-step, degrees 0..180
+  int32_t phasePeriod = defaults::kPhaseStepPeriod;  // --phase-period, seconds 5..300
+};
+
+// Adds the shared options to app (a subcommand), storing into options. Range checks that CLI11
+// can make (levels, phase step, period, steps >= 2, enum words) fail the parse with a message
+// naming the option.
+void AddCommandOptions(CLI::App& app, CommandOptions& options);
+
+// The checks that need several options at once, after a successful parse: the speed text's
+// code, the level lock outside "Independent", --steps against the duration, --duration
+// clamping. Returns an empty string when fine, else a one-line usage message naming the option.
+std::string FinishCommandOptions(CommandOptions& options);
+
+// A fresh generator as a freshly opened window leaves it, with the options applied: f1, f2 from
+// the range (custom 200/4000), sweep mode, channel mode, waveform, gains from LevelToGain (0 for
+// a channel switched off), de-click, trigger, speed code, stepCount, nudgeDirection 2, tables
+// stale, and the manual bars set up as choosing the speed does (range 1..stepCount in
+// "Manual", both at Max). Seeds ProgramNoise when --seed is given.
+void SetUpGenerator(const CommandOptions& options, Generator& g, ManualBars& bars);
+
+// What Start does before it opens the device, applied to g: F1 and F2 parsed from their texts
+// (the range's texts unless --f1/--f2 replaced them; 150/300 fallbacks), the frequency check,
+// the slow-sweep plan check (codes 5, 6) with the duration, markersEnabled, the start phases.
+struct PlanWarning {
+  std::string caption;
+  std::string text;  // may hold '\r' line breaks
+};
+struct StartOutcome {
+  std::string problem;                 // non-empty: the frequencies are refused (usage error)
+  std::vector<PlanWarning> warnings;   // shown once each, in order
+};
+StartOutcome ApplyStart(const CommandOptions& options, Generator& g, bool stepWarningShown = false);
+
+// One line per warning for standard error: caption, ": ", then the text with each '\r' shown
+// as a line break ("\n" followed by two blanks).
+std::string FormatWarning(const PlanWarning& warning);
+
+}  // namespace tessimar::cli

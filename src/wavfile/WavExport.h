@@ -1,0 +1,60 @@
+#pragma once
+// Writing a signal to a .wav file safely: the window's Save As and `tessimar export` both come
+// here.
+//
+// The file is written to a temporary file in the target's folder (".<name>.<random>.tmp"),
+// flushed and synced, and renamed over the target only when every byte is written, so an
+// existing file is either replaced whole or left byte-identical. A replaced file keeps its
+// permission bits (and owner, where allowed). The temporary file is removed on every failure,
+// on cancel, and when SIGINT, SIGTERM or SIGHUP arrive during the export (the handler unlinks it
+// and then re-raises the signal with its default action; a signal that was ignored before the
+// export stays ignored). Only one export may run at a time in a process.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace tessimar {
+struct Generator;
+class ManualTuning;
+class SampleSink;
+}  // namespace tessimar
+
+namespace tessimar::wavfile {
+
+class ExportProgress {
+ public:
+  virtual ~ExportProgress() = default;
+  // Called as sample bytes are written (at least once per buffer of samples). bytesTotal is the
+  // expected data size, 0 when not known. Returning false cancels the export.
+  virtual bool Progress(int64_t bytesDone, int64_t bytesTotal) = 0;
+};
+
+struct ExportResult {
+  enum class Status : uint8_t { kWritten, kCancelled, kFailed };
+  Status status = Status::kFailed;
+  int errorNumber = 0;     // errno of the failure (kFailed), else 0
+  std::string reason;      // the system's text for errorNumber, e.g. "No space left on device"
+  std::string message;     // one line for the user, e.g. "cannot write /x/a.wav: Is a directory"
+  int64_t dataBytes = 0;   // sample bytes in the written file
+
+  bool ok() const { return status == Status::kWritten; }
+};
+
+// One Save As pass: PrepareSignal with the file's data chunk as its sink (codes 0..4 one block,
+// 5 and 6 every plan step, 7 and 8 an empty data chunk). The caller has done the start's
+// parsing, plan check and start phases on g. manual is passed on to PrepareSignal.
+ExportResult ExportWave(Generator& g, const std::filesystem::path& target, ManualTuning* manual,
+                        ExportProgress* progress);
+
+// The general form: produce() writes the samples into the sink (the open data chunk) and
+// returns false when it stopped early (cancel or a failed sink). expectedDataBytes is only for
+// progress (0 if unknown).
+ExportResult WriteWaveFile(const std::filesystem::path& target, int64_t expectedDataBytes,
+                           const std::function<bool(SampleSink&)>& produce,
+                           ExportProgress* progress);
+
+// Data bytes a Save As pass of g's present mode writes (0 for Manual and No sweep).
+int64_t ExpectedExportBytes(const Generator& g);
+
+}  // namespace tessimar::wavfile
