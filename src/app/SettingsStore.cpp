@@ -1,0 +1,152 @@
+#include "app/SettingsStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaType>
+#include <QSettings>
+#include <QVariant>
+
+#include <limits>
+#include <utility>
+
+#include "synth/SettingsDefaults.h"
+
+namespace tessimar::app {
+
+namespace {
+
+struct Entry {
+  const char* name;
+  int32_t defaultValue;  // booleans as 1 / 0
+  bool boolean;
+};
+
+// Indexed by Setting; the one place where names and first-run values meet.
+constexpr std::array<Entry, 14> kEntries = {{
+    {"UserF1", defaults::kUserF1, false},
+    {"UserF2", defaults::kUserF2, false},
+    {"FrequencyRange", defaults::kFrequencyRange, false},
+    {"SweepMode", defaults::kSweepMode, false},
+    {"Channels", defaults::kChannels, false},
+    {"SweepSeconds", defaults::kSweepSeconds, false},
+    {"OctaveMarker", defaults::kOctaveMarker ? 1 : 0, true},
+    {"LeftOn", defaults::kLeftOn ? 1 : 0, true},
+    {"RightOn", defaults::kRightOn ? 1 : 0, true},
+    {"LeftLevel", defaults::kLeftLevel, false},
+    {"RightLevel", defaults::kRightLevel, false},
+    {"Declick", defaults::kDeclick ? 1 : 0, true},
+    {"RHStriggerOP", defaults::kTrigger ? 1 : 0, true},
+    {"SweepSpeed", defaults::kSweepSpeed, false},
+}};
+
+const Entry& EntryOf(Setting s) { return kEntries[static_cast<std::size_t>(s)]; }
+
+// Decimal text to a signed 32-bit integer: leading blanks, an optional sign, then digits to the
+// end of the text. Anything else (trailing blanks included) is not an integer.
+bool ParseInt32(const QString& text, int32_t& out) {
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  while (i < n && (text[i] == u' ' || text[i] == u'\t')) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == u'-' || text[i] == u'+')) {
+    negative = text[i] == u'-';
+    ++i;
+  }
+  if (i == n) return false;
+  // Accumulate as a negative number so that the most negative value fits.
+  constexpr int64_t kLimit = -static_cast<int64_t>(std::numeric_limits<int32_t>::min());
+  int64_t magnitude = 0;
+  for (; i < n; ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < u'0' || c > u'9') return false;
+    magnitude = magnitude * 10 + (c - u'0');
+    if (magnitude > kLimit) return false;
+  }
+  if (!negative && magnitude > std::numeric_limits<int32_t>::max()) return false;
+  out = static_cast<int32_t>(negative ? -magnitude : magnitude);
+  return true;
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore() = default;
+
+SettingsStore::SettingsStore(QString organisation, QString application)
+    : organisation_(std::move(organisation)), application_(std::move(application)) {}
+
+QString SettingsStore::Name(Setting s) { return QString::fromLatin1(EntryOf(s).name); }
+
+int32_t SettingsStore::Default(Setting s) { return EntryOf(s).defaultValue; }
+
+bool SettingsStore::IsBoolean(Setting s) { return EntryOf(s).boolean; }
+
+int32_t SettingsStore::ReadInt(Setting s) const {
+  const Entry& e = EntryOf(s);
+  // A QSettings that is only read writes nothing back, so no folder or file appears.
+  QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
+  store.setFallbacksEnabled(false);
+  const QString name = QString::fromLatin1(e.name);
+  if (!store.contains(name)) return e.defaultValue;
+  const QVariant v = store.value(name);
+  // Only text counts: the Linux file gives a list for "1,2" and other types for "@Variant(...)",
+  // the Windows registry gives integers for DWORD values.
+  if (v.metaType().id() != QMetaType::QString) return e.defaultValue;
+  int32_t n = 0;
+  return ParseInt32(v.toString(), n) ? n : e.defaultValue;
+}
+
+bool SettingsStore::ReadBool(Setting s) const { return ReadInt(s) != 0; }
+
+QString SettingsStore::KeyPath() const {
+  return QStringLiteral("\\Software\\") + organisation_ + QStringLiteral("\\") + application_;
+}
+
+QString SettingsStore::Location() const {
+  QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
+  return store.fileName();
+}
+
+QString SettingsStore::Save(const SavedSettings& v) const {
+  QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
+  store.setFallbacksEnabled(false);
+#ifndef Q_OS_WIN
+  // The folder stands for the key: QSettings would only find out at the first sync, and the
+  // user should be told that the key, not a value, is what could not be made.
+  if (!QDir().mkpath(QFileInfo(store.fileName()).absolutePath())) {
+    return QStringLiteral("Failed to create key %1").arg(KeyPath());
+  }
+#endif
+  // Each value is synced on its own so that a refused write names the value and stops the rest.
+  // A file that QSettings found malformed on loading (FormatError) is rewritten whole by the
+  // first sync; only an AccessError means that the value did not reach the store.
+  auto put = [&store](Setting s, int32_t n) -> bool {
+    store.setValue(QString::fromLatin1(EntryOf(s).name), QString::number(n));
+    store.sync();
+    return store.status() != QSettings::AccessError;
+  };
+
+  const std::pair<Setting, int32_t> order[] = {
+      {Setting::FrequencyRange, v.frequencyRange},
+      {Setting::SweepMode, v.sweepMode},
+      {Setting::SweepSpeed, v.sweepSpeed},
+      {Setting::Channels, v.channels},
+      {Setting::SweepSeconds, v.sweepSeconds},
+      {Setting::OctaveMarker, v.octaveMarker ? 1 : 0},
+      {Setting::LeftOn, v.leftOn ? 1 : 0},
+      {Setting::RightOn, v.rightOn ? 1 : 0},
+      {Setting::Declick, v.declick ? 1 : 0},
+      {Setting::RHStriggerOP, v.trigger ? 1 : 0},
+      {Setting::LeftLevel, v.leftLevel},
+      {Setting::RightLevel, v.rightLevel},
+  };
+  for (const auto& [s, n] : order) {
+    if (!put(s, n)) return QStringLiteral("Failed to set data for '%1'").arg(Name(s));
+  }
+  if (v.rangeIndex == kCustomRange) {
+    if (!put(Setting::UserF1, v.f1)) return QStringLiteral("Failed to set data for 'UserF1'");
+    if (!put(Setting::UserF2, v.f2)) return QStringLiteral("Failed to set data for 'UserF2'");
+  }
+  return QString();
+}
+
+}  // namespace tessimar::app
