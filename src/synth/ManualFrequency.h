@@ -32,7 +32,7 @@ class ManualBars final : public ManualTuning {
   TrackBarState left;
   TrackBarState right;
 
-  // Gives both bars the range 1..stepCount and puts them at the top, as choosing "Manual" does.
+  // Gives both bars the range 1..stepCount and puts them at Max (f1), as choosing "Manual" does.
   void SetUp(int32_t stepCount);
   void ApplyManualFrequencies(Generator& g) override;
 };

@@ -1,0 +1,50 @@
+#include "synth/ManualFrequency.h"
+
+#include <cmath>
+
+#include "synth/Generator.h"
+
+namespace tessimar {
+
+long double BarFrequency(int32_t min, int32_t max, int32_t position, int32_t f1, int32_t f2,
+                         uint8_t sweepLinear) {
+  const int64_t d = static_cast<int64_t>(max) - position;
+  const int64_t r = static_cast<int64_t>(max) - min;
+  if (r == 0) return f1;  // a bar with a single position stands at f1
+  if (sweepLinear == 1) {
+    const int64_t span = (static_cast<int64_t>(f2) - f1) * d;  // whole hertz
+    return static_cast<long double>(span) / static_cast<long double>(r) + f1;
+  }
+  // The ratio needs positive frequencies; below 1 Hz both ends count as 1 Hz.
+  const long double lo = f1 < 1 ? 1.0L : static_cast<long double>(f1);
+  const long double hi = f2 < 1 ? 1.0L : static_cast<long double>(f2);
+  return std::exp(std::log(hi / lo) * static_cast<long double>(d) / static_cast<long double>(r)) *
+         lo;
+}
+
+void ManualBars::SetUp(int32_t stepCount) {
+  left.max = stepCount;
+  left.min = 1;
+  right.max = left.max;
+  right.min = 1;
+  left.position = left.max;
+  right.position = right.max;
+}
+
+void ManualBars::ApplyManualFrequencies(Generator& g) {
+  // The left bar's handler runs first; with the lock on it pulls the right bar to its position
+  // (whose own handler then computes the right frequency) and copies its frequency across.
+  g.leftFrequency = BarFrequency(left.min, left.max, left.position, g.f1, g.f2, g.sweepLinear);
+  if (g.lockFrequencies && right.position != left.position) {
+    right.position = left.position;
+    g.rightFrequency =
+        BarFrequency(right.min, right.max, right.position, g.f1, g.f2, g.sweepLinear);
+    g.rightFrequency = g.leftFrequency;
+  }
+  // Then the right bar's handler; with the lock on the positions are equal by now, so it only
+  // recomputes the right frequency.
+  g.rightFrequency =
+      BarFrequency(right.min, right.max, right.position, g.f1, g.f2, g.sweepLinear);
+}
+
+}  // namespace tessimar

@@ -1,0 +1,25 @@
+#include "synth/PhaseStepClock.h"
+
+#include <algorithm>
+
+#include "synth/Generator.h"
+#include "synth/SampleFormat.h"
+
+namespace tessimar {
+
+PhaseStepClock::PhaseStepClock(bool enabled, int32_t stepDegrees, int32_t periodSeconds)
+    : enabled_(enabled),
+      step_(std::clamp(stepDegrees, 0, 180)),
+      period_(static_cast<int64_t>(std::clamp(periodSeconds, 5, 300)) * kSampleRate),
+      next_(period_) {}
+
+void PhaseStepClock::Played(int64_t frames, Generator& g) {
+  if (!enabled_ || frames <= 0) return;
+  played_ += frames;
+  if (played_ < next_) return;
+  // Several ticks inside one buffer leave one step pending, as repeated timer ticks would.
+  g.pendingPhaseStep = step_;
+  next_ += ((played_ - next_) / period_ + 1) * period_;
+}
+
+}  // namespace tessimar

@@ -1,0 +1,92 @@
+#include "synth/StartPlan.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "synth/Generator.h"
+#include "synth/SampleFormat.h"
+#include "synth/SpeedMode.h"
+
+namespace tessimar {
+namespace {
+
+constexpr int32_t kMinStepMillisWithoutWarning = 100;
+
+// What a start needs of a frequency field: a problem text, or empty.
+std::string FieldProblem(std::string_view name, const ParsedFrequency& f) {
+  std::string text(name);
+  if (f.outOfRange) return text + " is out of range";
+  if (f.hz < 1) return text + " must be at least 1 Hz";
+  return {};
+}
+
+}  // namespace
+
+ParsedFrequency ParseFrequencyText(std::string_view text, int32_t fallback) {
+  ParsedFrequency result;
+  result.hz = fallback;
+  result.fellBack = true;
+
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i == text.size()) return result;  // empty, blanks or a lone sign
+
+  // Accumulate as a negative number so that -2147483648 fits.
+  constexpr int64_t kLimit = -static_cast<int64_t>(std::numeric_limits<int32_t>::min());
+  int64_t magnitude = 0;
+  bool tooLarge = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return result;
+    if (!tooLarge) {
+      magnitude = magnitude * 10 + (c - '0');
+      if (magnitude > kLimit) tooLarge = true;
+    }
+  }
+  result.fellBack = false;
+  if (tooLarge || (!negative && magnitude == kLimit)) {
+    result.outOfRange = true;
+    result.hz = 0;
+    return result;
+  }
+  result.hz = static_cast<int32_t>(negative ? -magnitude : magnitude);
+  return result;
+}
+
+std::string FrequencyProblem(uint8_t speedMode, const ParsedFrequency& f1,
+                             const ParsedFrequency& f2) {
+  // Noise and impulses use neither frequency; "No sweep" plays F1 only.
+  if (speedMode == kWhiteNoise || speedMode == kPinkNoise || speedMode == kImpulse) return {};
+  if (std::string problem = FieldProblem("F1", f1); !problem.empty()) return problem;
+  if (speedMode == kNoSweep) return {};
+  return FieldProblem("F2", f2);
+}
+
+SlowPlan CheckSlowPlan(int32_t stepCount, int32_t durationSeconds, bool stepWarningShown) {
+  const int32_t seconds = std::clamp(durationSeconds, 5, 3600);
+  const int32_t count = stepCount < 1 ? 1 : stepCount;
+  const int32_t total = seconds * 1000;  // ms
+  SlowPlan plan;
+  plan.stepCount = count;
+  plan.stepMillis = total / count;
+  plan.warnTooShort = !stepWarningShown && plan.stepMillis < kMinStepMillisWithoutWarning;
+  const int64_t frames = static_cast<int64_t>(plan.stepMillis) * kSampleRate / 1000;
+  if (frames > kBufferFrames) {
+    plan.stepMillis = kBufferFrames * 1000 / kSampleRate;  // 1300
+    plan.stepCount = total / plan.stepMillis;
+    plan.warnTooLong = !stepWarningShown;
+  }
+  return plan;
+}
+
+void SetStartPhases(Generator& g, int32_t channelItem) {
+  g.leftPhase = 0;
+  g.rightPhase = channelItem == 3 ? kQuarterCycle : 0;
+}
+
+}  // namespace tessimar

@@ -1,0 +1,70 @@
+#include "synth/ToneTable.h"
+
+#include <cmath>
+
+#include "synth/Generator.h"
+
+namespace tessimar {
+namespace {
+
+constexpr long double kPi = 3.141592653589793238462643383279502884L;
+constexpr int32_t kQuarter = kToneTableSize / 4;  // 8192
+constexpr int32_t kHalf = kToneTableSize / 2;     // 16384
+
+// Nearest integer, ties to even (the default rounding mode).
+int16_t RoundToSample(long double x) { return static_cast<int16_t>(std::nearbyint(x)); }
+
+void FillTable(int16_t* table, long double gain, int32_t waveform) {
+  if (waveform == 1) {
+    FillSquareTable(table, gain);
+  } else {
+    FillSineTable(table, gain);
+  }
+}
+
+}  // namespace
+
+void FillSineTable(int16_t* table, long double gain) {
+  const int16_t peak = RoundToSample(gain * 32767.0L);
+  table[0] = 0;
+  table[kQuarter] = peak;
+  table[kHalf] = 0;
+  table[kHalf + kQuarter] = static_cast<int16_t>(-peak);
+  // One quarter is computed; the other three are its mirror images, so the second half cycle is
+  // the exact negation of the first.
+  for (int32_t i = 1; i < kQuarter; ++i) {
+    const long double a = (static_cast<long double>(i * 2) * kPi) / 32768.0L;
+    const int16_t v = RoundToSample(gain * (std::sin(a) * 32767.0L));
+    table[i] = v;
+    table[kHalf - i] = v;
+    table[kHalf + i] = static_cast<int16_t>(-v);
+    table[kToneTableSize - i] = static_cast<int16_t>(-v);
+  }
+}
+
+void FillSquareTable(int16_t* table, long double gain) {
+  const int16_t peak = RoundToSample(gain * 32767.0L);
+  table[0] = 0;
+  table[kHalf] = 0;
+  for (int32_t i = 1; i < kHalf; ++i) {
+    table[i] = peak;
+    table[kHalf + i] = static_cast<int16_t>(-peak);
+  }
+}
+
+void BuildLeftTable(Generator& g) {
+  if (g.leftTableValid) return;
+  FillTable(g.leftTable.get(), g.leftGain, g.waveform);
+  g.leftGainUsed = g.leftGain;
+  g.leftTableValid = true;
+}
+
+void BuildRightTable(Generator& g) {
+  if (g.rightTableValid) return;
+  const long double gain = g.channelMode == 1 ? -g.rightGain : g.rightGain;
+  FillTable(g.rightTable.get(), gain, g.waveform);
+  g.rightGainUsed = g.rightGain;
+  g.rightTableValid = true;
+}
+
+}  // namespace tessimar
