@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <algorithm>
+
 #include "Resources.h"
 
 namespace tessimar {
@@ -77,7 +79,8 @@ TAboutBoxForm::TAboutBoxForm(QWidget* parent, VersionInfo info)
   copyright_->move(kCopyright);
   comments_ = MakeLabel(panel1_, "Comments");
   comments_->setWordWrap(false);
-  comments_->setGeometry(kComments);
+  comments_->setGeometry(kComments.x(), kComments.y(), kComments.width(),
+                         std::max(kComments.height(), comments_->sizeHint().height()));
 
   webSite_ = MakeLabel(panel1_, "WebSite");
   webSite_->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -101,6 +104,8 @@ TAboutBoxForm::TAboutBoxForm(QWidget* parent, VersionInfo info)
 }
 
 int TAboutBoxForm::ShowModal() { return exec(); }
+
+void TAboutBoxForm::reject() { done(kModalResultOk); }
 
 QString TAboutBoxForm::WebSiteAddress(const QString& webSiteText) {
   if (webSiteText.isEmpty()) return QString();

@@ -44,6 +44,7 @@ class TAboutBoxForm : public QDialog {
 
  public slots:
   void WebSiteClick();
+  void reject() override;  // Esc and the window's close: the same as OK
 
  protected:
   void showEvent(QShowEvent* event) override;  // fills every text

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "persist/PersistedControl.h"
 #include "persist/TqmUpDown.h"
 
@@ -65,7 +67,9 @@ TFormSetPhaseStep::TFormSetPhaseStep(QWidget* parent)
     upDown->SetMax(max);
     upDown->SetPosition(position);
     upDown->SetNamedAs(QString::fromLatin1(storedAs));
-    upDown->setGeometry(kEditLeft, top, kEditWidth, kEditHeight);
+    // 21 px high unless the font needs more.
+    upDown->setGeometry(kEditLeft, top, kEditWidth,
+                        std::max(kEditHeight, upDown->minimumSizeHint().height()));
     return upDown;
   };
   upDownPhaseStep_ =

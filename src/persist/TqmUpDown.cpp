@@ -20,8 +20,16 @@ TqmUpDown::TqmUpDown(QWidget* parent) : QSpinBox(parent) {
   setRange(0, 100);
   setSingleStep(1);
   setAccelerated(false);
-  // A number typed short of Min is moved to Min (not back to the old value) when editing ends.
   setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+}
+
+// Runs when editing ends on a text that is not an acceptable position.
+void TqmUpDown::fixup(QString& input) const {
+  const QString digits = input.trimmed();
+  bool ok = false;
+  const int typed = digits.toInt(&ok, 10);
+  const int position = ok ? std::clamp(typed, minimum(), maximum()) : value();
+  input = textFromValue(position);
 }
 
 TqmUpDown::~TqmUpDown() {

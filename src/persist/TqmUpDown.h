@@ -6,8 +6,8 @@
 // signed number and then held within Min..Max. Loading emits valueChanged like any other change.
 //
 // Typing: the edit accepts digits (and a minus sign when Min < 0) only; a number beyond the range
-// is refused as it is typed, and one that is left short of Min is moved to the nearest end when
-// editing finishes.
+// is refused as it is typed, one left short of Min is moved to Min when editing finishes, and a
+// cleared edit goes back to the present position.
 #include <QSpinBox>
 
 #include <cstdint>
@@ -41,6 +41,9 @@ class TqmUpDown : public QSpinBox, public PersistedControl {
 
   // The edit part, for naming, labels and tests.
   QLineEdit* Edit() const { return lineEdit(); }
+
+ protected:
+  void fixup(QString& input) const override;
 
  private:
   std::unique_ptr<TRegistryInteger> registryVariable_;

@@ -1,0 +1,56 @@
+// With the fonts of this machine, no caption of either dialog is cut: every label and button is
+// at least as large as its text needs and lies wholly inside its parent.
+#include <QAbstractButton>
+#include <QLabel>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+#include "dialogs/AboutBoxForm.h"
+#include "dialogs/FormSetPhaseStep.h"
+#include "persist/RegistryVariables.h"
+
+namespace tessimar {
+namespace {
+
+void ExpectNothingClipped(QWidget& dialog) {
+  dialog.show();
+  int checked = 0;
+  for (QWidget* w : dialog.findChildren<QWidget*>()) {
+    if (!w->isVisible()) continue;
+    QSize need;
+    if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && label->pixmap().isNull()) {
+      need = label->sizeHint();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      const QFontMetrics fm(button->font());
+      need = QSize(fm.horizontalAdvance(button->text()) + 8, fm.height());
+    } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+      need = QSize(spin->fontMetrics().horizontalAdvance(QString::number(spin->maximum())) + 20,
+                   spin->minimumSizeHint().height());
+    } else {
+      continue;
+    }
+    const QString what = dialog.objectName() + QLatin1Char('.') + w->objectName();
+    EXPECT_GE(w->width(), need.width()) << what.toStdString();
+    EXPECT_GE(w->height(), need.height()) << what.toStdString();
+    const QRect inParent = w->geometry();
+    EXPECT_TRUE(w->parentWidget()->rect().contains(inParent)) << what.toStdString();
+    ++checked;
+  }
+  EXPECT_GT(checked, 4);
+  dialog.hide();
+}
+
+TEST(DialogTextFit, PhaseStepDialog) {
+  RegistryCompanyName = QStringLiteral("Quillmoor-TextFit");
+  TFormSetPhaseStep dialog;
+  ExpectNothingClipped(dialog);
+}
+
+TEST(DialogTextFit, AboutBox) {
+  TAboutBoxForm about;
+  ExpectNothingClipped(about);
+}
+
+}  // namespace
+}  // namespace tessimar
