@@ -1,0 +1,257 @@
+#include "cli/CommandOptions.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "synth/FrequencyRange.h"
+#include "synth/Generator.h"
+#include "synth/Level.h"
+#include "synth/ManualFrequency.h"
+#include "synth/Noise.h"
+#include "synth/StartPlan.h"
+
+namespace tessimar::cli {
+namespace {
+
+// Short forms of the sweep-speed item texts, for typing without quotes.
+const std::map<std::string, std::string>& SpeedShortForms() {
+  static const std::map<std::string, std::string> kForms = {
+      {"fast-smooth", "Fast (smooth)"}, {"fast-stepped", "Fast (stepped)"},
+      {"slow", "Slow"},                 {"slow-loop", "Slow - loop"},
+      {"manual", "Manual"},             {"white", "White noise"},
+      {"pink", "Pink noise"},           {"impulse", "Impulse"},
+      {"no-sweep", "No sweep"}};
+  return kForms;
+}
+
+// Largest --seconds whose data still fits the 32-bit RIFF sizes (4 GiB less the headers).
+constexpr double kMaxSeconds = 24000.0;
+
+std::string RangeText(int32_t hz) { return std::to_string(hz); }
+
+void RangeFrequencies(const CommandOptions& o, int32_t& f1, int32_t& f2) {
+  if (o.rangeIndex == kCustomRange) {
+    f1 = defaults::kUserF1;
+    f2 = defaults::kUserF2;
+  } else if (o.rangeIndex >= 0 && o.rangeIndex < static_cast<int32_t>(kFrequencyRanges.size())) {
+    f1 = kFrequencyRanges[static_cast<std::size_t>(o.rangeIndex)].f1;
+    f2 = kFrequencyRanges[static_cast<std::size_t>(o.rangeIndex)].f2;
+  } else {
+    f1 = kNoRangeF1;
+    f2 = kNoRangeF2;
+  }
+}
+
+}  // namespace
+
+void AddCommandOptions(CLI::App& app, CommandOptions& o) {
+  std::string speedHelp = "sweep speed: an item text (";
+  for (std::size_t i = 0; i < kSweepSpeedItems.size(); ++i) {
+    speedHelp += (i ? ", \"" : "\"") + std::string(kSweepSpeedItems[i]) + "\"";
+  }
+  speedHelp += ") or fast-smooth, fast-stepped, slow, slow-loop, manual, white, pink, impulse, "
+               "no-sweep";
+  app.add_option("--speed", o.speedText, speedHelp)->type_name("TEXT")->capture_default_str();
+
+  const std::map<std::string, int32_t> ranges = {
+      {"wide", 0}, {"hf", 1}, {"speech", 2}, {"lf", 3}, {"custom", 4}};
+  app.add_option("--range", o.rangeIndex,
+                 "frequency range: wide (20..20000 Hz), hf (1000..15000), speech (300..3000, "
+                 "the default), lf (50..1000), custom (200..4000)")
+      ->transform(CLI::CheckedTransformer(ranges))
+      ->type_name("NAME");
+  app.add_option_function<std::string>(
+         "--f1", [&o](const std::string& v) { o.f1Text = v; },
+         "start frequency text in Hz, read as the F1 field (not an integer: 150)")
+      ->type_name("TEXT");
+  app.add_option_function<std::string>(
+         "--f2", [&o](const std::string& v) { o.f2Text = v; },
+         "end frequency text in Hz, read as the F2 field (not an integer: 300)")
+      ->type_name("TEXT");
+  app.add_option("--sweep", o.sweepMode, "linear or log (default)")
+      ->transform(CLI::CheckedTransformer(std::map<std::string, int32_t>{{"linear", 0}, {"log", 1}}))
+      ->type_name("MODE");
+  app.add_option("--waveform", o.waveform, "sine (default) or square")
+      ->transform(
+          CLI::CheckedTransformer(std::map<std::string, int32_t>{{"sine", 0}, {"square", 1}}))
+      ->type_name("NAME");
+  app.add_option("--channels", o.channels,
+                 "in-phase (default), 180, independent or 90: how the channels relate")
+      ->transform(CLI::CheckedTransformer(std::map<std::string, int32_t>{
+          {"in-phase", 0}, {"180", 1}, {"independent", 2}, {"90", 3}}))
+      ->type_name("NAME");
+  app.add_option_function<int32_t>(
+         "--left-level", [&o](const int32_t& v) { o.leftLevelOption = v; },
+         "left level in dB below full scale, 0..41 (default 20); outside independent it sets "
+         "both channels")
+      ->check(CLI::Range(0, defaults::kLevelSteps))
+      ->type_name("DB");
+  app.add_option_function<int32_t>(
+         "--right-level", [&o](const int32_t& v) { o.rightLevelOption = v; },
+         "right level in dB below full scale, 0..41 (default 20); outside independent it sets "
+         "both channels")
+      ->check(CLI::Range(0, defaults::kLevelSteps))
+      ->type_name("DB");
+  app.add_flag_function("--left-off", [&o](std::int64_t) { o.leftOn = false; },
+                        "switch the left channel off (silent)");
+  app.add_flag_function("--right-off", [&o](std::int64_t) { o.rightOn = false; },
+                        "switch the right channel off (silent)");
+  app.add_option("--duration", o.durationSeconds,
+                 "slow sweep duration in seconds, clamped to 5..3600 (default 45)")
+      ->type_name("S");
+  app.add_option("--steps", o.steps,
+                 "steps of a slow sweep before the plan check (default 180; at least 2, at most "
+                 "the duration in ms); also the manual bars' range")
+      ->check(CLI::Range(2, 2147483647))
+      ->type_name("N");
+  app.add_flag("--declick,!--no-declick", o.declick, "fade fast sweeps in and out (default on)");
+  app.add_flag("--trigger,!--no-trigger", o.trigger,
+               "loud 2 kHz burst on the right channel ahead of each fast sweep (default off)");
+  app.add_option_function<uint64_t>(
+         "--seed", [&o](const uint64_t& v) { o.seed = v; },
+         "white-noise seed, for a repeatable file (default: from the clock)")
+      ->type_name("N");
+  app.add_option_function<double>(
+         "--seconds", [&o](const double& v) { o.seconds = v; },
+         "render S seconds of what playing puts out (looped block repeated, steps streamed, "
+         "markers and phase steps included)")
+      ->check(CLI::Range(0.0, kMaxSeconds))
+      ->type_name("S");
+  app.add_flag("--markers", o.markers, "half-octave markers: a silent step at each new band");
+  app.add_option_function<int32_t>(
+         "--phase-step",
+         [&o](const int32_t& v) {
+           o.phaseStep = v;
+           o.phaseStepping = true;
+         },
+         "phase stepping on: both channels jump by DEG degrees, 0..180 (default 6)")
+      ->check(CLI::Range(0, 180))
+      ->type_name("DEG");
+  app.add_option_function<int32_t>(
+         "--phase-period",
+         [&o](const int32_t& v) {
+           o.phasePeriod = v;
+           o.phaseStepping = true;
+         },
+         "phase stepping on: a step every S seconds of played audio, 5..300 (default 30)")
+      ->check(CLI::Range(5, 300))
+      ->type_name("S");
+}
+
+std::string FinishCommandOptions(CommandOptions& o) {
+  std::optional<uint8_t> code = SpeedModeFromItemText(o.speedText);
+  if (!code) {
+    const auto& forms = SpeedShortForms();
+    if (auto it = forms.find(o.speedText); it != forms.end()) {
+      code = SpeedModeFromItemText(it->second);
+    }
+  }
+  if (!code) return "--speed: unknown sweep speed \"" + o.speedText + "\" (see --help)";
+  o.speedMode = *code;
+
+  if (o.channels == 2) {
+    if (o.leftLevelOption) o.leftLevel = *o.leftLevelOption;
+    if (o.rightLevelOption) o.rightLevel = *o.rightLevelOption;
+  } else {
+    // The bars are locked: one level for both channels.
+    if (o.leftLevelOption && o.rightLevelOption && *o.leftLevelOption != *o.rightLevelOption) {
+      return "--left-level and --right-level differ, but the levels are locked together; give "
+             "--channels independent for two levels";
+    }
+    const std::optional<int32_t> level = o.leftLevelOption ? o.leftLevelOption : o.rightLevelOption;
+    if (level) o.leftLevel = o.rightLevel = *level;
+  }
+
+  o.durationSeconds =
+      std::clamp(o.durationSeconds, defaults::kMinSweepSeconds, defaults::kMaxSweepSeconds);
+  if (IsSlowMode(o.speedMode) && static_cast<int64_t>(o.steps) > int64_t{o.durationSeconds} * 1000) {
+    return "--steps: " + std::to_string(o.steps) + " steps do not fit " +
+           std::to_string(o.durationSeconds) + " s (at most one step per millisecond)";
+  }
+  return {};
+}
+
+void SetUpGenerator(const CommandOptions& o, Generator& g, ManualBars& bars) {
+  g.userF1 = defaults::kUserF1;
+  g.userF2 = defaults::kUserF2;
+  g.rangeIndex = static_cast<uint8_t>(o.rangeIndex);
+  RangeFrequencies(o, g.f1, g.f2);
+  g.sweepLinear = o.sweepMode == 0 ? 1 : 0;
+  g.channelMode = static_cast<uint8_t>(o.channels);
+  g.waveform = o.waveform;
+  g.leftTableValid = false;
+  g.rightTableValid = false;
+  g.leftGain = o.leftOn ? LevelToGain(o.leftLevel) : 0.0L;
+  g.rightGain = o.rightOn ? LevelToGain(o.rightLevel) : 0.0L;
+  g.declick = o.declick;
+  g.trigger = o.trigger;
+  g.markersEnabled = false;
+  g.speedMode = o.speedMode;
+  g.stepCount = o.steps;
+
+  // Choosing a sweep speed puts both manual bars at Max, which stands for f1; "Manual" first
+  // gives them the range 1..stepCount.
+  if (o.speedMode == kManual) {
+    bars.SetUp(g.stepCount);
+  } else {
+    bars.left.position = bars.left.max;
+    bars.right.position = bars.right.max;
+  }
+  g.leftFrequency = g.rightFrequency = g.f1;
+  g.nudgeDirection = 2;
+
+  if (o.seed) SeedProgramNoise(*o.seed);
+}
+
+StartOutcome ApplyStart(const CommandOptions& o, Generator& g, bool stepWarningShown) {
+  StartOutcome outcome;
+  int32_t rangeF1 = 0;
+  int32_t rangeF2 = 0;
+  RangeFrequencies(o, rangeF1, rangeF2);
+  const std::string f1Text = o.f1Text.value_or(RangeText(rangeF1));
+  const std::string f2Text = o.f2Text.value_or(RangeText(rangeF2));
+  const ParsedFrequency p1 = ParseFrequencyText(f1Text, kF1Fallback);
+  const ParsedFrequency p2 = ParseFrequencyText(f2Text, kF2Fallback);
+  if (std::string problem = FrequencyProblem(g.speedMode, p1, p2); !problem.empty()) {
+    const bool aboutF2 = problem.rfind("F2", 0) == 0;
+    outcome.problem = std::string(aboutF2 ? "--f2: " : "--f1: ") + problem + " (\"" +
+                      (aboutF2 ? f2Text : f1Text) + "\")";
+    return outcome;
+  }
+  g.f1 = p1.outOfRange ? 0 : p1.hz;
+  g.f2 = p2.outOfRange ? 0 : p2.hz;
+
+  if (IsSlowMode(g.speedMode)) {
+    const SlowPlan plan = CheckSlowPlan(g.stepCount, o.durationSeconds, stepWarningShown);
+    if (plan.warnTooShort) {
+      outcome.warnings.push_back({std::string(kTooShortCaption), std::string(kTooShortText)});
+    }
+    if (plan.warnTooLong) {
+      outcome.warnings.push_back({std::string(kTooLongCaption),
+                                  std::string(kTooLongText) + std::to_string(plan.stepCount)});
+    }
+    g.stepCount = plan.stepCount;
+    g.stepMillis = plan.stepMillis;
+  }
+  g.markersEnabled = o.markers;
+  SetStartPhases(g, o.channels);
+  g.stopping = false;
+  return outcome;
+}
+
+std::string FormatWarning(const PlanWarning& w) {
+  std::string text = w.caption + ": ";
+  for (char c : w.text) {
+    if (c == '\r') {
+      text += "\n  ";
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+}  // namespace tessimar::cli

@@ -1,0 +1,127 @@
+#include "cli/ExportCommand.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "buildinfo/BuildInfo.h"
+#include "cli/CommandOptions.h"
+#include "cli/UsageError.h"
+#include "synth/Generator.h"
+#include "synth/ManualFrequency.h"
+#include "synth/PlaybackRenderer.h"
+#include "synth/SampleFormat.h"
+#include "synth/SampleSink.h"
+#include "wavfile/WavExport.h"
+
+namespace tessimar::cli {
+namespace {
+
+constexpr const char kCommand[] = "tessimar export";
+
+// A percentage on standard error, redrawn at most five times a second, for a terminal only.
+class TerminalProgress final : public wavfile::ExportProgress {
+ public:
+  TerminalProgress() : shown_(::isatty(STDERR_FILENO) == 1) {}
+  ~TerminalProgress() override {
+    if (drawn_) std::fputs("\r\033[K", stderr);
+  }
+  TerminalProgress(const TerminalProgress&) = delete;
+  TerminalProgress& operator=(const TerminalProgress&) = delete;
+
+  bool Progress(int64_t done, int64_t total) override {
+    if (!shown_ || total <= 0) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (drawn_ && now - last_ < std::chrono::milliseconds(200) && done < total) return true;
+    last_ = now;
+    drawn_ = true;
+    std::fprintf(stderr, "\rwriting: %3d%% (%.1f of %.1f MB)",
+                 static_cast<int>(100 * done / total), static_cast<double>(done) / 1e6,
+                 static_cast<double>(total) / 1e6);
+    std::fflush(stderr);
+    return true;
+  }
+
+ private:
+  bool shown_ = false;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+}  // namespace
+
+int RunExport(int argc, char** argv) {
+  CLI::App app{"Write a test signal to a 16-bit stereo 44100 Hz WAV file: one pass as Save As "
+               "writes it, or with --seconds what playing would put out.",
+               kCommand};
+  app.set_version_flag("--version", std::string(buildinfo::kProductName) + " " +
+                                        buildinfo::kFileVersion);
+  std::string file;
+  app.add_option("FILE", file, "the .wav file to write (replaced only once complete)")
+      ->required()
+      ->type_name("FILE");
+  CommandOptions options;
+  AddCommandOptions(app, options);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    return UsageError(kCommand, e.what());
+  }
+  if (std::string problem = FinishCommandOptions(options); !problem.empty()) {
+    return UsageError(kCommand, problem);
+  }
+  if (!options.seconds && options.markers) {
+    return UsageError(kCommand,
+                      "--markers: marker gaps belong to playing; add --seconds S to render them");
+  }
+  if (!options.seconds && options.phaseStepping) {
+    return UsageError(kCommand,
+                      "--phase-step/--phase-period: phase steps belong to playing; add "
+                      "--seconds S to render them");
+  }
+
+  Generator g;
+  ManualBars bars;
+  SetUpGenerator(options, g, bars);
+  const StartOutcome start = ApplyStart(options, g);
+  if (!start.problem.empty()) return UsageError(kCommand, start.problem);
+  for (const PlanWarning& w : start.warnings) {
+    std::fprintf(stderr, "%s: warning: %s\n", kCommand, FormatWarning(w).c_str());
+  }
+
+  TerminalProgress progress;
+  wavfile::ExportResult result;
+  if (!options.seconds) {
+    result = wavfile::ExportWave(g, file, &bars, &progress);
+  } else {
+    PlaybackSettings settings;
+    settings.durationSeconds = options.durationSeconds;
+    settings.phaseStepping = options.phaseStepping;
+    settings.phaseStepDegrees = options.phaseStep;
+    settings.phaseStepPeriodSeconds = options.phasePeriod;
+    PlaybackRenderer renderer(g, settings, &bars);
+    const auto frames = static_cast<int64_t>(std::llround(*options.seconds * kSampleRate));
+    result = wavfile::WriteWaveFile(
+        file, renderer.FramesFor(frames) * kBytesPerFrame,
+        [&](SampleSink& sink) { return renderer.Render(frames, sink); }, &progress);
+  }
+  if (!result.ok()) {
+    std::fprintf(stderr, "%s: %s\n", kCommand,
+                 result.message.empty() ? "export cancelled" : result.message.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace tessimar::cli

@@ -1,0 +1,15 @@
+#pragma once
+// The one-line report of a bad command line, shared by the subcommands.
+#include <string_view>
+
+namespace tessimar::cli {
+
+inline constexpr int kExitWritten = 0;
+inline constexpr int kExitCannotWrite = 1;
+inline constexpr int kExitUsage = 2;
+
+// Prints "<command>: <message>" on standard error as a single line (line breaks inside the
+// message become "; "), followed by a hint to --help, and returns kExitUsage.
+int UsageError(std::string_view command, std::string_view message);
+
+}  // namespace tessimar::cli
