@@ -88,8 +88,14 @@ bool X11Answers(const std::string& display) {
   std::string number = display.substr(colon + 1);
   number = number.substr(0, number.find('.'));
   if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
-  if (host.rfind("unix/", 0) == 0) host = host.substr(5);  // "unix/host:0" names the local socket
-  if (host.empty() || host == "unix" || host.find('/') != std::string::npos) {
+  // An optional "protocol/" prefix: "unix/anything:0" is the local socket, "tcp/host:0" TCP.
+  bool local = host.empty() || host == "unix";
+  if (const std::size_t slash = host.find('/'); slash != std::string::npos) {
+    const std::string protocol = host.substr(0, slash);
+    if (protocol == "unix") local = true;
+    host = host.substr(slash + 1);
+  }
+  if (local) {
     const std::string path = "/tmp/.X11-unix/X" + number;
     return UnixSocketAnswers(path, true) || UnixSocketAnswers(path, false);
   }
