@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "synth/FrequencyRange.h"
 #include "synth/Generator.h"
@@ -45,6 +46,53 @@ void RangeFrequencies(const CommandOptions& o, int32_t& f1, int32_t& f2) {
   }
 }
 
+// An option that takes one word of a fixed list and stores the word's value.
+void AddChoice(CLI::App& app, const std::string& name, int32_t& target,
+               std::vector<std::pair<std::string, int32_t>> words, const std::string& help) {
+  std::vector<std::string> names;
+  std::string typeName;
+  for (const auto& [word, value] : words) {
+    names.push_back(word);
+    typeName += (typeName.empty() ? "" : "|") + word;
+  }
+  app.add_option_function<std::string>(
+         name,
+         [&target, words](const std::string& given) {
+           for (const auto& [word, value] : words) {
+             if (word == given) target = value;
+           }
+         },
+         help)
+      ->check(CLI::IsMember(names).description(""))
+      ->type_name(typeName);
+}
+
+// A number check whose message reads like the option's help: "at least 2", "0 to 24000".
+CLI::Validator NumberAtLeast(long long least) {
+  return CLI::Validator(
+      [least](std::string& text) -> std::string {
+        long long v = 0;
+        if (!CLI::detail::lexical_cast(text, v) || v < least) {
+          return "must be a whole number of at least " + std::to_string(least) + ", not " + text;
+        }
+        return {};
+      },
+      "");
+}
+
+CLI::Validator SecondsUpTo(double most) {
+  return CLI::Validator(
+      [most](std::string& text) -> std::string {
+        double v = 0;
+        if (!CLI::detail::lexical_cast(text, v) || !(v >= 0.0 && v <= most)) {
+          return "must be 0 to " + std::to_string(static_cast<long long>(most)) +
+                 " seconds, not " + text;
+        }
+        return {};
+      },
+      "");
+}
+
 }  // namespace
 
 void AddCommandOptions(CLI::App& app, CommandOptions& o) {
@@ -56,13 +104,10 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
                "no-sweep";
   app.add_option("--speed", o.speedText, speedHelp)->type_name("TEXT")->capture_default_str();
 
-  const std::map<std::string, int32_t> ranges = {
-      {"wide", 0}, {"hf", 1}, {"speech", 2}, {"lf", 3}, {"custom", 4}};
-  app.add_option("--range", o.rangeIndex,
-                 "frequency range: wide (20..20000 Hz), hf (1000..15000), speech (300..3000, "
-                 "the default), lf (50..1000), custom (200..4000)")
-      ->transform(CLI::CheckedTransformer(ranges))
-      ->type_name("NAME");
+  AddChoice(app, "--range", o.rangeIndex,
+            {{"wide", 0}, {"hf", 1}, {"speech", 2}, {"lf", 3}, {"custom", 4}},
+            "frequency range: wide 20..20000 Hz, hf 1000..15000, speech 300..3000 (default), "
+            "lf 50..1000, custom 200..4000");
   app.add_option_function<std::string>(
          "--f1", [&o](const std::string& v) { o.f1Text = v; },
          "start frequency text in Hz, read as the F1 field (not an integer: 150)")
@@ -71,18 +116,13 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
          "--f2", [&o](const std::string& v) { o.f2Text = v; },
          "end frequency text in Hz, read as the F2 field (not an integer: 300)")
       ->type_name("TEXT");
-  app.add_option("--sweep", o.sweepMode, "linear or log (default)")
-      ->transform(CLI::CheckedTransformer(std::map<std::string, int32_t>{{"linear", 0}, {"log", 1}}))
-      ->type_name("MODE");
-  app.add_option("--waveform", o.waveform, "sine (default) or square")
-      ->transform(
-          CLI::CheckedTransformer(std::map<std::string, int32_t>{{"sine", 0}, {"square", 1}}))
-      ->type_name("NAME");
-  app.add_option("--channels", o.channels,
-                 "in-phase (default), 180, independent or 90: how the channels relate")
-      ->transform(CLI::CheckedTransformer(std::map<std::string, int32_t>{
-          {"in-phase", 0}, {"180", 1}, {"independent", 2}, {"90", 3}}))
-      ->type_name("NAME");
+  AddChoice(app, "--sweep", o.sweepMode, {{"linear", 0}, {"log", 1}},
+            "sweep mode (default log)");
+  AddChoice(app, "--waveform", o.waveform, {{"sine", 0}, {"square", 1}},
+            "waveform (default sine)");
+  AddChoice(app, "--channels", o.channels,
+            {{"in-phase", 0}, {"180", 1}, {"independent", 2}, {"90", 3}},
+            "how the channels relate (default in-phase); 90: right a quarter cycle ahead");
   app.add_option_function<int32_t>(
          "--left-level", [&o](const int32_t& v) { o.leftLevelOption = v; },
          "left level in dB below full scale, 0..41 (default 20); outside independent it sets "
@@ -105,7 +145,7 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
   app.add_option("--steps", o.steps,
                  "steps of a slow sweep before the plan check (default 180; at least 2, at most "
                  "the duration in ms); also the manual bars' range")
-      ->check(CLI::Range(2, 2147483647))
+      ->check(NumberAtLeast(2))
       ->type_name("N");
   app.add_flag("--declick,!--no-declick", o.declick, "fade fast sweeps in and out (default on)");
   app.add_flag("--trigger,!--no-trigger", o.trigger,
@@ -118,7 +158,7 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
          "--seconds", [&o](const double& v) { o.seconds = v; },
          "render S seconds of what playing puts out (looped block repeated, steps streamed, "
          "markers and phase steps included)")
-      ->check(CLI::Range(0.0, kMaxSeconds))
+      ->check(SecondsUpTo(kMaxSeconds))
       ->type_name("S");
   app.add_flag("--markers", o.markers, "half-octave markers: a silent step at each new band");
   app.add_option_function<int32_t>(
@@ -149,7 +189,7 @@ std::string FinishCommandOptions(CommandOptions& o) {
       code = SpeedModeFromItemText(it->second);
     }
   }
-  if (!code) return "--speed: unknown sweep speed \"" + o.speedText + "\" (see --help)";
+  if (!code) return "--speed: unknown sweep speed \"" + o.speedText + "\"";
   o.speedMode = *code;
 
   if (o.channels == 2) {

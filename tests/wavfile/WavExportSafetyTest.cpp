@@ -1,0 +1,275 @@
+// What an export does to the disk when it fails, is cancelled or is killed: the target is
+// replaced whole or not at all, and no temporary file stays behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "WavTestFiles.h"
+#include "synth/Generator.h"
+#include "synth/Level.h"
+#include "synth/SpeedMode.h"
+#include "synth/StartPlan.h"
+#include "wavfile/WavExport.h"
+
+namespace tessimar {
+namespace {
+
+using testing::ModeOf;
+using testing::ReadBytes;
+using testing::ScratchFolder;
+using testing::WriteBytes;
+
+const std::string kOldContent = "old contents that must survive, byte for byte\n";
+
+std::vector<unsigned char> OldBytes() { return {kOldContent.begin(), kOldContent.end()}; }
+
+void SetUp(Generator& g, uint8_t code) {
+  g.speedMode = code;
+  g.f1 = 300;
+  g.f2 = 3000;
+  g.leftGain = g.rightGain = LevelToGain(20);
+  g.stepCount = 180;
+  g.stepMillis = 250;
+  SetStartPhases(g, 0);
+}
+
+wavfile::ExportResult Export(const std::filesystem::path& target, uint8_t code = kFastStepped,
+                             wavfile::ExportProgress* progress = nullptr) {
+  Generator g;
+  SetUp(g, code);
+  return wavfile::ExportWave(g, target, nullptr, progress);
+}
+
+struct RefusedCase {
+  const char* name;
+  int errorNumber;
+};
+
+// Targets that cannot be written: the error value carries errno and its text, and nothing is
+// left in the folder.
+TEST(WavExportSafety, RefusedTargetsGiveTheSystemsReason) {
+  const RefusedCase cases[] = {{"missing folder", ENOENT},
+                               {"path through a file", ENOTDIR},
+                               {"target is a directory", EISDIR},
+                               {"folder given with a trailing slash", EISDIR}};
+  for (const RefusedCase& c : cases) {
+    ScratchFolder dir;
+    WriteBytes(dir / "plain", kOldContent);
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::path target;
+    const std::string name = c.name;
+    if (name == "missing folder") target = dir / "nowhere/out.wav";
+    if (name == "path through a file") target = dir / "plain/out.wav";
+    if (name == "target is a directory") target = dir / "sub";
+    if (name == "folder given with a trailing slash") target = dir.path().string() + "/sub/";
+
+    const wavfile::ExportResult r = Export(target);
+    EXPECT_EQ(r.status, wavfile::ExportResult::Status::kFailed) << c.name;
+    EXPECT_EQ(r.errorNumber, c.errorNumber) << c.name;
+    EXPECT_EQ(r.reason, std::strerror(c.errorNumber)) << c.name;
+    EXPECT_NE(r.message.find(target.string()), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find(r.reason), std::string::npos) << r.message;
+    EXPECT_EQ(r.message.find('\n'), std::string::npos) << r.message;
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"plain", "sub"})) << c.name;
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "sub")) << c.name;
+    EXPECT_EQ(ReadBytes(dir / "plain"), OldBytes());
+  }
+}
+
+// Without write permission on the folder (not testable as root, who has every right).
+TEST(WavExportSafety, FolderWithoutWriteRight) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+  ScratchFolder dir;
+  WriteBytes(dir / "out.wav", kOldContent);
+  ::chmod(dir.path().c_str(), 0555);
+  const wavfile::ExportResult r = Export(dir / "out.wav");
+  ::chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(r.errorNumber, EACCES);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.wav"});
+  EXPECT_EQ(ReadBytes(dir / "out.wav"),
+            OldBytes());
+}
+
+// Runs body in a child process and returns its wait status.
+template <typename Body>
+int InChild(Body body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    body();
+    ::_exit(99);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+// A full disk, made with a file size limit: the write fails with EFBIG (SIGXFSZ ignored), the
+// existing target keeps its bytes and the temporary file is gone.
+TEST(WavExportSafety, FullDiskLeavesTheOldFile) {
+  ScratchFolder dir;
+  const auto target = dir / "out.wav";
+  WriteBytes(target, kOldContent);
+  const int status = InChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {100000, 100000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const wavfile::ExportResult r = Export(target, kFastStepped);
+    const bool right = r.status == wavfile::ExportResult::Status::kFailed &&
+                       r.errorNumber == EFBIG && r.reason == std::strerror(EFBIG);
+    ::_exit(right ? 0 : 1);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.wav"});
+  EXPECT_EQ(ReadBytes(target), OldBytes());
+}
+
+class CancelAfter final : public wavfile::ExportProgress {
+ public:
+  explicit CancelAfter(int calls) : left_(calls) {}
+  bool Progress(int64_t done, int64_t total) override {
+    lastDone = done;
+    lastTotal = total;
+    return --left_ > 0;
+  }
+  int64_t lastDone = 0;
+  int64_t lastTotal = 0;
+
+ private:
+  int left_;
+};
+
+// A cancel from the progress report stops the writer at once; the old file stays.
+TEST(WavExportSafety, CancelLeavesTheOldFile) {
+  ScratchFolder dir;
+  const auto target = dir / "out.wav";
+  WriteBytes(target, kOldContent);
+  CancelAfter cancel(3);
+  const wavfile::ExportResult r = Export(target, kSlow, &cancel);
+  EXPECT_EQ(r.status, wavfile::ExportResult::Status::kCancelled);
+  EXPECT_EQ(cancel.lastDone, 3 * 44100);  // three 250 ms steps, then no more writes
+  EXPECT_EQ(cancel.lastTotal, 7938000);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.wav"});
+  EXPECT_EQ(ReadBytes(target), OldBytes());
+}
+
+// A replaced file keeps its permission bits; a new one gets 0666 less the umask.
+TEST(WavExportSafety, PermissionsKeptOrFromTheUmask) {
+  ScratchFolder dir;
+  for (mode_t mode : {0640, 0600, 0604, 0755}) {
+    const auto target = dir / "kept.wav";
+    WriteBytes(target, kOldContent);
+    ::chmod(target.c_str(), mode);
+    ASSERT_TRUE(Export(target).ok());
+    EXPECT_EQ(ModeOf(target), mode);
+    EXPECT_EQ(std::filesystem::file_size(target), 229320u + 136u);
+  }
+  for (mode_t mask : {022, 077, 002}) {
+    const mode_t old = ::umask(mask);
+    const auto target = dir / ("new" + std::to_string(mask) + ".wav");
+    const bool ok = Export(target).ok();
+    ::umask(old);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ModeOf(target), 0666 & ~mask);
+  }
+}
+
+// A link is followed: the file it names gets the new contents and the link stays a link.
+TEST(WavExportSafety, SymbolicLinkIsFollowed) {
+  ScratchFolder dir;
+  WriteBytes(dir / "real.wav", kOldContent);
+  std::filesystem::create_symlink("real.wav", dir / "link.wav");
+  ASSERT_TRUE(Export(dir / "link.wav").ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.wav"));
+  EXPECT_EQ(std::filesystem::file_size(dir / "real.wav"), 229320u + 136u);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link.wav", "real.wav"}));
+}
+
+// Stops in the first progress report, tells the parent through a pipe, and waits for a signal.
+class StallAndTell final : public wavfile::ExportProgress {
+ public:
+  explicit StallAndTell(int fd) : fd_(fd) {}
+  bool Progress(int64_t, int64_t) override {
+    const char c = 'x';
+    if (::write(fd_, &c, 1) != 1) ::_exit(3);
+    for (;;) ::pause();
+  }
+
+ private:
+  int fd_;
+};
+
+// Killed in the middle of writing, by SIGTERM, SIGINT or SIGHUP: the child dies of that signal,
+// its temporary file is removed and the old target is untouched.
+TEST(WavExportSafety, SignalRemovesTheTemporaryFile) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    ScratchFolder dir;
+    const auto target = dir / "out.wav";
+    WriteBytes(target, kOldContent);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(pipeFds[0]);
+      StallAndTell stall(pipeFds[1]);
+      Export(target, kSlow, &stall);
+      ::_exit(4);
+    }
+    ::close(pipeFds[1]);
+    char c = 0;
+    ASSERT_EQ(::read(pipeFds[0], &c, 1), 1);
+    ::close(pipeFds[0]);
+    EXPECT_EQ(dir.Names().size(), 2u) << "the temporary file exists while writing";
+    ::kill(pid, sig);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << sig;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.wav"}) << "signal " << sig;
+    EXPECT_EQ(ReadBytes(target),
+              OldBytes());
+  }
+}
+
+// The handlers exist only during an export, and a signal the process ignored stays ignored.
+TEST(WavExportSafety, SignalHandlersRestoredAfterwards) {
+  ScratchFolder dir;
+  struct sigaction before {};
+  ::sigaction(SIGTERM, nullptr, &before);
+  ASSERT_TRUE(Export(dir / "a.wav").ok());
+  struct sigaction after {};
+  ::sigaction(SIGTERM, nullptr, &after);
+  EXPECT_EQ(before.sa_handler, after.sa_handler);
+
+  const int status = InChild([&] {
+    ::signal(SIGINT, SIG_IGN);
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) ::_exit(5);
+    // Ignored SIGINT during the export: the raise below must not end the process.
+    class RaiseInt final : public wavfile::ExportProgress {
+     public:
+      bool Progress(int64_t, int64_t) override {
+        ::raise(SIGINT);
+        return true;
+      }
+    } raiser;
+    const bool ok = Export(dir / "b.wav", kFastStepped, &raiser).ok();
+    struct sigaction now {};
+    ::sigaction(SIGINT, nullptr, &now);
+    ::_exit(ok && now.sa_handler == SIG_IGN ? 0 : 1);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace tessimar

@@ -1,0 +1,251 @@
+// The bytes of exported files, read back from disk.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "WavTestFiles.h"
+#include "buildinfo/BuildInfo.h"
+#include "synth/Generator.h"
+#include "synth/Level.h"
+#include "synth/Noise.h"
+#include "synth/SampleSink.h"
+#include "synth/SignalBuilder.h"
+#include "synth/SpeedMode.h"
+#include "synth/StartPlan.h"
+#include "wavfile/WavExport.h"
+#include "wavfile/WavWriter.h"
+
+namespace tessimar {
+namespace {
+
+using testing::Le16;
+using testing::Le32;
+using testing::ReadBytes;
+using testing::ScratchFolder;
+using testing::Text;
+
+class CollectingSink final : public SampleSink {
+ public:
+  bool WriteSamples(const int16_t* values, std::size_t count) override {
+    samples.insert(samples.end(), values, values + count);
+    return true;
+  }
+  std::vector<int16_t> samples;
+};
+
+// A started generator: wide range, log, -20 dB, de-click on, the given mode.
+void StartedGenerator(Generator& g, uint8_t code, int32_t stepMillis = 250) {
+  g.speedMode = code;
+  g.f1 = 20;
+  g.f2 = 20000;
+  g.sweepLinear = 0;
+  g.leftGain = g.rightGain = LevelToGain(20);
+  g.declick = true;
+  g.stepCount = 180;
+  g.stepMillis = stepMillis;
+  SetStartPhases(g, 0);
+}
+
+// Sets SOURCE_DATE_EPOCH for one scope and puts the old value back.
+class EpochScope {
+ public:
+  explicit EpochScope(const char* value) {
+    if (const char* old = std::getenv("SOURCE_DATE_EPOCH")) {
+      had_ = true;
+      old_ = old;
+    }
+    if (value) {
+      ::setenv("SOURCE_DATE_EPOCH", value, 1);
+    } else {
+      ::unsetenv("SOURCE_DATE_EPOCH");
+    }
+  }
+  ~EpochScope() {
+    if (had_) {
+      ::setenv("SOURCE_DATE_EPOCH", old_.c_str(), 1);
+    } else {
+      ::unsetenv("SOURCE_DATE_EPOCH");
+    }
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+struct LayoutCase {
+  const char* name;
+  uint8_t code;
+  int32_t stepMillis;
+  uint32_t dataBytes;
+};
+
+class WavLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+// Every field of the table, the data equal to what the builder gives any sink, and the sizes
+// consistent with the file's length.
+TEST_P(WavLayout, FieldsSizesAndSamples) {
+  const LayoutCase c = GetParam();
+  ScratchFolder dir;
+  EpochScope epoch("1709942400");  // 2024-03-09 00:00:00 UTC
+  const auto path = dir / "out.wav";
+
+  SeedProgramNoise(7);
+  Generator g;
+  StartedGenerator(g, c.code, c.stepMillis);
+  const wavfile::ExportResult r = wavfile::ExportWave(g, path, nullptr, nullptr);
+  ASSERT_TRUE(r.ok()) << r.message;
+  EXPECT_EQ(r.dataBytes, c.dataBytes);
+
+  SeedProgramNoise(7);
+  Generator reference;
+  StartedGenerator(reference, c.code, c.stepMillis);
+  CollectingSink sink;
+  PrepareSignal(reference, &sink, nullptr);
+
+  const std::vector<unsigned char> b = ReadBytes(path);
+  const uint32_t d = c.dataBytes;
+  const std::string software = std::string("Created by Quillmoor's Tessimar - ") +
+                               buildinfo::kWebSite;
+  const uint32_t s = static_cast<uint32_t>(software.size() + 1);
+  const uint32_t p = s & 1;
+  ASSERT_EQ(b.size(), 84 + d + s + p);
+
+  EXPECT_EQ(Text(b, 0, 4), "RIFF");
+  EXPECT_EQ(Le32(b, 4), b.size() - 8);
+  EXPECT_EQ(Le32(b, 4), 76 + d + s + p);
+  EXPECT_EQ(Text(b, 8, 8), "WAVEfmt ");
+  EXPECT_EQ(Le32(b, 16), 16u);
+  EXPECT_EQ(Le16(b, 20), 1);
+  EXPECT_EQ(Le16(b, 22), 2);
+  EXPECT_EQ(Le32(b, 24), 44100u);
+  EXPECT_EQ(Le32(b, 28), 176400u);
+  EXPECT_EQ(Le16(b, 32), 4);
+  EXPECT_EQ(Le16(b, 34), 16);
+  EXPECT_EQ(Text(b, 36, 4), "data");
+  EXPECT_EQ(Le32(b, 40), d);
+
+  ASSERT_EQ(sink.samples.size() * 2, d);
+  for (std::size_t i = 0; i < sink.samples.size(); ++i) {
+    ASSERT_EQ(static_cast<int16_t>(Le16(b, 44 + 2 * i)), sink.samples[i]) << "value " << i;
+  }
+
+  EXPECT_EQ(Text(b, 44 + d, 4), "LIST");
+  EXPECT_EQ(Le32(b, 48 + d), 32 + s + p);
+  EXPECT_EQ(Le32(b, 48 + d), b.size() - 52 - d);
+  EXPECT_EQ(Text(b, 52 + d, 8), "INFOICRD");
+  EXPECT_EQ(Le32(b, 60 + d), 11u);
+  EXPECT_EQ(Text(b, 64 + d, 11), std::string("2024-03-09") + '\0');
+  EXPECT_EQ(b[75 + d], 0) << "pad byte after the date";
+  EXPECT_EQ(Text(b, 76 + d, 4), "ISFT");
+  EXPECT_EQ(Le32(b, 80 + d), s);
+  EXPECT_EQ(Text(b, 84 + d, s), software + '\0');
+  if (p) {
+    EXPECT_EQ(b.back(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryMode, WavLayout,
+    ::testing::Values(LayoutCase{"FastStepped", kFastStepped, 250, 229320},
+                      LayoutCase{"FastSmooth", kFastSmooth, 250, 229276},
+                      LayoutCase{"WhiteNoise", kWhiteNoise, 250, 229320},
+                      LayoutCase{"PinkNoise", kPinkNoise, 250, 229320},
+                      LayoutCase{"Impulse", kImpulse, 250, 229320},
+                      LayoutCase{"Slow180x250ms", kSlow, 250, 7938000},
+                      LayoutCase{"SlowLoop180x27ms", kSlowLoop, 27, 180 * 1190 * 4},
+                      LayoutCase{"ManualIsEmpty", kManual, 250, 0},
+                      LayoutCase{"NoSweepIsEmpty", kNoSweep, 250, 0}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+
+// Writes one file directly with the writer and returns its bytes.
+std::vector<unsigned char> WriteDirect(const ScratchFolder& dir, const std::vector<int16_t>& data,
+                                       const std::string& software) {
+  const auto path = dir / "direct.wav";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  EXPECT_GE(fd, 0);
+  wavfile::WavWriter w(fd);
+  EXPECT_TRUE(w.Begin());
+  EXPECT_TRUE(w.WriteSamples(data.data(), data.size()));
+  EXPECT_TRUE(w.Finish("2001-02-03", software));
+  EXPECT_FALSE(w.failed());
+  ::close(fd);
+  return ReadBytes(path);
+}
+
+// An odd software text size gets a pad byte that the list size counts; an even one gets none.
+TEST(WavWriter, PadsOddChunksAndCountsThePadInTheList) {
+  ScratchFolder dir;
+  const std::vector<int16_t> data = {1, -1, 32767, -32768};
+  for (const char* software : {"abc", "abcd"}) {
+    const auto b = WriteDirect(dir, data, software);
+    const uint32_t d = 8;
+    const uint32_t s = static_cast<uint32_t>(std::strlen(software) + 1);
+    const uint32_t p = s & 1;
+    ASSERT_EQ(b.size(), 84 + d + s + p) << software;
+    EXPECT_EQ(Le32(b, 4), b.size() - 8);
+    EXPECT_EQ(Le32(b, 48 + d), b.size() - 52 - d);
+    EXPECT_EQ(Le32(b, 80 + d), s);
+    EXPECT_EQ(Le16(b, 44), 1);
+    EXPECT_EQ(Le16(b, 46), 0xFFFF);
+    EXPECT_EQ(Le16(b, 48), 0x7FFF);
+    EXPECT_EQ(Le16(b, 50), 0x8000);
+    EXPECT_EQ(b.back(), 0);
+  }
+}
+
+// Samples written in many small pieces give the same file as one write.
+TEST(WavWriter, PiecewiseWritesEqualOneWrite) {
+  ScratchFolder dir;
+  std::vector<int16_t> data(2 * 1000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<int16_t>(i * 37 - 20000);
+  const auto whole = WriteDirect(dir, data, "x");
+
+  const auto path = dir / "pieces.wav";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  wavfile::WavWriter w(fd);
+  ASSERT_TRUE(w.Begin());
+  for (std::size_t at = 0; at < data.size(); at += 6) {
+    ASSERT_TRUE(w.WriteSamples(data.data() + at, std::min<std::size_t>(6, data.size() - at)));
+  }
+  ASSERT_TRUE(w.Finish("2001-02-03", "x"));
+  ::close(fd);
+  EXPECT_EQ(ReadBytes(path), whole);
+}
+
+std::string LocalToday() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  ::localtime_r(&now, &parts);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+  return text;
+}
+
+// SOURCE_DATE_EPOCH counts only when it is a whole number; the day is taken in UTC.
+TEST(CreationDate, SourceDateEpochOrLocalDate) {
+  const struct {
+    const char* epoch;
+    const char* date;  // nullptr: today's local date
+  } cases[] = {
+      {"0", "1970-01-01"},          {"86399", "1970-01-01"},   {"86400", "1970-01-02"},
+      {"1709942400", "2024-03-09"}, {"1709942399", "2024-03-08"},
+      {"4102444800", "2100-01-01"}, {"abc", nullptr},          {"12x", nullptr},
+      {"", nullptr},                {nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    EpochScope epoch(c.epoch);
+    const std::string expected = c.date ? c.date : LocalToday();
+    EXPECT_EQ(wavfile::CreationDate(), expected) << (c.epoch ? c.epoch : "(unset)");
+  }
+}
+
+}  // namespace
+}  // namespace tessimar
