@@ -3,8 +3,8 @@
 // interval between steps in whole seconds (5..300, 30 at first). Both live in self-persisting
 // up-downs ("PhaseStep", "PhaseStepPeriod"), loaded when the dialog is built and stored when it is
 // destroyed. The dialog undoes an edit that is cancelled: it remembers both values when shown and
-// puts them back when it is hidden with Cancel. Neither button is the default; Esc and the window's
-// close do nothing but count as Cancel when the window system closes the dialog.
+// puts them back when it is hidden with Cancel. Neither button is the default, Enter and Esc close
+// nothing, and the title bar has no close button; a close by the window system counts as Cancel.
 //
 // Make it once, after the main window (as its child, so it is centred on it), and keep it until
 // the program ends.

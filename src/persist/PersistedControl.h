@@ -27,8 +27,9 @@ class PersistedControl {
   QString namedAs_;
 };
 
-// Calls Loaded() on every PersistedControl among the descendants of `form` (widgets found through
-// findChildren), in creation order. Call it at the end of the form's construction.
+// Calls Loaded() on every PersistedControl among the descendants of `form` (depth first, children
+// in creation order). Call it at the end of the form's construction; controls already loaded are
+// left alone, so calling it again after adding controls loads only the new ones.
 void LoadPersistedControls(QObject* form);
 
 }  // namespace tessimar
