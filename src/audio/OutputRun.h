@@ -127,6 +127,8 @@ class OutputRun {
   void MMWomDone(WaveHeader* header);
   void MMWomClose();
   void HandleFailure(const WaveOutReport& report);
+  void Refill(WaveHeader& header);
+  void WaitForClose();  // StopOutput's bounded wait; abandons a device that never closes
 
   Generator& g_;
   OutputOwner& owner_;

@@ -1,0 +1,276 @@
+#include "audio/OutputRun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "audio/MMErrorMessage.h"
+#include "synth/Captions.h"
+#include "synth/Generator.h"
+#include "synth/PhaseStepClock.h"
+#include "synth/SignalBuilder.h"
+#include "synth/SpeedMode.h"
+#include "synth/StartPlan.h"
+#include "synth/StepRefill.h"
+#include "synth/ToneTable.h"
+
+namespace tessimar::audio {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The longest single wait handed to the owner, so that a report that arrives without a wake-up
+// (or a deadline) is still seen promptly.
+constexpr int32_t kWaitSliceMillis = 20;
+
+constexpr std::string_view kFailedWhilePlaying = "The sound output failed while playing.";
+constexpr std::string_view kNeverClosed =
+    "The sound device did not report closing within 2 seconds and has been given up.";
+
+}  // namespace
+
+OutputRun::OutputRun(Generator& g, OutputOwner& owner, ManualTuning* manual,
+                     PhaseStepClock* clock)
+    : g_(g), owner_(owner), manual_(manual), clock_(clock),
+      device_([this] { owner_.ReportsQueued(); }) {}
+
+// The device's destructor resets and closes it; the owner is no longer told about it.
+OutputRun::~OutputRun() = default;
+
+bool OutputRun::running() const { return g_.running; }
+bool OutputRun::deviceOpen() const { return device_.isOpen(); }
+int64_t OutputRun::underruns() const { return device_.underruns(); }
+int64_t OutputRun::framesPlayed() const { return device_.framesPlayed(); }
+double OutputRun::outputLatencySeconds() const { return device_.outputLatencySeconds(); }
+
+void OutputRun::SetPlayLimit(int64_t frames) { playLimit_ = frames; }
+
+void OutputRun::StartOutput() {
+  // A click handled inside the stop's nested wait would open a second device before the first
+  // has closed: refused.
+  if (inStopWait_) return;
+  if (g_.running) StopOutput();
+  // A run that ended by itself may still be closing (reset and close requested, closed report
+  // not yet handled): let it finish first.
+  if (device_.isOpen()) WaitForClose();
+  if (g_.running || device_.isOpen()) return;
+  // A pending "Slow - loop" restart belongs to the run that just ended; this start replaces it.
+  owner_.ArmSlowLoopTimer(false);
+
+  const ParsedFrequency p1 = ParseFrequencyText(owner_.F1Text(), kF1Fallback);
+  const ParsedFrequency p2 = ParseFrequencyText(owner_.F2Text(), kF2Fallback);
+  g_.f1 = p1.hz;
+  g_.f2 = p2.hz;
+  const std::string problem = FrequencyProblem(g_.speedMode, p1, p2);
+  if (!problem.empty()) {
+    owner_.StartRefused(problem);
+    return;
+  }
+
+  if (IsSlowMode(g_.speedMode)) {
+    const SlowPlan plan = CheckSlowPlan(g_.stepCount, owner_.DurationSeconds(), stepWarningShown_);
+    if (plan.warnTooShort) owner_.PlanWarning(kTooShortCaption, kTooShortText);
+    if (plan.warnTooLong) {
+      owner_.PlanWarning(kTooLongCaption,
+                         std::string(kTooLongText) + std::to_string(plan.stepCount));
+    }
+    stepWarningShown_ = true;
+    g_.stepCount = plan.stepCount;
+    g_.stepMillis = plan.stepMillis;
+  }
+
+  if (!owner_.SaveSettings()) return;
+  g_.markersEnabled = owner_.OctaveMarkerChecked();
+  owner_.SetLastMarker(kMarkerIdleCaption);
+  SetStartPhases(g_, owner_.ChannelItem());
+  g_.stopping = false;
+
+  // A modal box above may have let a start or stop through the owner's event loop.
+  if (g_.running || device_.isOpen()) return;
+  device_.SetPlayLimit(playLimit_);
+  const uint32_t code = device_.Open();
+  if (code != kMmNoError) {
+    g_.running = false;
+    owner_.OpenError(OpenErrorText(code, device_.openErrorDetail()));
+    return;
+  }
+  g_.running = true;
+  opened_ = false;
+  playedToEnd_ = false;
+  owner_.ControlsLockedForRun();
+  g_.deviceClosed = false;
+  if (IsSteppedMode(g_.speedMode)) {
+    owner_.SetFrequencyNow(std::to_string(g_.f1) + " Hz", true);
+  }
+}
+
+void OutputRun::MMWomOpen() {
+  opened_ = true;
+  // A stop that came before this report has already asked the device to close; nothing is to
+  // be prepared or queued.
+  if (g_.stopping || !g_.running) return;
+  owner_.OutputOpened();
+  if (!g_.leftTableValid) BuildLeftTable(g_);
+  if (!g_.rightTableValid) BuildRightTable(g_);
+
+  g_.header1 = WaveHeader{};
+  g_.header1.data = g_.buffer1.get();
+  g_.header2 = g_.header1;
+  g_.header2.data = g_.buffer2.get();
+
+  const int32_t frames = PrepareSignal(g_, nullptr, manual_);
+  if (IsLoopedMode(g_.speedMode)) {
+    g_.header1.bufferLength = static_cast<uint32_t>(frames) * kBytesPerFrame;
+    g_.header1.flags = kHeaderBeginLoop | kHeaderEndLoop;
+    g_.header1.loops = kLoopForever;
+    device_.Submit(g_.header1);
+    return;
+  }
+  g_.buffersDone = 0;
+  g_.stepIndex = 0;
+  g_.sweepDone = false;
+  Refill(g_.header1);
+  Refill(g_.header2);
+}
+
+void OutputRun::Refill(WaveHeader& header) {
+  if (RefillStepBuffer(g_, header, device_) == RefillResult::kMarkerGap) {
+    // The gap stands for the step that entered the new band; its frequency is the one the
+    // refill issued, before it moved on.
+    owner_.SetLastMarker(MarkerCaption(g_.lastIssuedFrequency));
+  }
+}
+
+void OutputRun::MMWomDone(WaveHeader* header) {
+  if (IsSteppedMode(g_.speedMode)) {
+    g_.buffersDone += 1;
+    if (!g_.stopping) {
+      if (clock_ != nullptr && header != nullptr) {
+        clock_->Played(header->bufferLength / kBytesPerFrame, g_);
+      }
+      if (g_.buffersDone < g_.stepIndex) {
+        owner_.SetFrequencyNow(FrequencyCaption(g_.lastIssuedFrequency), true);
+        if (header != nullptr) Refill(*header);
+      } else {
+        g_.stopping = true;
+        g_.running = false;
+        playedToEnd_ = true;
+      }
+    }
+  }
+  if (g_.stopping) {
+    device_.Reset();
+    device_.Close();
+  }
+}
+
+void OutputRun::MMWomClose() {
+  std::vector<long double>().swap(g_.stepPlan);
+  opened_ = false;
+  g_.deviceClosed = true;
+  owner_.OutputClosed();
+  // Only a sweep that played to its end loops; a stop or a restart has no business restarting.
+  if (g_.speedMode == kSlowLoop && playedToEnd_) owner_.ArmSlowLoopTimer(true);
+  if (failurePending_) {
+    failurePending_ = false;
+    const std::string text = std::move(failureText_);
+    failureText_.clear();
+    owner_.DeviceFailed(text);
+  }
+}
+
+void OutputRun::HandleFailure(const WaveOutReport& report) {
+  if (failurePending_) return;
+  failurePending_ = true;
+  failureText_ = kFailedWhilePlaying;
+  if (report.detail != nullptr && report.detail[0] != '\0') {
+    failureText_ += '\r';
+    failureText_ += report.detail;
+  }
+  g_.stopping = true;
+  g_.running = false;
+  playedToEnd_ = false;
+  device_.Reset();
+  device_.Close();
+}
+
+void OutputRun::DispatchReports() {
+  WaveOutReport report;
+  while (device_.TakeReport(report)) {
+    switch (report.kind) {
+      case WaveOutReport::Kind::kOpened:
+        MMWomOpen();
+        break;
+      case WaveOutReport::Kind::kDone:
+        MMWomDone(report.header);
+        break;
+      case WaveOutReport::Kind::kClosed:
+        MMWomClose();
+        break;
+      case WaveOutReport::Kind::kFailed:
+        HandleFailure(report);
+        break;
+      case WaveOutReport::Kind::kLimitReached:
+        owner_.PlayLimitReached();
+        break;
+    }
+  }
+}
+
+void OutputRun::WaitForClose() {
+  const bool outer = inStopWait_;
+  inStopWait_ = true;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kStopWaitMillis);
+  for (;;) {
+    DispatchReports();
+    if (!device_.isOpen()) break;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    owner_.WaitForDevice(static_cast<int32_t>(std::min<long long>(left, kWaitSliceMillis)));
+  }
+  inStopWait_ = outer;
+  if (device_.isOpen()) {
+    // The writer is stuck inside the sound system: give it up and go idle as a close would.
+    device_.Abandon();
+    g_.stopping = true;
+    g_.running = false;
+    playedToEnd_ = false;
+    failurePending_ = true;
+    failureText_ = kNeverClosed;
+    MMWomClose();
+  }
+}
+
+void OutputRun::StopOutput() {
+  if (!g_.running) return;
+  owner_.ArmSlowLoopTimer(false);
+  g_.stopping = true;
+  const int32_t held = device_.Reset();
+  g_.running = false;
+  g_.deviceClosed = false;
+  // Nothing queued (stopped before the open report was handled): no done report will come to
+  // close the device, so close it here.
+  if (held == 0) device_.Close();
+  WaitForClose();
+}
+
+void OutputRun::RestartIfRunning() {
+  stepWarningShown_ = false;
+  if (g_.running) StartOutput();
+}
+
+void OutputRun::BitBtnStartStopClick() {
+  if (inStopWait_) return;
+  if (g_.running) {
+    StopOutput();
+    owner_.ArmSlowLoopTimer(false);
+    stepWarningShown_ = false;
+  } else {
+    StartOutput();
+  }
+}
+
+void OutputRun::Nudge(bool up) { g_.nudgeDirection = up ? 0 : 1; }
+
+}  // namespace tessimar::audio
