@@ -2,6 +2,7 @@
 // two values (arrows and typed text), Cancel restoring the values of the last showing, no default
 // or cancel button, and the values it persists.
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "TestHome.h"
 #include "dialogs/FormSetPhaseStep.h"
 #include "persist/RegistryVariables.h"
 #include "persist/TqmUpDown.h"
@@ -61,16 +63,24 @@ class PhaseStepDialogTest : public ::testing::Test {
   QString company_;
 };
 
+// The one test here on the program's own company, so the file is the one users get.
 TEST_F(PhaseStepDialogTest, FirstRunShowsAndStoresTheDesignValues) {
+  RegistryCompanyName = QStringLiteral("Quillmoor");
+  const QString file = test::ConfigHome() + QStringLiteral("/Quillmoor/dialogs_tests.conf");
+  QFile::remove(file);
   {
     TFormSetPhaseStep dialog;
     EXPECT_EQ(dialog.GetPhaseStep(), 6);
     EXPECT_EQ(dialog.GetPhaseStepPeriod(), 30);
     EXPECT_EQ(dialog.UpDownPhaseStep()->Edit()->text(), QStringLiteral("6"));
     EXPECT_EQ(dialog.UpDownPhaseStepPeriod()->Edit()->text(), QStringLiteral("30"));
+    EXPECT_FALSE(QFile::exists(file));
   }
-  EXPECT_EQ(Stored(QStringLiteral("PhaseStep")).toInt(), 6);
-  EXPECT_EQ(Stored(QStringLiteral("PhaseStepPeriod")).toInt(), 30);
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray text = f.readAll();
+  EXPECT_TRUE(text.contains("\nPhaseStep=6\n")) << text.constData();
+  EXPECT_TRUE(text.contains("\nPhaseStepPeriod=30\n")) << text.constData();
 }
 
 TEST_F(PhaseStepDialogTest, CancelRestoresOkKeepsAndTheKeptValueIsStoredAtExit) {
