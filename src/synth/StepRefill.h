@@ -11,7 +11,9 @@ class BufferSubmitter;
 enum class RefillResult : uint8_t {
   kNothing,    // stopping or sweep done: nothing written, submitted or counted
   kTone,       // a tone step was rendered and submitted
-  kMarkerGap,  // a silent marker step was submitted; MarkerCaption(g.leftFrequency) is its label
+  // A silent marker step was submitted in place of the step at g.lastIssuedFrequency;
+  // MarkerCaption(g.lastIssuedFrequency) is its label (leftFrequency has moved on already).
+  kMarkerGap,
 };
 
 // Fills header's buffer with the present step (or a marker gap), applies a pending phase step,

@@ -1,0 +1,131 @@
+// What a start works out before it opens the device: the frequency texts, the refusal of
+// frequencies that cannot be played, the slow-sweep plan check and the start phases.
+#include "synth/StartPlan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "synth/Generator.h"
+#include "synth/SampleFormat.h"
+#include "synth/SpeedMode.h"
+
+namespace tessimar {
+namespace {
+
+TEST(ParseFrequencyText, WholeTextAsASignedInteger) {
+  struct Case {
+    const char* text;
+    int32_t fallback;
+    int32_t hz;
+    bool fellBack;
+    bool outOfRange;
+  };
+  const Case cases[] = {
+      {" 42", kF1Fallback, 42, false, false},
+      {"42", kF1Fallback, 42, false, false},
+      {"  -5", kF1Fallback, -5, false, false},
+      {"+7", kF1Fallback, 7, false, false},
+      {"0", kF1Fallback, 0, false, false},
+      {"abc", kF1Fallback, 150, true, false},
+      {"", kF2Fallback, 300, true, false},
+      {"   ", kF2Fallback, 300, true, false},
+      {"-", kF2Fallback, 300, true, false},
+      {"12x", kF1Fallback, 150, true, false},
+      {"42 ", kF1Fallback, 150, true, false},
+      {"4 2", kF1Fallback, 150, true, false},
+      {"1.5", kF1Fallback, 150, true, false},
+      {"2147483647", kF1Fallback, 2147483647, false, false},
+      {"-2147483648", kF1Fallback, INT32_MIN, false, false},
+      {"2147483648", kF1Fallback, 0, false, true},
+      {"99999999999", kF1Fallback, 0, false, true},
+      {"-99999999999999999999999", kF2Fallback, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    const ParsedFrequency p = ParseFrequencyText(c.text, c.fallback);
+    EXPECT_EQ(p.fellBack, c.fellBack) << '"' << c.text << '"';
+    EXPECT_EQ(p.outOfRange, c.outOfRange) << '"' << c.text << '"';
+    if (!c.outOfRange) {
+      EXPECT_EQ(p.hz, c.hz) << '"' << c.text << '"';
+    }
+  }
+}
+
+TEST(FrequencyProblem, RefusesWhatTheModeWouldPlay) {
+  const ParsedFrequency ok{1000, false, false};
+  const ParsedFrequency one{1, false, false};
+  const ParsedFrequency zero{0, false, false};
+  const ParsedFrequency negative{-20, false, false};
+  const ParsedFrequency huge{0, false, true};
+  const ParsedFrequency fallback{150, true, false};
+  struct Case {
+    uint8_t mode;
+    ParsedFrequency f1, f2;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {kFastStepped, ok, ok, ""},
+      {kSlow, one, one, ""},
+      {kFastSmooth, fallback, ok, ""},
+      {kFastStepped, zero, ok, "F1 must be at least 1 Hz"},
+      {kSlowLoop, ok, negative, "F2 must be at least 1 Hz"},
+      {kManual, huge, ok, "F1 is out of range"},
+      {kSlow, ok, huge, "F2 is out of range"},
+      {kSlow, zero, huge, "F1 must be at least 1 Hz"},  // F1 first
+      {kNoSweep, ok, zero, ""},                         // F2 unused
+      {kNoSweep, zero, ok, "F1 must be at least 1 Hz"},
+      {kNoSweep, huge, ok, "F1 is out of range"},
+      {kWhiteNoise, zero, huge, ""},
+      {kPinkNoise, huge, negative, ""},
+      {kImpulse, negative, zero, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FrequencyProblem(c.mode, c.f1, c.f2), c.problem) << int{c.mode};
+  }
+}
+
+TEST(CheckSlowPlan, StepLengthWarningsAndRaisedCount) {
+  struct Case {
+    int32_t steps;
+    int32_t seconds;
+    bool warned;
+    SlowPlan plan;
+  };
+  const Case cases[] = {
+      {180, 45, false, {180, 250, false, false}},
+      {180, 5, false, {180, 27, true, false}},
+      {180, 5, true, {180, 27, false, false}},  // warnings are shown once per run of starts
+      {180, 3600, false, {2769, 1300, false, true}},
+      {180, 3600, true, {2769, 1300, false, false}},
+      {2769, 45, false, {2769, 16, true, false}},  // the raised count is kept later
+      {1000, 1300, false, {1000, 1300, false, false}},  // 57330 frames: just fits
+      {1000, 1301, false, {1000, 1300, false, true}},   // 1301 ms: raised (1301000 div 1300)
+      {180, 0, false, {180, 27, true, false}},         // duration clamped to 5 s
+      {180, -40, false, {180, 27, true, false}},
+      {180, 1000000, false, {2769, 1300, false, true}},  // clamped to 3600 s
+      {0, 45, false, {34, 1300, false, true}},           // a count below 1 counts as 1
+  };
+  for (const Case& c : cases) {
+    const SlowPlan p = CheckSlowPlan(c.steps, c.seconds, c.warned);
+    EXPECT_EQ(p.stepCount, c.plan.stepCount) << c.steps << " " << c.seconds;
+    EXPECT_EQ(p.stepMillis, c.plan.stepMillis) << c.steps << " " << c.seconds;
+    EXPECT_EQ(p.warnTooShort, c.plan.warnTooShort) << c.steps << " " << c.seconds;
+    EXPECT_EQ(p.warnTooLong, c.plan.warnTooLong) << c.steps << " " << c.seconds;
+    EXPECT_LE(static_cast<int64_t>(p.stepMillis) * kSampleRate / 1000, kBufferFrames);
+    EXPECT_GE(p.stepCount, 1);
+  }
+}
+
+TEST(SetStartPhases, RightChannelAQuarterAheadOnlyInQuarterTurnMode) {
+  Generator g;
+  for (const int32_t item : {0, 1, 2, 3, -1}) {
+    g.leftPhase = 123;
+    g.rightPhase = 456;
+    SetStartPhases(g, item);
+    EXPECT_EQ(g.leftPhase, 0u);
+    EXPECT_EQ(g.rightPhase, item == 3 ? 0x10000000u : 0u) << item;
+  }
+}
+
+}  // namespace
+}  // namespace tessimar

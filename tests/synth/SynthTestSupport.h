@@ -1,0 +1,90 @@
+#pragma once
+// Small real implementations of the core's interfaces for the tests, and a reference oscillator.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "synth/BufferSubmitter.h"
+#include "synth/Generator.h"
+#include "synth/Level.h"
+#include "synth/SampleSink.h"
+#include "synth/ToneTable.h"
+#include "synth/WaveHeader.h"
+
+namespace tessimar::testing {
+
+// Keeps every value it is given; can be told to fail after a number of writes.
+class CollectingSink final : public SampleSink {
+ public:
+  bool WriteSamples(const int16_t* values, std::size_t valueCount) override {
+    ++writes;
+    if (failAfterWrites >= 0 && writes > failAfterWrites) return false;
+    samples.insert(samples.end(), values, values + valueCount);
+    return true;
+  }
+  std::size_t bytes() const { return samples.size() * 2; }
+  std::vector<int16_t> samples;
+  int writes = 0;
+  int failAfterWrites = -1;  // negative: never fails
+};
+
+// Records what each submitted buffer held at the moment it was queued.
+class RecordingSubmitter final : public BufferSubmitter {
+ public:
+  void Submit(WaveHeader& header) override {
+    const std::size_t values = header.bufferLength / 2;
+    buffers.emplace_back(header.data, header.data + values);
+    headers.push_back(&header);
+  }
+  std::vector<int16_t> Concatenated() const {
+    std::vector<int16_t> all;
+    for (const auto& b : buffers) all.insert(all.end(), b.begin(), b.end());
+    return all;
+  }
+  std::vector<std::vector<int16_t>> buffers;
+  std::vector<const WaveHeader*> headers;
+};
+
+// round(f x 2^30 / 44100) in long double, ties to even, reduced into 0..2^30-1.
+inline uint32_t ReferenceIncrement(long double hz) {
+  long double inc = std::nearbyint(hz * 1073741824.0L / 44100.0L);
+  inc = std::fmod(inc, 1073741824.0L);
+  if (inc < 0) inc += 1073741824.0L;
+  return static_cast<uint32_t>(inc);
+}
+
+// Frame n of a tone read from a table: entry ((phase0 + n x inc) mod 2^30) >> 15.
+inline int16_t ReferenceSample(const int16_t* table, uint32_t phase0, uint32_t inc, int64_t n) {
+  const uint64_t phase = (phase0 + static_cast<uint64_t>(inc) * static_cast<uint64_t>(n)) &
+                         0x3FFFFFFFull;
+  return table[phase >> 15];
+}
+
+// A generator as the window sets it up: both channels at gain `gain`, sine tables stale, the
+// trigger table filled.
+inline void SetUpGenerator(Generator& g, uint8_t speedMode, int32_t f1, int32_t f2,
+                           uint8_t sweepLinear, long double gain = 1.0L) {
+  g.speedMode = speedMode;
+  g.f1 = f1;
+  g.f2 = f2;
+  g.sweepLinear = sweepLinear;
+  g.leftGain = gain;
+  g.rightGain = gain;
+  g.leftTableValid = false;
+  g.rightTableValid = false;
+  FillSineTable(g.triggerTable.get(), 0.75L);
+}
+
+inline uint64_t Fnv1a(const int16_t* values, std::size_t count) {
+  uint64_t h = 1469598103934665603ull;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto v = static_cast<uint16_t>(values[i]);
+    for (int b = 0; b < 2; ++b) {
+      h ^= (v >> (8 * b)) & 0xFFu;
+      h *= 1099511628211ull;
+    }
+  }
+  return h;
+}
+
+}  // namespace tessimar::testing

@@ -1,0 +1,141 @@
+// Tone tables and levels: peaks per level, the exact quarter-cycle formula and its mirrors,
+// square tables, the inverted right table, and the lazy rebuild.
+#include "synth/ToneTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "SynthTestSupport.h"
+#include "synth/Generator.h"
+#include "synth/Level.h"
+
+namespace tessimar {
+namespace {
+
+std::vector<int16_t> SineTable(long double gain) {
+  std::vector<int16_t> t(kToneTableSize, 99);
+  FillSineTable(t.data(), gain);
+  return t;
+}
+
+TEST(LevelToGain, ZeroIsExactlyOneOthersArePowersOfTen) {
+  EXPECT_EQ(LevelToGain(0), 1.0L);
+  EXPECT_NEAR(static_cast<double>(LevelToGain(20)), 0.1, 1e-17);
+  EXPECT_NEAR(static_cast<double>(LevelToGain(41)), 0.0089125093813374554, 1e-17);
+  for (int32_t p = 1; p <= 41; ++p) EXPECT_LT(LevelToGain(p), LevelToGain(p - 1)) << p;
+}
+
+TEST(FillSineTable, PeakPerLevel) {
+  struct Case {
+    int32_t level;
+    int16_t peak;
+  };
+  for (const Case c : {Case{0, 32767}, Case{6, 16422}, Case{20, 3277}, Case{40, 328},
+                       Case{41, 292}}) {
+    const auto t = SineTable(LevelToGain(c.level));
+    EXPECT_EQ(t[8192], c.peak) << c.level;
+    EXPECT_EQ(t[24576], -c.peak) << c.level;
+    EXPECT_EQ(*std::max_element(t.begin(), t.end()), c.peak) << c.level;
+    EXPECT_EQ(*std::min_element(t.begin(), t.end()), -c.peak) << c.level;
+  }
+  EXPECT_EQ(SineTable(0.75L)[8192], 24575);  // the trigger table
+}
+
+TEST(FillSineTable, QuarterFollowsTheExtendedFormulaAndTheRestMirrorsIt) {
+  const long double pi = 3.141592653589793238462643383279502884L;
+  for (const long double gain : {1.0L, LevelToGain(7), -LevelToGain(13)}) {
+    const auto t = SineTable(gain);
+    EXPECT_EQ(t[0], 0);
+    EXPECT_EQ(t[16384], 0);
+    for (int i = 1; i < 8192; ++i) {
+      const long double a = (static_cast<long double>(i * 2) * pi) / 32768.0L;
+      const long double want = std::nearbyint(gain * (std::sin(a) * 32767.0L));
+      ASSERT_EQ(t[i], static_cast<int16_t>(want)) << i;
+      ASSERT_EQ(t[16384 - i], t[i]) << i;
+      ASSERT_EQ(t[16384 + i], -t[i]) << i;
+      ASSERT_EQ(t[32768 - i], -t[i]) << i;
+    }
+    // Every entry is within one unit of the direct formula, and none is -32768.
+    for (int k = 0; k < kToneTableSize; ++k) {
+      const long double direct = gain * 32767.0L * std::sin(2.0L * pi * k / 32768.0L);
+      ASSERT_LE(std::fabs(t[k] - direct), 1.0L) << k;
+      ASSERT_NE(t[k], -32768);
+    }
+  }
+}
+
+TEST(FillSineTable, RoundsHalvesToEven) {
+  // gain x 32767 = 0.5 exactly rounds to 0, 1.5 to 2, 2.5 to 2.
+  std::vector<int16_t> t(kToneTableSize);
+  for (const auto& [half, want] : {std::pair{0.5L, 0}, std::pair{1.5L, 2}, std::pair{2.5L, 2}}) {
+    FillSineTable(t.data(), half / 32767.0L);
+    EXPECT_EQ(t[8192], want) << static_cast<double>(half);
+  }
+}
+
+TEST(FillSquareTable, TenthGainAndZeroGain) {
+  std::vector<int16_t> t(kToneTableSize, 99);
+  FillSquareTable(t.data(), 0.1L);
+  EXPECT_EQ(t[0], 0);
+  EXPECT_EQ(t[16384], 0);
+  EXPECT_TRUE(std::all_of(t.begin() + 1, t.begin() + 16384, [](int16_t v) { return v == 3277; }));
+  EXPECT_TRUE(std::all_of(t.begin() + 16385, t.end(), [](int16_t v) { return v == -3277; }));
+
+  FillSquareTable(t.data(), 0.0L);
+  EXPECT_TRUE(std::all_of(t.begin(), t.end(), [](int16_t v) { return v == 0; }));
+  const auto sine = SineTable(0.0L);
+  EXPECT_TRUE(std::all_of(sine.begin(), sine.end(), [](int16_t v) { return v == 0; }));
+}
+
+TEST(BuildTables, WaveformChoosesTheFillAndHalfTurnInvertsTheRightTable) {
+  Generator g;
+  g.leftGain = LevelToGain(3);
+  g.rightGain = LevelToGain(3);
+  g.channelMode = 1;
+  for (const int32_t waveform : {0, 1}) {
+    g.waveform = waveform;
+    g.leftTableValid = false;
+    g.rightTableValid = false;
+    BuildLeftTable(g);
+    BuildRightTable(g);
+    std::vector<int16_t> want(kToneTableSize);
+    if (waveform == 1) {
+      FillSquareTable(want.data(), g.leftGain);
+    } else {
+      FillSineTable(want.data(), g.leftGain);
+    }
+    for (int k = 0; k < kToneTableSize; ++k) {
+      ASSERT_EQ(g.leftTable[k], want[k]) << waveform << " " << k;
+      ASSERT_EQ(g.rightTable[k], -want[k]) << waveform << " " << k;
+    }
+    EXPECT_TRUE(g.leftTableValid);
+    EXPECT_TRUE(g.rightTableValid);
+    EXPECT_EQ(g.leftGainUsed, g.leftGain);
+    EXPECT_EQ(g.rightGainUsed, g.rightGain);  // the gain itself, never negated
+  }
+}
+
+TEST(BuildTables, ValidTableIsLeftAloneEvenAfterAGainChange) {
+  Generator g;
+  g.leftGain = 1.0L;
+  g.rightGain = 1.0L;
+  BuildLeftTable(g);
+  BuildRightTable(g);
+  g.leftGain = 0.0L;
+  g.rightGain = 0.0L;
+  BuildLeftTable(g);
+  BuildRightTable(g);
+  EXPECT_EQ(g.leftTable[8192], 32767);
+  EXPECT_EQ(g.rightTable[8192], 32767);
+  EXPECT_EQ(g.leftGainUsed, 1.0L);
+  g.leftTableValid = false;
+  BuildLeftTable(g);
+  EXPECT_EQ(g.leftTable[8192], 0);
+  EXPECT_EQ(g.rightTable[8192], 32767);
+}
+
+}  // namespace
+}  // namespace tessimar
