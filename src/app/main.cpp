@@ -1,11 +1,64 @@
 // Program entry: the command line when a subcommand is given, otherwise the window.
+#include <cstdio>
+
 #include "cli/CliMain.h"
 
+#ifdef TESSIMAR_WITH_WINDOW
+#include <QApplication>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/AppTitle.h"
+#include "app/DisplayCheck.h"
+#include "app/FormMain.h"
+#include "dialogs/AboutBoxForm.h"
+#include "dialogs/FormSetPhaseStep.h"
+#include "synth/Noise.h"
+
+namespace {
+
+int RunWindow(int argc, char** argv) {
+  // Qt aborts when its platform finds no display; say so in one line instead.
+  const std::string noDisplay = tessimar::app::NoDisplayReason();
+  if (!noDisplay.empty()) {
+    std::fprintf(stderr, "%s\n", noDisplay.c_str());
+    return 1;
+  }
+  QApplication application(argc, argv);
+  tessimar::app::SetApplicationTitle(QStringLiteral("Quillmoor's Tessimar"));
+
+  auto formMain = std::make_unique<tessimar::app::FormMain>();
+  // Both dialogs are children of the main window: centred on it, and destroyed with it after
+  // the window has saved its settings (their persisted controls store themselves then).
+  auto* aboutBoxForm = new tessimar::TAboutBoxForm(formMain.get());
+  aboutBoxForm->hide();
+  formMain->SetAboutBox(aboutBoxForm);
+  tessimar::SeedProgramNoise(static_cast<uint64_t>(
+      std::chrono::steady_clock::now().time_since_epoch().count()));
+  auto* formSetPhaseStep = new tessimar::TFormSetPhaseStep(formMain.get());
+  formSetPhaseStep->hide();
+  formMain->SetPhaseStepDialog(formSetPhaseStep);
+
+  formMain->show();  // runs the window's first-showing steps
+  const int status = QApplication::exec();
+  formMain.reset();
+  return status;
+}
+
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
-  if (tessimar::cli::WantsCommandLine(argc, argv) || argc >= 1) {
-    // Until the window is built, every start goes to the command line, which prints its help
-    // when no subcommand is given.
+  if (tessimar::cli::WantsCommandLine(argc, argv)) {
     return tessimar::cli::Main(argc, argv);
   }
-  return 0;
+#ifdef TESSIMAR_WITH_WINDOW
+  return RunWindow(argc, argv);
+#else
+  std::fprintf(stderr, "tessimar: this build has no window; use `tessimar export` or "
+                       "`tessimar play` (see `tessimar --help`)\n");
+  return 1;
+#endif
 }

@@ -1,0 +1,15 @@
+#include "app/AppTitle.h"
+
+namespace tessimar::app {
+
+namespace {
+QString& Title() {
+  static QString title;
+  return title;
+}
+}  // namespace
+
+void SetApplicationTitle(const QString& title) { Title() = title; }
+QString ApplicationTitle() { return Title(); }
+
+}  // namespace tessimar::app

@@ -1,0 +1,640 @@
+// The main window's life (creation, first showing, close, destruction) and the handlers of its
+// controls. The controls themselves are built in FormMainLayout.cpp.
+#include "app/FormMain.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "app/AppTitle.h"
+#include "app/MessageBoxes.h"
+#include "app/RadioGroup.h"
+#include "app/SettingsStore.h"
+#include "app/SpinEdit.h"
+#include "app/StartStopButton.h"
+#include "app/WaveSaveAs.h"
+#include "buildinfo/BuildInfo.h"
+#include "dialogs/AboutBoxForm.h"
+#include "dialogs/FormSetPhaseStep.h"
+#include "persist/TqmCheckBox.h"
+#include "Resources.h"
+#include "synth/Captions.h"
+#include "synth/FrequencyRange.h"
+#include "synth/Level.h"
+#include "synth/SettingsDefaults.h"
+#include "synth/ManualFrequency.h"
+#include "synth/SpeedMode.h"
+#include "synth/ToneTable.h"
+
+namespace tessimar::app {
+
+namespace {
+
+QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The trigger option's caution (shown each time the box becomes checked).
+const QString kTriggerWarning = QStringLiteral(
+    "Caution: the trigger option adds a very loud 2 kHz burst to the right channel ahead of "
+    "every fast sweep.\r"
+    "It is meant only for triggering an oscilloscope. Do not send it to loudspeakers or "
+    "headphones.");
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+// ---------------------------------------------------------------------------------------------
+
+FormMain::FormMain(QWidget* parent)
+    : QMainWindow(parent,
+                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                      Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                      Qt::WindowCloseButtonHint),
+      store_(std::make_unique<SettingsStore>()),
+      saveAs_(std::make_unique<WaveSaveAs>(this)) {
+  setObjectName(QStringLiteral("FormMain"));
+  run_ = std::make_unique<audio::OutputRun>(g_, *this, this);  // the window tunes "Manual"
+  BuildMenus();
+  BuildControls();
+  layout()->setSizeConstraint(QLayout::SetFixedSize);  // no resizing, no maximising
+
+  // 1. Caption; the application's title follows it.
+  const QString caption =
+      QStringLiteral("Audio Tessimar - Version ") + QString::fromLatin1(buildinfo::kFileVersion);
+  setWindowTitle(caption);
+  SetApplicationTitle(caption);
+  setWindowIcon(resources::ProgramIcon());
+
+  // 2. Both level bars go from 0 to levelSteps.
+  levelSteps_ = defaults::kLevelSteps;
+  tkbLeftLevel->setMaximum(levelSteps_);
+  tkbRightLevel->setMaximum(levelSteps_);
+
+  // 3. The level scale beside the bars.
+  CreateLevelScale();
+
+  // 4.-8. Buffers, headers and tables belong to g_ (allocated with it); the plan values.
+  g_.stepMillis = 250;
+  sweepMillis_ = 45000;
+  g_.stepCount = sweepMillis_ / g_.stepMillis;
+  g_.bufferValues = kBufferValues;
+  g_.leftTableValid = false;
+  g_.rightTableValid = false;
+  g_.pinkNoise = nullptr;
+  g_.lockFrequencies = true;
+  g_.leftGainUsed = -1.0L;
+  g_.rightGainUsed = -1.0L;
+  g_.channelMode = 0;
+  g_.waveform = RadioGroupWaveform->ItemIndex();
+  g_.declick = chkDeclick->isChecked();
+  g_.trigger = chkTrigger->isChecked();
+
+  // 9. The stored settings, each into its control (running that control's handler on a change).
+  ReadCreateSettings();
+
+  // 10. The Start/Stop button's glyphs.
+  ledOffGlyph_ = resources::LedOffGlyph();
+  ledOnGlyph_ = resources::LedOnGlyph();
+  BitBtnStartStop->setText(QStringLiteral("&Start   "));
+  BitBtnStartStop->SetGlyph(ledOffGlyph_);
+
+  // 11.
+  g_.stopping = false;
+  g_.running = false;
+
+  // 12.
+  UpdateLevels();
+
+  // 13. The manual bars' frequency labels two points larger than their end labels.
+  QFont larger = lblFMinL->font();
+  larger.setPointSizeF(larger.pointSizeF() + 2.0);
+  lblFLeft->setFont(larger);
+  lblFRight->setFont(larger);
+  PlaceFrequencyLabels();
+
+  // The phase-stepped box loads its own stored state, without running any handler.
+  LoadPersistedControls(this);
+  TimerPhaseStep->start();
+
+  adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+}
+
+void FormMain::ReadCreateSettings() {
+  for (const Setting s : kCreateReadOrder) {
+    switch (s) {
+      case Setting::UserF1:
+        g_.userF1 = store_->ReadInt(s);
+        break;
+      case Setting::UserF2:
+        g_.userF2 = store_->ReadInt(s);
+        break;
+      case Setting::FrequencyRange:
+        grpFrequencyRange->SetItemIndex(store_->ReadInt(s));
+        break;
+      case Setting::SweepMode:
+        grpSweepMode->SetItemIndex(store_->ReadInt(s));
+        break;
+      case Setting::Channels:
+        grpChannels->SetItemIndex(store_->ReadInt(s));
+        break;
+      case Setting::SweepSeconds:
+        spnDuration->setValue(store_->ReadInt(s));  // clamped to 5..3600
+        break;
+      case Setting::OctaveMarker:
+        chkOctaveMarker->setChecked(store_->ReadBool(s));
+        break;
+      case Setting::LeftOn:
+        chkLeft->setChecked(store_->ReadBool(s));
+        break;
+      case Setting::RightOn:
+        chkRight->setChecked(store_->ReadBool(s));
+        break;
+      case Setting::LeftLevel:
+        tkbLeftLevel->setValue(store_->ReadInt(s));  // clamped to 0..41
+        break;
+      case Setting::RightLevel:
+        tkbRightLevel->setValue(store_->ReadInt(s));
+        break;
+      case Setting::Declick:
+        chkDeclick->setChecked(store_->ReadBool(s));
+        break;
+      case Setting::RHStriggerOP:
+        chkTrigger->setChecked(store_->ReadBool(s));
+        break;
+      case Setting::SweepSpeed:
+        break;  // read when the window is first shown
+    }
+  }
+}
+
+void FormMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!shown_) {
+    shown_ = true;
+    FormShow();
+  }
+}
+
+void FormMain::FormShow() {
+  // 1.
+  QPalette palette = LabelOutputdB->palette();
+  palette.setColor(QPalette::WindowText, QColor(0, 128, 0));
+  LabelOutputdB->setPalette(palette);
+
+  // 2., 3. The item lists. The channel items are the same texts the window was built with, so
+  // the selection read from the settings stays.
+  QStringList speeds;
+  for (const auto item : kSweepSpeedItems) {
+    speeds << ToQString(item);
+  }
+  grpSweepSpeed->SetItems(speeds);
+  QStringList channels;
+  for (const auto item : kChannelItems) {
+    channels << ToQString(item);
+  }
+  grpChannels->SetItems(channels);
+  WatchSweepSpeedItems();
+
+  // 4. The stored sweep speed (runs grpSweepSpeedClick unless it stays at none).
+  grpSweepSpeed->SetItemIndex(store_->ReadInt(Setting::SweepSpeed));
+
+  // 5.
+  if (phaseStepDialog_ != nullptr) {
+    TimerPhaseStep->setInterval(phaseStepDialog_->GetPhaseStepPeriod() * 1000);
+  }
+
+  // 6.
+  FillSineTable(g_.triggerTable.get(), 0.75L);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Close and destruction
+// ---------------------------------------------------------------------------------------------
+
+void FormMain::closeEvent(QCloseEvent* event) {
+  run_->StopOutput();
+  g_.stopping = true;
+  TimerSlowLoop->stop();
+  event->accept();
+}
+
+FormMain::~FormMain() {
+  g_.stopping = true;
+  // The close has stopped output; a window destroyed without being closed stops it here.
+  run_->StopOutput();
+  if (!store_->Save(CurrentSettings()).isEmpty()) {
+    // The window is gone; the error can only go to the terminal.
+    std::fprintf(stderr, "tessimar: the settings could not be saved to %s\n",
+                 store_->Location().toLocal8Bit().constData());
+  }
+}
+
+void FormMain::btnExitClick() { close(); }
+void FormMain::FileExitClick() { close(); }
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+// ---------------------------------------------------------------------------------------------
+
+SavedSettings FormMain::CurrentSettings() const {
+  SavedSettings v;
+  v.frequencyRange = grpFrequencyRange->ItemIndex();
+  v.sweepMode = grpSweepMode->ItemIndex();
+  v.sweepSpeed = grpSweepSpeed->ItemIndex();
+  v.channels = grpChannels->ItemIndex();
+  v.sweepSeconds = spnDuration->TextValue();
+  v.octaveMarker = chkOctaveMarker->isChecked();
+  v.leftOn = chkLeft->isChecked();
+  v.rightOn = chkRight->isChecked();
+  v.declick = chkDeclick->isChecked();
+  v.trigger = chkTrigger->isChecked();
+  v.leftLevel = tkbLeftLevel->value();
+  v.rightLevel = tkbRightLevel->value();
+  v.rangeIndex = g_.rangeIndex;
+  v.f1 = g_.f1;
+  v.f2 = g_.f2;
+  return v;
+}
+
+bool FormMain::SaveSettings() {
+  const QString error = store_->Save(CurrentSettings());
+  if (!error.isEmpty()) {
+    ShowWarning(this, ApplicationTitle(), error);
+    return false;
+  }
+  if (g_.rangeIndex == kCustomRange) {
+    g_.userF1 = g_.f1;
+    g_.userF2 = g_.f2;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sweep selection
+// ---------------------------------------------------------------------------------------------
+
+void FormMain::grpSweepSpeedClick() {
+  const QString text = grpSweepSpeed->ItemText(grpSweepSpeed->ItemIndex());
+  const QByteArray utf8 = text.toUtf8();
+  if (const auto code = SpeedModeFromItemText(std::string_view(utf8.constData(), utf8.size()))) {
+    g_.speedMode = *code;
+  }
+  const uint8_t mode = g_.speedMode;
+
+  const bool fast = mode == kFastStepped || mode == kFastSmooth;
+  const bool noiseOrImpulse = mode == kWhiteNoise || mode == kPinkNoise || mode == kImpulse;
+  const bool slow = IsSlowMode(mode);
+  const bool manual = mode == kManual;
+  edtF1->setVisible(!noiseOrImpulse);
+  edtF2->setVisible(!noiseOrImpulse && mode != kNoSweep);
+  chkDeclick->setEnabled(fast);
+  chkTrigger->setEnabled(chkDeclick->isEnabled());
+  spnDuration->setEnabled(slow);
+  chkOctaveMarker->setEnabled(slow);
+  lblLastMarker->setEnabled(slow);
+  for (QWidget* w : {static_cast<QWidget*>(tkbLeftFrequency), static_cast<QWidget*>(tkbRightFrequency),
+                     static_cast<QWidget*>(chkLockFrequencies), static_cast<QWidget*>(lblFMinL),
+                     static_cast<QWidget*>(lblFMinR), static_cast<QWidget*>(lblFMaxL),
+                     static_cast<QWidget*>(lblFMaxR), static_cast<QWidget*>(lblFLeft),
+                     static_cast<QWidget*>(lblFRight)}) {
+    w->setEnabled(manual);
+  }
+
+  lblFLeft->setText(edtF1->text());
+  lblFRight->setText(edtF1->text());
+
+  if (manual) {
+    // A new maximum that pulls a bar's position in runs its change handler, as a move does.
+    tkbLeftFrequency->setMaximum(g_.stepCount);
+    tkbLeftFrequency->setMinimum(1);
+    tkbLeftFrequency->setSingleStep(1);
+    tkbLeftFrequency->setPageStep(10 * tkbLeftFrequency->singleStep());
+    tkbRightFrequency->setMaximum(tkbLeftFrequency->maximum());
+    tkbRightFrequency->setMinimum(1);
+    tkbRightFrequency->setSingleStep(1);
+    tkbRightFrequency->setPageStep(10);
+  }
+  tkbLeftFrequency->setValue(tkbLeftFrequency->maximum());
+  tkbRightFrequency->setValue(tkbRightFrequency->maximum());
+
+  lblFnow->setText(ToQString(LowerAsciiLetters(std::string_view(utf8.constData(), utf8.size()))));
+  g_.nudgeDirection = 2;
+  run_->RestartIfRunning();
+}
+
+void FormMain::grpFrequencyRangeClick() {
+  const int index = grpFrequencyRange->ItemIndex();
+  g_.rangeIndex = static_cast<uint8_t>(index);
+  if (index < 0 || index >= static_cast<int>(kFrequencyRanges.size())) {
+    g_.f1 = kNoRangeF1;
+    g_.f2 = kNoRangeF2;
+  } else if (index == kCustomRange) {
+    g_.f1 = g_.userF1;
+    g_.f2 = g_.userF2;
+  } else {
+    g_.f1 = kFrequencyRanges[static_cast<std::size_t>(index)].f1;
+    g_.f2 = kFrequencyRanges[static_cast<std::size_t>(index)].f2;
+  }
+  edtF1->setText(QString::number(g_.f1));
+  edtF2->setText(QString::number(g_.f2));
+  if (index >= 0 && index < static_cast<int>(kFrequencyRanges.size())) {
+    lblFnow->setText(ToQString(kFrequencyRanges[static_cast<std::size_t>(index)].nowText));
+  }
+  run_->RestartIfRunning();
+}
+
+void FormMain::grpSweepModeClick() {
+  const QString text = grpSweepMode->ItemText(grpSweepMode->ItemIndex());
+  if (text == QLatin1String("Linear")) {
+    g_.sweepLinear = 1;
+  } else if (text == QLatin1String("Log")) {
+    g_.sweepLinear = 0;
+  }
+  const QByteArray utf8 = text.toUtf8();
+  lblFnow->setText(ToQString(LowerAsciiLetters(std::string_view(utf8.constData(), utf8.size()))));
+  run_->RestartIfRunning();
+}
+
+void FormMain::grpChannelsClick() {
+  g_.channelMode = static_cast<uint8_t>(grpChannels->ItemIndex());
+  g_.leftTableValid = false;
+  g_.rightTableValid = false;
+}
+
+void FormMain::RadioGroupWaveformClick() {
+  g_.waveform = RadioGroupWaveform->ItemIndex();
+  g_.leftTableValid = false;
+  g_.rightTableValid = false;
+}
+
+void FormMain::edtF1Change() {
+  lblFMinR->setText(edtF1->text());
+  lblFMinL->setText(edtF1->text());
+}
+
+void FormMain::edtF2Change() {
+  lblFMaxR->setText(edtF2->text());
+  lblFMaxL->setText(edtF2->text());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Levels, options, timers
+// ---------------------------------------------------------------------------------------------
+
+void FormMain::UpdateLevels() {
+  g_.leftGain = 0.0L;
+  g_.rightGain = 0.0L;
+  if (chkLeft->isChecked()) {
+    g_.leftGain = LevelToGain(tkbLeftLevel->value());
+    lblLeftLevel->setText(QStringLiteral("-") + QString::number(tkbLeftLevel->value()));
+  } else {
+    lblLeftLevel->setText(QStringLiteral("Off"));
+  }
+  if (chkRight->isChecked()) {
+    g_.rightGain = LevelToGain(tkbRightLevel->value());
+    lblRightLevel->setText(QStringLiteral("-") + QString::number(tkbRightLevel->value()));
+  } else {
+    lblRightLevel->setText(QStringLiteral("Off"));
+  }
+  // Arming an armed timer keeps its countdown: changes within one second share one firing.
+  if (!TimerLevelChg->isActive()) {
+    TimerLevelChg->start();
+  }
+}
+
+void FormMain::tkbLeftLevelChange() {
+  if (g_.channelMode != 2 && tkbRightLevel->value() != tkbLeftLevel->value()) {
+    tkbRightLevel->setValue(tkbLeftLevel->value());
+  }
+  UpdateLevels();
+}
+
+void FormMain::tkbRightLevelChange() {
+  if (g_.channelMode != 2 && tkbLeftLevel->value() != tkbRightLevel->value()) {
+    tkbLeftLevel->setValue(tkbRightLevel->value());
+  }
+  UpdateLevels();
+}
+
+void FormMain::chkLeftClick() { UpdateLevels(); }
+
+void FormMain::TimerLevelChgTimer() {
+  TimerLevelChg->stop();
+  lblFnow->setText(QString());
+  bool changed = false;
+  if (g_.leftGainUsed != g_.leftGain) {
+    g_.leftTableValid = false;
+    changed = true;
+  }
+  if (g_.rightGainUsed != g_.rightGain) {
+    g_.rightTableValid = false;
+    changed = true;
+  }
+  if (changed) {
+    run_->RestartIfRunning();
+  }
+}
+
+void FormMain::chkDeclickClick() {
+  g_.declick = chkDeclick->isChecked();
+  run_->RestartIfRunning();
+}
+
+void FormMain::chkTriggerClick() {
+  g_.trigger = chkTrigger->isChecked();
+  if (chkTrigger->isChecked()) {
+    ShowMessage(this, kTriggerWarning);
+  }
+}
+
+void FormMain::CheckBoxPhaseSteppedContextPopup() {
+  if (phaseStepDialog_ == nullptr) {
+    return;
+  }
+  if (phaseStepDialog_->ShowModal() == kModalResultOk) {
+    TimerPhaseStep->setInterval(phaseStepDialog_->GetPhaseStepPeriod() * 1000);
+    g_.leftPhase = 0;
+    g_.rightPhase = 0;
+  }
+}
+
+void FormMain::TimerPhaseStepTimer() {
+  if (CheckBoxPhaseStepped->isChecked() && phaseStepDialog_ != nullptr) {
+    g_.pendingPhaseStep = phaseStepDialog_->GetPhaseStep();
+  }
+}
+
+void FormMain::TimerSlowLoopTimer() {
+  TimerSlowLoop->stop();
+  BitBtnStartStopClick();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Manual frequency bars
+// ---------------------------------------------------------------------------------------------
+
+void FormMain::ApplyBar(Generator& g, bool left) {
+  QSlider* bar = left ? tkbLeftFrequency : tkbRightFrequency;
+  QSlider* other = left ? tkbRightFrequency : tkbLeftFrequency;
+  const long double hz =
+      BarFrequency(bar->minimum(), bar->maximum(), bar->value(), g.f1, g.f2, g.sweepLinear);
+  (left ? g.leftFrequency : g.rightFrequency) = hz;
+  const bool own = &g == &g_;
+  if (own) {
+    (left ? lblFLeft : lblFRight)->setText(ToQString(FrequencyCaption(hz)));
+  }
+  if (g.lockFrequencies && other->value() != bar->value()) {
+    if (own) {
+      other->setValue(bar->value());  // runs the other bar's handler
+    } else {
+      ApplyBar(g, !left);
+    }
+    (left ? g.rightFrequency : g.leftFrequency) = hz;
+  }
+}
+
+void FormMain::tkbLeftFrequencyChange() { ApplyBar(g_, true); }
+void FormMain::tkbRightFrequencyChange() { ApplyBar(g_, false); }
+
+void FormMain::chkLockFrequenciesClick() { g_.lockFrequencies = chkLockFrequencies->isChecked(); }
+
+void FormMain::ApplyManualFrequencies(Generator& g) {
+  ApplyBar(g, true);
+  ApplyBar(g, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output, menus
+// ---------------------------------------------------------------------------------------------
+
+void FormMain::BitBtnStartStopClick() { run_->BitBtnStartStopClick(); }
+
+void FormMain::BitBtnStartStopNudge(int direction) { run_->Nudge(direction == 0); }
+
+void FormMain::FileSaveAsClick() { saveAs_->Run(g_, grpChannels->ItemIndex(), this); }
+
+void FormMain::HelpAboutClick() {
+  if (aboutBox_ != nullptr) {
+    aboutBox_->ShowModal();
+  }
+}
+
+// --- audio::OutputOwner ---
+
+std::string FormMain::F1Text() { return edtF1->text().toStdString(); }
+std::string FormMain::F2Text() { return edtF2->text().toStdString(); }
+int32_t FormMain::DurationSeconds() { return spnDuration->TextValue(); }
+bool FormMain::OctaveMarkerChecked() { return chkOctaveMarker->isChecked(); }
+int32_t FormMain::ChannelItem() { return grpChannels->ItemIndex(); }
+
+void FormMain::OutputOpened() {
+  BitBtnStartStop->SetGlyph(ledOnGlyph_);
+  BitBtnStartStop->setText(QStringLiteral("&Stop   "));
+}
+
+void FormMain::OutputClosed() {
+  lblFnow->hide();
+  BitBtnStartStop->setText(QStringLiteral("&Start   "));
+  BitBtnStartStop->SetGlyph(ledOffGlyph_);
+  for (QWidget* w :
+       {static_cast<QWidget*>(grpChannels), static_cast<QWidget*>(grpOctaveMarkers),
+        static_cast<QWidget*>(grpFrequencyRange), static_cast<QWidget*>(grpSweepMode),
+        static_cast<QWidget*>(grpSweepSpeed)}) {
+    w->setEnabled(true);
+  }
+  chkOctaveMarker->setEnabled(lblLastMarker->isEnabled());
+  for (QWidget* w :
+       {static_cast<QWidget*>(edtF1), static_cast<QWidget*>(edtF2),
+        static_cast<QWidget*>(tkbLeftLevel), static_cast<QWidget*>(tkbRightLevel),
+        static_cast<QWidget*>(lblLeftLevel), static_cast<QWidget*>(lblRightLevel),
+        static_cast<QWidget*>(chkLeft), static_cast<QWidget*>(chkRight)}) {
+    w->setEnabled(true);
+  }
+}
+
+void FormMain::ControlsLockedForRun() {
+  for (QWidget* w :
+       {static_cast<QWidget*>(grpChannels), static_cast<QWidget*>(grpOctaveMarkers),
+        static_cast<QWidget*>(chkOctaveMarker), static_cast<QWidget*>(edtF1),
+        static_cast<QWidget*>(edtF2)}) {
+    w->setEnabled(false);
+  }
+}
+
+void FormMain::SetFrequencyNow(std::string_view text, bool visible) {
+  lblFnow->setText(ToQString(text));
+  lblFnow->setVisible(visible);
+}
+
+void FormMain::SetLastMarker(std::string_view text) { lblLastMarker->setText(DisplayText(text)); }
+
+void FormMain::PlanWarning(std::string_view caption, std::string_view text) {
+  ShowWarning(this, ToQString(caption), DisplayText(text));
+}
+
+void FormMain::StartRefused(std::string_view text) {
+  ShowWarning(this, kWarningCaption, DisplayText(text));
+}
+
+void FormMain::OpenError(std::string_view text) {
+  ShowWarning(this, kWarningCaption, DisplayText(text));
+}
+
+void FormMain::DeviceFailed(std::string_view text) {
+  ShowWarning(this, kWarningCaption, DisplayText(text));
+}
+
+void FormMain::ArmSlowLoopTimer(bool armed) {
+  if (!armed) {
+    TimerSlowLoop->stop();
+  } else if (!TimerSlowLoop->isActive()) {
+    TimerSlowLoop->start();
+  }
+}
+
+void FormMain::WaitForDevice(int32_t maxMillis) {
+  // Sleeps in a nested event loop (timers, input and the device's reports all run in it) until
+  // a report arrives or the time is up.
+  QEventLoop wait;
+  QTimer bound;
+  bound.setSingleShot(true);
+  connect(&bound, &QTimer::timeout, &wait, &QEventLoop::quit);
+  bound.start(std::max<int32_t>(0, maxMillis));
+  deviceWait_ = &wait;
+  wait.exec();
+  deviceWait_ = nullptr;
+}
+
+void FormMain::ReportsQueued() {
+  // Any thread: the reports are handled on the window's thread, in order.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        run_->DispatchReports();
+        if (deviceWait_ != nullptr) {
+          deviceWait_->quit();
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace tessimar::app

@@ -1,0 +1,203 @@
+#pragma once
+// The main window: every control of the generator, the one Generator they write, the output run
+// that plays it, and the window's life from creation (settings read into the controls) through
+// its first showing to the close (output stopped) and destruction (settings saved).
+//
+// Handlers are named after their control and event and run, as slots, whenever the control's
+// value really changes, whether the user or the program changed it. Every widget carries the
+// name used here as its objectName, so tests find them with findChild.
+#include <QMainWindow>
+#include <QPixmap>
+#include <QString>
+
+#include <memory>
+
+#include "app/SettingsStore.h"
+#include "audio/OutputRun.h"
+#include "synth/Generator.h"
+#include "synth/ManualFrequency.h"
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QEventLoop;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QTimer;
+
+namespace tessimar {
+class TAboutBoxForm;
+class TFormSetPhaseStep;
+class TqmCheckBox;
+}  // namespace tessimar
+
+namespace tessimar::app {
+
+class RadioGroup;
+class SpinEdit;
+class StartStopButton;
+class WaveSaveAs;
+
+class FormMain : public QMainWindow, public ManualTuning, public audio::OutputOwner {
+  Q_OBJECT
+
+ public:
+  // Builds the window and runs its creation: caption, level scale, settings into the controls,
+  // glyphs, levels. A stored trigger setting shows its warning from in here.
+  explicit FormMain(QWidget* parent = nullptr);
+  // Saves the settings; output has been stopped by the close.
+  ~FormMain() override;
+
+  // The dialogs the program entry makes after the window. The phase-step dialog must be set
+  // before the window is first shown.
+  void SetAboutBox(TAboutBoxForm* about) { aboutBox_ = about; }
+  void SetPhaseStepDialog(TFormSetPhaseStep* dialog) { phaseStepDialog_ = dialog; }
+
+  const Generator& generator() const { return g_; }
+  audio::OutputRun& outputRun() { return *run_; }
+  // The store the window reads and saves (tests point it elsewhere before creation via HOME).
+  const SettingsStore& settings() const { return *store_; }
+
+  // What the stepped modes read for "Manual": both bar frequencies into g, left first, with the
+  // lock rule. On the window's own state it also updates the bars' labels.
+  void ApplyManualFrequencies(Generator& g) override;
+
+  // The values SaveSettings writes, as the controls stand now.
+  SavedSettings CurrentSettings() const;
+
+  // audio::OutputOwner
+  std::string F1Text() override;
+  std::string F2Text() override;
+  int32_t DurationSeconds() override;
+  bool OctaveMarkerChecked() override;
+  int32_t ChannelItem() override;
+  bool SaveSettings() override;
+  void OutputOpened() override;
+  void OutputClosed() override;
+  void ControlsLockedForRun() override;
+  void SetFrequencyNow(std::string_view text, bool visible) override;
+  void SetLastMarker(std::string_view text) override;
+  void PlanWarning(std::string_view caption, std::string_view text) override;
+  void StartRefused(std::string_view text) override;
+  void OpenError(std::string_view text) override;
+  void DeviceFailed(std::string_view text) override;
+  void ArmSlowLoopTimer(bool armed) override;
+  void WaitForDevice(int32_t maxMillis) override;
+  void ReportsQueued() override;
+
+ public slots:
+  // Sweep selection.
+  void grpSweepSpeedClick();
+  void grpFrequencyRangeClick();
+  void grpSweepModeClick();
+  void grpChannelsClick();
+  void RadioGroupWaveformClick();
+  void edtF1Change();
+  void edtF2Change();
+  // Levels, options, timers.
+  void UpdateLevels();
+  void tkbLeftLevelChange();
+  void tkbRightLevelChange();
+  void chkLeftClick();
+  void TimerLevelChgTimer();
+  void chkDeclickClick();
+  void chkTriggerClick();
+  void CheckBoxPhaseSteppedContextPopup();
+  void TimerPhaseStepTimer();
+  void TimerSlowLoopTimer();
+  // Manual frequency bars.
+  void tkbLeftFrequencyChange();
+  void tkbRightFrequencyChange();
+  void chkLockFrequenciesClick();
+  // Output, menus, exit.
+  void BitBtnStartStopClick();
+  void BitBtnStartStopNudge(int direction);
+  void FileSaveAsClick();
+  void HelpAboutClick();
+  void btnExitClick();
+  void FileExitClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;    // FormShow, the first time only
+  void closeEvent(QCloseEvent* event) override;  // FormCloseQuery: stops output, never refuses
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenus();
+  void PlaceDependentChecks();
+  void WatchSweepSpeedItems();
+  void CreateLevelScale();
+  void PlaceFrequencyLabels();
+  void ReadCreateSettings();
+  void FormShow();
+  // One manual bar's change handler, on `g`; labels are touched only for the window's own state.
+  void ApplyBar(Generator& g, bool left);
+
+  Generator g_;
+  std::unique_ptr<SettingsStore> store_;
+  std::unique_ptr<audio::OutputRun> run_;
+  std::unique_ptr<WaveSaveAs> saveAs_;
+  TAboutBoxForm* aboutBox_ = nullptr;
+  TFormSetPhaseStep* phaseStepDialog_ = nullptr;
+  bool shown_ = false;  // FormShow has run
+  QEventLoop* deviceWait_ = nullptr;  // StopOutput's nested wait while it runs
+
+  // Main-window fields that are not generator state.
+  int32_t levelSteps_ = 41;     // level positions below 0 dB; maximum of both level bars
+  int32_t sweepMillis_ = 45000;  // ms; only sets the first stepCount
+  QPixmap ledOffGlyph_;
+  QPixmap ledOnGlyph_;
+
+  // Controls, named as their objectName.
+  QFrame* Panel1 = nullptr;
+  QFrame* Panel2 = nullptr;
+  RadioGroup* grpFrequencyRange = nullptr;
+  RadioGroup* RadioGroupWaveform = nullptr;
+  QGroupBox* grpSetFrequency = nullptr;
+  QSlider* tkbLeftFrequency = nullptr;
+  QSlider* tkbRightFrequency = nullptr;
+  QLabel* lblFMaxL = nullptr;
+  QLabel* lblFMinL = nullptr;
+  QLabel* lblFMaxR = nullptr;
+  QLabel* lblFMinR = nullptr;
+  QLabel* lblFLeft = nullptr;
+  QLabel* lblFRight = nullptr;
+  QCheckBox* chkLockFrequencies = nullptr;
+  RadioGroup* grpSweepMode = nullptr;
+  RadioGroup* grpSweepSpeed = nullptr;
+  QCheckBox* chkDeclick = nullptr;
+  QCheckBox* chkTrigger = nullptr;
+  SpinEdit* spnDuration = nullptr;
+  QLineEdit* edtF1 = nullptr;
+  QLabel* Label1 = nullptr;
+  QLineEdit* edtF2 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* lblFnow = nullptr;
+  QGroupBox* grpOctaveMarkers = nullptr;
+  QCheckBox* chkOctaveMarker = nullptr;
+  QLabel* lblLastMarker = nullptr;
+  QGroupBox* GroupBox1 = nullptr;
+  QSlider* tkbLeftLevel = nullptr;
+  QSlider* tkbRightLevel = nullptr;
+  QLabel* LabelOutputdB = nullptr;
+  QLabel* lblLeftLevel = nullptr;
+  QLabel* lblRightLevel = nullptr;
+  QCheckBox* chkLeft = nullptr;
+  QCheckBox* chkRight = nullptr;
+  RadioGroup* grpChannels = nullptr;
+  TqmCheckBox* CheckBoxPhaseStepped = nullptr;
+  StartStopButton* BitBtnStartStop = nullptr;
+  QPushButton* btnExit = nullptr;
+  QTimer* TimerLevelChg = nullptr;
+  QTimer* TimerPhaseStep = nullptr;
+  QTimer* TimerSlowLoop = nullptr;
+  QAction* FileSaveAs = nullptr;
+  QAction* FileExit = nullptr;
+  QAction* HelpAbout = nullptr;
+};
+
+}  // namespace tessimar::app

@@ -1,0 +1,40 @@
+#pragma once
+// File > Save As Wave: the save dialog (it remembers the name chosen last while the program runs)
+// and the export of the present signal into the chosen file. The export works on a generator
+// state of its own, copied from the window's and started as a start of output starts it, so a
+// running output is never touched and the file holds what Start would play. A plan that takes
+// more than about a second shows a progress dialog with Cancel; a cancelled or failed export
+// leaves no file behind and an existing file as it was. Failures are shown with their reason.
+#include <QString>
+
+#include <cstdint>
+
+class QWidget;
+
+namespace tessimar {
+struct Generator;
+class ManualTuning;
+}  // namespace tessimar
+
+namespace tessimar::app {
+
+class WaveSaveAs {
+ public:
+  explicit WaveSaveAs(QWidget* parent) : parent_(parent) {}
+
+  // Shows the dialog; unless the user cancels, writes the signal of `g` with the start phases of
+  // channel item `channelItem`. Returns true when a file was written.
+  bool Run(const Generator& g, int32_t channelItem, ManualTuning* manual);
+
+  // The name the dialog offers next: "Untitled.wav" until a name has been chosen.
+  QString FileName() const { return fileName_; }
+
+  static const QString kTitle;   // "Save sweep as Wave file"
+  static const QString kFilter;  // "Wave files (*.wav)"
+
+ private:
+  QWidget* parent_ = nullptr;
+  QString fileName_ = QStringLiteral("Untitled.wav");
+};
+
+}  // namespace tessimar::app
