@@ -1,0 +1,332 @@
+#include "cli/PlayCommand.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "audio/OutputRun.h"
+#include "buildinfo/BuildInfo.h"
+#include "cli/CommandOptions.h"
+#include "cli/UsageError.h"
+#include "synth/Captions.h"
+#include "synth/Generator.h"
+#include "synth/ManualFrequency.h"
+#include "synth/PhaseStepClock.h"
+#include "synth/SampleFormat.h"
+#include "synth/SpeedMode.h"
+
+namespace tessimar::cli {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char kCommand[] = "tessimar play";
+
+// Woken by device reports (any thread) and by the signal handler; both only write to it.
+int g_wakeFd = -1;
+volatile std::sig_atomic_t g_signal = 0;
+
+void OnSignal(int signal) {
+  g_signal = signal;
+  const uint64_t one = 1;
+  const ssize_t n = ::write(g_wakeFd, &one, sizeof one);
+  static_cast<void>(n);  // a full counter still wakes the reader
+}
+
+void Wake() {
+  const uint64_t one = 1;
+  const ssize_t n = ::write(g_wakeFd, &one, sizeof one);
+  static_cast<void>(n);
+}
+
+void DrainWake() {
+  uint64_t count = 0;
+  while (::read(g_wakeFd, &count, sizeof count) > 0) {
+  }
+}
+
+// A '\r' in a shown text is a line break.
+std::string ForTerminal(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r') {
+      out += '\n';
+    } else if (c != '\n' || out.empty() || out.back() != '\n') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Standard input, when it is a terminal, without line buffering or echo (Ctrl-C still
+// interrupts), so that Page Up and Page Down arrive as they are pressed.
+class RawKeys {
+ public:
+  RawKeys() {
+    if (::isatty(STDIN_FILENO) != 1 || ::tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+    termios raw = saved_;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    active_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+  }
+  ~RawKeys() {
+    if (active_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  }
+  RawKeys(const RawKeys&) = delete;
+  RawKeys& operator=(const RawKeys&) = delete;
+
+  bool active() const { return active_; }
+
+  // Reads what is waiting; returns +1 for Page Up, -1 for Page Down (the last one read), 0 else.
+  int ReadNudge() {
+    char bytes[64];
+    const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+    int nudge = 0;
+    for (ssize_t i = 0; i < n; ++i) {
+      // Page Up is ESC [ 5 ~, Page Down ESC [ 6 ~; a sequence split across reads is dropped.
+      pending_ = (pending_ + bytes[i]).substr(pending_.size() + 1 > 4 ? 1 : 0);
+      if (pending_ == "\033[5~") nudge = 1;
+      if (pending_ == "\033[6~") nudge = -1;
+    }
+    return nudge;
+  }
+
+ private:
+  termios saved_{};
+  bool active_ = false;
+  std::string pending_;
+};
+
+class PlayOwner final : public audio::OutputOwner {
+ public:
+  PlayOwner(const CommandOptions& options, std::string f1Text, std::string f2Text)
+      : options_(options), f1Text_(std::move(f1Text)), f2Text_(std::move(f2Text)) {}
+
+  void SetRun(audio::OutputRun* run) { run_ = run; }
+
+  std::string F1Text() override { return f1Text_; }
+  std::string F2Text() override { return f2Text_; }
+  int32_t DurationSeconds() override { return options_.durationSeconds; }
+  bool OctaveMarkerChecked() override { return options_.markers; }
+  int32_t ChannelItem() override { return options_.channels; }
+  bool SaveSettings() override { return true; }  // the command line never writes settings
+
+  void OutputOpened() override {}
+  void OutputClosed() override {
+    closed = true;
+    if (run_ != nullptr) playedBefore += run_->framesPlayed();
+    shownFrequency_.clear();
+  }
+  void ControlsLockedForRun() override {}
+  void SetFrequencyNow(std::string_view text, bool visible) override {
+    if (!visible || text == shownFrequency_) return;
+    shownFrequency_ = text;
+    std::fprintf(stderr, "%s\n", ForTerminal(text).c_str());
+  }
+  void SetLastMarker(std::string_view text) override {
+    if (text == kMarkerIdleCaption) return;
+    std::fprintf(stderr, "%s\n", ForTerminal(text).c_str());
+  }
+  void PlanWarning(std::string_view caption, std::string_view text) override {
+    const cli::PlanWarning w{std::string(caption), std::string(text)};
+    std::fprintf(stderr, "%s: warning: %s\n", kCommand, FormatWarning(w).c_str());
+  }
+  void StartRefused(std::string_view text) override { refused = text; }
+  void OpenError(std::string_view text) override { openError = text; }
+  void DeviceFailed(std::string_view text) override { failure = text; }
+  void ArmSlowLoopTimer(bool armed) override {
+    if (!armed) {
+      loopAt.reset();
+    } else if (!loopAt) {
+      loopAt = Clock::now() + std::chrono::milliseconds(1000);
+    }
+  }
+  void WaitForDevice(int32_t maxMillis) override {
+    pollfd p{g_wakeFd, POLLIN, 0};
+    if (::poll(&p, 1, maxMillis) > 0) DrainWake();
+  }
+  void ReportsQueued() override { Wake(); }
+  void PlayLimitReached() override { limitReached = true; }
+
+  // What the main loop looks at after each dispatch.
+  bool closed = false;
+  bool limitReached = false;
+  int64_t playedBefore = 0;  // frames played by earlier opens ("Slow - loop")
+  std::optional<std::string> refused;
+  std::optional<std::string> openError;
+  std::optional<std::string> failure;
+  std::optional<Clock::time_point> loopAt;
+
+ private:
+  const CommandOptions& options_;
+  std::string f1Text_;
+  std::string f2Text_;
+  audio::OutputRun* run_ = nullptr;
+  std::string shownFrequency_;
+};
+
+class SignalScope {
+ public:
+  SignalScope() {
+    struct sigaction sa {};
+    sa.sa_handler = &OnSignal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, &oldInt_);
+    ::sigaction(SIGTERM, &sa, &oldTerm_);
+  }
+  ~SignalScope() {
+    ::sigaction(SIGINT, &oldInt_, nullptr);
+    ::sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+  SignalScope(const SignalScope&) = delete;
+  SignalScope& operator=(const SignalScope&) = delete;
+
+ private:
+  struct sigaction oldInt_ {};
+  struct sigaction oldTerm_ {};
+};
+
+class WakeFd {
+ public:
+  WakeFd() { g_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+  ~WakeFd() {
+    if (g_wakeFd >= 0) ::close(g_wakeFd);
+    g_wakeFd = -1;
+  }
+  WakeFd(const WakeFd&) = delete;
+  WakeFd& operator=(const WakeFd&) = delete;
+  bool ok() const { return g_wakeFd >= 0; }
+};
+
+int Play(const CommandOptions& options) {
+  Generator g;
+  ManualBars bars;
+  SetUpGenerator(options, g, bars);
+  // The frequency edits hold the range's values unless --f1/--f2 replaced them.
+  PlayOwner owner(options, options.f1Text.value_or(std::to_string(g.f1)),
+                  options.f2Text.value_or(std::to_string(g.f2)));
+  PhaseStepClock clock(options.phaseStepping, options.phaseStep, options.phasePeriod);
+
+  WakeFd wake;
+  if (!wake.ok()) {
+    std::fprintf(stderr, "%s: cannot create an event descriptor: %s\n", kCommand,
+                 std::strerror(errno));
+    return 1;
+  }
+  SignalScope signals;
+  g_signal = 0;
+  RawKeys keys;
+
+  audio::OutputRun run(g, owner, &bars, &clock);
+  owner.SetRun(&run);
+  // Frames to play in all, -1 without --seconds.
+  const int64_t limit = options.seconds ? std::llround(*options.seconds * kSampleRate) : -1;
+  auto start = [&] {
+    run.SetPlayLimit(limit >= 0 ? std::max<int64_t>(0, limit - owner.playedBefore) : -1);
+    owner.closed = false;
+    run.BitBtnStartStopClick();
+  };
+
+  start();
+  if (owner.refused) return UsageError(kCommand, *owner.refused);
+  if (owner.openError) {
+    std::fprintf(stderr, "%s: %s\n", kCommand, ForTerminal(*owner.openError).c_str());
+    return 1;
+  }
+
+  int status = 0;
+  for (;;) {
+    run.DispatchReports();
+    if (g_signal != 0) {
+      run.StopOutput();
+      status = 128 + g_signal;
+      break;
+    }
+    if (owner.failure) break;
+    if (owner.limitReached) {
+      run.StopOutput();
+      break;
+    }
+    if (owner.closed && !run.deviceOpen() && !owner.loopAt) break;  // ended by itself
+    if (owner.loopAt && Clock::now() >= *owner.loopAt) {
+      owner.loopAt.reset();
+      if (limit >= 0 && owner.playedBefore >= limit) break;
+      start();
+      if (owner.openError) break;
+      continue;
+    }
+
+    int timeout = 200;
+    if (owner.loopAt) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            *owner.loopAt - Clock::now())
+                            .count();
+      timeout = static_cast<int>(std::clamp<long long>(left, 0, 200));
+    }
+    pollfd fds[2] = {{g_wakeFd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    const int n = ::poll(fds, keys.active() ? 2 : 1, timeout);
+    if (n > 0 && (fds[0].revents & POLLIN) != 0) DrainWake();
+    if (n > 0 && keys.active() && (fds[1].revents & POLLIN) != 0) {
+      const int nudge = keys.ReadNudge();
+      if (nudge != 0 && g.speedMode == kManual) run.Nudge(nudge > 0);
+    }
+  }
+
+  if (run.underruns() > 0) {
+    std::fprintf(stderr, "%s: %lld underruns (gaps in the sound)\n", kCommand,
+                 static_cast<long long>(run.underruns()));
+  }
+  if (owner.failure) {
+    std::fprintf(stderr, "%s: %s\n", kCommand, ForTerminal(*owner.failure).c_str());
+    return 1;
+  }
+  if (owner.openError) {
+    std::fprintf(stderr, "%s: %s\n", kCommand, ForTerminal(*owner.openError).c_str());
+    return 1;
+  }
+  return status;
+}
+
+}  // namespace
+
+int RunPlay(int argc, char** argv) {
+  CLI::App app{"Play a test signal on the default sound output (44100 Hz, 16-bit stereo) until "
+               "it ends by itself, until --seconds S have played, or until Ctrl-C. In Manual, "
+               "Page Up and Page Down move the tone by one step.",
+               kCommand};
+  app.set_version_flag("--version", std::string(buildinfo::kProductName) + " " +
+                                        buildinfo::kFileVersion);
+  CommandOptions options;
+  AddCommandOptions(app, options);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    return UsageError(kCommand, e.what());
+  }
+  if (std::string problem = FinishCommandOptions(options); !problem.empty()) {
+    return UsageError(kCommand, problem);
+  }
+  return Play(options);
+}
+
+}  // namespace tessimar::cli
