@@ -1,0 +1,297 @@
+// The shared options: what they parse to, the checks across options, and the generator they set
+// up, against the first-run window and Start's rules.
+#include "cli/CommandOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <CLI/CLI.hpp>
+#include <string>
+
+#include "synth/Generator.h"
+#include "synth/Level.h"
+#include "synth/ManualFrequency.h"
+#include "synth/SampleFormat.h"
+#include "synth/SignalBuilder.h"
+#include "synth/SpeedMode.h"
+#include "wavfile/WavExport.h"
+
+namespace tessimar::cli {
+namespace {
+
+// Parses a command line (shell quoting) into options; returns the usage problem, or "".
+std::string Parse(const std::string& line, CommandOptions& o) {
+  CLI::App app{"test"};
+  AddCommandOptions(app, o);
+  try {
+    app.parse(line, false);
+  } catch (const CLI::ParseError& e) {
+    return std::string("parse: ") + e.what();
+  }
+  return FinishCommandOptions(o);
+}
+
+struct Started {
+  CommandOptions options;
+  Generator g;
+  ManualBars bars;
+  StartOutcome start;
+  std::string problem;
+};
+
+// The whole command-line path up to the point where the file would be written.
+void Start(const std::string& line, Started& s) {
+  s.problem = Parse(line, s.options);
+  if (!s.problem.empty()) return;
+  SetUpGenerator(s.options, s.g, s.bars);
+  s.start = ApplyStart(s.options, s.g);
+}
+
+TEST(CommandOptions, NoOptionsGiveTheFirstRunWindow) {
+  Started s;
+  Start("", s);
+  ASSERT_EQ(s.problem, "");
+  const Generator& g = s.g;
+  EXPECT_EQ(g.speedMode, kFastSmooth);
+  EXPECT_EQ(g.rangeIndex, 2);
+  EXPECT_EQ(g.f1, 300);
+  EXPECT_EQ(g.f2, 3000);
+  EXPECT_EQ(g.userF1, 200);
+  EXPECT_EQ(g.userF2, 4000);
+  EXPECT_EQ(g.sweepLinear, 0);
+  EXPECT_EQ(g.channelMode, 0);
+  EXPECT_EQ(g.waveform, 0);
+  EXPECT_EQ(g.leftGain, LevelToGain(20));
+  EXPECT_EQ(g.rightGain, LevelToGain(20));
+  EXPECT_TRUE(g.declick);
+  EXPECT_FALSE(g.trigger);
+  EXPECT_FALSE(g.markersEnabled);
+  EXPECT_FALSE(g.leftTableValid);
+  EXPECT_FALSE(g.rightTableValid);
+  EXPECT_EQ(g.stepCount, 180);
+  EXPECT_EQ(g.nudgeDirection, 2);
+  EXPECT_EQ(g.leftPhase, 0u);
+  EXPECT_EQ(g.rightPhase, 0u);
+  EXPECT_TRUE(s.start.warnings.empty());
+  EXPECT_FALSE(s.options.phaseStepping);
+  EXPECT_EQ(s.options.phaseStep, 6);
+  EXPECT_EQ(s.options.phasePeriod, 30);
+}
+
+TEST(CommandOptions, SpeedByItemTextOrShortForm) {
+  const struct {
+    const char* args;
+    int code;  // -1: refused
+  } cases[] = {
+      {"--speed 'Fast (smooth)'", kFastSmooth}, {"--speed fast-smooth", kFastSmooth},
+      {"--speed 'Fast (stepped)'", kFastStepped}, {"--speed fast-stepped", kFastStepped},
+      {"--speed Slow", kSlow},                   {"--speed slow", kSlow},
+      {"--speed 'Slow - loop'", kSlowLoop},      {"--speed slow-loop", kSlowLoop},
+      {"--speed Manual", kManual},               {"--speed manual", kManual},
+      {"--speed 'White noise'", kWhiteNoise},    {"--speed white", kWhiteNoise},
+      {"--speed 'Pink noise'", kPinkNoise},      {"--speed pink", kPinkNoise},
+      {"--speed Impulse", kImpulse},             {"--speed impulse", kImpulse},
+      {"--speed 'No sweep'", kNoSweep},          {"--speed no-sweep", kNoSweep},
+      {"--speed 'fast (smooth)'", -1},           {"--speed 'Slow '", -1},
+      {"--speed 'Slow-loop'", -1},               {"--speed Fast", -1},
+      {"--speed ''", -1},
+  };
+  for (const auto& c : cases) {
+    CommandOptions o;
+    const std::string problem = Parse(c.args, o);
+    if (c.code < 0) {
+      EXPECT_NE(problem.find("--speed"), std::string::npos) << c.args << ": " << problem;
+    } else {
+      EXPECT_EQ(problem, "") << c.args;
+      EXPECT_EQ(o.speedMode, c.code) << c.args;
+    }
+  }
+}
+
+TEST(CommandOptions, RangesSetFrequenciesAndFieldTexts) {
+  const struct {
+    const char* args;
+    int32_t f1, f2;
+  } cases[] = {
+      {"--range wide", 20, 20000},    {"--range hf", 1000, 15000},
+      {"--range speech", 300, 3000},  {"--range lf", 50, 1000},
+      {"--range custom", 200, 4000},  {"--range lf --f1 440", 440, 1000},
+      {"--range wide --f2 880", 20, 880},
+      // Start's reading of the texts: leading blanks, signs, and the fallbacks.
+      {"--f1 ' 440' --f2 '+900'", 440, 900}, {"--f1 abc --f2 ' '", 150, 300},
+      {"--f1 '440 '", 150, 3000},     {"--f1 4.5", 150, 3000},
+  };
+  for (const auto& c : cases) {
+    Started s;
+    Start(c.args, s);
+    ASSERT_EQ(s.problem, "") << c.args;
+    ASSERT_EQ(s.start.problem, "") << c.args;
+    EXPECT_EQ(s.g.f1, c.f1) << c.args;
+    EXPECT_EQ(s.g.f2, c.f2) << c.args;
+  }
+}
+
+TEST(CommandOptions, FrequenciesRefusedWhereTheModeUsesThem) {
+  const struct {
+    const char* args;
+    const char* problem;  // "" accepted
+  } cases[] = {
+      {"--f1 0", "--f1"},
+      {"--f1 -3", "--f1"},
+      {"--f1 99999999999", "--f1"},
+      {"--f2 0", "--f2"},
+      {"--speed slow --f2 2147483648", "--f2"},
+      {"--speed no-sweep --f2 0", ""},  // "No sweep" plays F1 only
+      {"--speed white --f1 0 --f2 0", ""},
+      {"--speed impulse --f1 99999999999", ""},
+      {"--f1 1 --f2 1", ""},
+  };
+  for (const auto& c : cases) {
+    Started s;
+    Start(c.args, s);
+    ASSERT_EQ(s.problem, "") << c.args;
+    if (*c.problem) {
+      EXPECT_EQ(s.start.problem.rfind(c.problem, 0), 0u) << c.args << ": " << s.start.problem;
+    } else {
+      EXPECT_EQ(s.start.problem, "") << c.args;
+    }
+  }
+}
+
+TEST(CommandOptions, LevelsLockedOutsideIndependent) {
+  const struct {
+    const char* args;
+    bool refused;
+    long double left, right;
+  } cases[] = {
+      {"--left-level 5", false, LevelToGain(5), LevelToGain(5)},
+      {"--right-level 7", false, LevelToGain(7), LevelToGain(7)},
+      {"--left-level 3 --right-level 3", false, LevelToGain(3), LevelToGain(3)},
+      {"--left-level 3 --right-level 4", true, 0, 0},
+      {"--channels 180 --left-level 0 --right-level 41", true, 0, 0},
+      {"--channels independent --left-level 3", false, LevelToGain(3), LevelToGain(20)},
+      {"--channels independent --right-level 41", false, LevelToGain(20), LevelToGain(41)},
+      {"--channels independent --left-level 0 --right-level 41", false, 1.0L, LevelToGain(41)},
+      {"--left-off", false, 0.0L, LevelToGain(20)},
+      {"--right-off --left-level 0", false, 1.0L, 0.0L},
+      {"--left-level 42", true, 0, 0},
+      {"--left-level -1", true, 0, 0},
+      {"--right-level=-1", true, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Started s;
+    Start(c.args, s);
+    if (c.refused) {
+      EXPECT_NE(s.problem, "") << c.args;
+      continue;
+    }
+    ASSERT_EQ(s.problem, "") << c.args;
+    EXPECT_EQ(s.g.leftGain, c.left) << c.args;
+    EXPECT_EQ(s.g.rightGain, c.right) << c.args;
+  }
+  CommandOptions o;
+  EXPECT_NE(Parse("--left-level 3 --right-level 4", o).find("--channels independent"),
+            std::string::npos);
+}
+
+TEST(CommandOptions, SlowPlanCheckAndItsWarnings) {
+  const struct {
+    const char* args;
+    int32_t stepCount, stepMillis;
+    const char* warning;  // caption of the one warning, or nullptr
+  } cases[] = {
+      {"--speed slow", 180, 250, nullptr},
+      {"--speed slow --duration 5", 180, 27, "Sweep too short or too many steps"},
+      {"--speed slow --duration 3600", 2769, 1300, "Sweep too long or too few steps"},
+      {"--speed slow-loop --duration 234 --steps 180", 180, 1300, nullptr},
+      {"--speed slow --duration 235 --steps 180", 180, 1300, "Sweep too long or too few steps"},
+      {"--speed slow --duration 1 --steps 180", 180, 27, "Sweep too short or too many steps"},
+      {"--speed slow --duration 99999", 2769, 1300, "Sweep too long or too few steps"},
+      {"--speed slow --duration 45 --steps 90", 90, 500, nullptr},
+      {"--speed manual --duration 3600", 180, 250, nullptr},  // no plan check outside slow
+  };
+  for (const auto& c : cases) {
+    Started s;
+    Start(c.args, s);
+    ASSERT_EQ(s.problem, "") << c.args;
+    EXPECT_EQ(s.g.stepMillis, c.stepMillis) << c.args;
+    EXPECT_EQ(s.g.stepCount, c.stepCount) << c.args;
+    if (c.warning) {
+      ASSERT_EQ(s.start.warnings.size(), 1u) << c.args;
+      EXPECT_EQ(s.start.warnings[0].caption, c.warning);
+    } else {
+      EXPECT_TRUE(s.start.warnings.empty()) << c.args;
+    }
+  }
+  Started s;
+  Start("--speed slow --duration 3600", s);
+  ASSERT_EQ(s.start.warnings.size(), 1u);
+  EXPECT_EQ(FormatWarning(s.start.warnings[0]),
+            "Sweep too long or too few steps: Using you requested values results in steps that "
+            "exceed 1.3 seconds - outside the program's range.\n  Number of steps will be "
+            "increased to 2769");
+  EXPECT_EQ(wavfile::ExpectedExportBytes(s.g), 634987080);
+}
+
+TEST(CommandOptions, StepsAgainstTheDuration) {
+  const struct {
+    const char* args;
+    bool refused;
+  } cases[] = {
+      {"--steps 2", false},       {"--steps 1", true},
+      {"--steps 0", true},        {"--steps x", true},
+      {"--speed slow --duration 5 --steps 5000", false},
+      {"--speed slow --duration 5 --steps 5001", true},
+      {"--speed slow --duration 1 --steps 5000", false},  // clamped to 5 s first
+      {"--speed manual --steps 100000", false},           // no plan, no duration limit
+  };
+  for (const auto& c : cases) {
+    CommandOptions o;
+    const std::string problem = Parse(c.args, o);
+    EXPECT_EQ(!problem.empty(), c.refused) << c.args << ": " << problem;
+    if (c.refused) {
+      EXPECT_NE(problem.find("--steps"), std::string::npos) << problem;
+    }
+  }
+}
+
+TEST(CommandOptions, StartPhasesMarkersAndPhaseStepping) {
+  for (const char* channels : {"in-phase", "180", "independent", "90"}) {
+    Started s;
+    Start(std::string("--markers --channels ") + channels, s);
+    ASSERT_EQ(s.problem, "");
+    EXPECT_TRUE(s.g.markersEnabled);
+    EXPECT_EQ(s.g.leftPhase, 0u);
+    EXPECT_EQ(s.g.rightPhase, std::string(channels) == "90" ? kQuarterCycle : 0u) << channels;
+  }
+  CommandOptions o;
+  ASSERT_EQ(Parse("--phase-period 10", o), "");
+  EXPECT_TRUE(o.phaseStepping);
+  EXPECT_EQ(o.phaseStep, 6);
+  EXPECT_EQ(o.phasePeriod, 10);
+  CommandOptions p;
+  ASSERT_EQ(Parse("--phase-step 0", p), "");
+  EXPECT_TRUE(p.phaseStepping);
+  EXPECT_EQ(p.phaseStep, 0);
+  for (const char* bad : {"--phase-step 181", "--phase-step -1", "--phase-period 4",
+                          "--phase-period 301"}) {
+    CommandOptions q;
+    EXPECT_NE(Parse(bad, q), "") << bad;
+  }
+}
+
+// "Manual" sets the bars up as choosing it does: range 1..stepCount at Max, which plays f1.
+TEST(CommandOptions, ManualBarsStartAtF1) {
+  Started s;
+  Start("--speed manual --steps 50 --range wide", s);
+  ASSERT_EQ(s.problem, "");
+  EXPECT_EQ(s.bars.left.min, 1);
+  EXPECT_EQ(s.bars.left.max, 50);
+  EXPECT_EQ(s.bars.left.position, 50);
+  EXPECT_EQ(s.bars.right.position, 50);
+  PrepareSignal(s.g, nullptr, &s.bars);
+  EXPECT_EQ(s.g.leftFrequency, 20.0L);
+  EXPECT_EQ(s.g.rightFrequency, 20.0L);
+}
+
+}  // namespace
+}  // namespace tessimar::cli
