@@ -1,6 +1,6 @@
 #include "synth/Generator.h"
 
-#include <algorithm>
+#include "synth/ToneTable.h"
 
 namespace tessimar {
 
@@ -12,6 +12,9 @@ Generator::Generator()
       buffer2(new int16_t[kBufferValues]()) {
   header1.data = buffer1.get();
   header2.data = buffer2.get();
+  // Neither waveform nor level ever changes the trigger table, so it is made once, here; every
+  // owner (window, command line, export state) then has the burst without further setup.
+  FillSineTable(triggerTable.get(), kTriggerGain);
 }
 
 void CopySelection(const Generator& from, Generator& to) {
@@ -41,11 +44,9 @@ void CopySelection(const Generator& from, Generator& to) {
   to.rightPhase = from.rightPhase;
   to.noise = from.noise;
 
-  // The target's tables were made for whatever it held before; the trigger table never depends
-  // on the selection, so the target gets the source's copy.
+  // The target's tables were made for whatever it held before.
   to.leftTableValid = false;
   to.rightTableValid = false;
-  std::copy_n(from.triggerTable.get(), kToneTableSize, to.triggerTable.get());
   to.pinkNoise = from.pinkNoise;
 }
 

@@ -14,8 +14,12 @@ namespace tessimar {
 
 class NoiseSource;
 
+inline constexpr long double kTriggerGain = 0.75L;  // 2.5 dB below full scale
+
 struct Generator {
-  Generator();  // allocates the two sample buffers and the three tone tables, zero-filled
+  // Allocates the two sample buffers and the three tone tables, zero-filled, and fills the
+  // trigger table (a sine at kTriggerGain).
+  Generator();
   Generator(const Generator&) = delete;
   Generator& operator=(const Generator&) = delete;
 
@@ -48,7 +52,7 @@ struct Generator {
   // --- Tables: kToneTableSize entries each, one cycle ---
   std::unique_ptr<int16_t[]> leftTable;
   std::unique_ptr<int16_t[]> rightTable;
-  std::unique_ptr<int16_t[]> triggerTable;  // sine at gain 0.75, filled once when shown
+  std::unique_ptr<int16_t[]> triggerTable;  // sine at kTriggerGain (peak 24575), made once
   bool leftTableValid = false;
   bool rightTableValid = false;
   const int16_t* pinkNoise = nullptr;  // the built-in pink-noise block once first used

@@ -206,6 +206,19 @@ TEST(TriggerBurst, RightChannelJustBeforeTheSweepNeverFaded) {
   }
 }
 
+TEST(TriggerBurst, EveryGeneratorHasItsTriggerTable) {
+  Generator g;  // no setup: a command-line run or an export state has the table too
+  std::vector<int16_t> want(kToneTableSize);
+  FillSineTable(want.data(), 0.75L);
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), g.triggerTable.get()));
+  g.speedMode = kFastStepped;
+  g.f1 = 100;
+  g.f2 = 1000;
+  g.trigger = true;
+  PrepareSignal(g, nullptr);
+  EXPECT_NE(g.buffer1[2 * 12570 + 1], 0);
+}
+
 TEST(PrepareSignal, StepLengthRatiosAndHeaders) {
   struct Case {
     int32_t stepMillis;
