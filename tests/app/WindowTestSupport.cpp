@@ -1,0 +1,224 @@
+#include "WindowTestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QtEndian>
+
+#include <cstdlib>
+
+#include "TestHome.h"
+#include "app/RadioGroup.h"
+#include "dialogs/AboutBoxForm.h"
+#include "dialogs/FormSetPhaseStep.h"
+
+namespace tessimar::test {
+
+namespace {
+
+QString HomeDir() { return QString::fromLocal8Bit(qgetenv("HOME")); }
+
+}  // namespace
+
+void UseWindowTestEnvironment() {
+  UsePrivateHome();
+  const QString home = HomeDir();
+  const QString config = home + QStringLiteral("/asound.conf");
+  QFile file(config);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    std::abort();
+  }
+  file.write("pcm.null { type null }\n"
+             "pcm.!default { type file slave.pcm \"null\" file \"" +
+             (home + QStringLiteral("/capture.raw")).toLocal8Bit() + "\" format \"raw\" }\n");
+  file.close();
+  qputenv("ALSA_CONFIG_PATH", config.toLocal8Bit());
+  qputenv("SOURCE_DATE_EPOCH", "1765000000");  // 2025-12-06
+  QDir().mkpath(TempDir());
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+}
+
+void ClearWindowTestEnvironment() { RemovePrivateHome(); }
+
+QString CapturePath() { return HomeDir() + QStringLiteral("/capture.raw"); }
+QString TempDir() { return HomeDir() + QStringLiteral("/files"); }
+
+QByteArray ReadCapture() {
+  QFile file(CapturePath());
+  if (!file.open(QIODevice::ReadOnly)) {
+    return {};
+  }
+  return file.readAll();
+}
+
+QByteArray DataChunk(const QByteArray& wav) {
+  // RIFF header (12 bytes), then chunks: id, little-endian size, contents, pad to even.
+  qsizetype at = 12;
+  while (at + 8 <= wav.size()) {
+    const QByteArray id = wav.mid(at, 4);
+    const quint32 size = qFromLittleEndian<quint32>(wav.constData() + at + 4);
+    if (id == "data") {
+      return wav.mid(at + 8, static_cast<qsizetype>(size));
+    }
+    at += 8 + static_cast<qsizetype>(size) + static_cast<qsizetype>(size & 1U);
+  }
+  return {};
+}
+
+QByteArray ExportWithCommandLine(const QStringList& args) {
+  static int serial = 0;
+  const QString target = TempDir() + QStringLiteral("/cli-%1.wav").arg(++serial);
+  QProcess process;
+  process.setProgram(QStringLiteral(TESSIMAR_EXE));
+  process.setArguments(QStringList{QStringLiteral("export"), target} + args);
+  process.start();
+  if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+    ADD_FAILURE() << "tessimar export " << args.join(' ').toStdString() << " failed: "
+                  << process.readAllStandardError().toStdString();
+    return {};
+  }
+  QFile file(target);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return {};
+  }
+  return file.readAll();
+}
+
+ModalAnswerer::ModalAnswerer() {
+  timer_.setInterval(5);
+  QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+  timer_.start();
+}
+
+ModalAnswerer::~ModalAnswerer() { timer_.stop(); }
+
+std::vector<ModalAnswerer::Box> ModalAnswerer::BoxesTitled(const QString& title) const {
+  std::vector<Box> found;
+  for (const Box& b : boxes_) {
+    if (b.title == title) {
+      found.push_back(b);
+    }
+  }
+  return found;
+}
+
+void ModalAnswerer::Look() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr || !modal->isVisible()) {
+    return;
+  }
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    boxes_.push_back(Box{box->windowTitle(), box->text(), static_cast<int>(box->icon())});
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+      ok->click();
+    } else {
+      box->reject();
+    }
+  } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+    if (onFileDialog) {
+      onFileDialog(*dialog);
+    } else {
+      dialog->reject();
+    }
+  } else if (modal->objectName() == QLatin1String("SaveProgress")) {
+    // The export's progress: left to run.
+  } else if (onOtherModal) {
+    onOtherModal(*modal);
+  } else if (auto* other = qobject_cast<QDialog*>(modal)) {
+    other->reject();
+  }
+}
+
+Window OpenWindow(bool show) {
+  Window w;
+  w.form = std::make_unique<app::FormMain>();
+  w.about = new TAboutBoxForm(w.form.get());
+  w.form->SetAboutBox(w.about);
+  w.phaseStep = new TFormSetPhaseStep(w.form.get());
+  w.form->SetPhaseStepDialog(w.phaseStep);
+  if (show) {
+    w.form->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.form.get()));
+  }
+  return w;
+}
+
+void ClickRadio(QRadioButton* button) {
+  ASSERT_NE(button, nullptr);
+  QStyleOptionButton option;
+  option.initFrom(button);
+  const QRect r = button->style()->subElementRect(QStyle::SE_RadioButtonClickRect, &option, button);
+  QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, r.center());
+}
+
+void ClickCheck(QCheckBox* box) {
+  ASSERT_NE(box, nullptr);
+  QStyleOptionButton option;
+  option.initFrom(box);
+  const QRect r = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box);
+  QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, r.center());
+}
+
+void ClickItem(const Window& w, const char* group, int index) {
+  auto* radio = w.Child<app::RadioGroup>(group);
+  ASSERT_NE(radio, nullptr) << group;
+  ClickRadio(radio->Button(index));
+  ASSERT_EQ(radio->ItemIndex(), index) << group;
+}
+
+bool WaitFor(const std::function<bool()>& pred, int millis) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!pred() && clock.elapsed() < millis) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QTest::qSleep(1);
+  }
+  return pred();
+}
+
+void WindowTest::SetUp() {
+  static int serial = 0;
+  settingsRoot_ = ConfigHome() + QStringLiteral("/case-%1").arg(++serial);
+  ASSERT_TRUE(QDir().mkpath(settingsRoot_));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsRoot_);
+}
+
+void WindowTest::TearDown() {
+  if (w_.form) {
+    w_.form->close();
+    w_.form.reset();
+  }
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ConfigHome());
+}
+
+void WindowTest::StoreSettings(const std::map<QString, QString>& values) {
+  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quillmoor"),
+                     QStringLiteral("Tessimar"));
+  for (const auto& [name, text] : values) {
+    settings.setValue(name, text);
+  }
+  settings.sync();
+  ASSERT_EQ(settings.status(), QSettings::NoError);
+}
+
+std::map<QString, QString> WindowTest::StoredSettings() const {
+  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quillmoor"),
+                     QStringLiteral("Tessimar"));
+  std::map<QString, QString> values;
+  for (const QString& key : settings.allKeys()) {
+    values[key] = settings.value(key).toString();
+  }
+  return values;
+}
+
+}  // namespace tessimar::test
