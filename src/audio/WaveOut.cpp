@@ -28,6 +28,12 @@ constexpr long kMinWriteFrames = 256;    // smaller free space is left until it 
 // A stream whose free space has not moved while audio is buffered has stopped playing: a dead
 // sound server, a removed device.
 constexpr auto kStallLimit = std::chrono::milliseconds(1000);
+// Output latency asked for, in seconds. A header is handed back only once it has played, so
+// with two headers in flight the device holds between one and two steps; a short step (27 ms
+// in a 5 s sweep of 180 steps) must still be topped up in time. Measured on a paced
+// PulseAudio sink: ALSA's low default (under 10 ms) and 100 ms or more both underrun on such
+// steps; 20 to 50 ms do not.
+constexpr double kSuggestedLatency = 0.05;
 // Close waits this long past the latency for buffered audio to play before stopping anyway.
 constexpr auto kPlayOutGrace = std::chrono::milliseconds(200);
 
@@ -265,7 +271,9 @@ void WaveOut::Shared::WriterLoop() {
       long frames = static_cast<long>(currentFrames - offset);
       if (frames > kMaxWriteFrames) frames = kMaxWriteFrames;
       if (limit >= 0 && written + frames > limit) frames = static_cast<long>(limit - written);
-      if (avail >= frames || avail >= kMinWriteFrames) {
+      // Small free space is left to grow, unless the whole buffer is that small.
+      const long worthWriting = std::min(kMinWriteFrames, std::max(1L, startAvail / 2));
+      if (avail >= frames || avail >= worthWriting) {
         if (frames > avail) frames = avail;
         const PaError err =
             frames > 0 ? Pa_WriteStream(stream, current->data + 2 * offset,
@@ -379,7 +387,10 @@ uint32_t WaveOut::Open() {
       out.channelCount = kChannels;
       out.sampleFormat = paInt16;
       const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-      out.suggestedLatency = info != nullptr ? info->defaultLowOutputLatency : 0.05;
+      out.suggestedLatency = kSuggestedLatency;
+      if (info != nullptr && info->defaultLowOutputLatency > out.suggestedLatency) {
+        out.suggestedLatency = info->defaultLowOutputLatency;
+      }
       out.hostApiSpecificStreamInfo = nullptr;
       err = Pa_OpenStream(&s.stream, nullptr, &out, kSampleRate, paFramesPerBufferUnspecified,
                           paClipOff | paDitherOff, nullptr, nullptr);

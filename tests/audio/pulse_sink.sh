@@ -1,0 +1,56 @@
+#!/bin/sh
+# A private PulseAudio server with one null sink for the audio tests, for the calling test only.
+#   pulse_sink.sh start DIR   starts it under DIR (runtime, state, HOME) and prints the
+#                             environment to use, one VAR=value a line; the pid is in DIR/pulse.pid
+#   pulse_sink.sh stop DIR    stops that server by its pid
+# The null sink is paced in real time and bit-exact at 100 % volume; norewinds=1 keeps the
+# start of a stream from being rewritten away.
+set -eu
+cmd=$1
+dir=$2
+case "$cmd" in
+start)
+  mkdir -p "$dir/runtime" "$dir/state" "$dir/home"
+  chmod 700 "$dir/runtime"
+  export PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state" HOME="$dir/home"
+  export PULSE_SERVER="unix:$dir/runtime/native"
+  unset DBUS_SESSION_BUS_ADDRESS || true
+  pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit --realtime=no \
+    --high-priority=no --enable-memfd=no -n --log-target=file:"$dir/pulse.log" \
+    -L "module-native-protocol-unix auth-anonymous=1 auth-cookie-enabled=0" \
+    -L "module-null-sink sink_name=testsink format=s16le rate=44100 channels=2 norewinds=1" \
+    -L module-always-sink </dev/null >/dev/null 2>&1 &
+  echo $! >"$dir/pulse.pid"
+  i=0
+  until pactl info >/dev/null 2>&1; do
+    i=$((i + 1))
+    if [ $i -gt 200 ]; then
+      echo "pulse_sink.sh: the server did not answer" >&2
+      exit 1
+    fi
+    sleep 0.02
+  done
+  pactl set-default-sink testsink
+  echo "PULSE_RUNTIME_PATH=$PULSE_RUNTIME_PATH"
+  echo "PULSE_STATE_PATH=$PULSE_STATE_PATH"
+  echo "PULSE_SERVER=$PULSE_SERVER"
+  echo "HOME=$HOME"
+  ;;
+stop)
+  if [ -f "$dir/pulse.pid" ]; then
+    pid=$(cat "$dir/pulse.pid")
+    kill "$pid" 2>/dev/null || true
+    i=0
+    while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do
+      i=$((i + 1))
+      sleep 0.02
+    done
+    kill -9 "$pid" 2>/dev/null || true
+    rm -f "$dir/pulse.pid"
+  fi
+  ;;
+*)
+  echo "usage: pulse_sink.sh start|stop DIR" >&2
+  exit 2
+  ;;
+esac
