@@ -147,9 +147,13 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
                  "the duration in ms); also the manual bars' range")
       ->check(NumberAtLeast(2))
       ->type_name("N");
-  app.add_flag("--declick,!--no-declick", o.declick, "fade fast sweeps in and out (default on)");
-  app.add_flag("--trigger,!--no-trigger", o.trigger,
-               "loud 2 kHz burst on the right channel ahead of each fast sweep (default off)");
+  app.add_flag_callback("--declick", [&o] { o.declick = true; },
+                        "fade fast sweeps in and out (the default)");
+  app.add_flag_callback("--no-declick", [&o] { o.declick = false; }, "no fades (wins over --declick)");
+  app.add_flag_callback("--trigger", [&o] { o.trigger = true; },
+                        "loud 2 kHz burst on the right channel ahead of each fast sweep, for an "
+                        "oscilloscope's trigger");
+  app.add_flag_callback("--no-trigger", [&o] { o.trigger = false; }, "no burst (the default; wins over --trigger)");
   app.add_option_function<uint64_t>(
          "--seed", [&o](const uint64_t& v) { o.seed = v; },
          "white-noise seed, for a repeatable file (default: from the clock)")

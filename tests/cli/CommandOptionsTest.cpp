@@ -130,6 +130,36 @@ TEST(CommandOptions, RangesSetFrequenciesAndFieldTexts) {
   }
 }
 
+TEST(CommandOptions, SwitchesAndChoices) {
+  const struct {
+    const char* args;
+    bool declick, trigger;
+    int sweepLinear, waveform, channelMode;
+  } cases[] = {
+      {"", true, false, 0, 0, 0},
+      {"--no-declick --trigger", false, true, 0, 0, 0},
+      {"--no-declick --declick --trigger --no-trigger", false, false, 0, 0, 0},  // no- wins
+      {"--sweep linear --waveform square --channels 180", true, false, 1, 1, 1},
+      {"--sweep log --waveform sine --channels independent", true, false, 0, 0, 2},
+      {"--channels 90", true, false, 0, 0, 3},
+  };
+  for (const auto& c : cases) {
+    Started s;
+    Start(c.args, s);
+    ASSERT_EQ(s.problem, "") << c.args;
+    EXPECT_EQ(s.g.declick, c.declick) << c.args;
+    EXPECT_EQ(s.g.trigger, c.trigger) << c.args;
+    EXPECT_EQ(s.g.sweepLinear, c.sweepLinear) << c.args;
+    EXPECT_EQ(s.g.waveform, c.waveform) << c.args;
+    EXPECT_EQ(s.g.channelMode, c.channelMode) << c.args;
+  }
+  for (const char* bad : {"--sweep Linear", "--waveform triangle", "--channels 270",
+                          "--range Wide"}) {
+    CommandOptions o;
+    EXPECT_NE(Parse(bad, o), "") << bad;
+  }
+}
+
 TEST(CommandOptions, FrequenciesRefusedWhereTheModeUsesThem) {
   const struct {
     const char* args;

@@ -182,6 +182,13 @@ run_repeatable() {
   "$TESSIMAR" export "$d/p1.wav" --speed impulse || fail "replace failed"
   [ "$(stat -c %a "$d/p1.wav")" = 640 ] || fail "mode after replace $(stat -c %a "$d/p1.wav")"
   [ "$(ls -A "$d" | grep -c '\.tmp$')" = 0 ] || fail "temporary files left: $(ls -A "$d")"
+  # Progress only on a terminal: none into a pipe, a percentage on a pseudo-terminal.
+  "$TESSIMAR" export "$d/quiet.wav" --speed slow 2>"$d/err" || fail "quiet export failed"
+  [ -s "$d/err" ] && fail "stderr not a terminal, yet: $(cat "$d/err")"
+  script -qec "'$TESSIMAR' export '$d/tty.wav' --speed slow" /dev/null >"$d/tty.out" 2>&1 ||
+    fail "export on a terminal failed"
+  grep -q "writing: 100%" "$d/tty.out" || fail "no progress on a terminal: $(tr '\r' '|' <"$d/tty.out")"
+  cmp -s "$d/quiet.wav" "$d/tty.wav" || fail "progress changed the file"
   "$TESSIMAR" export --help | grep -q -- "--phase-period" || fail "--help lacks options"
   "$TESSIMAR" export --version | grep -q "Tessimar" || fail "--version"
   "$TESSIMAR" --version | grep -q "Tessimar" || fail "top-level --version"
