@@ -1,0 +1,101 @@
+// Random start, stop, restart and stop-before-open sequences against the file device writing
+// to /dev/null: nothing hangs, nothing is opened twice, every submitted buffer comes back once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+
+#include "FileDevice.h"
+#include "RecordingOwner.h"
+#include "audio/OutputRun.h"
+#include "synth/Generator.h"
+#include "synth/Level.h"
+#include "synth/SpeedMode.h"
+
+namespace tessimar::audio {
+namespace {
+
+TEST(OutputRunStress, FiveHundredRandomSequences) {
+  test::CaptureTo("/dev/null");
+  Generator g;
+  g.leftGain = g.rightGain = LevelToGain(10);
+  g.nudgeDirection = 2;
+  test::RecordingOwner owner;
+  owner.duration = 5;
+  OutputRun run(g, owner);
+
+  int badCloses = 0;
+  int checkedCloses = 0;
+  int openedMode = -1;  // mode of the run whose buffers are in flight, -1 when none
+  owner.onOpened = [&] { openedMode = g.speedMode; };
+  owner.onClosed = [&] {
+    // A close hands back everything: as many buffers done as were submitted. (A mode chosen
+    // during the run only takes effect at the restart that follows.)
+    if (openedMode >= 0 && IsSteppedMode(static_cast<uint8_t>(openedMode)) &&
+        g.speedMode == openedMode) {
+      ++checkedCloses;
+      if (g.buffersDone != g.stepIndex) ++badCloses;
+    }
+    if (!g.stepPlan.empty()) ++badCloses;
+    openedMode = -1;
+  };
+
+  std::mt19937 random(20261218);
+  const auto started = std::chrono::steady_clock::now();
+  for (int sequence = 0; sequence < 500; ++sequence) {
+    const int ops = 1 + static_cast<int>(random() % 6);
+    for (int op = 0; op < ops; ++op) {
+      switch (random() % 7) {
+        case 0:
+          run.StartOutput();
+          break;
+        case 1:
+          run.StopOutput();
+          break;
+        case 2:
+          run.RestartIfRunning();
+          break;
+        case 3:
+          run.BitBtnStartStopClick();
+          break;
+        case 4:  // stop before the open report is handled
+          run.StartOutput();
+          run.StopOutput();
+          break;
+        case 5: {  // let reports arrive and be handled for a moment
+          const int32_t millis = static_cast<int32_t>(random() % 4);
+          owner.PumpUntil(run, [] { return false; }, millis);
+          break;
+        }
+        case 6:  // a sweep-speed choice: the handler restarts a running output
+          g.speedMode = static_cast<uint8_t>(random() % 9);
+          run.RestartIfRunning();
+          break;
+      }
+      ASSERT_TRUE(owner.openErrors.empty()) << owner.openErrors.front();
+      ASSERT_TRUE(owner.failures.empty()) << owner.failures.front();
+      ASSERT_EQ(run.running() || run.deviceOpen(), owner.locked > owner.closed)
+          << "sequence " << sequence;
+    }
+    if (owner.slowLoopArmed && random() % 2 == 0) {  // the one-second timer fires
+      owner.slowLoopArmed = false;
+      run.BitBtnStartStopClick();
+    }
+  }
+  run.StopOutput();
+  ASSERT_TRUE(owner.PumpUntil(run, [&] { return !run.deviceOpen(); }, 3000));
+  EXPECT_EQ(owner.locked, owner.closed);  // every successful open was closed once
+  EXPECT_GE(owner.locked, 200);
+  EXPECT_EQ(badCloses, 0);
+  EXPECT_GE(checkedCloses, 20);
+  EXPECT_TRUE(owner.openErrors.empty());
+  EXPECT_TRUE(owner.failures.empty());
+  ::testing::Test::RecordProperty("opens", owner.locked);
+  ::testing::Test::RecordProperty(
+      "milliseconds", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - started)
+                                           .count()));
+}
+
+}  // namespace
+}  // namespace tessimar::audio

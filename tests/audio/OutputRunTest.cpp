@@ -1,0 +1,205 @@
+// The output run on the ALSA file device (unpaced, byte-exact): what the run does between its
+// start, the device's reports and its close.
+#include "audio/OutputRun.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "FileDevice.h"
+#include "RecordingOwner.h"
+#include "synth/Generator.h"
+#include "synth/Level.h"
+#include "synth/SpeedMode.h"
+
+namespace tessimar::audio {
+namespace {
+
+using test::RecordingOwner;
+using Clock = std::chrono::steady_clock;
+
+class OutputRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g.leftGain = g.rightGain = LevelToGain(20);
+    g.nudgeDirection = 2;
+    capture = test::TestFolder() + "/" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw";
+    test::CaptureTo(capture);
+  }
+  void TearDown() override { test::CaptureTo("/dev/null"); }
+
+  bool PumpUntilClosed(int closes, int32_t maxMillis = 5000) {
+    return owner.PumpUntil(run, [&] { return owner.closed >= closes && !run.deviceOpen(); },
+                           maxMillis);
+  }
+
+  Generator g;
+  RecordingOwner owner;
+  OutputRun run{g, owner};
+  std::string capture;
+};
+
+TEST_F(OutputRunTest, SlowSweepPlaysEveryStepOnceAndClosesByItself) {
+  g.speedMode = kSlow;
+  owner.duration = 5;  // 180 steps of 27 ms, 1190 frames
+  run.StartOutput();
+  ASSERT_TRUE(owner.openErrors.empty()) << owner.openErrors.front();
+  EXPECT_TRUE(run.running());
+  EXPECT_EQ(owner.locked, 1);
+  ASSERT_EQ(owner.warnings.size(), 1u);
+  EXPECT_EQ(owner.warnings[0], "Sweep too short or too many steps");
+  ASSERT_TRUE(PumpUntilClosed(1));
+
+  EXPECT_EQ(owner.opened, 1);
+  EXPECT_EQ(g.stepMillis, 27);
+  EXPECT_EQ(g.stepIndex, 180);
+  EXPECT_EQ(g.buffersDone, 180);  // every submitted buffer came back exactly once
+  EXPECT_FALSE(run.running());
+  EXPECT_TRUE(run.sweepPlayedToEnd());
+  EXPECT_TRUE(g.stepPlan.empty());
+  EXPECT_TRUE(g.deviceClosed);
+  EXPECT_FALSE(owner.slowLoopArmed);
+  EXPECT_FALSE(owner.frequencyVisible);
+  // The start shows f1; then one caption per buffer handed back while others are queued.
+  ASSERT_EQ(owner.frequencies.size(), 180u);
+  EXPECT_EQ(owner.frequencies.front(), "300 Hz");
+  EXPECT_EQ(owner.frequencies.back(), "3000 Hz");
+  EXPECT_EQ(test::ReadFile(capture).size(), 180u * 1190u * 4u);
+}
+
+TEST_F(OutputRunTest, PlanWarningsRepeatOnlyAfterAStopWithTheButton) {
+  g.speedMode = kSlow;
+  owner.duration = 5;
+  run.BitBtnStartStopClick();
+  ASSERT_TRUE(PumpUntilClosed(1));
+  run.BitBtnStartStopClick();  // after a sweep that ran to its end: no warning
+  EXPECT_EQ(owner.warnings.size(), 1u);
+  run.BitBtnStartStopClick();  // stop with the button
+  EXPECT_FALSE(run.deviceOpen());
+  run.BitBtnStartStopClick();
+  EXPECT_EQ(owner.warnings.size(), 2u);
+  run.StopOutput();
+  run.RestartIfRunning();  // not running: clears the flag only
+  run.BitBtnStartStopClick();
+  EXPECT_EQ(owner.warnings.size(), 3u);
+  run.StopOutput();
+  EXPECT_EQ(owner.closed, 4);
+}
+
+TEST_F(OutputRunTest, SlowLoopTimerIsArmedOnlyWhenTheSweepPlayedToItsEnd) {
+  g.speedMode = kSlowLoop;
+  owner.duration = 5;
+  run.BitBtnStartStopClick();
+  ASSERT_TRUE(PumpUntilClosed(1));
+  EXPECT_TRUE(owner.slowLoopArmed);
+  // The timer fires: the owner disarms it and clicks.
+  owner.slowLoopArmed = false;
+  run.BitBtnStartStopClick();
+  ASSERT_TRUE(run.running());
+  EXPECT_EQ(owner.warnings.size(), 1u);  // the automatic restart does not warn again
+  run.RestartIfRunning();               // closes and reopens while the mode is "Slow - loop"
+  EXPECT_FALSE(owner.slowLoopArmed);
+  EXPECT_TRUE(run.running());
+  run.BitBtnStartStopClick();
+  EXPECT_FALSE(owner.slowLoopArmed);
+  EXPECT_EQ(owner.closed, 3);
+}
+
+TEST_F(OutputRunTest, StopBeforeTheOpenReportClosesAtOnceWithoutPreparing) {
+  g.speedMode = kNoSweep;
+  run.StartOutput();
+  ASSERT_TRUE(run.running());
+  const auto t0 = Clock::now();
+  run.StopOutput();  // the opened report is still queued
+  const auto took = Clock::now() - t0;
+  EXPECT_LT(took, std::chrono::milliseconds(500));
+  EXPECT_FALSE(run.deviceOpen());
+  EXPECT_EQ(owner.opened, 0);
+  EXPECT_EQ(owner.closed, 1);
+  EXPECT_TRUE(owner.failures.empty());
+  EXPECT_EQ(test::ReadFile(capture).size(), 0u);
+  // And the device opens again normally.
+  run.StartOutput();
+  ASSERT_TRUE(owner.PumpUntil(run, [&] { return owner.opened == 1; }, 2000));
+  run.StopOutput();
+  EXPECT_EQ(owner.closed, 2);
+}
+
+TEST_F(OutputRunTest, StartRequestedInsideTheStopsWaitIsRefused) {
+  g.speedMode = kNoSweep;
+  run.StartOutput();
+  ASSERT_TRUE(owner.PumpUntil(run, [&] { return owner.opened == 1; }, 2000));
+  int clicks = 0;
+  owner.duringWait = [&] {
+    ++clicks;
+    run.BitBtnStartStopClick();
+    run.StartOutput();
+    run.RestartIfRunning();
+  };
+  run.StopOutput();
+  owner.duringWait = nullptr;
+  EXPECT_GE(clicks, 1);
+  EXPECT_FALSE(run.running());
+  EXPECT_FALSE(run.deviceOpen());
+  EXPECT_EQ(owner.opened, 1);
+  EXPECT_EQ(owner.closed, 1);
+  EXPECT_TRUE(owner.openErrors.empty());
+}
+
+TEST_F(OutputRunTest, LoopedModeQueuesOneBufferUntilStopped) {
+  test::CaptureTo("/dev/null");  // unpaced: the loop would fill a disk
+  g.speedMode = kFastSmooth;
+  run.StartOutput();
+  ASSERT_TRUE(owner.PumpUntil(run, [&] { return run.framesPlayed() > 10 * 57319; }, 3000));
+  EXPECT_TRUE(run.running());
+  EXPECT_EQ(owner.frequencies.size(), 0u);  // lblFnow belongs to the stepped modes
+  run.StopOutput();
+  EXPECT_FALSE(run.deviceOpen());
+  EXPECT_EQ(owner.closed, 1);
+}
+
+TEST_F(OutputRunTest, PlayLimitStopsTheDeviceAtThatFrame) {
+  g.speedMode = kNoSweep;
+  run.SetPlayLimit(44100 + 7);  // not a multiple of the step
+  run.StartOutput();
+  ASSERT_TRUE(owner.PumpUntil(run, [&] { return owner.limitReached == 1; }, 3000));
+  run.StopOutput();
+  EXPECT_EQ(test::ReadFile(capture).size(), (44100u + 7u) * 4u);
+  EXPECT_EQ(run.framesPlayed(), 44107);
+}
+
+TEST_F(OutputRunTest, RefusedSaveOrFrequencyAbandonsTheStartBeforeOpening) {
+  g.speedMode = kSlow;
+  owner.saveOk = false;
+  run.StartOutput();
+  EXPECT_FALSE(run.running());
+  EXPECT_FALSE(run.deviceOpen());
+  EXPECT_EQ(owner.locked, 0);
+  owner.saveOk = true;
+  owner.f1 = "0";
+  run.StartOutput();
+  EXPECT_FALSE(run.running());
+  EXPECT_EQ(owner.refusals.size(), 1u);
+  owner.f1 = "abc";  // not a number: 150 Hz
+  owner.f2 = "";     // 300 Hz
+  run.StartOutput();
+  EXPECT_TRUE(run.running());
+  EXPECT_EQ(g.f1, 150);
+  EXPECT_EQ(g.f2, 300);
+  run.StopOutput();
+}
+
+TEST_F(OutputRunTest, NinetyDegreesStartsTheRightPhaseAQuarterAhead) {
+  g.speedMode = kNoSweep;
+  owner.channelItem = 3;
+  g.leftPhase = 123;
+  run.StartOutput();
+  EXPECT_EQ(g.leftPhase, 0u);
+  EXPECT_EQ(g.rightPhase, 0x10000000u);
+  run.StopOutput();
+}
+
+}  // namespace
+}  // namespace tessimar::audio

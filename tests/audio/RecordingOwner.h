@@ -1,0 +1,110 @@
+#pragma once
+// An owner of the output run for in-process tests: fixed inputs, every effect recorded, and
+// the device's reports woken through a condition variable as `tessimar play` does.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "audio/OutputRun.h"
+
+namespace tessimar::audio::test {
+
+class RecordingOwner : public OutputOwner {
+ public:
+  std::string f1 = "300";
+  std::string f2 = "3000";
+  int32_t duration = 45;
+  bool markers = false;
+  int32_t channelItem = 0;
+  bool saveOk = true;
+
+  int opened = 0;       // OutputOpened calls
+  int closed = 0;       // OutputClosed calls
+  int locked = 0;       // ControlsLockedForRun calls
+  int limitReached = 0;
+  bool slowLoopArmed = false;
+  bool frequencyVisible = false;
+  std::vector<std::string> frequencies;  // SetFrequencyNow texts, in order
+  std::vector<std::string> markersShown;  // SetLastMarker texts other than "Last at:"
+  std::vector<std::string> warnings;      // PlanWarning captions
+  std::vector<std::string> openErrors;
+  std::vector<std::string> failures;
+  std::vector<std::string> refusals;
+  // Runs inside WaitForDevice, once per call (for clicks during the stop's wait).
+  std::function<void()> duringWait;
+  // Checks made at every open report and every close, with the state as the report left it.
+  std::function<void()> onOpened;
+  std::function<void()> onClosed;
+
+  std::string F1Text() override { return f1; }
+  std::string F2Text() override { return f2; }
+  int32_t DurationSeconds() override { return duration; }
+  bool OctaveMarkerChecked() override { return markers; }
+  int32_t ChannelItem() override { return channelItem; }
+  bool SaveSettings() override { return saveOk; }
+  void OutputOpened() override {
+    ++opened;
+    if (onOpened) onOpened();
+  }
+  void OutputClosed() override {
+    ++closed;
+    frequencyVisible = false;
+    if (onClosed) onClosed();
+  }
+  void ControlsLockedForRun() override { ++locked; }
+  void SetFrequencyNow(std::string_view text, bool visible) override {
+    frequencies.emplace_back(text);
+    frequencyVisible = visible;
+  }
+  void SetLastMarker(std::string_view text) override {
+    if (text != "Last at:") markersShown.emplace_back(text);
+  }
+  void PlanWarning(std::string_view caption, std::string_view) override {
+    warnings.emplace_back(caption);
+  }
+  void StartRefused(std::string_view text) override { refusals.emplace_back(text); }
+  void OpenError(std::string_view text) override { openErrors.emplace_back(text); }
+  void DeviceFailed(std::string_view text) override { failures.emplace_back(text); }
+  void ArmSlowLoopTimer(bool armed) override { slowLoopArmed = armed; }
+  void WaitForDevice(int32_t maxMillis) override {
+    if (duringWait) duringWait();
+    WaitForReports(maxMillis);
+  }
+  void ReportsQueued() override {
+    {
+      std::lock_guard lock(mutex_);
+      queued_ = true;
+    }
+    wake_.notify_all();
+  }
+  void PlayLimitReached() override { ++limitReached; }
+
+  // Waits up to maxMillis for a report to be queued.
+  void WaitForReports(int32_t maxMillis) {
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, std::chrono::milliseconds(maxMillis), [this] { return queued_; });
+    queued_ = false;
+  }
+
+  // Dispatches reports until done() holds or the time runs out; returns done().
+  bool PumpUntil(OutputRun& run, const std::function<bool()>& done, int32_t maxMillis) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMillis);
+    for (;;) {
+      run.DispatchReports();
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+      WaitForReports(10);
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool queued_ = false;
+};
+
+}  // namespace tessimar::audio::test
