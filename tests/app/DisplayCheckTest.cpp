@@ -11,8 +11,11 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <sys/wait.h>
 
 #include "app/DisplayCheck.h"
 
@@ -169,6 +172,32 @@ TEST_F(DisplayCheckTest, WaylandSocketInTheRuntimeFolder) {
   EXPECT_EQ(NoDisplayReason(), "");
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   EXPECT_NE(NoDisplayReason(), "") << "a compositor does not help an X11-only choice";
+}
+
+
+// The program itself, started as a user without a display starts it.
+TEST_F(DisplayCheckTest, ProgramWithoutADisplayPrintsOneLineAndExitsWithOne) {
+  const std::string out = runtime_ + "/stdout.txt";
+  const std::string err = runtime_ + "/stderr.txt";
+  const std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '") +
+                          TESSIMAR_EXE + "' >" + out + " 2>" + err;
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  auto slurp = [](const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  const std::string errText = slurp(err);
+  EXPECT_EQ(slurp(out), "");
+  ASSERT_FALSE(errText.empty());
+  EXPECT_EQ(errText.find('\n'), errText.size() - 1) << "one line: " << errText;
+  EXPECT_NE(errText.find("no display"), std::string::npos) << errText;
+  EXPECT_NE(errText.find("tessimar export"), std::string::npos) << errText;
+  ::unlink(out.c_str());
+  ::unlink(err.c_str());
 }
 
 }  // namespace
