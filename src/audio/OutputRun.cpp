@@ -88,7 +88,8 @@ void OutputRun::StartOutput() {
   // A modal box above may have let a start or stop through the owner's event loop.
   if (g_.running || device_.isOpen()) return;
   device_.SetPlayLimit(playLimit_);
-  const uint32_t code = device_.Open();
+  const uint32_t code =
+      device_.Open(IsLoopedMode(g_.speedMode) ? kLoopedLatency : kSteppedLatency);
   if (code != kMmNoError) {
     g_.running = false;
     owner_.OpenError(OpenErrorText(code, device_.openErrorDetail()));

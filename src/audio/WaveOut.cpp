@@ -29,12 +29,7 @@ constexpr long kMinWriteFrames = 256;    // smaller free space is left until it 
 // A stream whose free space has not moved while audio is buffered has stopped playing: a dead
 // sound server, a removed device.
 constexpr auto kStallLimit = std::chrono::milliseconds(1000);
-// Output latency asked for, in seconds. A header is handed back only once it has played, so
-// with two headers in flight the device holds between one and two steps; a short step (27 ms
-// in a 5 s sweep of 180 steps) must still be topped up in time. Measured on a paced
-// PulseAudio sink: ALSA's low default (under 10 ms) and 100 ms or more both underrun on such
-// steps; 20 to 50 ms do not.
-constexpr double kSuggestedLatency = 0.05;
+constexpr double kSuggestedLatency = kSteppedLatency;
 // Close waits this long past the latency for buffered audio to play before stopping anyway.
 constexpr auto kPlayOutGrace = std::chrono::milliseconds(200);
 
@@ -328,8 +323,9 @@ void WaveOut::Shared::WriterLoop() {
     }
     auto nap = std::chrono::milliseconds(2);
     if (unplayed.empty() && !closing && current != nullptr) {
-      const auto quarter = std::chrono::duration_cast<std::chrono::milliseconds>(latencyTime / 4);
-      nap = std::clamp(quarter, std::chrono::milliseconds(2), std::chrono::milliseconds(20));
+      // Wake when about half the buffer has played: a few wake-ups a second in a loop.
+      const auto half = std::chrono::duration_cast<std::chrono::milliseconds>(latencyTime / 2);
+      nap = std::clamp(half, std::chrono::milliseconds(2), std::chrono::milliseconds(100));
     } else if (unplayed.empty() && !closing && current == nullptr) {
       nap = std::chrono::milliseconds(20);
     }
@@ -375,8 +371,9 @@ WaveOut::~WaveOut() {
   if (shared_->open) Abandon();
 }
 
-uint32_t WaveOut::Open() {
+uint32_t WaveOut::Open(double suggestedLatency) {
   Shared& s = *shared_;
+  if (!(suggestedLatency > 0.0)) suggestedLatency = kSuggestedLatency;
   if (s.open) return kMmAllocated;
   s.openDetail = "";
   {
@@ -405,7 +402,7 @@ uint32_t WaveOut::Open() {
       out.channelCount = kChannels;
       out.sampleFormat = paInt16;
       const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-      out.suggestedLatency = kSuggestedLatency;
+      out.suggestedLatency = suggestedLatency;
       if (info != nullptr && info->defaultLowOutputLatency > out.suggestedLatency) {
         out.suggestedLatency = info->defaultLowOutputLatency;
       }

@@ -34,6 +34,16 @@ struct WaveOutReport {
   const char* detail = "";       // kFailed: PortAudio's text (static storage)
 };
 
+// Output latency for streamed step buffers. A header is handed back only once it has played,
+// so with two headers in flight the device holds between one and two steps, and a short step
+// (27 ms in a 5 s sweep of 180 steps) must be topped up in time. Measured on a paced
+// PulseAudio sink: ALSA's low default (under 10 ms) and 100 ms or more underrun on such steps;
+// 20 to 50 ms do not.
+inline constexpr double kSteppedLatency = 0.05;
+// Output latency for one looped buffer: nothing is refilled, so a deeper buffer costs only
+// start-up delay and saves wake-ups.
+inline constexpr double kLoopedLatency = 0.2;
+
 class WaveOut final : public BufferSubmitter {
  public:
   // notify is called from the writer thread (or the caller's) each time a report is queued;
@@ -47,7 +57,8 @@ class WaveOut final : public BufferSubmitter {
   // (kMmNoDriver, kMmAllocated, kWaveBadFormat, kMmNoMem, kMmError) with nothing open;
   // openErrorDetail() then holds PortAudio's text. Refused with kMmAllocated while a previous
   // open has not reported kClosed.
-  uint32_t Open();
+  // suggestedLatency: seconds of audio the stream may buffer (0 or less: kSteppedLatency).
+  uint32_t Open(double suggestedLatency = kSteppedLatency);
   const char* openErrorDetail() const;
 
   // Queues header behind those already queued (ignored unless open and not closing).
