@@ -36,8 +36,13 @@ verdict() { awk -v v="$1" -v lim="$2" -v dir="$3" 'BEGIN {
   ok = (dir == "<=") ? (v <= lim) : (v >= lim); print ok ? "met" : "MISSED" }'; }
 
 echo "== Google Benchmark: synthesis"
-csv=$("$BENCH" --benchmark_filter='PrepareSignal|RefillStepBuffer' --benchmark_repetitions=5 \
-  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null)
+# Separate runs: the CSV report needs the same counters in every row.
+gbench() {
+  "$BENCH" --benchmark_filter="$1" --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null
+}
+csv="$(gbench PrepareSignal)
+$(gbench RefillStepBuffer | tail -n +2)"
 # name,iterations,real_time,cpu_time,time_unit,...,realtime (last column for the refills)
 echo "$csv" | awk -F, '/_median/ {
   gsub(/"/, "", $1); printf "  %-40s cpu %10.1f %s", $1, $4, $5;

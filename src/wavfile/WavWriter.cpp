@@ -1,5 +1,6 @@
 #include "wavfile/WavWriter.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <bit>
@@ -164,6 +165,18 @@ bool WavWriter::Begin() {
   return OpenChunk("data", nullptr);
 }
 
+void WavWriter::StartWriteback() {
+#ifdef __linux__
+  // Hand written pages to the disk as the export goes, so that the final sync has little left
+  // to do and the disk works while the next samples are computed. Advisory: errors are left to
+  // the writes and the sync, which are checked.
+  if (position_ - writebackFrom_ >= kWritebackBytes) {
+    ::sync_file_range(fd_, writebackFrom_, position_ - writebackFrom_, SYNC_FILE_RANGE_WRITE);
+    writebackFrom_ = position_;
+  }
+#endif
+}
+
 bool WavWriter::WriteSamples(const int16_t* values, std::size_t valueCount) {
   if (errorNumber_ != 0 || cancelled_) return false;
   const std::size_t bytes = valueCount * sizeof(int16_t);
@@ -183,6 +196,7 @@ bool WavWriter::WriteSamples(const int16_t* values, std::size_t valueCount) {
     }
   }
   dataBytes_ += static_cast<int64_t>(bytes);
+  StartWriteback();
   if (observer_ != nullptr && !observer_->DataWritten(dataBytes_)) {
     cancelled_ = true;
     return false;

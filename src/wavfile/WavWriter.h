@@ -58,10 +58,14 @@ class WavWriter final : public SampleSink {
   bool Put(const void* bytes, std::size_t count);
   bool OpenChunk(const char id[4], const char* type);  // type: a 4-byte form/list type or null
   bool CloseChunk();
+  void StartWriteback();
+
+  static constexpr int64_t kWritebackBytes = int64_t{8} << 20;  // start writeback every 8 MiB
 
   int fd_ = -1;
   int64_t position_ = 0;  // bytes written so far: the file's present length
   int64_t dataBytes_ = 0;
+  int64_t writebackFrom_ = 0;  // first byte not yet handed to writeback
   int errorNumber_ = 0;
   bool cancelled_ = false;
   Observer* observer_ = nullptr;
