@@ -1,0 +1,154 @@
+// `tessimar play` into the ALSA file device (byte-exact, unpaced) against `tessimar export`
+// of the same settings, and the device-less configuration.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TestProcess.h"
+
+namespace tessimar::audio::test {
+namespace {
+
+class PlayFileDevice : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new std::string(MakeTempFolder());
+    std::ofstream conf(*folder_ + "/asound.conf");
+    conf << "pcm.null { type null }\n"
+            "pcm.!default { type file slave.pcm \"null\" file \""
+         << *folder_ << "/capture.raw\" format \"raw\" }\n";
+    std::ofstream discard(*folder_ + "/discard.conf");  // unpaced and kept nowhere
+    discard << "pcm.null { type null }\n"
+               "pcm.!default { type file slave.pcm \"null\" file \"/dev/null\" format \"raw\" }\n";
+    std::ofstream none(*folder_ + "/none.conf");
+    none << "pcm.null { type null }\n";  // no sound card, no default PCM
+  }
+  static void TearDownTestSuite() {
+    std::system(("rm -rf '" + *folder_ + "'").c_str());
+    delete folder_;
+  }
+
+  static Environment Env(const std::string& conf = "asound.conf") {
+    return {{"ALSA_CONFIG_PATH", *folder_ + "/" + conf}};
+  }
+  static std::vector<std::string> Command(const char* sub, const std::vector<std::string>& args,
+                                          const std::string& file = "") {
+    std::vector<std::string> argv{TESSIMAR_EXE, sub};
+    if (!file.empty()) argv.push_back(file);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+  }
+  static std::vector<uint8_t> Capture() {
+    std::ifstream in(*folder_ + "/capture.raw", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // Plays and exports the same settings; returns the capture and the export's data chunk.
+  static void PlayAndExport(const std::vector<std::string>& args, std::vector<uint8_t>& played,
+                            std::vector<uint8_t>& exported) {
+    const Outcome play = RunProcess(Command("play", args), Env(), 60000);
+    ASSERT_EQ(play.status, 0) << play.errText;
+    EXPECT_EQ(play.errText.find("underrun"), std::string::npos) << play.errText;
+    played = Capture();
+    const std::string wav = *folder_ + "/export.wav";
+    const Outcome exp = RunProcess(Command("export", args, wav), {}, 60000);
+    ASSERT_EQ(exp.status, 0) << exp.errText;
+    exported = WaveData(wav);
+    ASSERT_FALSE(exported.empty());
+  }
+
+  static std::string* folder_;
+};
+std::string* PlayFileDevice::folder_ = nullptr;
+
+// Every step once, in order, the last one whole; only silence may follow.
+TEST_F(PlayFileDevice, SlowSweepPutsExactlyTheExportedStepsIntoTheDevice) {
+  for (const char* duration : {"5", "45"}) {
+    for (const char* sweep : {"log", "linear"}) {
+      for (const char* channels : {"in-phase", "180", "90"}) {
+        SCOPED_TRACE(std::string(duration) + " s " + sweep + " " + channels);
+        std::vector<uint8_t> played, exported;
+        PlayAndExport({"--speed", "Slow", "--duration", duration, "--sweep", sweep,
+                       "--channels", channels},
+                      played, exported);
+        ASSERT_GE(played.size(), exported.size());
+        EXPECT_TRUE(std::equal(exported.begin(), exported.end(), played.begin()));
+        EXPECT_TRUE(std::all_of(played.begin() + static_cast<std::ptrdiff_t>(exported.size()),
+                                played.end(), [](uint8_t b) { return b == 0; }));
+      }
+    }
+  }
+}
+
+TEST_F(PlayFileDevice, SecondsOfPlayingEqualExportSecondsWithMarkersAndPhaseSteps) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--speed", "Slow", "--markers", "--phase-step", "30", "--phase-period", "5",
+       "--range", "wide", "--seconds", "20.5"},
+      {"--speed", "Slow - loop", "--duration", "5", "--markers", "--seconds", "4"},
+      {"--speed", "No sweep", "--phase-step", "90", "--phase-period", "5", "--seconds", "11"},
+      {"--speed", "Manual", "--channels", "90", "--seconds", "3.3"},
+      {"--speed", "Fast (stepped)", "--trigger", "--seconds", "4"},
+      {"--speed", "Pink noise", "--seconds", "2"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[1]);
+    std::vector<uint8_t> played, exported;
+    PlayAndExport(args, played, exported);
+    EXPECT_EQ(played.size(), exported.size());
+    EXPECT_TRUE(played == exported);
+  }
+}
+
+// The phase runs on from buffer to buffer: no sample-to-sample jump at a buffer boundary is
+// bigger than the steepest step inside a buffer.
+TEST_F(PlayFileDevice, SteadyTonesRunTheirPhaseOnAcrossBuffers) {
+  for (const char* speed : {"Manual", "No sweep"}) {
+    SCOPED_TRACE(speed);
+    const Outcome play =
+        RunProcess(Command("play", {"--speed", speed, "--f1", "997", "--seconds", "2"}), Env());
+    ASSERT_EQ(play.status, 0) << play.errText;
+    const std::vector<uint8_t> raw = Capture();
+    ASSERT_EQ(raw.size(), 2u * 44100u * 4u);
+    auto left = [&](std::size_t frame) {
+      return static_cast<int16_t>(raw[4 * frame] | (raw[4 * frame + 1] << 8));
+    };
+    const std::size_t stepFrames = 11025;  // 250 ms steps of the default 45 s / 180 plan
+    int insideMax = 0;
+    for (std::size_t j = 1; j < stepFrames; ++j) {
+      insideMax = std::max(insideMax, std::abs(left(j) - left(j - 1)));
+    }
+    ASSERT_GT(insideMax, 100);
+    for (std::size_t boundary = stepFrames; boundary < raw.size() / 4; boundary += stepFrames) {
+      EXPECT_LE(std::abs(left(boundary) - left(boundary - 1)), insideMax + 1)
+          << "at frame " << boundary;
+    }
+  }
+}
+
+TEST_F(PlayFileDevice, NoDeviceAtAllFailsWithTheOpenMessage) {
+  const Outcome play = RunProcess(Command("play", {"--speed", "Slow"}), Env("none.conf"), 10000);
+  EXPECT_EQ(play.status, 1);
+  EXPECT_NE(play.errText.find("Error opening waveform audio.\nno device driver present"),
+            std::string::npos)
+      << play.errText;
+}
+
+TEST_F(PlayFileDevice, CtrlCStopsCleanlyWithStatus130) {
+  // Exit status 130 from the program itself, not death by the signal.
+  const Outcome play = RunProcess(Command("play", {"--speed", "No sweep"}), Env("discard.conf"),
+                                  10000, 300, SIGINT);
+  EXPECT_EQ(play.status, 130) << play.errText;
+  EXPECT_LT(play.seconds, 1.0);
+}
+
+TEST_F(PlayFileDevice, FrequencyThatCannotBePlayedIsAUsageError) {
+  const Outcome play = RunProcess(Command("play", {"--speed", "Slow", "--f1", "0"}), Env(), 10000);
+  EXPECT_EQ(play.status, 2) << play.errText;
+}
+
+}  // namespace
+}  // namespace tessimar::audio::test
