@@ -116,15 +116,6 @@ QString SettingsStore::Save(const SavedSettings& v) const {
     return QStringLiteral("Failed to create key %1").arg(KeyPath());
   }
 #endif
-  // Each value is synced on its own so that a refused write names the value and stops the rest.
-  // A file that QSettings found malformed on loading (FormatError) is rewritten whole by the
-  // first sync; only an AccessError means that the value did not reach the store.
-  auto put = [&store](Setting s, int32_t n) -> bool {
-    store.setValue(QString::fromLatin1(EntryOf(s).name), QString::number(n));
-    store.sync();
-    return store.status() != QSettings::AccessError;
-  };
-
   const std::pair<Setting, int32_t> order[] = {
       {Setting::FrequencyRange, v.frequencyRange},
       {Setting::SweepMode, v.sweepMode},
@@ -139,12 +130,18 @@ QString SettingsStore::Save(const SavedSettings& v) const {
       {Setting::LeftLevel, v.leftLevel},
       {Setting::RightLevel, v.rightLevel},
   };
-  for (const auto& [s, n] : order) {
-    if (!put(s, n)) return QStringLiteral("Failed to set data for '%1'").arg(Name(s));
-  }
+  for (const auto& [s, n] : order) store.setValue(Name(s), QString::number(n));
   if (v.rangeIndex == kCustomRange) {
-    if (!put(Setting::UserF1, v.f1)) return QStringLiteral("Failed to set data for 'UserF1'");
-    if (!put(Setting::UserF2, v.f2)) return QStringLiteral("Failed to set data for 'UserF2'");
+    store.setValue(Name(Setting::UserF1), QString::number(v.f1));
+    store.setValue(Name(Setting::UserF2), QString::number(v.f2));
+  }
+  // One sync writes them all: on Linux the file is replaced whole or not at all, so a refused
+  // write has stored none of the values and is reported at the first. A file that QSettings
+  // found malformed on loading (FormatError) is rewritten whole; only an AccessError means
+  // that the values did not reach the store.
+  store.sync();
+  if (store.status() == QSettings::AccessError) {
+    return QStringLiteral("Failed to set data for '%1'").arg(Name(order[0].first));
   }
   return QString();
 }

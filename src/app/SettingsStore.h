@@ -89,10 +89,11 @@ class SettingsStore {
   // Writes, in this order: FrequencyRange, SweepMode, SweepSpeed, Channels, SweepSeconds,
   // OctaveMarker, LeftOn, RightOn, Declick, RHStriggerOP, LeftLevel, RightLevel, then UserF1
   // and UserF2 only when `v.rangeIndex` is 4 (the caller copies f1/f2 into its userF1/userF2
-  // in that case). Each value reaches the store before the next is written; the first failure
-  // stops the save. Returns an empty text on success, otherwise the error text to show the user
+  // in that case). All reach the store together (one sync; on Linux the file is replaced whole
+  // or not at all). Returns an empty text on success, otherwise the error text to show the user
   // ("Failed to create key ..." when the store's folder/key cannot be made, "Failed to set data
-  // for '<name>'" when a value cannot be written); a start of output is then abandoned.
+  // for '<name>'" naming the first value when the values cannot be written); a start of output
+  // is then abandoned.
   QString Save(const SavedSettings& v) const;
 
   // Where the values live: the file on Linux, the registry path on Windows.
