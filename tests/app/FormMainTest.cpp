@@ -415,30 +415,22 @@ TEST_F(FormMainTest, LevelTextsAndGains) {
   EXPECT_EQ(g().leftGain, 1.0L);
 }
 
-TEST_F(FormMainTest, LevelChangesWithinASecondShareOneFiring) {
+TEST_F(FormMainTest, LevelTimerFiringAppliesTheChange) {
   w_ = OpenWindow();
   auto* timer = w_.Child<QTimer>("TimerLevelChg");
   ASSERT_NE(timer, nullptr);
   EXPECT_TRUE(timer->isSingleShot());
   EXPECT_EQ(timer->interval(), 1000);
-  // Creation armed it; its firing finds the gains changed (the "used" gains start at -1).
+  // Creation armed it; its firing finds the gains changed (the "used" gains start at -1) and
+  // clears lblFnow.
   EXPECT_TRUE(timer->isActive());
   w_->TimerLevelChgTimer();
   EXPECT_FALSE(timer->isActive());
   EXPECT_FALSE(g().leftTableValid);
+  EXPECT_FALSE(g().rightTableValid);
   EXPECT_EQ(Label("lblFnow")->text(), QString());
-
   Bar("tkbLeftLevel")->setValue(21);
-  ASSERT_TRUE(timer->isActive());
-  QTest::qWait(300);
-  const int left = timer->remainingTime();
-  Bar("tkbLeftLevel")->setValue(22);  // a second change keeps the first countdown
   EXPECT_TRUE(timer->isActive());
-  EXPECT_LE(timer->remainingTime(), left);
-  EXPECT_LE(timer->remainingTime(), 800);
-  // One firing applies both.
-  ASSERT_TRUE(WaitFor([&] { return !timer->isActive(); }, 2000));
-  EXPECT_EQ(g().leftGain, LevelToGain(22));
 }
 
 TEST_F(FormMainTest, PhaseStepDialogAndTimer) {

@@ -45,6 +45,7 @@ void UseWindowTestEnvironment() {
   qputenv("ALSA_CONFIG_PATH", config.toLocal8Bit());
   qputenv("SOURCE_DATE_EPOCH", "1765000000");  // 2025-12-06
   QDir().mkpath(TempDir());
+  QDir::setCurrent(TempDir());  // a dialog's default "Untitled.wav" lands here
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 
@@ -114,27 +115,47 @@ std::vector<ModalAnswerer::Box> ModalAnswerer::BoxesTitled(const QString& title)
 
 void ModalAnswerer::Look() {
   QWidget* modal = QApplication::activeModalWidget();
-  if (modal == nullptr || !modal->isVisible()) {
+  if (modal == nullptr || !modal->isVisible() || modal->property("answering").toBool()) {
     return;
   }
-  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-    boxes_.push_back(Box{box->windowTitle(), box->text(), static_cast<int>(box->icon())});
+  if (modal->objectName() == QLatin1String("SaveProgress")) {
+    return;  // the export's progress: left to run
+  }
+  // Answered from a queued call, not from this timer's slot: an answer may open a further box
+  // (the save dialog's replace question), and a timer does not fire while its slot runs.
+  modal->setProperty("answering", true);
+  QPointer<QWidget> target(modal);
+  QMetaObject::invokeMethod(
+      &timer_,
+      [this, target] {
+        if (target.isNull()) return;
+        target->setProperty("answering", false);
+        Answer(*target);
+      },
+      Qt::QueuedConnection);
+}
+
+void ModalAnswerer::Answer(QWidget& modal) {
+  if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
+    const Box seen{box->windowTitle(), box->text(), static_cast<int>(box->icon())};
+    boxes_.push_back(seen);
+    QAbstractButton* yes = box->button(QMessageBox::Yes);
     if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
       ok->click();
+    } else if (yes != nullptr && answerYes && answerYes(seen)) {
+      yes->click();
     } else {
       box->reject();
     }
-  } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+  } else if (auto* dialog = qobject_cast<QFileDialog*>(&modal)) {
     if (onFileDialog) {
       onFileDialog(*dialog);
     } else {
       dialog->reject();
     }
-  } else if (modal->objectName() == QLatin1String("SaveProgress")) {
-    // The export's progress: left to run.
   } else if (onOtherModal) {
-    onOtherModal(*modal);
-  } else if (auto* other = qobject_cast<QDialog*>(modal)) {
+    onOtherModal(modal);
+  } else if (auto* other = qobject_cast<QDialog*>(&modal)) {
     other->reject();
   }
 }

@@ -59,6 +59,8 @@ class ModalAnswerer {
 
   std::function<void(QFileDialog&)> onFileDialog;
   std::function<void(QWidget&)> onOtherModal;
+  // A question box (no OK button) is answered Yes when this says so, otherwise No/Cancel.
+  std::function<bool(const Box&)> answerYes;
 
   const std::vector<Box>& boxes() const { return boxes_; }
   void clear() { boxes_.clear(); }
@@ -66,6 +68,7 @@ class ModalAnswerer {
 
  private:
   void Look();
+  void Answer(QWidget& modal);
   QTimer timer_;
   std::vector<Box> boxes_;
 };

@@ -1,0 +1,326 @@
+// The main window playing through the ALSA file device (every byte the device is given lands in
+// the capture file) and saving through File > Save As, both compared with `tessimar export` for
+// the same settings.
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "WindowTestSupport.h"
+#include "app/RadioGroup.h"
+#include "app/StartStopButton.h"
+#include "app/WaveSaveAs.h"
+#include "Resources.h"
+
+namespace tessimar::test {
+namespace {
+
+// Types the name into the dialog's file-name field, as the user would.
+void TypeFileName(QFileDialog& dialog, const QString& path) {
+  auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(edit, nullptr);
+  edit->setText(path);
+}
+
+class FormMainOutputTest : public WindowTest {
+ protected:
+  app::StartStopButton* Button() const {
+    return w_.Child<app::StartStopButton>("BitBtnStartStop");
+  }
+  QLabel* Fnow() const { return w_.Child<QLabel>("lblFnow"); }
+  bool Idle() const { return Button()->text() == QStringLiteral("&Start   "); }
+  const Generator& g() const { return w_->generator(); }
+
+  // Answers the save dialog with `path` (checking its settings on the way).
+  void SaveTo(const QString& path) {
+    answers_.onFileDialog = [path, this](QFileDialog& dialog) {
+      dialogTitle_ = dialog.windowTitle();
+      dialogFilters_ = dialog.nameFilters();
+      dialogSuffix_ = dialog.defaultSuffix();
+      offered_ = dialog.selectedFiles().value(0);
+      TypeFileName(dialog, path);
+      QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
+    };
+  }
+  void SaveAs() { w_->FileSaveAsClick(); }
+
+  QString dialogTitle_;
+  QStringList dialogFilters_;
+  QString dialogSuffix_;
+  QString offered_;
+};
+
+// What the device was given equals the export's samples; the device may add silence after them
+// while the last buffer plays out.
+void ExpectCaptureIs(const QByteArray& capture, const QByteArray& samples) {
+  ASSERT_FALSE(samples.isEmpty());
+  ASSERT_GE(capture.size(), samples.size());
+  EXPECT_TRUE(capture.left(samples.size()) == samples) << "capture differs from the export";
+  const QByteArray tail = capture.mid(samples.size());
+  EXPECT_EQ(tail.count('\0'), tail.size()) << "something other than silence after the plan";
+}
+
+TEST_F(FormMainOutputTest, SlowRunFromTheStartButtonPlaysWhatExportWrites) {
+  w_ = OpenWindow();
+  ClickItem(w_, "grpSweepSpeed", 2);                    // "Slow"
+  w_.Child<QSpinBox>("spnDuration")->setValue(18);      // 180 steps of 100 ms
+  std::set<QString> shown;
+  bool sawStop = false;
+  bool lockedWhileRunning = true;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (g().running) {
+      sawStop = sawStop || Button()->text() == QStringLiteral("&Stop   ");
+      if (Fnow()->isVisible()) shown.insert(Fnow()->text());
+      lockedWhileRunning = lockedWhileRunning && !w_.Child<QWidget>("grpChannels")->isEnabled() &&
+                           !w_.Child<QWidget>("edtF1")->isEnabled();
+    }
+  });
+  watch.start(1);
+  Button()->click();
+  EXPECT_TRUE(g().running);
+  EXPECT_TRUE(Fnow()->isVisible());
+  EXPECT_EQ(Fnow()->text(), QStringLiteral("300 Hz"));
+  ASSERT_TRUE(WaitFor([&] { return !g().running && Idle(); }, 30000));
+  watch.stop();
+
+  EXPECT_TRUE(answers_.boxes().empty()) << "100 ms steps need no warning";
+  EXPECT_TRUE(sawStop);
+  EXPECT_TRUE(lockedWhileRunning);
+  EXPECT_FALSE(Fnow()->isVisible());
+  EXPECT_TRUE(w_.Child<QWidget>("grpChannels")->isEnabled());
+  EXPECT_TRUE(w_.Child<QWidget>("edtF1")->isEnabled());
+  EXPECT_EQ(Button()->Glyph().toImage(), resources::LedOffGlyph().toImage());
+  // lblFnow showed the steps as they played: whole hertz within the range, rising.
+  EXPECT_GE(shown.size(), 3U);
+  for (const QString& text : shown) {
+    ASSERT_TRUE(text.endsWith(QStringLiteral(" Hz"))) << text.toStdString();
+    const int hz = text.chopped(3).toInt();
+    EXPECT_GE(hz, 300);
+    EXPECT_LE(hz, 3000);
+  }
+
+  const QByteArray exported = ExportWithCommandLine(
+      {QStringLiteral("--speed"), QStringLiteral("slow"), QStringLiteral("--duration"),
+       QStringLiteral("18")});
+  ASSERT_EQ(DataChunk(exported).size(), 180 * 4410 * 4);
+  ExpectCaptureIs(ReadCapture(), DataChunk(exported));
+}
+
+TEST_F(FormMainOutputTest, StepWarningsAreShownOncePerStartFromTheButton) {
+  w_ = OpenWindow();
+  ClickItem(w_, "grpSweepSpeed", 2);
+  w_.Child<QSpinBox>("spnDuration")->setValue(5);  // 180 steps of 27 ms
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return !g().running && Idle(); }, 30000));
+  ASSERT_EQ(answers_.boxes().size(), 1U);
+  const ModalAnswerer::Box box = answers_.boxes().front();
+  EXPECT_EQ(box.title, QStringLiteral("Sweep too short or too many steps"));
+  EXPECT_EQ(box.text, QStringLiteral("Using your requested values results in steps that last less "
+                                     "than 100ms.\nThis may cause gaps in the audible output"));
+  EXPECT_EQ(box.icon, static_cast<int>(QMessageBox::Warning));
+  EXPECT_EQ(g().stepMillis, 27);
+
+  // After a sweep that ran to its end a new start does not warn again ...
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return !g().running && Idle(); }, 30000));
+  EXPECT_EQ(answers_.boxes().size(), 1U);
+
+  // ... a stop with the button clears that, and a very long sweep raises the step count.
+  Button()->click();
+  ASSERT_TRUE(g().running);
+  Button()->click();
+  EXPECT_FALSE(g().running);
+  EXPECT_EQ(answers_.boxes().size(), 1U);
+  w_.Child<QSpinBox>("spnDuration")->setValue(3600);
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return g().running; }, 5000));
+  Button()->click();
+  EXPECT_FALSE(g().running);
+  ASSERT_EQ(answers_.boxes().size(), 2U);
+  EXPECT_EQ(answers_.boxes()[1].title, QStringLiteral("Sweep too long or too few steps"));
+  EXPECT_TRUE(answers_.boxes()[1].text.endsWith(
+      QStringLiteral(" - outside the program's range.\nNumber of steps will be increased to 2769")));
+  EXPECT_EQ(g().stepCount, 2769);
+}
+
+TEST_F(FormMainOutputTest, SaveAsInAFreshWindowWritesWhatExportWrites) {
+  w_ = OpenWindow();
+  ClickItem(w_, "grpFrequencyRange", 0);  // Wide, nothing typed
+  const QString target = TempDir() + QStringLiteral("/fresh.wav");
+  SaveTo(target);
+  SaveAs();
+  EXPECT_EQ(dialogTitle_, QStringLiteral("Save sweep as Wave file"));
+  EXPECT_EQ(dialogFilters_, QStringList{QStringLiteral("Wave files (*.wav)")});
+  EXPECT_EQ(dialogSuffix_, QStringLiteral("wav"));
+  EXPECT_TRUE(offered_.endsWith(QStringLiteral("/Untitled.wav"))) << offered_.toStdString();
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray saved = file.readAll();
+  EXPECT_EQ(DataChunk(saved).size(), 229276);  // one smooth fast sweep
+  EXPECT_TRUE(saved == ExportWithCommandLine({QStringLiteral("--range"), QStringLiteral("wide")}));
+
+  // The dialog offers the last name again; a name without extension gets ".wav". A slow plan
+  // is written whole, as its export is.
+  ClickItem(w_, "grpSweepSpeed", 2);
+  SaveTo(TempDir() + QStringLiteral("/slow"));
+  SaveAs();
+  EXPECT_EQ(offered_, target);
+  QFile slow(TempDir() + QStringLiteral("/slow.wav"));
+  ASSERT_TRUE(slow.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(slow.readAll() ==
+              ExportWithCommandLine({QStringLiteral("--range"), QStringLiteral("wide"),
+                                     QStringLiteral("--speed"), QStringLiteral("slow")}));
+  EXPECT_TRUE(answers_.boxes().empty());
+}
+
+TEST_F(FormMainOutputTest, SaveAsDuringOutputLeavesThePlayingRunAlone) {
+  w_ = OpenWindow();
+  ClickItem(w_, "grpSweepSpeed", 2);
+  w_.Child<QSpinBox>("spnDuration")->setValue(18);
+  // Save the same plan while it plays: the export has a state of its own.
+  const QString target = TempDir() + QStringLiteral("/during.wav");
+  bool savedWhileRunning = false;
+  QTimer::singleShot(0, [&] {
+    savedWhileRunning = g().running;
+    SaveTo(target);
+    SaveAs();
+  });
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(target); }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return !g().running && Idle(); }, 30000));
+  EXPECT_TRUE(savedWhileRunning);
+  const QStringList slow18 = {QStringLiteral("--speed"), QStringLiteral("slow"),
+                              QStringLiteral("--duration"), QStringLiteral("18")};
+  ExpectCaptureIs(ReadCapture(), DataChunk(ExportWithCommandLine(slow18)));
+  QFile saved(target);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  // The file holds what Start would play: the slow plan as the last start left it.
+  EXPECT_TRUE(saved.readAll() == ExportWithCommandLine(slow18));
+}
+
+TEST_F(FormMainOutputTest, SaveAsAsksBeforeReplacingAndReportsFailures) {
+  w_ = OpenWindow();
+  const QString target = TempDir() + QStringLiteral("/existing.wav");
+  {
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("keep me");
+  }
+  // The dialog's question is answered No: the file stays.
+  int asked = 0;
+  answers_.onFileDialog = [&](QFileDialog& dialog) {
+    if (++asked > 1) {
+      dialog.reject();
+      return;
+    }
+    TypeFileName(dialog, target);
+    QTimer::singleShot(0, &dialog, [&dialog] {
+      if (dialog.isVisible()) dialog.reject();  // still open after the No
+    });
+    QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
+  };
+  SaveAs();
+  ASSERT_EQ(answers_.boxes().size(), 1U);  // the replace question, closed without Yes
+  EXPECT_TRUE(answers_.boxes().front().text.contains(QStringLiteral("existing.wav")))
+      << answers_.boxes().front().title.toStdString() << ": "
+      << answers_.boxes().front().text.toStdString();
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("keep me"));
+  file.close();
+
+  // Yes replaces it.
+  answers_.clear();
+  answers_.answerYes = [](const ModalAnswerer::Box& box) {
+    return box.text.contains(QStringLiteral("replace"));
+  };
+  SaveTo(target);
+  SaveAs();
+  EXPECT_EQ(answers_.boxes().size(), 1U);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(DataChunk(file.readAll()).size(), 229276);
+  file.close();
+
+  // A folder that does not exist: the reason is shown and nothing is written.
+  answers_.clear();
+  const QString missing = TempDir() + QStringLiteral("/no-such-folder/a.wav");
+  SaveTo(missing);
+  SaveAs();
+  EXPECT_FALSE(QFile::exists(missing));
+  ASSERT_EQ(answers_.BoxesTitled(app::WaveSaveAs::kTitle).size(), 1U);
+  EXPECT_TRUE(answers_.boxes().back().text.contains(QStringLiteral("No such file or directory")))
+      << answers_.boxes().back().text.toStdString();
+}
+
+TEST_F(FormMainOutputTest, CloseDuringOutputStopsThenSaves) {
+  w_ = OpenWindow();
+  ClickItem(w_, "grpSweepSpeed", 8);  // "No sweep": plays until stopped
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
+  w_.Child<QSlider>("tkbLeftLevel")->setValue(9);
+  w_->close();
+  EXPECT_FALSE(g().running);
+  EXPECT_FALSE(w_->outputRun().deviceOpen());
+  EXPECT_TRUE(Idle());
+  w_.form.reset();
+  EXPECT_EQ(StoredSettings().at(QStringLiteral("LeftLevel")), QStringLiteral("9"));
+  EXPECT_EQ(StoredSettings().at(QStringLiteral("SweepSpeed")), QStringLiteral("8"));
+  // What played is the steady tone at 300 Hz, from its first sample.
+  const QByteArray capture = ReadCapture();
+  const QByteArray exported = DataChunk(ExportWithCommandLine(
+      {QStringLiteral("--speed"), QStringLiteral("no-sweep"), QStringLiteral("--seconds"),
+       QStringLiteral("2")}));
+  ASSERT_GT(capture.size(), 4);
+  const qsizetype n = std::min(capture.size(), exported.size());
+  EXPECT_TRUE(capture.left(n) == exported.left(n));
+}
+
+TEST_F(FormMainOutputTest, LevelChangeDuringOutputRestartsOnlyWhenAGainChanged) {
+  w_ = OpenWindow();
+  ClickItem(w_, "grpSweepSpeed", 8);
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return g().leftTableValid && g().rightTableValid; }, 5000));
+  w_->TimerLevelChgTimer();  // creation's pending firing, applied now
+  ASSERT_TRUE(WaitFor([&] { return g().leftTableValid; }, 5000));
+  const long double used = g().leftGainUsed;
+
+  // A change and its undoing within the second: the firing finds nothing to do.
+  auto* bar = w_.Child<QSlider>("tkbLeftLevel");
+  bar->setValue(25);
+  bar->setValue(20);
+  w_->TimerLevelChgTimer();
+  EXPECT_TRUE(g().leftTableValid);
+  EXPECT_EQ(g().leftGainUsed, used);
+
+  // Two real changes: one restart, whose open rebuilds the tables at the last level.
+  bar->setValue(30);
+  bar->setValue(31);
+  w_->TimerLevelChgTimer();
+  EXPECT_TRUE(g().running);
+  ASSERT_TRUE(WaitFor([&] { return g().leftTableValid && g().rightTableValid; }, 5000));
+  EXPECT_EQ(g().leftGainUsed, g().leftGain);
+  EXPECT_LT(g().leftGainUsed, used);
+
+  // Waveform and channel relation only mark the tables stale; output goes on.
+  ClickItem(w_, "RadioGroupWaveform", 1);
+  EXPECT_FALSE(g().leftTableValid);
+  EXPECT_TRUE(g().running);
+  QTest::qWait(50);
+  EXPECT_FALSE(g().leftTableValid);
+  Button()->click();
+  EXPECT_TRUE(Idle());
+}
+
+}  // namespace
+}  // namespace tessimar::test
