@@ -41,7 +41,9 @@ stop)
     pid=$(cat "$dir/pulse.pid")
     kill "$pid" 2>/dev/null || true
     i=0
-    while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do
+    # Gone, or a zombie waiting for whoever adopted it to reap it.
+    while kill -0 "$pid" 2>/dev/null && [ "$(awk '{print $3}' /proc/"$pid"/stat 2>/dev/null)" != Z ] &&
+      [ $i -lt 100 ]; do
       i=$((i + 1))
       sleep 0.02
     done

@@ -1,0 +1,31 @@
+#pragma once
+// A private PulseAudio server with a paced, bit-exact null sink "testsink", started for this
+// test process only (pulse_sink.sh) and stopped by its pid. ALSA is pointed at it through a
+// configuration of this process's own, so the machine's sound setup plays no part.
+#include <string>
+
+#include "TestProcess.h"
+
+namespace tessimar::audio::test {
+
+class PulseSink {
+ public:
+  // Starts the server under a fresh temporary folder and sets this process's environment
+  // (PULSE_SERVER, PULSE_RUNTIME_PATH, PULSE_STATE_PATH, HOME, ALSA_CONFIG_PATH).
+  explicit PulseSink(const std::string& script);
+  ~PulseSink();  // stops the server
+  PulseSink(const PulseSink&) = delete;
+  PulseSink& operator=(const PulseSink&) = delete;
+
+  const std::string& folder() const { return folder_; }
+  int serverPid() const;
+  void Kill();  // SIGKILL to the server, as a crash would
+  // parec on the sink's monitor, raw s16le stereo 44100 Hz, into path.
+  Child Record(const std::string& path) const;
+
+ private:
+  std::string script_;
+  std::string folder_;
+};
+
+}  // namespace tessimar::audio::test

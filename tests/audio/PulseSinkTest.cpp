@@ -1,0 +1,141 @@
+// Paced output on a PulseAudio null sink, recorded at its monitor: timing, underruns, the end
+// of a run, the stop and a sound server that dies. Each test process has its own server.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <thread>
+
+#include "PulseSink.h"
+#include "RecordingOwner.h"
+#include "TestProcess.h"
+#include "audio/OutputRun.h"
+#include "synth/Generator.h"
+#include "synth/Level.h"
+#include "synth/SpeedMode.h"
+
+namespace tessimar::audio::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Frame offset of the first non-silent frame, or -1.
+int64_t FirstSound(const std::vector<uint8_t>& raw) {
+  for (std::size_t k = 0; k + 4 <= raw.size(); k += 4) {
+    if (raw[k] | raw[k + 1] | raw[k + 2] | raw[k + 3]) return static_cast<int64_t>(k / 4);
+  }
+  return -1;
+}
+
+class PulseSinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sink = std::make_unique<PulseSink>(PULSE_SINK_SCRIPT);
+    rec = sink->folder() + "/rec.raw";
+  }
+  void TearDown() override { sink.reset(); }
+
+  // The export's data chunk for args, and the same args played with a recording running;
+  // the recording is aligned on the first sound of each.
+  void PlayRecorded(const std::vector<std::string>& args, Outcome& play,
+                    std::vector<uint8_t>& exported, std::vector<uint8_t>& recorded) {
+    const std::string wav = sink->folder() + "/export.wav";
+    std::vector<std::string> exportArgs{TESSIMAR_EXE, "export", wav};
+    exportArgs.insert(exportArgs.end(), args.begin(), args.end());
+    ASSERT_EQ(RunProcess(exportArgs).status, 0);
+    exported = WaveData(wav);
+    {
+      Child parec = sink->Record(rec);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      std::vector<std::string> playArgs{TESSIMAR_EXE, "play"};
+      playArgs.insert(playArgs.end(), args.begin(), args.end());
+      play = RunProcess(playArgs, {}, 30000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    const std::vector<uint8_t> raw = ReadAll(rec);
+    const int64_t soundAt = FirstSound(raw);
+    const int64_t exportSoundAt = FirstSound(exported);
+    ASSERT_GE(soundAt, exportSoundAt);
+    recorded.assign(raw.begin() + (soundAt - exportSoundAt) * 4, raw.end());
+  }
+
+  std::unique_ptr<PulseSink> sink;
+  std::string rec;
+};
+
+TEST_F(PulseSinkTest, SlowRunAtTheMonitorEqualsTheExportAndKeepsTime) {
+  Outcome play;
+  std::vector<uint8_t> exported, recorded;
+  PlayRecorded({"--speed", "Slow", "--duration", "5"}, play, exported, recorded);
+  ASSERT_EQ(play.status, 0) << play.errText;
+  EXPECT_EQ(play.errText.find("underrun"), std::string::npos) << play.errText;
+  EXPECT_NEAR(play.seconds, 5.0, 0.3);
+  ASSERT_GE(recorded.size(), exported.size());
+  EXPECT_TRUE(std::equal(exported.begin(), exported.end(), recorded.begin()));
+  // The end is not cut: after the last step only silence.
+  EXPECT_TRUE(std::all_of(recorded.begin() + static_cast<std::ptrdiff_t>(exported.size()),
+                          recorded.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(PulseSinkTest, FastSmoothIsItsBlockRepeatedSeamlessly) {
+  Outcome play;
+  std::vector<uint8_t> exported, recorded;
+  PlayRecorded({"--speed", "Fast (smooth)", "--seconds", "3"}, play, exported, recorded);
+  ASSERT_EQ(play.status, 0) << play.errText;
+  EXPECT_EQ(play.errText.find("underrun"), std::string::npos) << play.errText;
+  ASSERT_GE(recorded.size(), exported.size());
+  EXPECT_TRUE(std::equal(exported.begin(), exported.end(), recorded.begin()));
+  const std::size_t block = 57319 * 4;
+  ASSERT_GT(exported.size(), 2 * block);
+  EXPECT_TRUE(std::equal(exported.begin() + block, exported.end(), exported.begin()));
+}
+
+TEST_F(PulseSinkTest, StopDuringPlaybackClosesTheDeviceWithin100ms) {
+  for (uint8_t mode : {kNoSweep, kFastSmooth, kSlow}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    Generator g;
+    g.leftGain = g.rightGain = LevelToGain(20);
+    g.speedMode = mode;
+    RecordingOwner owner;
+    OutputRun run(g, owner);
+    run.StartOutput();
+    ASSERT_TRUE(owner.openErrors.empty()) << owner.openErrors.front();
+    owner.PumpUntil(run, [] { return false; }, 700);
+    ASSERT_GT(run.framesPlayed(), 0);
+    const auto t0 = Clock::now();
+    run.StopOutput();
+    const auto took = Clock::now() - t0;
+    EXPECT_FALSE(run.deviceOpen());
+    EXPECT_EQ(owner.closed, 1);
+    EXPECT_LT(took, std::chrono::milliseconds(100))
+        << std::chrono::duration<double, std::milli>(took).count() << " ms";
+    EXPECT_EQ(run.underruns(), 0);
+  }
+}
+
+TEST_F(PulseSinkTest, KilledSoundServerEndsThePlayWithStatus1Quickly) {
+  std::thread killer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    sink->Kill();
+  });
+  const Outcome play = RunProcess({TESSIMAR_EXE, "play", "--speed", "No sweep"}, {}, 10000);
+  killer.join();
+  EXPECT_EQ(play.status, 1) << play.errText;
+  EXPECT_LT(play.seconds, 1.0 + 2.0);
+  RecordProperty("seconds_after_kill", std::to_string(play.seconds - 1.0));
+  EXPECT_NE(play.errText.find("tessimar play: The sound output failed while playing."),
+            std::string::npos)
+      << play.errText;
+}
+
+}  // namespace
+}  // namespace tessimar::audio::test
