@@ -70,6 +70,8 @@ TEST_F(FormMainTest, FirstRunShowsTheDefaults) {
   EXPECT_TRUE(Check("chkDeclick")->isChecked());
   EXPECT_FALSE(Check("chkTrigger")->isChecked());
   EXPECT_FALSE(Check("CheckBoxPhaseStepped")->isChecked());
+  EXPECT_TRUE(Check("CheckBoxPhaseStepped")->isEnabled());
+  EXPECT_TRUE(Check("CheckBoxPhaseStepped")->isVisible());
   EXPECT_EQ(Edit("edtF1")->text(), QStringLiteral("300"));
   EXPECT_EQ(Edit("edtF2")->text(), QStringLiteral("3000"));
   EXPECT_EQ(Label("lblFMinL")->text(), QStringLiteral("300"));
