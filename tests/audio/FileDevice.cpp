@@ -1,9 +1,10 @@
 #include "FileDevice.h"
 
+#include "TestProcess.h"
+
 #include <stdlib.h>
 
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace tessimar::audio::test {
@@ -34,9 +35,6 @@ const std::string& TestFolder() { return g_folder; }
 
 void CaptureTo(const std::string& path) { ::setenv("TESSIMAR_TEST_CAPTURE", path.c_str(), 1); }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::vector<uint8_t> ReadFile(const std::string& path) { return ReadBytes(path); }
 
 }  // namespace tessimar::audio::test

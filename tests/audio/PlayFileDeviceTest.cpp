@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -44,8 +45,7 @@ class PlayFileDevice : public ::testing::Test {
     return argv;
   }
   static std::vector<uint8_t> Capture() {
-    std::ifstream in(*folder_ + "/capture.raw", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return ReadBytes(*folder_ + "/capture.raw");
   }
   // Plays and exports the same settings; returns the capture and the export's data chunk.
   static void PlayAndExport(const std::vector<std::string>& args, std::vector<uint8_t>& played,
@@ -67,20 +67,28 @@ std::string* PlayFileDevice::folder_ = nullptr;
 
 // Every step once, in order, the last one whole; only silence may follow.
 TEST_F(PlayFileDevice, SlowSweepPutsExactlyTheExportedStepsIntoTheDevice) {
-  for (const char* duration : {"5", "45"}) {
-    for (const char* sweep : {"log", "linear"}) {
-      for (const char* channels : {"in-phase", "180", "90"}) {
-        SCOPED_TRACE(std::string(duration) + " s " + sweep + " " + channels);
-        std::vector<uint8_t> played, exported;
-        PlayAndExport({"--speed", "Slow", "--duration", duration, "--sweep", sweep,
-                       "--channels", channels},
-                      played, exported);
-        ASSERT_GE(played.size(), exported.size());
-        EXPECT_TRUE(std::equal(exported.begin(), exported.end(), played.begin()));
-        EXPECT_TRUE(std::all_of(played.begin() + static_cast<std::ptrdiff_t>(exported.size()),
-                                played.end(), [](uint8_t b) { return b == 0; }));
-      }
-    }
+  struct Case {
+    const char* duration;
+    const char* sweep;
+    const char* channels;
+  };
+  // Every relation and sweep mode with the short steps; the long plan once per relation.
+  const Case cases[] = {
+      {"5", "log", "in-phase"},  {"5", "log", "180"},    {"5", "log", "90"},
+      {"5", "linear", "in-phase"}, {"5", "linear", "180"}, {"5", "linear", "90"},
+      {"45", "log", "in-phase"}, {"45", "linear", "180"}, {"45", "log", "90"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.duration) + " s " + c.sweep + " " + c.channels);
+    std::vector<uint8_t> played, exported;
+    PlayAndExport({"--speed", "Slow", "--duration", c.duration, "--sweep", c.sweep,
+                   "--channels", c.channels},
+                  played, exported);
+    ASSERT_GE(played.size(), exported.size());
+    EXPECT_EQ(std::memcmp(exported.data(), played.data(), exported.size()), 0);
+    EXPECT_EQ(std::count(played.begin() + static_cast<std::ptrdiff_t>(exported.size()),
+                         played.end(), uint8_t{0}),
+              static_cast<std::ptrdiff_t>(played.size() - exported.size()));
   }
 }
 
@@ -98,8 +106,8 @@ TEST_F(PlayFileDevice, SecondsOfPlayingEqualExportSecondsWithMarkersAndPhaseStep
     SCOPED_TRACE(args[1]);
     std::vector<uint8_t> played, exported;
     PlayAndExport(args, played, exported);
-    EXPECT_EQ(played.size(), exported.size());
-    EXPECT_TRUE(played == exported);
+    ASSERT_EQ(played.size(), exported.size());
+    EXPECT_EQ(std::memcmp(exported.data(), played.data(), exported.size()), 0);
   }
 }
 

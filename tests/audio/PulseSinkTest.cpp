@@ -23,11 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Frame offset of the first non-silent frame, or -1.
 int64_t FirstSound(const std::vector<uint8_t>& raw) {
   for (std::size_t k = 0; k + 4 <= raw.size(); k += 4) {
@@ -61,7 +56,7 @@ class PulseSinkTest : public ::testing::Test {
       play = RunProcess(playArgs, {}, 30000);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    const std::vector<uint8_t> raw = ReadAll(rec);
+    const std::vector<uint8_t> raw = ReadBytes(rec);
     const int64_t soundAt = FirstSound(raw);
     const int64_t exportSoundAt = FirstSound(exported);
     ASSERT_GE(soundAt, exportSoundAt);

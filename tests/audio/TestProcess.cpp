@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 extern char** environ;
@@ -135,10 +134,19 @@ void Child::Stop() {
 
 Child::~Child() { Stop(); }
 
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  const std::streamoff size = in.tellg();
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(size > 0 ? size : 0));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
 std::vector<uint8_t> WaveData(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> b{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
+  const std::vector<uint8_t> b = ReadBytes(path);
   std::size_t pos = 12;
   while (pos + 8 <= b.size()) {
     const uint32_t n = b[pos + 4] | (b[pos + 5] << 8) | (b[pos + 6] << 16) |

@@ -39,6 +39,8 @@ class Child {
   pid_t pid_ = -1;
 };
 
+// The whole file; empty when it cannot be read.
+std::vector<uint8_t> ReadBytes(const std::string& path);
 // The data chunk of a RIFF/WAVE file; empty when there is none.
 std::vector<uint8_t> WaveData(const std::string& path);
 std::string MakeTempFolder();
