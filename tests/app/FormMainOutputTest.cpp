@@ -322,5 +322,47 @@ TEST_F(FormMainOutputTest, LevelChangeDuringOutputRestartsOnlyWhenAGainChanged) 
   EXPECT_TRUE(Idle());
 }
 
+// Points the default sound output somewhere else for the rest of this process.
+void UseSoundConfig(const QString& name, const QByteArray& body) {
+  const QString path = TempDir() + QLatin1Char('/') + name;
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(body);
+  file.close();
+  qputenv("ALSA_CONFIG_PATH", path.toLocal8Bit());
+}
+
+TEST_F(FormMainOutputTest, OpenErrorIsShownInAWarningBox) {
+  UseSoundConfig(QStringLiteral("nodevice.conf"), "pcm.!default { type hw card 42 }\n");
+  w_ = OpenWindow();
+  Button()->click();
+  EXPECT_FALSE(g().running);
+  EXPECT_TRUE(Idle());
+  ASSERT_EQ(answers_.boxes().size(), 1U);
+  const ModalAnswerer::Box box = answers_.boxes().front();
+  EXPECT_EQ(box.title, QStringLiteral("Warning"));
+  EXPECT_EQ(box.icon, static_cast<int>(QMessageBox::Warning));
+  EXPECT_TRUE(box.text.startsWith(QStringLiteral("Error opening waveform audio.\n")))
+      << box.text.toStdString();
+  EXPECT_FALSE(box.text.contains(QLatin1Char('\r')));
+  EXPECT_TRUE(w_.Child<QWidget>("grpChannels")->isEnabled());
+}
+
+TEST_F(FormMainOutputTest, DeviceFailureDuringARunIsShownAndTheWindowGoesIdle) {
+  // The file device writing to a full disk fails once output has begun.
+  UseSoundConfig(QStringLiteral("full.conf"),
+                 "pcm.null { type null }\n"
+                 "pcm.!default { type file slave.pcm \"null\" file \"/dev/full\" format \"raw\" }\n");
+  w_ = OpenWindow();
+  ClickItem(w_, "grpSweepSpeed", 8);
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return !answers_.boxes().empty() && Idle() && !g().running; }, 10000));
+  const ModalAnswerer::Box box = answers_.boxes().front();
+  EXPECT_EQ(box.title, QStringLiteral("Warning"));
+  EXPECT_FALSE(box.text.isEmpty());
+  EXPECT_TRUE(w_.Child<QWidget>("grpChannels")->isEnabled());
+  EXPECT_TRUE(w_.Child<QWidget>("edtF1")->isEnabled());
+}
+
 }  // namespace
 }  // namespace tessimar::test
