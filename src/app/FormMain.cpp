@@ -246,6 +246,11 @@ FormMain::~FormMain() {
     std::fprintf(stderr, "tessimar: the settings could not be saved to %s\n",
                  store_->Location().toLocal8Bit().constData());
   }
+  // The controls outlive the generator and the output run (they go with the QWidget base):
+  // nothing they do while being taken down may reach a handler.
+  for (QObject* child : findChildren<QObject*>()) {
+    QObject::disconnect(child, nullptr, this, nullptr);
+  }
 }
 
 void FormMain::btnExitClick() { close(); }
@@ -505,9 +510,9 @@ void FormMain::ApplyBar(Generator& g, bool left) {
   if (g.lockFrequencies && other->value() != bar->value()) {
     if (own) {
       other->setValue(bar->value());  // runs the other bar's handler
-    } else {
-      ApplyBar(g, !left);
     }
+    // Another state cannot move the other bar: it takes this bar's frequency, as the moved bar
+    // would give it.
     (left ? g.rightFrequency : g.leftFrequency) = hz;
   }
 }
@@ -519,7 +524,11 @@ void FormMain::chkLockFrequenciesClick() { g_.lockFrequencies = chkLockFrequenci
 
 void FormMain::ApplyManualFrequencies(Generator& g) {
   ApplyBar(g, true);
-  ApplyBar(g, false);
+  // On the window's own state the left bar has pulled the right one along when locked; another
+  // state keeps both at the left bar's frequency then.
+  if (!g.lockFrequencies || tkbLeftFrequency->value() == tkbRightFrequency->value()) {
+    ApplyBar(g, false);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

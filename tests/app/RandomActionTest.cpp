@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,7 +25,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -167,8 +170,14 @@ class ModalAnswerer : public QObject {
         files->reject();
         return;
       }
-      // Four names, so that replacing an existing file is asked often.
-      files->selectFile(folder_ + QStringLiteral("/signal-%1.wav").arg(rng_() % 4));
+      // Four names, so that replacing an existing file is asked often. Typed into the name
+      // field, as a user does (selectFile leaves a focused field alone).
+      const QString name = folder_ + QStringLiteral("/signal-%1.wav").arg(rng_() % 4);
+      if (auto* field = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        field->setText(name);
+      } else {
+        files->selectFile(name);
+      }
       QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);  // its Save button
       return;
     }
@@ -433,6 +442,7 @@ TEST_F(RandomActionTest, ManyActionsThenBothSettingsFilesReloadToTheShownState) 
   clock.start();
   std::vector<int> counts(table.size(), 0);
   std::vector<qint64> nanos(table.size(), 0);  // time spent per kind of action
+  int openActions = 0;                          // actions after which the device was open
   for (int i = 0; i < actions; ++i) {
     int r = pick(totalWeight);
     size_t k = 0;
@@ -446,12 +456,40 @@ TEST_F(RandomActionTest, ManyActionsThenBothSettingsFilesReloadToTheShownState) 
     ++counts[k];
     QCoreApplication::processEvents();
     nanos[k] += clock.nsecsElapsed() - began;
+    if (form->outputRun().deviceOpen()) ++openActions;
     ASSERT_FALSE(HasFailure()) << "at action " << i << " (" << table[k].name << ")";
   }
   for (size_t k = 0; k < table.size(); ++k) {
     std::printf("%6d %8.1f ms  %s\n", counts[k], nanos[k] / 1e6, table[k].name);
   }
-  std::printf("%d modal boxes answered, %.1f s\n", answerer.answered(), clock.elapsed() / 1000.0);
+  std::printf("%d modal boxes answered, device open after %d actions, %.1f s\n",
+              answerer.answered(), openActions, clock.elapsed() / 1000.0);
+  // A device that never opens would leave most of the window's output paths untried.
+  EXPECT_GT(openActions, actions / 20) << "is the ALSA file device reachable?";
+
+  // Save As leaves only whole files under the chosen names: no temporary file of a cancelled or
+  // failed export, and every file a complete RIFF whose sizes agree with its length.
+  const QFileInfoList saved = QDir(saveFolder_).entryInfoList(QDir::Files | QDir::Hidden);
+  EXPECT_FALSE(saved.isEmpty());
+  for (const QFileInfo& f : saved) {
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^signal-[0-3]\\.wav$")).match(f.fileName()).hasMatch())
+        << f.fileName().toStdString();
+    QFile file(f.absoluteFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray head = file.read(12);
+    ASSERT_EQ(head.size(), 12);
+    EXPECT_EQ(head.left(4), QByteArray("RIFF"));
+    EXPECT_EQ(head.mid(8, 4), QByteArray("WAVE"));
+    const auto* b = reinterpret_cast<const unsigned char*>(head.constData());
+    const qint64 riffSize = b[4] | (b[5] << 8) | (b[6] << 16) | (qint64{b[7]} << 24);
+    EXPECT_EQ(riffSize + 8, f.size()) << f.fileName().toStdString();
+    // And a real reader takes it as 16-bit stereo at 44100 Hz.
+    QProcess soxi;
+    soxi.start(QStringLiteral("soxi"), {QStringLiteral("-r"), f.absoluteFilePath()});
+    ASSERT_TRUE(soxi.waitForFinished(10000));
+    EXPECT_EQ(soxi.exitCode(), 0) << soxi.readAllStandardError().toStdString();
+    EXPECT_EQ(soxi.readAllStandardOutput().trimmed(), QByteArray("44100"));
+  }
 
   // Stop (when running) the way a user does, then close the window with its Exit button.
   watchdog.Began(actions, "final stop");
