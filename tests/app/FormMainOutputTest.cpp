@@ -322,6 +322,26 @@ TEST_F(FormMainOutputTest, LevelChangeDuringOutputRestartsOnlyWhenAGainChanged) 
   EXPECT_TRUE(Idle());
 }
 
+TEST_F(FormMainOutputTest, PageUpOnTheStartButtonNudgesAManualTone) {
+  w_ = OpenWindow();
+  ClickItem(w_, "grpSweepSpeed", 4);  // "Manual": both bars at the bottom, 300 Hz
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
+  EXPECT_EQ(g().leftFrequency, 300.0L);
+  Button()->setFocus();
+  QTest::keyClick(Button(), Qt::Key_PageUp);
+  // The next refill carries it out: one step up, and the request is used up.
+  ASSERT_TRUE(WaitFor([&] { return g().nudgeDirection == 2; }, 5000));
+  EXPECT_GT(g().leftFrequency, 300.0L);
+  EXPECT_LT(g().leftFrequency, 320.0L);
+  const long double up = g().leftFrequency;
+  QTest::keyClick(Button(), Qt::Key_PageDown);
+  ASSERT_TRUE(WaitFor([&] { return g().nudgeDirection == 2; }, 5000));
+  EXPECT_LT(g().leftFrequency, up);
+  Button()->click();
+  EXPECT_TRUE(Idle());
+}
+
 // Points the default sound output somewhere else for the rest of this process.
 void UseSoundConfig(const QString& name, const QByteArray& body) {
   const QString path = TempDir() + QLatin1Char('/') + name;

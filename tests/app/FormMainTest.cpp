@@ -487,6 +487,17 @@ TEST_F(FormMainTest, PageKeysOnTheStartButtonRequestANudge) {
   EXPECT_EQ(g().nudgeDirection, 1);
 }
 
+TEST_F(FormMainTest, HelpAboutShowsTheAboutBox) {
+  w_ = OpenWindow();
+  QString shown;
+  answers_.onOtherModal = [&](QWidget& modal) {
+    shown = modal.windowTitle();
+    qobject_cast<QDialog*>(&modal)->accept();
+  };
+  w_.Child<QAction>("HelpAbout")->trigger();
+  EXPECT_EQ(shown, QStringLiteral("About Quillmoor's Tessimar"));
+}
+
 TEST_F(FormMainTest, ExitSavesTheSettings) {
   w_ = OpenWindow();
   ClickItem(w_, "grpFrequencyRange", 4);
