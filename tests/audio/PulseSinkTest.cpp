@@ -1,7 +1,11 @@
 // Paced output on a PulseAudio null sink, recorded at its monitor: timing, underruns, the end
 // of a run, the stop and a sound server that dies. Each test process has its own server.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -130,6 +134,51 @@ TEST_F(PulseSinkTest, KilledSoundServerEndsThePlayWithStatus1Quickly) {
   EXPECT_NE(play.errText.find("tessimar play: The sound output failed while playing."),
             std::string::npos)
       << play.errText;
+}
+
+// Rising zero crossings of the left channel in [from, to) seconds: the tone's frequency.
+int RisingCrossings(const std::vector<uint8_t>& raw, double from, double to) {
+  auto left = [&](std::size_t frame) {
+    return static_cast<int16_t>(raw[4 * frame] | (raw[4 * frame + 1] << 8));
+  };
+  int count = 0;
+  const auto begin = static_cast<std::size_t>(from * 44100);
+  const auto end = std::min(raw.size() / 4, static_cast<std::size_t>(to * 44100));
+  for (std::size_t j = begin + 1; j < end; ++j) count += left(j - 1) < 0 && left(j) >= 0;
+  return count;
+}
+
+// Page Up on the terminal moves the manual tone one step up (10 steps over 300..3000 Hz, log:
+// a factor of 10^(1/9), 300 Hz to 387 Hz), heard two to three 250 ms steps after the key.
+TEST_F(PulseSinkTest, PageUpOnTheTerminalNudgesTheManualTone) {
+  Child parec = sink->Record(rec);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execl(TESSIMAR_EXE, TESSIMAR_EXE, "play", "--speed", "Manual", "--steps", "10",
+            "--seconds", "2.5", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  ASSERT_EQ(::write(master, "\033[5~", 4), 4);
+  int raw = 0;
+  for (int i = 0; i < 500 && ::waitpid(pid, &raw, WNOHANG) != pid; ++i) {
+    char drain[256];
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 10) > 0 && ::read(master, drain, sizeof drain) < 0) break;
+  }
+  ::close(master);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  parec.Stop();
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+  std::vector<uint8_t> recorded = ReadBytes(rec);
+  const int64_t soundAt = FirstSound(recorded);
+  ASSERT_GE(soundAt, 0);
+  recorded.erase(recorded.begin(), recorded.begin() + soundAt * 4);
+  EXPECT_NEAR(RisingCrossings(recorded, 0.0, 0.5), 150, 2);  // 300 Hz
+  EXPECT_NEAR(RisingCrossings(recorded, 2.0, 2.5), 194, 2);  // 387 Hz
 }
 
 }  // namespace
