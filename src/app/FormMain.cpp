@@ -592,6 +592,7 @@ void FormMain::ControlsLockedForRun() {
 void FormMain::SetFrequencyNow(std::string_view text, bool visible) {
   lblFnow->setText(ToQString(text));
   lblFnow->setVisible(visible);
+  emit FrequencyNowShown(lblFnow->text());
 }
 
 void FormMain::SetLastMarker(std::string_view text) { lblLastMarker->setText(DisplayText(text)); }

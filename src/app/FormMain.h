@@ -88,6 +88,11 @@ class FormMain : public QMainWindow, public ManualTuning, public audio::OutputOw
   void WaitForDevice(int32_t maxMillis) override;
   void ReportsQueued() override;
 
+ signals:
+  // lblFnow has been given a frequency by the output run (at a start and for each buffer that
+  // begins to play).
+  void FrequencyNowShown(const QString& text);
+
  public slots:
   // Sweep selection.
   void grpSweepSpeedClick();

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 
 #include "WindowTestSupport.h"
 #include "app/RadioGroup.h"
@@ -74,14 +73,15 @@ TEST_F(FormMainOutputTest, SlowRunFromTheStartButtonPlaysWhatExportWrites) {
   w_ = OpenWindow();
   ClickItem(w_, "grpSweepSpeed", 2);                    // "Slow"
   w_.Child<QSpinBox>("spnDuration")->setValue(18);      // 180 steps of 100 ms
-  std::set<QString> shown;
+  QStringList shown;  // every frequency lblFnow was given, in order
+  QObject::connect(w_.form.get(), &app::FormMain::FrequencyNowShown,
+                   [&](const QString& text) { shown << text; });
   bool sawStop = false;
   bool lockedWhileRunning = true;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (g().running) {
       sawStop = sawStop || Button()->text() == QStringLiteral("&Stop   ");
-      if (Fnow()->isVisible()) shown.insert(Fnow()->text());
       lockedWhileRunning = lockedWhileRunning && !w_.Child<QWidget>("grpChannels")->isEnabled() &&
                            !w_.Child<QWidget>("edtF1")->isEnabled();
     }
@@ -101,13 +101,18 @@ TEST_F(FormMainOutputTest, SlowRunFromTheStartButtonPlaysWhatExportWrites) {
   EXPECT_TRUE(w_.Child<QWidget>("grpChannels")->isEnabled());
   EXPECT_TRUE(w_.Child<QWidget>("edtF1")->isEnabled());
   EXPECT_EQ(Button()->Glyph().toImage(), resources::LedOffGlyph().toImage());
-  // lblFnow showed the steps as they played: whole hertz within the range, rising.
-  EXPECT_GE(shown.size(), 3U);
+  // lblFnow showed F1 at the start, then the step now playing at each of the first 179 buffers
+  // handed back (the 180th ends the run): whole hertz, rising from 300 to 3000.
+  ASSERT_EQ(shown.size(), 180);
+  EXPECT_EQ(shown.front(), QStringLiteral("300 Hz"));
+  EXPECT_EQ(shown.back(), QStringLiteral("3000 Hz"));
+  int previous = 0;
   for (const QString& text : shown) {
     ASSERT_TRUE(text.endsWith(QStringLiteral(" Hz"))) << text.toStdString();
     const int hz = text.chopped(3).toInt();
-    EXPECT_GE(hz, 300);
+    EXPECT_GE(hz, previous);
     EXPECT_LE(hz, 3000);
+    previous = hz;
   }
 
   const QByteArray exported = ExportWithCommandLine(
