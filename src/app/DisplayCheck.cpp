@@ -112,11 +112,23 @@ bool WaylandAnswers() {
   return UnixSocketAnswers(runtime + "/" + name, false);
 }
 
-// The platform names Qt will try, in order: QT_QPA_PLATFORM's ";"-separated entries, each cut
-// at its first ":" (where the plugin's options begin).
-std::vector<std::string> PlatformsToTry() {
+// The value after Qt's option `name` ("-platform" or "--platform" followed by the value), or
+// nothing when the option is not there.
+std::string OptionValue(int argc, const char* const* argv, const std::string& name) {
+  std::string value;
+  for (int i = 1; argv != nullptr && i + 1 < argc; ++i) {
+    if (argv[i] == nullptr || argv[i + 1] == nullptr) break;
+    const std::string arg = argv[i];
+    if (arg == "-" + name || arg == "--" + name) value = argv[i + 1];
+  }
+  return value;
+}
+
+// The platform names Qt will try, in order: the ";"-separated entries of the -platform option or
+// of QT_QPA_PLATFORM, each cut at its first ":" (where the plugin's options begin).
+std::vector<std::string> PlatformsToTry(const std::string& option) {
   std::vector<std::string> names;
-  const std::string list = Env("QT_QPA_PLATFORM");
+  const std::string list = option.empty() ? Env("QT_QPA_PLATFORM") : option;
   std::size_t start = 0;
   while (start <= list.size()) {
     std::size_t end = list.find(';', start);
@@ -142,12 +154,13 @@ std::string WaylandProblem() {
 
 }  // namespace
 
-std::string NoDisplayReason() {
-  std::vector<std::string> platforms = PlatformsToTry();
+std::string NoDisplayReason(int argc, const char* const* argv) {
+  std::vector<std::string> platforms = PlatformsToTry(OptionValue(argc, argv, "platform"));
   // Nothing named: Qt picks X11, or Wayland in a Wayland session; either will do.
   const bool qtChooses = platforms.empty();
   if (qtChooses) platforms = {"xcb", "wayland"};
-  const std::string display = Env("DISPLAY");
+  const std::string displayOption = OptionValue(argc, argv, "display");
+  const std::string display = displayOption.empty() ? Env("DISPLAY") : displayOption;
   std::string problems;
   for (const std::string& p : platforms) {
     std::string problem;

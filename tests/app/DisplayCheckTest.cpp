@@ -175,6 +175,32 @@ TEST_F(DisplayCheckTest, WaylandSocketInTheRuntimeFolder) {
 }
 
 
+TEST_F(DisplayCheckTest, CommandLineOptionsOverTheEnvironment) {
+  const int n = FreeDisplayNumber();
+  const std::string display = ":" + std::to_string(n);
+  Listener server("/tmp/.X11-unix/X" + std::to_string(n), true);
+  ASSERT_TRUE(server.ok());
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  {
+    const char* argv[] = {"tessimar", "-platform", "offscreen", nullptr};
+    EXPECT_EQ(NoDisplayReason(3, argv), "");
+  }
+  {
+    const char* argv[] = {"tessimar", "-display", display.c_str(), nullptr};
+    EXPECT_EQ(NoDisplayReason(3, argv), "") << "-display names the X server";
+  }
+  ::setenv("DISPLAY", display.c_str(), 1);
+  {
+    const char* argv[] = {"tessimar", "--platform", "wayland", nullptr};
+    EXPECT_NE(NoDisplayReason(3, argv), "") << "-platform replaces QT_QPA_PLATFORM";
+  }
+  {
+    const std::string silent = ":" + std::to_string(n + 1);
+    const char* argv[] = {"tessimar", "-display", silent.c_str(), "-platform"};  // no value
+    EXPECT_NE(NoDisplayReason(4, argv), "");
+  }
+}
+
 // The program itself, started as a user without a display starts it.
 TEST_F(DisplayCheckTest, ProgramWithoutADisplayPrintsOneLineAndExitsWithOne) {
   const std::string out = runtime_ + "/stdout.txt";
