@@ -21,7 +21,7 @@ namespace {
 
 int RunWindow(int argc, char** argv) {
   // Qt aborts when its platform finds no display; say so in one line instead.
-  const std::string noDisplay = tessimar::app::NoDisplayReason();
+  const std::string noDisplay = tessimar::app::NoDisplayReason(argc, argv);
   if (!noDisplay.empty()) {
     std::fprintf(stderr, "%s\n", noDisplay.c_str());
     return 1;
