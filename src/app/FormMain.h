@@ -58,6 +58,7 @@ class FormMain : public QMainWindow, public ManualTuning, public audio::OutputOw
 
   const Generator& generator() const { return g_; }
   audio::OutputRun& outputRun() { return *run_; }
+  WaveSaveAs& saveAs() { return *saveAs_; }
   // The store the window reads and saves (tests point it elsewhere before creation via HOME).
   const SettingsStore& settings() const { return *store_; }
 

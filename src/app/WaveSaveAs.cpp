@@ -21,26 +21,30 @@ const QString WaveSaveAs::kFilter = QStringLiteral("Wave files (*.wav)");
 
 namespace {
 
-constexpr qint64 kShowAfterMillis = 1000;  // an export expected to last longer gets the dialog
 constexpr qint64 kUpdateEveryMillis = 30;  // between two looks at the event queue
 
 // Keeps the window's thread turning while the samples are written (device reports and timers of
-// a running output go on), and shows a progress dialog with Cancel once the export has run for a
-// second and is not nearly done. Until the dialog is up, user input waits in the queue, so
-// nothing the user does can start a second export or close the window under this one.
+// a running output go on), and shows a progress dialog with Cancel when the export, judged by
+// its pace so far, will take longer than showAfterMillis. Until the dialog is up, user input
+// waits in the queue, so nothing the user does can start a second export or close the window
+// under this one.
 class ProgressDialogFeedback final : public wavfile::ExportProgress {
  public:
-  explicit ProgressDialogFeedback(QWidget* parent) : parent_(parent) { clock_.start(); }
+  ProgressDialogFeedback(QWidget* parent, int showAfterMillis)
+      : parent_(parent), showAfterMillis_(showAfterMillis) {
+    clock_.start();
+  }
 
   bool Progress(int64_t bytesDone, int64_t bytesTotal) override {
-    if (clock_.elapsed() - lastLook_ < kUpdateEveryMillis) {
+    const qint64 elapsed = clock_.elapsed();
+    if (elapsed - lastLook_ < kUpdateEveryMillis && dialog_ != nullptr) {
       return !Cancelled();
     }
-    lastLook_ = clock_.elapsed();
+    lastLook_ = elapsed;
     const int permille =
         bytesTotal > 0 ? static_cast<int>(std::min<int64_t>(1000, bytesDone * 1000 / bytesTotal))
                        : 0;
-    if (dialog_ == nullptr && clock_.elapsed() >= kShowAfterMillis && permille < 900) {
+    if (dialog_ == nullptr && WillTakeLong(elapsed, bytesDone, bytesTotal)) {
       dialog_ = std::make_unique<QProgressDialog>(QStringLiteral("Writing the Wave file..."),
                                                   QStringLiteral("Cancel"), 0, 1000, parent_);
       dialog_->setObjectName(QStringLiteral("SaveProgress"));
@@ -65,9 +69,20 @@ class ProgressDialogFeedback final : public wavfile::ExportProgress {
   bool CursorRestored() const { return cursorRestored_; }
 
  private:
+  // From a quarter of the limit on, the pace so far predicts the whole export's time.
+  bool WillTakeLong(qint64 elapsed, int64_t done, int64_t total) const {
+    if (showAfterMillis_ <= 0) return true;
+    if (elapsed >= showAfterMillis_) return done < total;
+    if (elapsed * 4 < showAfterMillis_ || done <= 0 || total <= 0) return false;
+    const double projected = static_cast<double>(elapsed) * static_cast<double>(total) /
+                             static_cast<double>(done);
+    return projected > static_cast<double>(showAfterMillis_);
+  }
+
   bool Cancelled() const { return dialog_ != nullptr && dialog_->wasCanceled(); }
 
   QWidget* parent_ = nullptr;
+  int showAfterMillis_ = 1000;
   QElapsedTimer clock_;
   qint64 lastLook_ = 0;
   std::unique_ptr<QProgressDialog> dialog_;
@@ -96,7 +111,7 @@ bool WaveSaveAs::Run(const Generator& g, int32_t channelItem, ManualTuning* manu
   SetStartPhases(*exportState, channelItem);
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  ProgressDialogFeedback feedback(parent_);
+  ProgressDialogFeedback feedback(parent_, progressAfterMillis_);
   const wavfile::ExportResult result = wavfile::ExportWave(
       *exportState, std::filesystem::path(chosen.toStdString()), manual, &feedback);
   if (!feedback.CursorRestored()) {

@@ -29,12 +29,17 @@ class WaveSaveAs {
   // The name the dialog offers next: "Untitled.wav" until a name has been chosen.
   QString FileName() const { return fileName_; }
 
+  // An export expected to take longer than this shows the progress dialog (1000 ms; tests set
+  // 0 to see it at once).
+  void SetProgressAfterMillis(int millis) { progressAfterMillis_ = millis; }
+
   static const QString kTitle;   // "Save sweep as Wave file"
   static const QString kFilter;  // "Wave files (*.wav)"
 
  private:
   QWidget* parent_ = nullptr;
   QString fileName_ = QStringLiteral("Untitled.wav");
+  int progressAfterMillis_ = 1000;
 };
 
 }  // namespace tessimar::app

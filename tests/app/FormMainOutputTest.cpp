@@ -2,6 +2,8 @@
 // the capture file) and saving through File > Save As, both compared with `tessimar export` for
 // the same settings.
 #include <QAction>
+#include <QDir>
+#include <QProgressDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -266,6 +268,36 @@ TEST_F(FormMainOutputTest, SaveAsAsksBeforeReplacingAndReportsFailures) {
   ASSERT_EQ(answers_.BoxesTitled(app::WaveSaveAs::kTitle).size(), 1U);
   EXPECT_TRUE(answers_.boxes().back().text.contains(QStringLiteral("No such file or directory")))
       << answers_.boxes().back().text.toStdString();
+}
+
+TEST_F(FormMainOutputTest, ALongExportShowsProgressAndCancelLeavesNoFile) {
+  w_ = OpenWindow();
+  ClickItem(w_, "grpSweepSpeed", 2);
+  // A start of an hour-long sweep leaves the longest plan: 2769 steps of 1300 ms (635 MB).
+  w_.Child<QSpinBox>("spnDuration")->setValue(3600);
+  Button()->click();
+  Button()->click();
+  ASSERT_EQ(g().stepCount, 2769);
+  const QString target = TempDir() + QStringLiteral("/long.wav");
+  SaveTo(target);
+  w_->saveAs().SetProgressAfterMillis(0);  // however fast this disk is
+  bool progressShown = false;
+  QTimer cancel;
+  QObject::connect(&cancel, &QTimer::timeout, [&] {
+    auto* progress = w_.form->findChild<QProgressDialog*>(QStringLiteral("SaveProgress"));
+    if (progress != nullptr && progress->isVisible()) {
+      progressShown = true;
+      progress->cancel();
+    }
+  });
+  cancel.start(20);
+  SaveAs();
+  cancel.stop();
+  EXPECT_TRUE(progressShown);
+  EXPECT_FALSE(QFile::exists(target));
+  EXPECT_EQ(QDir(TempDir()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("long")),
+            QStringList());
+  EXPECT_TRUE(answers_.BoxesTitled(app::WaveSaveAs::kTitle).empty()) << "a cancel is no failure";
 }
 
 TEST_F(FormMainOutputTest, CloseDuringOutputStopsThenSaves) {
