@@ -4,6 +4,7 @@
 #include <portaudio.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -30,6 +31,9 @@ constexpr long kMinWriteFrames = 256;    // smaller free space is left until it 
 // sound server, a removed device.
 constexpr auto kStallLimit = std::chrono::milliseconds(1000);
 constexpr double kSuggestedLatency = kSteppedLatency;
+// How long audio below the device's start amount may wait for more before silence follows it.
+constexpr auto kStartNudge = std::chrono::milliseconds(20);
+constexpr std::array<int16_t, 2 * kMaxWriteFrames> kSilence{};
 // Close waits this long past the latency for buffered audio to play before stopping anyway.
 constexpr auto kPlayOutGrace = std::chrono::milliseconds(200);
 
@@ -127,6 +131,7 @@ void WaveOut::Shared::WriterLoop() {
   bool limitReported = false;
   long lastAvail = -1;
   Clock::time_point lastMove = Clock::now();
+  Clock::time_point lastWrite = Clock::now();
   const auto latencyTime =
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(latency));
 
@@ -174,6 +179,8 @@ void WaveOut::Shared::WriterLoop() {
     std::unique_lock lock(mutex);
     bool notifyNow = false;
     bool abortStream = false;
+    // A close with headers still to play (a loop, say) hands them back first, as a reset does.
+    if (closeRequested && (current != nullptr || !queue.empty())) resetRequested = true;
     if (resetRequested) {
       resetRequested = false;
       // Hand back in the order they were submitted: played out, playing, queued.
@@ -249,8 +256,21 @@ void WaveOut::Shared::WriterLoop() {
         PushReport(r);
         reported = true;
       }
+      const bool nothingQueued = current == nullptr && queue.empty();
       lock.unlock();
       if (reported) Notify();
+
+      // The device starts consuming only once its buffer holds a start amount; audio shorter
+      // than that, with nothing behind it (steps of a millisecond or two), would wait for
+      // ever. Silence behind it starts the device.
+      if (played == playedBase && buffered > 0 && nothingQueued && avail > 0 &&
+          Clock::now() - lastWrite > kStartNudge) {
+        const long frames = std::min(avail, kMaxWriteFrames);
+        const PaError err = Pa_WriteStream(stream, kSilence.data(), static_cast<unsigned long>(frames));
+        if (err == paNoError || err == paOutputUnderflowed) written += frames;
+        lastWrite = Clock::now();
+        continue;
+      }
     }
 
     if (closing && current == nullptr) {
@@ -285,6 +305,7 @@ void WaveOut::Shared::WriterLoop() {
             frames > 0 ? Pa_WriteStream(stream, current->data + 2 * offset,
                                         static_cast<unsigned long>(frames))
                        : paNoError;
+        lastWrite = Clock::now();
         if (err == paOutputUnderflowed) {
           underruns.fetch_add(1, std::memory_order_relaxed);
         } else if (err != paNoError) {

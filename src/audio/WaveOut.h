@@ -66,8 +66,9 @@ class WaveOut final : public BufferSubmitter {
   // Stops output at once and hands back every queued header, each with its own kDone.
   // Returns how many headers were handed back.
   int32_t Reset();
-  // Closes the device: kClosed follows once the buffered audio has played (at once after a
-  // Reset). Further calls until the next Open do nothing.
+  // Closes the device: kClosed follows once the audio already buffered has played (at once
+  // after a Reset). Headers still queued or looping are handed back first, as Reset does.
+  // Further calls until the next Open do nothing.
   void Close();
 
   // Takes the oldest report; false when none is waiting. Owner's thread only. Taking kClosed
