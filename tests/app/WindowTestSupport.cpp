@@ -129,8 +129,8 @@ void ModalAnswerer::Look() {
       &timer_,
       [this, target] {
         if (target.isNull()) return;
-        target->setProperty("answering", false);
-        Answer(*target);
+        Answer(*target);  // may block in a box the answer opens
+        if (!target.isNull()) target->setProperty("answering", false);
       },
       Qt::QueuedConnection);
 }
