@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "app/AppTitle.h"
 #include "app/MessageBoxes.h"
@@ -41,6 +42,12 @@
 namespace tessimar::app {
 
 namespace {
+
+void SetEnabled(std::initializer_list<QWidget*> widgets, bool enabled) {
+  for (QWidget* w : widgets) {
+    w->setEnabled(enabled);
+  }
+}
 
 QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -72,22 +79,24 @@ FormMain::FormMain(QWidget* parent)
   BuildControls();
   layout()->setSizeConstraint(QLayout::SetFixedSize);  // no resizing, no maximising
 
-  // 1. Caption; the application's title follows it.
+  // Caption with the file version; the application's title (message boxes) follows it.
   const QString caption =
       QStringLiteral("Audio Tessimar - Version ") + QString::fromLatin1(buildinfo::kFileVersion);
   setWindowTitle(caption);
   SetApplicationTitle(caption);
   setWindowIcon(resources::ProgramIcon());
 
-  // 2. Both level bars go from 0 to levelSteps.
+  // Both level bars go from 0 dB to levelSteps dB below full scale.
   levelSteps_ = defaults::kLevelSteps;
   tkbLeftLevel->setMaximum(levelSteps_);
   tkbRightLevel->setMaximum(levelSteps_);
 
-  // 3. The level scale beside the bars.
+  // The level scale beside the bars (needs their final range).
   CreateLevelScale();
 
-  // 4.-8. Buffers, headers and tables belong to g_ (allocated with it); the plan values.
+  // Buffers, headers and tables belong to g_ (allocated with it, fixed for its life); the
+  // first plan is 180 steps of 250 ms. The used gains start at -1, which no gain takes, so the
+  // first level check always finds a change.
   g_.stepMillis = 250;
   sweepMillis_ = 45000;
   g_.stepCount = sweepMillis_ / g_.stepMillis;
@@ -103,23 +112,22 @@ FormMain::FormMain(QWidget* parent)
   g_.declick = chkDeclick->isChecked();
   g_.trigger = chkTrigger->isChecked();
 
-  // 9. The stored settings, each into its control (running that control's handler on a change).
+  // The stored settings, each into its control in turn (running that control's handler when
+  // the value changes, so the order matters: the custom pair before the range that copies it).
   ReadCreateSettings();
 
-  // 10. The Start/Stop button's glyphs.
+  // The Start/Stop button's lamps; a picture that cannot be loaded leaves no glyph.
   ledOffGlyph_ = resources::LedOffGlyph();
   ledOnGlyph_ = resources::LedOnGlyph();
   BitBtnStartStop->setText(QStringLiteral("&Start   "));
   BitBtnStartStop->SetGlyph(ledOffGlyph_);
 
-  // 11.
   g_.stopping = false;
   g_.running = false;
 
-  // 12.
-  UpdateLevels();
+  UpdateLevels();  // gains and level texts; arms the level timer
 
-  // 13. The manual bars' frequency labels two points larger than their end labels.
+  // The manual bars' frequency labels two points larger than their end labels.
   QFont larger = lblFMinL->font();
   larger.setPointSizeF(larger.pointSizeF() + 2.0);
   lblFLeft->setFont(larger);
@@ -195,13 +203,12 @@ void FormMain::showEvent(QShowEvent* event) {
 }
 
 void FormMain::FormShow() {
-  // 1.
   QPalette palette = LabelOutputdB->palette();
   palette.setColor(QPalette::WindowText, QColor(0, 128, 0));
   LabelOutputdB->setPalette(palette);
 
-  // 2., 3. The item lists. The channel items are the same texts the window was built with, so
-  // the selection read from the settings stays.
+  // The item lists. The channel items are the same texts the window was built with, so the
+  // selection read from the settings stays.
   QStringList speeds;
   for (const auto item : kSweepSpeedItems) {
     speeds << ToQString(item);
@@ -214,15 +221,14 @@ void FormMain::FormShow() {
   grpChannels->SetItems(channels);
   WatchSweepSpeedItems();
 
-  // 4. The stored sweep speed (runs grpSweepSpeedClick unless it stays at none).
+  // The stored sweep speed (runs grpSweepSpeedClick unless it stays at none).
   grpSweepSpeed->SetItemIndex(store_->ReadInt(Setting::SweepSpeed));
 
-  // 5.
   if (phaseStepDialog_ != nullptr) {
     TimerPhaseStep->setInterval(phaseStepDialog_->GetPhaseStepPeriod() * 1000);
   }
 
-  // 6.
+  // The trigger burst's table: one sine cycle at 0.75.
   FillSineTable(g_.triggerTable.get(), 0.75L);
 }
 
@@ -316,13 +322,9 @@ void FormMain::grpSweepSpeedClick() {
   spnDuration->setEnabled(slow);
   chkOctaveMarker->setEnabled(slow);
   lblLastMarker->setEnabled(slow);
-  for (QWidget* w : {static_cast<QWidget*>(tkbLeftFrequency), static_cast<QWidget*>(tkbRightFrequency),
-                     static_cast<QWidget*>(chkLockFrequencies), static_cast<QWidget*>(lblFMinL),
-                     static_cast<QWidget*>(lblFMinR), static_cast<QWidget*>(lblFMaxL),
-                     static_cast<QWidget*>(lblFMaxR), static_cast<QWidget*>(lblFLeft),
-                     static_cast<QWidget*>(lblFRight)}) {
-    w->setEnabled(manual);
-  }
+  SetEnabled({tkbLeftFrequency, tkbRightFrequency, chkLockFrequencies, lblFMinL, lblFMinR,
+              lblFMaxL, lblFMaxR, lblFLeft, lblFRight},
+             manual);
 
   lblFLeft->setText(edtF1->text());
   lblFRight->setText(edtF1->text());
@@ -564,29 +566,16 @@ void FormMain::OutputClosed() {
   lblFnow->hide();
   BitBtnStartStop->setText(QStringLiteral("&Start   "));
   BitBtnStartStop->SetGlyph(ledOffGlyph_);
-  for (QWidget* w :
-       {static_cast<QWidget*>(grpChannels), static_cast<QWidget*>(grpOctaveMarkers),
-        static_cast<QWidget*>(grpFrequencyRange), static_cast<QWidget*>(grpSweepMode),
-        static_cast<QWidget*>(grpSweepSpeed)}) {
-    w->setEnabled(true);
-  }
+  SetEnabled({grpChannels, grpOctaveMarkers, grpFrequencyRange, grpSweepMode, grpSweepSpeed},
+             true);
   chkOctaveMarker->setEnabled(lblLastMarker->isEnabled());
-  for (QWidget* w :
-       {static_cast<QWidget*>(edtF1), static_cast<QWidget*>(edtF2),
-        static_cast<QWidget*>(tkbLeftLevel), static_cast<QWidget*>(tkbRightLevel),
-        static_cast<QWidget*>(lblLeftLevel), static_cast<QWidget*>(lblRightLevel),
-        static_cast<QWidget*>(chkLeft), static_cast<QWidget*>(chkRight)}) {
-    w->setEnabled(true);
-  }
+  SetEnabled({edtF1, edtF2, tkbLeftLevel, tkbRightLevel, lblLeftLevel, lblRightLevel, chkLeft,
+              chkRight},
+             true);
 }
 
 void FormMain::ControlsLockedForRun() {
-  for (QWidget* w :
-       {static_cast<QWidget*>(grpChannels), static_cast<QWidget*>(grpOctaveMarkers),
-        static_cast<QWidget*>(chkOctaveMarker), static_cast<QWidget*>(edtF1),
-        static_cast<QWidget*>(edtF2)}) {
-    w->setEnabled(false);
-  }
+  SetEnabled({grpChannels, grpOctaveMarkers, chkOctaveMarker, edtF1, edtF2}, false);
 }
 
 void FormMain::SetFrequencyNow(std::string_view text, bool visible) {
