@@ -397,7 +397,13 @@ TEST_F(RandomActionTest, ManyActionsThenBothSettingsFilesReloadToTheShownState) 
       // time: every change that restarts a run costs a device close and open.
       {"start/stop", 7,
        [&] {
-         if (form->outputRun().running() || pick(10) < 3) UserClick(startStop);
+         const bool wasRunning = form->outputRun().running();
+         if (!wasRunning && pick(10) >= 3) return;
+         UserClick(startStop);
+         // A stop returns only once the device has closed (or was given up): idle at once.
+         if (wasRunning) {
+           EXPECT_FALSE(form->outputRun().running()) << "a stop left output running";
+         }
        }},
       {"page up/down", 4,
        [&] {
