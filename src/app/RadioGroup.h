@@ -29,7 +29,8 @@ class RadioGroup : public QGroupBox {
 
   // Replaces every item by `items`, in display order. The selected index is kept, or pulled
   // down to the new last item (or -1 when there are no items); the buttons follow it and
-  // itemIndexChanged is not emitted.
+  // itemIndexChanged is not emitted. The old buttons are deleted at once, so this must not be
+  // called from inside this group's own itemIndexChanged handler.
   void SetItems(const QStringList& items);
   QStringList Items() const;
   int Count() const;
