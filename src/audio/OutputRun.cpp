@@ -193,6 +193,9 @@ void OutputRun::HandleFailure(const WaveOutReport& report) {
   playedToEnd_ = false;
   device_.Reset();
   device_.Close();
+  // A writer stuck inside the sound system never reports closing: the bounded wait gives it
+  // up and closes the run, which then reports the failure.
+  if (!inStopWait_) WaitForClose();
 }
 
 void OutputRun::DispatchReports() {
@@ -237,8 +240,10 @@ void OutputRun::WaitForClose() {
     g_.stopping = true;
     g_.running = false;
     playedToEnd_ = false;
+    if (!failurePending_) failureText_.clear();
+    if (!failureText_.empty()) failureText_ += '\r';
+    failureText_ += kNeverClosed;
     failurePending_ = true;
-    failureText_ = kNeverClosed;
     MMWomClose();
   }
 }

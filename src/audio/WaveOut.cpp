@@ -92,14 +92,22 @@ struct WaveOut::Shared {
   bool abandoned = false;
   int64_t playLimit = -1;
 
+  bool failureReported = false;  // a kFailed report of this open has been queued
+  bool watchdogStop = false;
+  std::condition_variable watchdogWake;
+
   std::atomic<int64_t> underruns{0};
   std::atomic<int64_t> framesPlayed{0};
+  // steady_clock ticks of the writer's latest turn of its loop: the watchdog's evidence that
+  // the writer is not stuck inside the sound system.
+  std::atomic<Clock::rep> heartbeat{0};
   double latency = 0.0;
 
   // Present open (owner's thread, or the writer while it runs)
   std::optional<PortAudioSession> session;
   PaStream* stream = nullptr;
   std::thread writer;
+  std::thread watchdog;
   bool open = false;  // Open succeeded, kClosed not yet taken
   const char* openDetail = "";
 
@@ -110,7 +118,38 @@ struct WaveOut::Shared {
     if (notify) notify();
   }
   void WriterLoop();
+  void WatchdogLoop();
+  void StopWatchdog() {
+    {
+      std::lock_guard lock(mutex);
+      watchdogStop = true;
+    }
+    watchdogWake.notify_all();
+  }
 };
+
+void WaveOut::Shared::WatchdogLoop() {
+  const auto limit = kStallLimit + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(latency));
+  std::unique_lock lock(mutex);
+  while (!watchdogStop) {
+    watchdogWake.wait_for(lock, std::chrono::milliseconds(250));
+    if (watchdogStop || failureReported) continue;
+    const Clock::time_point beat{Clock::duration(heartbeat.load(std::memory_order_relaxed))};
+    if (Clock::now() - beat <= limit) continue;
+    // The writer has been inside PortAudio for too long: a sound server that stopped
+    // answering. The owner closes, and abandons the writer if it never comes back.
+    failureReported = true;
+    WaveOutReport r;
+    r.kind = WaveOutReport::Kind::kFailed;
+    r.code = kMmError;
+    r.detail = "the sound device stopped answering";
+    PushReport(r);
+    lock.unlock();
+    Notify();
+    lock.lock();
+  }
+}
 
 void WaveOut::Shared::WriterLoop() {
   // Headers fully written to the stream whose last frame has not yet played.
@@ -139,6 +178,8 @@ void WaveOut::Shared::WriterLoop() {
     // Caller holds the lock.
     if (failed) return;
     failed = true;
+    if (failureReported) return;
+    failureReported = true;
     WaveOutReport r;
     r.kind = WaveOutReport::Kind::kFailed;
     r.code = code;
@@ -176,6 +217,7 @@ void WaveOut::Shared::WriterLoop() {
   }
 
   for (;;) {
+    heartbeat.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     std::unique_lock lock(mutex);
     bool notifyNow = false;
     bool abortStream = false;
@@ -354,6 +396,7 @@ void WaveOut::Shared::WriterLoop() {
   }
 
   // Close: stop, close, report.
+  StopWatchdog();
   if (active) Pa_AbortStream(stream);
   Pa_CloseStream(stream);
   stream = nullptr;
@@ -449,12 +492,16 @@ uint32_t WaveOut::Open(double suggestedLatency) {
     s.resetRequested = false;
     s.closeRequested = false;
     s.framesPlayed.store(0, std::memory_order_relaxed);
+    s.failureReported = false;
+    s.watchdogStop = false;
+    s.heartbeat.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     WaveOutReport r;
     r.kind = WaveOutReport::Kind::kOpened;
     s.PushReport(r);
   }
   s.open = true;
   s.writer = std::thread([&s] { s.WriterLoop(); });
+  s.watchdog = std::thread([&s] { s.WatchdogLoop(); });
   s.Notify();
   return kMmNoError;
 }
@@ -507,6 +554,7 @@ bool WaveOut::TakeReport(WaveOutReport& report) {
   if (report.kind == WaveOutReport::Kind::kClosed) {
     // The writer pushed this as its last act; the join is immediate.
     if (s.writer.joinable()) s.writer.join();
+    if (s.watchdog.joinable()) s.watchdog.join();
     s.session.reset();
     s.open = false;
   }
@@ -523,6 +571,8 @@ void WaveOut::Abandon() {
     old.resetRequested = true;
   }
   old.wake.notify_one();
+  old.StopWatchdog();
+  if (old.watchdog.joinable()) old.watchdog.join();
   // The writer keeps old alive through its own reference; it closes the stream and ends the
   // PortAudio session whenever PortAudio lets it go.
   std::shared_ptr<Shared> keep = shared_;

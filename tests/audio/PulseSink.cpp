@@ -29,6 +29,7 @@ PulseSink::PulseSink(const std::string& script) : script_(script), folder_(MakeT
 }
 
 PulseSink::~PulseSink() {
+  Freeze(false);
   const std::string stop = "sh '" + script_ + "' stop '" + folder_ + "/pulse'";
   std::system(stop.c_str());
   std::system(("rm -rf '" + folder_ + "'").c_str());
@@ -44,6 +45,11 @@ int PulseSink::serverPid() const {
 void PulseSink::Kill() {
   const int pid = serverPid();
   if (pid > 0) ::kill(pid, SIGKILL);
+}
+
+void PulseSink::Freeze(bool frozen) {
+  const int pid = serverPid();
+  if (pid > 0) ::kill(pid, frozen ? SIGSTOP : SIGCONT);
 }
 
 Child PulseSink::Record(const std::string& path) const {

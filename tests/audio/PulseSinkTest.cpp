@@ -136,6 +136,22 @@ TEST_F(PulseSinkTest, KilledSoundServerEndsThePlayWithStatus1Quickly) {
       << play.errText;
 }
 
+// The writer then hangs inside PortAudio: the watchdog reports it, the stop's bounded wait gives
+// the device up, and the command still ends with a message.
+TEST_F(PulseSinkTest, FrozenSoundServerEndsThePlayWithStatus1WithinBounds) {
+  std::thread freezer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    sink->Freeze(true);
+  });
+  const Outcome play = RunProcess({TESSIMAR_EXE, "play", "--speed", "No sweep"}, {}, 15000);
+  freezer.join();
+  sink->Freeze(false);
+  EXPECT_EQ(play.status, 1) << play.errText;
+  // 1 s of play, at most 1.5 s until the watchdog notices, 2 s of bounded wait.
+  EXPECT_LT(play.seconds, 1.0 + 1.5 + 2.0 + 0.5);
+  EXPECT_NE(play.errText.find("did not report closing"), std::string::npos) << play.errText;
+}
+
 // Rising zero crossings of the left channel in [from, to) seconds: the tone's frequency.
 int RisingCrossings(const std::vector<uint8_t>& raw, double from, double to) {
   auto left = [&](std::size_t frame) {
