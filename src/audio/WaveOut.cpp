@@ -133,7 +133,7 @@ void WaveOut::Shared::WatchdogLoop() {
                                        std::chrono::duration<double>(latency));
   std::unique_lock lock(mutex);
   while (!watchdogStop) {
-    watchdogWake.wait_for(lock, std::chrono::milliseconds(250));
+    watchdogWake.wait_for(lock, std::chrono::milliseconds(500));
     if (watchdogStop || failureReported) continue;
     const Clock::time_point beat{Clock::duration(heartbeat.load(std::memory_order_relaxed))};
     if (Clock::now() - beat <= limit) continue;

@@ -147,8 +147,8 @@ TEST_F(PulseSinkTest, FrozenSoundServerEndsThePlayWithStatus1WithinBounds) {
   freezer.join();
   sink->Freeze(false);
   EXPECT_EQ(play.status, 1) << play.errText;
-  // 1 s of play, at most 1.5 s until the watchdog notices, 2 s of bounded wait.
-  EXPECT_LT(play.seconds, 1.0 + 1.5 + 2.0 + 0.5);
+  // 1 s of play, at most 1.75 s until the watchdog notices, 2 s of bounded wait.
+  EXPECT_LT(play.seconds, 1.0 + 1.75 + 2.0 + 0.5);
   EXPECT_NE(play.errText.find("did not report closing"), std::string::npos) << play.errText;
 }
 
