@@ -6,5 +6,7 @@
 int main(int argc, char** argv) {
   tessimar::audio::test::InstallFileDevice();
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  tessimar::audio::test::RemoveFileDevice();
+  return status;
 }

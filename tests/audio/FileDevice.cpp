@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -29,6 +30,12 @@ void InstallFileDevice() {
   out.close();
   ::setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
   ::setenv("TESSIMAR_TEST_CAPTURE", "/dev/null", 1);
+}
+
+void RemoveFileDevice() {
+  if (g_folder.empty()) return;
+  std::filesystem::remove_all(g_folder);
+  g_folder.clear();
 }
 
 const std::string& TestFolder() { return g_folder; }

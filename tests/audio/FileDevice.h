@@ -11,6 +11,8 @@ namespace tessimar::audio::test {
 
 // Writes the configuration into a fresh temporary folder and points ALSA_CONFIG_PATH at it.
 void InstallFileDevice();
+// Removes that folder and everything captured in it.
+void RemoveFileDevice();
 // The folder InstallFileDevice made (for capture files).
 const std::string& TestFolder();
 // Where the next open writes; the file is rewritten at every open.
