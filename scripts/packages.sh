@@ -2,7 +2,7 @@
 # Debian 12 packages the project needs, by purpose. Sourced by setup.sh.
 # shellcheck disable=SC2034
 BUILD_PACKAGES=(
-  cmake g++ make pkg-config
+  cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools fonts-dejavu-core
   portaudio19-dev libcli11-dev
 )

@@ -13,11 +13,12 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 status=0
-cmake -S "$root" -B "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Optimised without debug information: the normal tree builds about twice as fast that way.
+cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
 cmake --build "$root/build/test" -j "$jobs"
 (cd "$root/build/test" && ctest --output-on-failure -j "$jobs" --timeout 300) || status=1
 
-cmake -S "$root" -B "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DTESSIMAR_SANITIZE=ON
+cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSIMAR_SANITIZE=ON
 cmake --build "$root/build/asan" -j "$jobs"
 (cd "$root/build/asan" && ctest --output-on-failure -j "$jobs" --timeout 600 -LE timing) || status=1
 

@@ -218,6 +218,17 @@ std::string FinishCommandOptions(CommandOptions& o) {
   return {};
 }
 
+std::string ParseCommandLine(const std::string& line, CommandOptions& options) {
+  CLI::App app{"tessimar"};
+  AddCommandOptions(app, options);
+  try {
+    app.parse(line, false);
+  } catch (const CLI::ParseError& e) {
+    return e.what();
+  }
+  return FinishCommandOptions(options);
+}
+
 void SetUpGenerator(const CommandOptions& o, Generator& g, ManualBars& bars) {
   g.userF1 = defaults::kUserF1;
   g.userF2 = defaults::kUserF2;

@@ -61,6 +61,11 @@ void AddCommandOptions(CLI::App& app, CommandOptions& options);
 // clamping. Returns an empty string when fine, else a one-line usage message naming the option.
 std::string FinishCommandOptions(CommandOptions& options);
 
+// Parses a whole option line (shell quoting; no program or subcommand name) with the shared
+// options and finishes it as FinishCommandOptions does. Returns "" when fine, else the one-line
+// usage message. For callers that need no options of their own.
+std::string ParseCommandLine(const std::string& line, CommandOptions& options);
+
 // A fresh generator as a freshly opened window leaves it, with the options applied: f1, f2 from
 // the range (custom 200/4000), sweep mode, channel mode, waveform, gains from LevelToGain (0 for
 // a channel switched off), de-click, trigger, speed code, stepCount, nudgeDirection 2, tables

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <CLI/CLI.hpp>
 #include <string>
 
 #include "synth/Generator.h"
@@ -20,14 +19,7 @@ namespace {
 
 // Parses a command line (shell quoting) into options; returns the usage problem, or "".
 std::string Parse(const std::string& line, CommandOptions& o) {
-  CLI::App app{"test"};
-  AddCommandOptions(app, o);
-  try {
-    app.parse(line, false);
-  } catch (const CLI::ParseError& e) {
-    return std::string("parse: ") + e.what();
-  }
-  return FinishCommandOptions(o);
+  return ParseCommandLine(line, o);
 }
 
 struct Started {

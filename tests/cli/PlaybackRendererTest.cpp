@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -37,10 +36,7 @@ class CollectingSink final : public SampleSink {
 // A generator started the way `tessimar export` starts it.
 struct StartedRun {
   explicit StartedRun(const std::string& line) {
-    CLI::App app{"test"};
-    cli::AddCommandOptions(app, options);
-    app.parse(line, false);
-    EXPECT_EQ(cli::FinishCommandOptions(options), "");
+    EXPECT_EQ(cli::ParseCommandLine(line, options), "");
     cli::SetUpGenerator(options, g, bars);
     EXPECT_EQ(cli::ApplyStart(options, g).problem, "");
     settings.durationSeconds = options.durationSeconds;
