@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "buildinfo/BuildInfo.h"
+#include "cli/UsageError.h"
 #include "synth/FrequencyRange.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
@@ -216,6 +218,34 @@ std::string FinishCommandOptions(CommandOptions& o) {
            std::to_string(o.durationSeconds) + " s (at most one step per millisecond)";
   }
   return {};
+}
+
+std::optional<int> ParseSubcommand(const char* command, const char* description, int argc,
+                                   char** argv, CommandOptions& options, std::string* file) {
+  CLI::App app{description, command};
+  app.set_version_flag("--version", std::string(buildinfo::kProductName) + " " +
+                                        buildinfo::kFileVersion);
+  if (file != nullptr) {
+    app.add_option("FILE", *file, "the .wav file to write (replaced only once complete)")
+        ->required()
+        ->type_name("FILE");
+  }
+  AddCommandOptions(app, options);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    return UsageError(command, e.what());
+  }
+  if (std::string problem = FinishCommandOptions(options); !problem.empty()) {
+    return UsageError(command, problem);
+  }
+  return std::nullopt;
 }
 
 std::string ParseCommandLine(const std::string& line, CommandOptions& options) {

@@ -66,6 +66,14 @@ std::string FinishCommandOptions(CommandOptions& options);
 // usage message. For callers that need no options of their own.
 std::string ParseCommandLine(const std::string& line, CommandOptions& options);
 
+// Parses a subcommand's arguments (argv[0] is the subcommand's name) with the shared options,
+// --help, --version and, when file is not nullptr, the required FILE argument, then finishes them.
+// Returns nullopt when the run is to go on; otherwise the exit status to return: 0 after --help
+// or --version (their text printed on standard output), kExitUsage after a usage error (its one
+// line printed on standard error). command names the subcommand in messages ("tessimar export").
+std::optional<int> ParseSubcommand(const char* command, const char* description, int argc,
+                                   char** argv, CommandOptions& options, std::string* file);
+
 // A fresh generator as a freshly opened window leaves it, with the options applied: f1, f2 from
 // the range (custom 200/4000), sweep mode, channel mode, waveform, gains from LevelToGain (0 for
 // a channel switched off), de-click, trigger, speed code, stepCount, nudgeDirection 2, tables

@@ -2,13 +2,12 @@
 
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
-#include "buildinfo/BuildInfo.h"
 #include "cli/CommandOptions.h"
 #include "cli/UsageError.h"
 #include "synth/Generator.h"
@@ -55,31 +54,14 @@ class TerminalProgress final : public wavfile::ExportProgress {
 }  // namespace
 
 int RunExport(int argc, char** argv) {
-  CLI::App app{"Write a test signal to a 16-bit stereo 44100 Hz WAV file: one pass as Save As "
-               "writes it, or with --seconds what playing would put out.",
-               kCommand};
-  app.set_version_flag("--version", std::string(buildinfo::kProductName) + " " +
-                                        buildinfo::kFileVersion);
-  std::string file;
-  app.add_option("FILE", file, "the .wav file to write (replaced only once complete)")
-      ->required()
-      ->type_name("FILE");
   CommandOptions options;
-  AddCommandOptions(app, options);
-
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    return UsageError(kCommand, e.what());
-  }
-  if (std::string problem = FinishCommandOptions(options); !problem.empty()) {
-    return UsageError(kCommand, problem);
+  std::string file;
+  if (const std::optional<int> status = ParseSubcommand(
+          kCommand,
+          "Write a test signal to a 16-bit stereo 44100 Hz WAV file: one pass as Save As "
+          "writes it, or with --seconds what playing would put out.",
+          argc, argv, options, &file)) {
+    return *status;
   }
   if (!options.seconds && options.markers) {
     return UsageError(kCommand,

@@ -6,7 +6,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -19,7 +18,6 @@
 #include <string_view>
 
 #include "audio/OutputRun.h"
-#include "buildinfo/BuildInfo.h"
 #include "cli/CommandOptions.h"
 #include "cli/UsageError.h"
 #include "synth/Captions.h"
@@ -304,27 +302,14 @@ int Play(const CommandOptions& options) {
 }  // namespace
 
 int RunPlay(int argc, char** argv) {
-  CLI::App app{"Play a test signal on the default sound output (44100 Hz, 16-bit stereo) until "
-               "it ends by itself, until --seconds S have played, or until Ctrl-C. In Manual, "
-               "Page Up and Page Down move the tone by one step.",
-               kCommand};
-  app.set_version_flag("--version", std::string(buildinfo::kProductName) + " " +
-                                        buildinfo::kFileVersion);
   CommandOptions options;
-  AddCommandOptions(app, options);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    return UsageError(kCommand, e.what());
-  }
-  if (std::string problem = FinishCommandOptions(options); !problem.empty()) {
-    return UsageError(kCommand, problem);
+  if (const std::optional<int> status = ParseSubcommand(
+          kCommand,
+          "Play a test signal on the default sound output (44100 Hz, 16-bit stereo) until it "
+          "ends by itself, until --seconds S have played, or until Ctrl-C. In Manual, Page Up "
+          "and Page Down move the tone by one step.",
+          argc, argv, options, nullptr)) {
+    return *status;
   }
   return Play(options);
 }
