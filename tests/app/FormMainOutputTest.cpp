@@ -14,6 +14,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <ostream>
+#include <string>
+
 #include <gtest/gtest.h>
 
 
@@ -420,6 +423,163 @@ TEST_F(FormMainOutputTest, DeviceFailureDuringARunIsShownAndTheWindowGoesIdle) {
   EXPECT_TRUE(w_.Child<QWidget>("grpChannels")->isEnabled());
   EXPECT_TRUE(w_.Child<QWidget>("edtF1")->isEnabled());
 }
+
+
+// A settings write that fails at Start abandons the start before the device is opened: the
+// store's error is shown and the window stays idle. The blockers fail for root as well: a file
+// where the store's folder belongs, a folder where its file belongs. Once the blocker is gone the
+// same window starts, and the start stores the settings.
+struct SettingsBlocker {
+  const char* name;
+  bool folderInsteadOfFile;  // false: a plain file in place of the Quillmoor folder
+  const char* error;
+};
+
+void PrintTo(const SettingsBlocker& b, std::ostream* os) { *os << b.name; }
+
+class FormMainOutputSettingsWriteTest : public FormMainOutputTest,
+                                    public ::testing::WithParamInterface<SettingsBlocker> {};
+
+TEST_P(FormMainOutputSettingsWriteTest, StartIsAbandonedWithTheStoresError) {
+  const SettingsBlocker& blocker = GetParam();
+  w_ = OpenWindow();
+  ClickItem(w_, "grpSweepSpeed", 8);  // "No sweep": plays until stopped, no plan warnings
+  // Made after the window's creation, which only reads (and creates nothing).
+  const QString folder = settingsRoot_ + QStringLiteral("/Quillmoor");
+  const QString blockPath =
+      blocker.folderInsteadOfFile ? folder + QStringLiteral("/Tessimar.conf") : folder;
+  if (blocker.folderInsteadOfFile) {
+    ASSERT_TRUE(QDir().mkpath(blockPath));
+  } else {
+    QFile file(blockPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a folder");
+  }
+  QFile::remove(CapturePath());
+  const QString fnowBefore = Fnow()->text();
+
+  Button()->click();
+  ASSERT_EQ(answers_.boxes().size(), 1U);
+  const ModalAnswerer::Box box = answers_.boxes().front();
+  EXPECT_EQ(box.title, w_->windowTitle());
+  EXPECT_EQ(box.text, QString::fromLatin1(blocker.error));
+  EXPECT_EQ(box.icon, static_cast<int>(QMessageBox::Warning));
+  EXPECT_FALSE(g().running);
+  EXPECT_FALSE(w_->outputRun().deviceOpen());
+  EXPECT_FALSE(QFile::exists(CapturePath())) << "the device was opened";
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(Fnow()->text(), fnowBefore);
+  EXPECT_TRUE(w_.Child<QWidget>("grpChannels")->isEnabled());
+  EXPECT_TRUE(w_.Child<QWidget>("edtF1")->isEnabled());
+  // Nothing happens later either: no device report, no further box.
+  QTest::qWait(200);
+  EXPECT_FALSE(QFile::exists(CapturePath()));
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(answers_.boxes().size(), 1U);
+
+  ASSERT_TRUE(blocker.folderInsteadOfFile ? QDir(blockPath).removeRecursively()
+                                          : QFile::remove(blockPath));
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
+  EXPECT_EQ(StoredSettings().at(QStringLiteral("SweepSpeed")), QStringLiteral("8"));
+  Button()->click();
+  EXPECT_TRUE(Idle());
+  EXPECT_GT(ReadCapture().size(), 0);
+  EXPECT_EQ(answers_.boxes().size(), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blockers, FormMainOutputSettingsWriteTest,
+    ::testing::Values(
+        SettingsBlocker{"FileForFolder", false,
+                        "Failed to create key \\Software\\Quillmoor\\Tessimar"},
+        SettingsBlocker{"FolderForFile", true, "Failed to set data for 'FrequencyRange'"}),
+    [](const ::testing::TestParamInfo<SettingsBlocker>& info) {
+      return std::string(info.param.name);
+    });
+
+// A frequency field that a start cannot use refuses the start: one "Warning" box with the reason,
+// before any plan warning, no device, and the window idle and ready for a corrected start. The
+// speeds that do not use a field start whatever it holds.
+struct FieldCase {
+  const char* name;
+  int speedItem;  // grpSweepSpeed
+  const char* f1;
+  const char* f2;
+  const char* refusal;  // empty: the start goes ahead
+};
+
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+
+class FormMainOutputFieldTest : public FormMainOutputTest,
+                               public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(FormMainOutputFieldTest, StartIsRefusedOnlyWhenTheSpeedUsesTheField) {
+  const FieldCase& c = GetParam();
+  w_ = OpenWindow();
+  ClickItem(w_, "grpSweepSpeed", c.speedItem);
+  // 5 s slow sweeps would warn about short steps; the refusal comes first.
+  w_.Child<QSpinBox>("spnDuration")->setValue(5);
+  auto type = [this](const char* field, const char* text) {
+    auto* edit = w_.Child<QLineEdit>(field);
+    ASSERT_NE(edit, nullptr) << field;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromLatin1(text));
+    ASSERT_EQ(edit->text(), QString::fromLatin1(text));
+  };
+  type("edtF1", c.f1);
+  type("edtF2", c.f2);
+  QFile::remove(CapturePath());
+  const QString fnowBefore = Fnow()->text();
+
+  Button()->click();
+  const QString refusal = QString::fromLatin1(c.refusal);
+  if (refusal.isEmpty()) {
+    ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
+    Button()->click();
+    EXPECT_TRUE(Idle());
+    EXPECT_GT(ReadCapture().size(), 0);
+    EXPECT_TRUE(answers_.boxes().empty());
+    return;
+  }
+  ASSERT_EQ(answers_.boxes().size(), 1U);
+  const ModalAnswerer::Box box = answers_.boxes().front();
+  EXPECT_EQ(box.title, QStringLiteral("Warning"));
+  EXPECT_EQ(box.text, refusal);
+  EXPECT_EQ(box.icon, static_cast<int>(QMessageBox::Warning));
+  EXPECT_FALSE(g().running);
+  EXPECT_FALSE(w_->outputRun().deviceOpen());
+  EXPECT_FALSE(QFile::exists(CapturePath())) << "the device was opened";
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(Fnow()->text(), fnowBefore);
+  EXPECT_TRUE(w_.Child<QWidget>("edtF1")->isEnabled());
+  EXPECT_TRUE(w_.Child<QWidget>("grpSweepSpeed")->isEnabled());
+  QTest::qWait(200);
+  EXPECT_FALSE(QFile::exists(CapturePath()));
+  EXPECT_EQ(answers_.boxes().size(), 1U);
+
+  // Corrected, the same window starts; the refused start left no step warning behind, so this
+  // start gives it.
+  type("edtF1", "300");
+  type("edtF2", "3000");
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
+  Button()->click();
+  EXPECT_TRUE(Idle());
+  EXPECT_GT(ReadCapture().size(), 0);
+  ASSERT_EQ(answers_.boxes().size(), 2U);
+  EXPECT_EQ(answers_.boxes()[1].title, QStringLiteral("Sweep too short or too many steps"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, FormMainOutputFieldTest,
+    ::testing::Values(
+        FieldCase{"SlowZeroF1", 2, "0", "3000", "F1 must be at least 1 Hz"},
+        FieldCase{"SlowHugeF2", 2, "300", "99999999999", "F2 is out of range"},
+        FieldCase{"SlowZeroF1HugeF2", 2, "-5", "99999999999", "F1 must be at least 1 Hz"},
+        FieldCase{"NoSweepIgnoresF2", 8, "300", "0", ""}),
+    [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tessimar::test
