@@ -75,6 +75,9 @@ FormMain::FormMain(QWidget* parent)
       saveAs_(std::make_unique<WaveSaveAs>(this)) {
   setObjectName(QStringLiteral("FormMain"));
   run_ = std::make_unique<audio::OutputRun>(g_, *this, this);  // the window tunes "Manual"
+  reportTimer_ = new QTimer(this);
+  reportTimer_->setSingleShot(true);
+  connect(reportTimer_, &QTimer::timeout, this, &FormMain::DispatchDeviceReports);
   BuildMenus();
   BuildControls();
   layout()->setSizeConstraint(QLayout::SetFixedSize);  // no resizing, no maximising
@@ -624,16 +627,24 @@ void FormMain::WaitForDevice(int32_t maxMillis) {
 }
 
 void FormMain::ReportsQueued() {
-  // Any thread: the reports are handled on the window's thread, in order.
+  // Any thread. The reports are handled on the window's thread, in order, on a zero-time timer
+  // turn rather than inside the posted call: a device that takes buffers as fast as they come
+  // (a file device) hands each one back as soon as it is refilled, and handling the reports
+  // inside the delivery of posted events would then chain them without end, so that input,
+  // timers and the end of a modal dialog's loop never came round.
   QMetaObject::invokeMethod(
       this,
       [this] {
-        run_->DispatchReports();
-        if (deviceWait_ != nullptr) {
-          deviceWait_->quit();
-        }
+        if (!reportTimer_->isActive()) reportTimer_->start(0);
       },
       Qt::QueuedConnection);
+}
+
+void FormMain::DispatchDeviceReports() {
+  run_->DispatchReports();
+  if (deviceWait_ != nullptr) {
+    deviceWait_->quit();
+  }
 }
 
 }  // namespace tessimar::app

@@ -151,6 +151,8 @@ class FormMain : public QMainWindow, public ManualTuning, public audio::OutputOw
   TFormSetPhaseStep* phaseStepDialog_ = nullptr;
   bool shown_ = false;  // FormShow has run
   QEventLoop* deviceWait_ = nullptr;  // StopOutput's nested wait while it runs
+  QTimer* reportTimer_ = nullptr;      // zero-time turn on which the device's reports are handled
+  void DispatchDeviceReports();
 
   // Main-window fields that are not generator state.
   int32_t levelSteps_ = 41;     // level positions below 0 dB; maximum of both level bars

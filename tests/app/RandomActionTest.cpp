@@ -120,11 +120,15 @@ class Watchdog {
 // a box opened by the answer (the file dialog's replace question) gets its own answer too.
 class ModalAnswerer : public QObject {
  public:
+  // The looks are posted from a thread of their own, not run from a timer: the file device
+  // consumes instantly, so in the stepped modes the window's event queue never runs dry of
+  // device reports, and a timer may then not get its turn for a long time while a posted event
+  // always does (posted events are delivered in order).
   ModalAnswerer(uint32_t seed, QString saveFolder)
-      : rng_(seed), folder_(std::move(saveFolder)) {
-    timer_.setInterval(2);
-    connect(&timer_, &QTimer::timeout, this, &ModalAnswerer::Look);
-    timer_.start();
+      : rng_(seed), folder_(std::move(saveFolder)), poker_([this] { Poke(); }) {}
+  ~ModalAnswerer() override {
+    done_ = true;
+    poker_.join();
   }
   int answered() const { return answered_; }
 
@@ -196,10 +200,27 @@ class ModalAnswerer : public QObject {
     w->close();
   }
 
-  QTimer timer_;
+  // At most one look waits in the event queue at a time.
+  void Poke() {
+    while (!done_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (lookQueued_.exchange(true)) continue;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            lookQueued_ = false;
+            Look();
+          },
+          Qt::QueuedConnection);
+    }
+  }
+
   std::mt19937 rng_;
   QString folder_;
   int answered_ = 0;
+  std::atomic<bool> done_{false};
+  std::atomic<bool> lookQueued_{false};
+  std::thread poker_;  // last: starts once everything it uses is made
 };
 
 // The program entry's order: window, about box, phase-step dialog, then the first showing.
