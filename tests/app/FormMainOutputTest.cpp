@@ -308,6 +308,8 @@ TEST_F(FormMainOutputTest, CloseDuringOutputStopsThenSaves) {
   ClickItem(w_, "grpSweepSpeed", 8);  // "No sweep": plays until stopped
   Button()->click();
   ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
+  // Close while the tone is really playing: a reset drops what has not gone out yet.
+  ASSERT_TRUE(WaitFor([&] { return ReadCapture().size() > 4; }, 5000));
   w_.Child<QSlider>("tkbLeftLevel")->setValue(9);
   w_->close();
   EXPECT_FALSE(g().running);
@@ -482,9 +484,9 @@ TEST_P(FormMainOutputSettingsWriteTest, StartIsAbandonedWithTheStoresError) {
   Button()->click();
   ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
   EXPECT_EQ(StoredSettings().at(QStringLiteral("SweepSpeed")), QStringLiteral("8"));
+  ASSERT_TRUE(WaitFor([&] { return ReadCapture().size() > 0; }, 5000)) << "nothing played";
   Button()->click();
   EXPECT_TRUE(Idle());
-  EXPECT_GT(ReadCapture().size(), 0);
   EXPECT_EQ(answers_.boxes().size(), 1U);
 }
 
@@ -537,9 +539,9 @@ TEST_P(FormMainOutputFieldTest, StartIsRefusedOnlyWhenTheSpeedUsesTheField) {
   const QString refusal = QString::fromLatin1(c.refusal);
   if (refusal.isEmpty()) {
     ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return ReadCapture().size() > 0; }, 5000)) << "nothing played";
     Button()->click();
     EXPECT_TRUE(Idle());
-    EXPECT_GT(ReadCapture().size(), 0);
     EXPECT_TRUE(answers_.boxes().empty());
     return;
   }
@@ -565,9 +567,9 @@ TEST_P(FormMainOutputFieldTest, StartIsRefusedOnlyWhenTheSpeedUsesTheField) {
   type("edtF2", "3000");
   Button()->click();
   ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return ReadCapture().size() > 0; }, 5000)) << "nothing played";
   Button()->click();
   EXPECT_TRUE(Idle());
-  EXPECT_GT(ReadCapture().size(), 0);
   ASSERT_EQ(answers_.boxes().size(), 2U);
   EXPECT_EQ(answers_.boxes()[1].title, QStringLiteral("Sweep too short or too many steps"));
 }
