@@ -213,8 +213,8 @@ void FormMain::FormShow() {
   // The item lists. The channel items are the same texts the window was built with, so the
   // selection read from the settings stays.
   QStringList speeds;
-  for (const auto item : kSweepSpeedItems) {
-    speeds << ToQString(item);
+  for (const SpeedTraits& speed : kSpeedModes) {
+    speeds << ToQString(speed.item);
   }
   grpSweepSpeed->SetItems(speeds);
   QStringList channels;
@@ -312,15 +312,14 @@ void FormMain::grpSweepSpeedClick() {
   if (const auto code = SpeedModeFromItemText(std::string_view(utf8.constData(), utf8.size()))) {
     g_.speedMode = *code;
   }
-  const uint8_t mode = g_.speedMode;
-
-  const bool fast = mode == kFastStepped || mode == kFastSmooth;
-  const bool noiseOrImpulse = mode == kWhiteNoise || mode == kPinkNoise || mode == kImpulse;
-  const bool slow = IsSlowMode(mode);
-  const bool manual = mode == kManual;
-  edtF1->setVisible(!noiseOrImpulse);
-  edtF2->setVisible(!noiseOrImpulse && mode != kNoSweep);
-  chkDeclick->setEnabled(fast);
+  // A code no row has (never stored by the window) shows and enables nothing of its own.
+  const SpeedTraits* found = FindSpeed(g_.speedMode);
+  const SpeedTraits speed = found != nullptr ? *found : SpeedTraits{};
+  const bool slow = speed.kind == SpeedKind::kPlanned;
+  const bool manual = speed.manualBars;
+  edtF1->setVisible(speed.usesF1);
+  edtF2->setVisible(speed.usesF2);
+  chkDeclick->setEnabled(speed.fastSweep);
   chkTrigger->setEnabled(chkDeclick->isEnabled());
   spnDuration->setEnabled(slow);
   chkOctaveMarker->setEnabled(slow);
@@ -432,14 +431,14 @@ void FormMain::UpdateLevels() {
 }
 
 void FormMain::tkbLeftLevelChange() {
-  if (g_.channelMode != 2 && tkbRightLevel->value() != tkbLeftLevel->value()) {
+  if (g_.channelMode != kChannelsIndependent && tkbRightLevel->value() != tkbLeftLevel->value()) {
     tkbRightLevel->setValue(tkbLeftLevel->value());
   }
   UpdateLevels();
 }
 
 void FormMain::tkbRightLevelChange() {
-  if (g_.channelMode != 2 && tkbLeftLevel->value() != tkbRightLevel->value()) {
+  if (g_.channelMode != kChannelsIndependent && tkbLeftLevel->value() != tkbRightLevel->value()) {
     tkbLeftLevel->setValue(tkbRightLevel->value());
   }
   UpdateLevels();

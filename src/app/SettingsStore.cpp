@@ -7,6 +7,8 @@
 #include <QVariant>
 
 #include <limits>
+
+#include "synth/FrequencyRange.h"
 #include <utility>
 
 #include "synth/SettingsDefaults.h"
@@ -27,7 +29,7 @@ constexpr std::array<Entry, 14> kEntries = {{
     {"UserF2", defaults::kUserF2, false},
     {"FrequencyRange", defaults::kFrequencyRange, false},
     {"SweepMode", defaults::kSweepMode, false},
-    {"Channels", defaults::kChannels, false},
+    {"Channels", defaults::kChannelItem, false},
     {"SweepSeconds", defaults::kSweepSeconds, false},
     {"OctaveMarker", defaults::kOctaveMarker ? 1 : 0, true},
     {"LeftOn", defaults::kLeftOn ? 1 : 0, true},

@@ -68,8 +68,6 @@ struct SavedSettings {
 
 class SettingsStore {
  public:
-  static constexpr int32_t kCustomRange = 4;  // rangeIndex of "Custom"
-
   // The program's own store.
   SettingsStore();
   // Another organisation/application pair in the same form (tests).

@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,17 +17,6 @@
 
 namespace tessimar::cli {
 namespace {
-
-// Short forms of the sweep-speed item texts, for typing without quotes.
-const std::map<std::string, std::string>& SpeedShortForms() {
-  static const std::map<std::string, std::string> kForms = {
-      {"fast-smooth", "Fast (smooth)"}, {"fast-stepped", "Fast (stepped)"},
-      {"slow", "Slow"},                 {"slow-loop", "Slow - loop"},
-      {"manual", "Manual"},             {"white", "White noise"},
-      {"pink", "Pink noise"},           {"impulse", "Impulse"},
-      {"no-sweep", "No sweep"}};
-  return kForms;
-}
 
 // Largest --seconds whose data still fits the 32-bit RIFF sizes (4 GiB less the headers).
 constexpr double kMaxSeconds = 24000.0;
@@ -98,12 +86,13 @@ CLI::Validator SecondsUpTo(double most) {
 }  // namespace
 
 void AddCommandOptions(CLI::App& app, CommandOptions& o) {
-  std::string speedHelp = "sweep speed: an item text (";
-  for (std::size_t i = 0; i < kSweepSpeedItems.size(); ++i) {
-    speedHelp += (i ? ", \"" : "\"") + std::string(kSweepSpeedItems[i]) + "\"";
+  std::string items;
+  std::string shortForms;
+  for (const SpeedTraits& speed : kSpeedModes) {
+    items += (items.empty() ? "\"" : ", \"") + std::string(speed.item) + "\"";
+    shortForms += (shortForms.empty() ? "" : ", ") + std::string(speed.shortForm);
   }
-  speedHelp += ") or fast-smooth, fast-stepped, slow, slow-loop, manual, white, pink, impulse, "
-               "no-sweep";
+  const std::string speedHelp = "sweep speed: an item text (" + items + ") or " + shortForms;
   app.add_option("--speed", o.speedText, speedHelp)->type_name("TEXT")->capture_default_str();
 
   AddChoice(app, "--range", o.rangeIndex,
@@ -174,7 +163,7 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
            o.phaseStepping = true;
          },
          "phase stepping on: both channels jump by DEG degrees, 0..180 (default 6)")
-      ->check(CLI::Range(0, 180))
+      ->check(CLI::Range(defaults::kMinPhaseStep, defaults::kMaxPhaseStep))
       ->type_name("DEG");
   app.add_option_function<int32_t>(
          "--phase-period",
@@ -183,22 +172,16 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
            o.phaseStepping = true;
          },
          "phase stepping on: a step every S seconds of played audio, 5..300 (default 30)")
-      ->check(CLI::Range(5, 300))
+      ->check(CLI::Range(defaults::kMinPhaseStepPeriod, defaults::kMaxPhaseStepPeriod))
       ->type_name("S");
 }
 
 std::string FinishCommandOptions(CommandOptions& o) {
-  std::optional<uint8_t> code = SpeedModeFromItemText(o.speedText);
-  if (!code) {
-    const auto& forms = SpeedShortForms();
-    if (auto it = forms.find(o.speedText); it != forms.end()) {
-      code = SpeedModeFromItemText(it->second);
-    }
-  }
+  const std::optional<uint8_t> code = SpeedModeFromName(o.speedText);
   if (!code) return "--speed: unknown sweep speed \"" + o.speedText + "\"";
   o.speedMode = *code;
 
-  if (o.channels == 2) {
+  if (o.channels == kChannelsIndependent) {
     if (o.leftLevelOption) o.leftLevel = *o.leftLevelOption;
     if (o.rightLevelOption) o.rightLevel = *o.rightLevelOption;
   } else {

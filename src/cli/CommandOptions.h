@@ -32,7 +32,7 @@ struct CommandOptions {
   std::optional<std::string> f2Text;        // --f2
   int32_t sweepMode = defaults::kSweepMode;  // --sweep: item index, 0 "Linear", 1 "Log"
   int32_t waveform = 0;                      // --waveform: 0 "Sine", 1 "Square"
-  int32_t channels = defaults::kChannels;    // --channels: item index 0..3
+  int32_t channels = defaults::kChannelItem;    // --channels: item index 0..3
   std::optional<int32_t> leftLevelOption;    // --left-level, dB below full scale 0..41
   std::optional<int32_t> rightLevelOption;   // --right-level
   int32_t leftLevel = defaults::kLeftLevel;  // resolved levels (lock applied)

@@ -10,6 +10,7 @@
 
 #include "persist/PersistedControl.h"
 #include "persist/TqmUpDown.h"
+#include "synth/SettingsDefaults.h"
 
 namespace tessimar {
 
@@ -73,9 +74,12 @@ TFormSetPhaseStep::TFormSetPhaseStep(QWidget* parent)
     return upDown;
   };
   upDownPhaseStep_ =
-      makeValue("UpDownPhaseStep", "LabeledEditPhaseStep", 0, 180, 6, "PhaseStep", kStepTop);
-  upDownPhaseStepPeriod_ = makeValue("UpDownPhaseStepPeriod", "LabeledEditPhaseStepPeriod", 5,
-                                     300, 30, "PhaseStepPeriod", kPeriodTop);
+      makeValue("UpDownPhaseStep", "LabeledEditPhaseStep", defaults::kMinPhaseStep,
+                defaults::kMaxPhaseStep, defaults::kPhaseStep, "PhaseStep", kStepTop);
+  upDownPhaseStepPeriod_ =
+      makeValue("UpDownPhaseStepPeriod", "LabeledEditPhaseStepPeriod", defaults::kMinPhaseStepPeriod,
+                defaults::kMaxPhaseStepPeriod, defaults::kPhaseStepPeriod, "PhaseStepPeriod",
+                kPeriodTop);
 
   auto makeLabel = [this](const char* text, QWidget* buddy) {
     auto* label = new QLabel(QString::fromLatin1(text), this);

@@ -4,13 +4,16 @@
 
 #include "synth/Generator.h"
 #include "synth/SampleFormat.h"
+#include "synth/SettingsDefaults.h"
 
 namespace tessimar {
 
 PhaseStepClock::PhaseStepClock(bool enabled, int32_t stepDegrees, int32_t periodSeconds)
     : enabled_(enabled),
-      step_(std::clamp(stepDegrees, 0, 180)),
-      period_(static_cast<int64_t>(std::clamp(periodSeconds, 5, 300)) * kSampleRate),
+      step_(std::clamp(stepDegrees, defaults::kMinPhaseStep, defaults::kMaxPhaseStep)),
+      period_(static_cast<int64_t>(std::clamp(periodSeconds, defaults::kMinPhaseStepPeriod,
+                                                defaults::kMaxPhaseStepPeriod)) *
+              kSampleRate),
       next_(period_) {}
 
 void PhaseStepClock::Played(int64_t frames, Generator& g) {

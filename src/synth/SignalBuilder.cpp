@@ -10,6 +10,7 @@
 #include "synth/Noise.h"
 #include "synth/Oscillator.h"
 #include "synth/SampleSink.h"
+#include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
 #include "synth/ToneTable.h"
 
@@ -121,20 +122,14 @@ int32_t PrepareSignal(Generator& g, SampleSink* sink, ManualTuning* manual) {
   if (!g.rightTableValid) BuildRightTable(g);
   ReleasePlan(g);
 
+  const SpeedTraits* speed = FindSpeed(g.speedMode);
+  if (speed == nullptr) return 0;
   int16_t* buffer = g.buffer1.get();
-  if (IsLoopedMode(g.speedMode)) {
-    int32_t frames = 0;
-    switch (g.speedMode) {
-      case kFastStepped: frames = RenderFastSweep(g, buffer, 20); break;
-      case kFastSmooth: frames = RenderFastSweep(g, buffer, 1000); break;
-      case kWhiteNoise: frames = RenderWhiteNoise(g, buffer); break;
-      case kPinkNoise: frames = RenderPinkNoise(g, buffer); break;
-      default: frames = RenderImpulses(g, buffer); break;
-    }
+  if (speed->kind == SpeedKind::kLooped) {
+    const int32_t frames = speed->render(g, buffer);
     if (sink != nullptr) sink->WriteSamples(buffer, static_cast<std::size_t>(frames) * 2);
     return frames;
   }
-  if (!IsSteppedMode(g.speedMode)) return 0;
 
   const int32_t n = g.stepCount < 2 ? 2 : g.stepCount;
   // One step must fit one buffer; start limits slow sweeps to 1300 ms, this guards the rest.
@@ -146,9 +141,9 @@ int32_t PrepareSignal(Generator& g, SampleSink* sink, ManualTuning* manual) {
   g.leftFrequency = g.f1;
   g.rightFrequency = g.f1;
 
-  if (g.speedMode == kManual && manual != nullptr) manual->ApplyManualFrequencies(g);
+  if (speed->manualBars && manual != nullptr) manual->ApplyManualFrequencies(g);
 
-  if (IsSlowMode(g.speedMode)) {
+  if (speed->kind == SpeedKind::kPlanned) {
     const int32_t entries = g.stepCount < 1 ? 1 : g.stepCount;
     g.stepPlan.resize(static_cast<std::size_t>(entries));
     g.stepPlan[0] = g.f1;

@@ -1,12 +1,21 @@
 #pragma once
-// Sweep-speed mode codes and the item texts that choose them. The radio group lists the items in
-// display order; the code is found from the item's text, never from its index.
+// The sweep speeds as one table of traits. Each row says what a speed plays and how: its item
+// text and command-line short form, whether it loops one block or streams step buffers, which
+// frequency fields and controls it uses, how long one Save As pass is, and the function that
+// renders it. Everything that depends on the speed reads this table, so a new speed is one row
+// and one renderer.
+//
+// The code is what the generator stores (speedMode); the row order is the radio group's display
+// order, and the stored SweepSpeed setting is an index into it. Codes are found from item texts,
+// never from display positions.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 namespace tessimar {
+
+struct Generator;
 
 inline constexpr uint8_t kFastStepped = 0;  // one looped buffer: 20-step fast sweep
 inline constexpr uint8_t kFastSmooth = 1;   // one looped buffer: 1000-step fast sweep
@@ -18,18 +27,56 @@ inline constexpr uint8_t kSlowLoop = 6;     // as kSlow, restarted one second af
 inline constexpr uint8_t kManual = 7;       // steady tone per channel at the manual bars
 inline constexpr uint8_t kNoSweep = 8;      // steady tone at f1
 
-// Codes 0..4 loop one buffer on the device; 5..8 stream step buffers.
-constexpr bool IsLoopedMode(uint8_t code) { return code <= kImpulse; }
-constexpr bool IsSteppedMode(uint8_t code) { return code >= kSlow && code <= kNoSweep; }
-constexpr bool IsSlowMode(uint8_t code) { return code == kSlow || code == kSlowLoop; }
+enum class SpeedKind : uint8_t {
+  kLooped,   // one block, submitted once and repeated on the device until stopped
+  kPlanned,  // the step plan streamed one step per buffer; the run ends after the last step
+  kSteady,   // one frequency per channel streamed in step buffers until stopped
+};
 
-// The sweep-speed items in display order (the stored SweepSpeed is an index into this list).
-inline constexpr std::array<std::string_view, 9> kSweepSpeedItems = {
-    "Fast (smooth)", "Fast (stepped)", "Slow",        "Slow - loop", "Manual",
-    "White noise",   "Pink noise",     "Impulse",     "No sweep"};
+// Fills the sample buffer with one whole block at the present selection; returns its frames.
+using BlockRenderer = int32_t (*)(Generator& g, int16_t* buffer);
+// Moves the frequency on after a step buffer has been submitted (the refill's last act).
+using StepAdvance = void (*)(Generator& g);
+
+struct SpeedTraits {
+  uint8_t code = 0;
+  std::string_view item;       // radio-group item text, exact and case-sensitive
+  std::string_view shortForm;  // the command line's word for it, typed without quotes
+  SpeedKind kind = SpeedKind::kLooped;
+  bool usesF1 = false;          // F1 is shown and checked at start
+  bool usesF2 = false;          // F2 is shown and checked at start
+  bool fastSweep = false;       // de-click fades and the trigger burst apply
+  bool manualBars = false;      // the manual bars tune the channels; Page Up/Down nudge
+  bool restartsAfterEnd = false;  // the plan starts again one second after its end
+  // Frames of one Save As pass of a looped block; 0 for stepped speeds (a planned pass is the
+  // plan's steps, a steady tone writes nothing).
+  int32_t passFrames = 0;
+  BlockRenderer render = nullptr;  // looped speeds
+  StepAdvance advance = nullptr;   // stepped speeds
+};
+
+inline constexpr std::size_t kSpeedCount = 9;
+// The rows in display order.
+extern const std::array<SpeedTraits, kSpeedCount> kSpeedModes;
+
+// The row of a code; nullptr for a code no row has (such a code plays nothing).
+const SpeedTraits* FindSpeed(uint8_t code);
 
 // Exact, case-sensitive match of a whole item text; nullopt when no item matches.
 std::optional<uint8_t> SpeedModeFromItemText(std::string_view text);
+// The item text or the short form; nullopt when neither matches.
+std::optional<uint8_t> SpeedModeFromName(std::string_view text);
+
+bool IsLoopedMode(uint8_t code);
+bool IsSteppedMode(uint8_t code);  // planned or steady
+bool IsSlowMode(uint8_t code);     // planned: a step plan, its check, markers and duration
+
+// Item indices of the other radio groups where the program compares them.
+inline constexpr int32_t kSquareItem = 1;         // waveform "Square"; anything else is sine
+inline constexpr int32_t kChannelsInPhase = 0;    // channel relation "In phase"
+inline constexpr int32_t kChannels180 = 1;        // right channel inverted
+inline constexpr int32_t kChannelsIndependent = 2;  // two levels, bars unlocked
+inline constexpr int32_t kChannels90 = 3;         // right channel a quarter cycle ahead
 
 // The channel-relation items in index order (the index is the channel mode).
 inline constexpr std::array<std::string_view, 4> kChannelItems = {

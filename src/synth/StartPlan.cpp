@@ -5,6 +5,7 @@
 
 #include "synth/Generator.h"
 #include "synth/SampleFormat.h"
+#include "synth/SettingsDefaults.h"
 #include "synth/SpeedMode.h"
 
 namespace tessimar {
@@ -60,15 +61,17 @@ ParsedFrequency ParseFrequencyText(std::string_view text, int32_t fallback) {
 
 std::string FrequencyProblem(uint8_t speedMode, const ParsedFrequency& f1,
                              const ParsedFrequency& f2) {
-  // Noise and impulses use neither frequency; "No sweep" plays F1 only.
-  if (speedMode == kWhiteNoise || speedMode == kPinkNoise || speedMode == kImpulse) return {};
-  if (std::string problem = FieldProblem("F1", f1); !problem.empty()) return problem;
-  if (speedMode == kNoSweep) return {};
-  return FieldProblem("F2", f2);
+  const SpeedTraits* speed = FindSpeed(speedMode);
+  if (speed == nullptr) return {};
+  if (speed->usesF1) {
+    if (std::string problem = FieldProblem("F1", f1); !problem.empty()) return problem;
+  }
+  if (speed->usesF2) return FieldProblem("F2", f2);
+  return {};
 }
 
 SlowPlan CheckSlowPlan(int32_t stepCount, int32_t durationSeconds, bool stepWarningShown) {
-  const int32_t seconds = std::clamp(durationSeconds, 5, 3600);
+  const int32_t seconds = std::clamp(durationSeconds, defaults::kMinSweepSeconds, defaults::kMaxSweepSeconds);
   const int32_t count = stepCount < 1 ? 1 : stepCount;
   const int32_t total = seconds * 1000;  // ms
   SlowPlan plan;
@@ -86,7 +89,7 @@ SlowPlan CheckSlowPlan(int32_t stepCount, int32_t durationSeconds, bool stepWarn
 
 void SetStartPhases(Generator& g, int32_t channelItem) {
   g.leftPhase = 0;
-  g.rightPhase = channelItem == 3 ? kQuarterCycle : 0;
+  g.rightPhase = channelItem == kChannels90 ? kQuarterCycle : 0;
 }
 
 }  // namespace tessimar

@@ -6,6 +6,7 @@
 #include "synth/Generator.h"
 #include "synth/Oscillator.h"
 #include "synth/SampleFormat.h"
+#include "synth/SpeedMode.h"
 #include "synth/WaveHeader.h"
 
 namespace tessimar {
@@ -41,34 +42,33 @@ RefillResult RefillStepBuffer(Generator& g, WaveHeader& header, BufferSubmitter&
   ++g.stepIndex;
 
   // The frequency moves on only after the buffer has gone, so a change is heard from the next one.
-  switch (g.speedMode) {
-    case kManual:
-      if (g.nudgeDirection == 0 || g.nudgeDirection == 1) {
-        const bool up = g.nudgeDirection == 0;
-        if (g.sweepLinear == 1) {
-          g.leftFrequency = up ? g.leftFrequency + g.stepIncrement
-                               : g.leftFrequency - g.stepIncrement;
-        } else {
-          g.leftFrequency = up ? g.leftFrequency * g.stepRatio
-                               : g.leftFrequency * g.inverseStepRatio;
-        }
-        g.rightFrequency = g.leftFrequency;
-        g.nudgeDirection = 2;
-      }
-      break;
-    case kNoSweep:
-      break;
-    default:
-      g.sweepDone = g.stepIndex >= g.stepCount;
-      if (!g.sweepDone && g.stepIndex >= 0 &&
-          static_cast<std::size_t>(g.stepIndex) < g.stepPlan.size()) {
-        g.leftFrequency = g.stepPlan[static_cast<std::size_t>(g.stepIndex)];
-        g.rightFrequency = g.leftFrequency;
-        g.currentMarker = MarkerIndex(g.leftFrequency);
-      }
-      break;
-  }
+  const SpeedTraits* speed = FindSpeed(g.speedMode);
+  if (speed != nullptr && speed->advance != nullptr) speed->advance(g);
   return result;
 }
+
+void AdvancePlan(Generator& g) {
+  g.sweepDone = g.stepIndex >= g.stepCount;
+  if (!g.sweepDone && g.stepIndex >= 0 &&
+      static_cast<std::size_t>(g.stepIndex) < g.stepPlan.size()) {
+    g.leftFrequency = g.stepPlan[static_cast<std::size_t>(g.stepIndex)];
+    g.rightFrequency = g.leftFrequency;
+    g.currentMarker = MarkerIndex(g.leftFrequency);
+  }
+}
+
+void AdvanceManualNudge(Generator& g) {
+  if (g.nudgeDirection != 0 && g.nudgeDirection != 1) return;
+  const bool up = g.nudgeDirection == 0;
+  if (g.sweepLinear == 1) {
+    g.leftFrequency = up ? g.leftFrequency + g.stepIncrement : g.leftFrequency - g.stepIncrement;
+  } else {
+    g.leftFrequency = up ? g.leftFrequency * g.stepRatio : g.leftFrequency * g.inverseStepRatio;
+  }
+  g.rightFrequency = g.leftFrequency;
+  g.nudgeDirection = 2;
+}
+
+void AdvanceNothing(Generator&) {}
 
 }  // namespace tessimar

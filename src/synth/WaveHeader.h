@@ -10,12 +10,10 @@ inline constexpr uint32_t kHeaderEndLoop = 0x08;    // last header of a loop
 inline constexpr uint32_t kLoopForever = 4294967295u;
 
 struct WaveHeader {
-  int16_t* data = nullptr;     // interleaved frames, left first
-  uint32_t bufferLength = 0;   // bytes to play; a multiple of 4
-  uint32_t bytesRecorded = 0;  // unused for output, kept zero
-  uintptr_t user = 0;          // owner's value
-  uint32_t flags = 0;          // kHeaderBeginLoop | kHeaderEndLoop for a looped buffer
-  uint32_t loops = 1;          // repeat count of a looped buffer; kLoopForever repeats until reset
+  int16_t* data = nullptr;    // interleaved frames, left first
+  uint32_t bufferLength = 0;  // bytes to play; a multiple of 4
+  uint32_t flags = 0;         // kHeaderBeginLoop | kHeaderEndLoop for a looped buffer
+  uint32_t loops = 1;         // repeat count of a looped buffer; kLoopForever repeats until reset
 };
 
 }  // namespace tessimar

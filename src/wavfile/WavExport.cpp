@@ -145,20 +145,17 @@ void SyncFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 int64_t ExpectedExportBytes(const Generator& g) {
-  switch (g.speedMode) {
-    case kFastSmooth:
-      return int64_t{57319} * kBytesPerFrame;
-    case kFastStepped:
-    case kWhiteNoise:
-    case kPinkNoise:
-    case kImpulse:
-      return int64_t{kBufferFrames} * kBytesPerFrame;
-    case kSlow:
-    case kSlowLoop:
+  const SpeedTraits* speed = FindSpeed(g.speedMode);
+  if (speed == nullptr) return 0;
+  switch (speed->kind) {
+    case SpeedKind::kLooped:
+      return int64_t{speed->passFrames} * kBytesPerFrame;
+    case SpeedKind::kPlanned:
       return g.stepCount > 0 ? int64_t{g.stepCount} * StepBytes(g.stepMillis) : 0;
-    default:
+    case SpeedKind::kSteady:
       return 0;
   }
+  return 0;
 }
 
 ExportResult WriteWaveFile(const std::filesystem::path& requested, int64_t expectedDataBytes,

@@ -57,6 +57,7 @@
 #include "app/FormMain.h"
 #include "app/RadioGroup.h"
 #include "app/SettingsStore.h"
+#include "synth/FrequencyRange.h"
 #include "app/SpinEdit.h"
 #include "dialogs/AboutBoxForm.h"
 #include "dialogs/FormSetPhaseStep.h"
@@ -552,7 +553,7 @@ TEST_F(RandomActionTest, ManyActionsThenBothSettingsFilesReloadToTheShownState) 
   EXPECT_EQ(store.ReadBool(Setting::RHStriggerOP), before.trigger);
   EXPECT_EQ(store.ReadInt(Setting::LeftLevel), before.leftLevel);
   EXPECT_EQ(store.ReadInt(Setting::RightLevel), before.rightLevel);
-  if (before.rangeIndex == SettingsStore::kCustomRange) {
+  if (before.rangeIndex == kCustomRange) {
     EXPECT_EQ(store.ReadInt(Setting::UserF1), before.f1);
     EXPECT_EQ(store.ReadInt(Setting::UserF2), before.f2);
   }
@@ -581,7 +582,7 @@ TEST_F(RandomActionTest, ManyActionsThenBothSettingsFilesReloadToTheShownState) 
     // Outside "Independent" the bars are locked: restoring the right level moves the left one.
     EXPECT_EQ(after.rightLevel, before.rightLevel);
     EXPECT_EQ(after.leftLevel, before.channels == 2 ? before.leftLevel : before.rightLevel);
-    if (before.rangeIndex == SettingsStore::kCustomRange) {
+    if (before.rangeIndex == kCustomRange) {
       EXPECT_EQ(after.edtF1, QString::number(before.f1));
       EXPECT_EQ(after.edtF2, QString::number(before.f2));
     }

@@ -16,6 +16,7 @@
 #include "TestHome.h"
 #include "app/RadioGroup.h"
 #include "app/SettingsStore.h"
+#include "synth/FrequencyRange.h"
 
 namespace tessimar::app {
 namespace {
@@ -121,7 +122,7 @@ TEST_F(SettingsStoreTest, FirstSaveStoresTwelveValuesAsTextAndNoCustomPair) {
 TEST_F(SettingsStoreTest, EveryValueRoundTrips) {
   const SettingsStore store;
   SavedSettings v = Distinct();
-  v.rangeIndex = SettingsStore::kCustomRange;
+  v.rangeIndex = kCustomRange;
   v.frequencyRange = 4;
   v.f1 = 17;
   v.f2 = -3;  // stored without checks, as the fields hold it
@@ -277,7 +278,7 @@ TEST_F(SettingsStoreTest, CustomPairIsWrittenOnlyUnderCustom) {
   EXPECT_EQ(FileValues().at("UserF1"), "321");
   EXPECT_EQ(FileValues().at("UserF2"), "654");
 
-  v.rangeIndex = SettingsStore::kCustomRange;
+  v.rangeIndex = kCustomRange;
   v.f1 = 150;  // what an unparsable F1 becomes at start
   v.f2 = 300;
   ASSERT_EQ(SettingsStore().Save(v), QString());

@@ -2,7 +2,9 @@
 // state of its own (as an export does).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
+#include <string>
 
 #include "synth/Captions.h"
 #include "synth/Generator.h"
@@ -14,22 +16,79 @@
 namespace tessimar {
 namespace {
 
-TEST(SpeedModeFromItemText, EveryItemHasItsCodeAndNothingElseMatches) {
+TEST(SpeedModes, EveryItemAndShortFormHasItsCodeAndNothingElseMatches) {
   struct Case {
     const char* text;
+    const char* shortForm;
     uint8_t code;
   };
-  for (const Case c : {Case{"Fast (stepped)", 0}, Case{"Fast (smooth)", 1},
-                       Case{"White noise", 2}, Case{"Pink noise", 3}, Case{"Impulse", 4},
-                       Case{"Slow", 5}, Case{"Slow - loop", 6}, Case{"Manual", 7},
-                       Case{"No sweep", 8}}) {
+  for (const Case c : {Case{"Fast (stepped)", "fast-stepped", 0},
+                       Case{"Fast (smooth)", "fast-smooth", 1}, Case{"White noise", "white", 2},
+                       Case{"Pink noise", "pink", 3}, Case{"Impulse", "impulse", 4},
+                       Case{"Slow", "slow", 5}, Case{"Slow - loop", "slow-loop", 6},
+                       Case{"Manual", "manual", 7}, Case{"No sweep", "no-sweep", 8}}) {
     EXPECT_EQ(SpeedModeFromItemText(c.text), c.code) << c.text;
+    EXPECT_EQ(SpeedModeFromName(c.text), c.code) << c.text;
+    EXPECT_EQ(SpeedModeFromName(c.shortForm), c.code) << c.shortForm;
+    EXPECT_FALSE(SpeedModeFromItemText(c.shortForm).has_value()) << c.shortForm;
+    ASSERT_NE(FindSpeed(c.code), nullptr);
+    EXPECT_EQ(FindSpeed(c.code)->item, c.text);
   }
   std::set<uint8_t> codes;
-  for (const auto item : kSweepSpeedItems) codes.insert(SpeedModeFromItemText(item).value());
-  EXPECT_EQ(codes.size(), 9u);
-  for (const char* text : {"", "slow", "Slow ", "Slow-loop", "Fast", "No Sweep", "Impulses"}) {
-    EXPECT_FALSE(SpeedModeFromItemText(text).has_value()) << text;
+  for (const SpeedTraits& t : kSpeedModes) codes.insert(t.code);
+  EXPECT_EQ(codes.size(), kSpeedModes.size());
+  for (const char* text : {"", "Slow ", "Slow-loop", "Fast", "No Sweep", "Impulses", "SLOW"}) {
+    EXPECT_FALSE(SpeedModeFromName(text).has_value()) << text;
+  }
+}
+
+// The display order is what the stored SweepSpeed indexes; a row moved would change what every
+// stored setting means.
+TEST(SpeedModes, DisplayOrderAndTraits) {
+  const std::array<const char*, 9> order = {"Fast (smooth)", "Fast (stepped)", "Slow",
+                                            "Slow - loop",   "Manual",         "White noise",
+                                            "Pink noise",    "Impulse",        "No sweep"};
+  for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(kSpeedModes[i].item, order[i]) << i;
+
+  for (const SpeedTraits& t : kSpeedModes) {
+    SCOPED_TRACE(std::string(t.item));
+    const bool looped = t.kind == SpeedKind::kLooped;
+    EXPECT_EQ(IsLoopedMode(t.code), looped);
+    EXPECT_EQ(IsSteppedMode(t.code), !looped);
+    EXPECT_EQ(looped, t.render != nullptr);
+    EXPECT_EQ(!looped, t.advance != nullptr);
+    EXPECT_EQ(looped, t.passFrames > 0);
+    // F2 is never used without F1; the fast-sweep controls only on a swept block.
+    EXPECT_TRUE(t.usesF1 || !t.usesF2);
+    EXPECT_TRUE(!t.fastSweep || (looped && t.usesF2));
+    EXPECT_TRUE(!t.restartsAfterEnd || t.kind == SpeedKind::kPlanned);
+  }
+  EXPECT_EQ(FindSpeed(kFastSmooth)->passFrames, 57319);
+  EXPECT_EQ(FindSpeed(kFastStepped)->passFrames, 57330);
+  EXPECT_TRUE(FindSpeed(kSlowLoop)->restartsAfterEnd);
+  EXPECT_FALSE(FindSpeed(kSlow)->restartsAfterEnd);
+  EXPECT_TRUE(FindSpeed(kManual)->manualBars);
+  EXPECT_FALSE(FindSpeed(kNoSweep)->usesF2);
+  EXPECT_FALSE(FindSpeed(kPinkNoise)->usesF1);
+}
+
+// A code no row has plays nothing: it is neither looped nor stepped, and the builder renders
+// no block for it (it once rendered impulses).
+TEST(SpeedModes, UnknownCodePlaysNothing) {
+  for (const uint8_t code : {uint8_t{9}, uint8_t{200}, uint8_t{255}}) {
+    EXPECT_EQ(FindSpeed(code), nullptr);
+    EXPECT_FALSE(IsLoopedMode(code));
+    EXPECT_FALSE(IsSteppedMode(code));
+    EXPECT_FALSE(IsSlowMode(code));
+    Generator g;
+    g.speedMode = code;
+    g.leftGain = g.rightGain = 1.0L;
+    g.f1 = 300;
+    g.f2 = 3000;
+    g.buffer1[0] = 0;
+    EXPECT_EQ(PrepareSignal(g, nullptr), 0);
+    EXPECT_EQ(g.buffer1[0], 0);
+    EXPECT_EQ(g.buffer1[2 * 100], 0);
   }
 }
 
