@@ -13,4 +13,5 @@ TEST_PACKAGES=(
   xvfb xauth
   desktop-file-utils appstream
   python3 procps
+  clang-format
 )

@@ -20,7 +20,7 @@ int16_t Scaled(long double gain, long double value) {
 }
 
 long double RightFactor(const Generator& g) {
-  return g.channelMode == 1 ? -g.rightGain : g.rightGain;
+  return g.channelMode == kChannels180 ? -g.rightGain : g.rightGain;
 }
 
 // The two raised-cosine pulses: 252 frames from frame 1 and 20 frames from frame 17641.

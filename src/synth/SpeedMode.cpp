@@ -51,9 +51,7 @@ constexpr SpeedTraits WithManualBars(SpeedTraits t) {
   return t;
 }
 
-}  // namespace
-
-const std::array<SpeedTraits, kSpeedCount> kSpeedModes = {
+constexpr SpeedTraits kRows[] = {
     Looped(kFastSmooth, "Fast (smooth)", "fast-smooth", true, FastSweepFrames(kFastSmoothSteps),
            RenderFastSmooth),
     Looped(kFastStepped, "Fast (stepped)", "fast-stepped", true,
@@ -68,6 +66,10 @@ const std::array<SpeedTraits, kSpeedCount> kSpeedModes = {
     Looped(kImpulse, "Impulse", "impulse", false, kBufferFrames, RenderImpulses),
     Stepped(kNoSweep, "No sweep", "no-sweep", SpeedKind::kSteady, false, AdvanceNothing),
 };
+
+}  // namespace
+
+const std::span<const SpeedTraits> kSpeedModes = kRows;
 
 const SpeedTraits* FindSpeed(uint8_t code) {
   for (const SpeedTraits& t : kSpeedModes) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace tessimar {
@@ -55,9 +56,8 @@ struct SpeedTraits {
   StepAdvance advance = nullptr;   // stepped speeds
 };
 
-inline constexpr std::size_t kSpeedCount = 9;
 // The rows in display order.
-extern const std::array<SpeedTraits, kSpeedCount> kSpeedModes;
+extern const std::span<const SpeedTraits> kSpeedModes;
 
 // The row of a code; nullptr for a code no row has (such a code plays nothing).
 const SpeedTraits* FindSpeed(uint8_t code);

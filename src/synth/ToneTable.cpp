@@ -15,7 +15,7 @@ constexpr int32_t kHalf = kToneTableSize / 2;     // 16384
 int16_t RoundToSample(long double x) { return static_cast<int16_t>(std::nearbyint(x)); }
 
 void FillTable(int16_t* table, long double gain, int32_t waveform) {
-  if (waveform == 1) {
+  if (waveform == kSquareItem) {
     FillSquareTable(table, gain);
   } else {
     FillSineTable(table, gain);
@@ -61,7 +61,7 @@ void BuildLeftTable(Generator& g) {
 
 void BuildRightTable(Generator& g) {
   if (g.rightTableValid) return;
-  const long double gain = g.channelMode == 1 ? -g.rightGain : g.rightGain;
+  const long double gain = g.channelMode == kChannels180 ? -g.rightGain : g.rightGain;
   FillTable(g.rightTable.get(), gain, g.waveform);
   g.rightGainUsed = g.rightGain;
   g.rightTableValid = true;
