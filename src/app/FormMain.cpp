@@ -501,38 +501,42 @@ void FormMain::TimerSlowLoopTimer() {
 // Manual frequency bars
 // ---------------------------------------------------------------------------------------------
 
-void FormMain::ApplyBar(Generator& g, bool left) {
-  QSlider* bar = left ? tkbLeftFrequency : tkbRightFrequency;
-  QSlider* other = left ? tkbRightFrequency : tkbLeftFrequency;
-  const long double hz =
-      BarFrequency(bar->minimum(), bar->maximum(), bar->value(), g.f1, g.f2, g.sweepLinear);
-  (left ? g.leftFrequency : g.rightFrequency) = hz;
-  const bool own = &g == &g_;
-  if (own) {
-    (left ? lblFLeft : lblFRight)->setText(ToQString(FrequencyCaption(hz)));
+class FormMain::Bars final : public ManualBarPair {
+ public:
+  Bars(FormMain& w, bool own) : w_(w), own_(own) {}
+  TrackBarState Bar(bool left) const override {
+    const QSlider* s = left ? w_.tkbLeftFrequency : w_.tkbRightFrequency;
+    return {s->minimum(), s->maximum(), s->value()};
   }
-  if (g.lockFrequencies && other->value() != bar->value()) {
-    if (own) {
-      other->setValue(bar->value());  // runs the other bar's handler
-    }
-    // Another state cannot move the other bar: it takes this bar's frequency, as the moved bar
-    // would give it.
-    (left ? g.rightFrequency : g.leftFrequency) = hz;
+  bool MoveBar(bool left, int32_t position) override {
+    if (!own_) return false;
+    (left ? w_.tkbLeftFrequency : w_.tkbRightFrequency)->setValue(position);  // runs its handler
+    return true;
   }
+  void FrequencyShown(bool left, long double hz) override {
+    if (own_) (left ? w_.lblFLeft : w_.lblFRight)->setText(ToQString(FrequencyCaption(hz)));
+  }
+
+ private:
+  FormMain& w_;
+  bool own_ = false;
+};
+
+void FormMain::tkbLeftFrequencyChange() {
+  Bars bars(*this, true);
+  ManualBarChanged(g_, bars, true);
 }
 
-void FormMain::tkbLeftFrequencyChange() { ApplyBar(g_, true); }
-void FormMain::tkbRightFrequencyChange() { ApplyBar(g_, false); }
+void FormMain::tkbRightFrequencyChange() {
+  Bars bars(*this, true);
+  ManualBarChanged(g_, bars, false);
+}
 
 void FormMain::chkLockFrequenciesClick() { g_.lockFrequencies = chkLockFrequencies->isChecked(); }
 
 void FormMain::ApplyManualFrequencies(Generator& g) {
-  ApplyBar(g, true);
-  // On the window's own state the left bar has pulled the right one along when locked; another
-  // state keeps both at the left bar's frequency then.
-  if (!g.lockFrequencies || tkbLeftFrequency->value() == tkbRightFrequency->value()) {
-    ApplyBar(g, false);
-  }
+  Bars bars(*this, &g == &g_);
+  ApplyManualBars(g, bars);
 }
 
 // ---------------------------------------------------------------------------------------------

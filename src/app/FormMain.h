@@ -140,8 +140,9 @@ class FormMain : public QMainWindow, public ManualTuning, public audio::OutputOw
   void PlaceFrequencyLabels();
   void ReadCreateSettings();
   void FormShow();
-  // One manual bar's change handler, on `g`; labels are touched only for the window's own state.
-  void ApplyBar(Generator& g, bool left);
+  // The manual sliders as the lock rule's bar pair, for the window's own state (the sliders
+  // move and label) or for a copy (they stay put).
+  class Bars;
 
   Generator g_;
   std::unique_ptr<SettingsStore> store_;

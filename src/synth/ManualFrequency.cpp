@@ -31,20 +31,29 @@ void ManualBars::SetUp(int32_t stepCount) {
   right.position = right.max;
 }
 
-void ManualBars::ApplyManualFrequencies(Generator& g) {
-  // The left bar's handler runs first; with the lock on it pulls the right bar to its position
-  // (whose own handler then computes the right frequency) and copies its frequency across.
-  g.leftFrequency = BarFrequency(left.min, left.max, left.position, g.f1, g.f2, g.sweepLinear);
-  if (g.lockFrequencies && right.position != left.position) {
-    right.position = left.position;
-    g.rightFrequency =
-        BarFrequency(right.min, right.max, right.position, g.f1, g.f2, g.sweepLinear);
-    g.rightFrequency = g.leftFrequency;
+bool ManualBars::MoveBar(bool isLeft, int32_t position) {
+  (isLeft ? left : right).position = position;
+  return true;
+}
+
+void ManualBarChanged(Generator& g, ManualBarPair& bars, bool left) {
+  const TrackBarState bar = bars.Bar(left);
+  const long double hz = BarFrequency(bar.min, bar.max, bar.position, g.f1, g.f2, g.sweepLinear);
+  (left ? g.leftFrequency : g.rightFrequency) = hz;
+  bars.FrequencyShown(left, hz);
+  if (g.lockFrequencies && bars.Bar(!left).position != bar.position) {
+    bars.MoveBar(!left, bar.position);
+    // Whether or not the other bar could follow, its channel takes this bar's frequency, as the
+    // moved bar's handler gives it.
+    (left ? g.rightFrequency : g.leftFrequency) = hz;
   }
-  // Then the right bar's handler; with the lock on the positions are equal by now, so it only
-  // recomputes the right frequency.
-  g.rightFrequency =
-      BarFrequency(right.min, right.max, right.position, g.f1, g.f2, g.sweepLinear);
+}
+
+void ApplyManualBars(Generator& g, ManualBarPair& bars) {
+  ManualBarChanged(g, bars, true);
+  if (!g.lockFrequencies || bars.Bar(true).position == bars.Bar(false).position) {
+    ManualBarChanged(g, bars, false);
+  }
 }
 
 }  // namespace tessimar

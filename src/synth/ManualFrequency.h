@@ -20,21 +20,46 @@ class ManualTuning {
   virtual void ApplyManualFrequencies(Generator& g) = 0;
 };
 
-// Two bars without widgets, with the lock rule of the window's handlers.
 struct TrackBarState {
   int32_t min = 0;
   int32_t max = 10;
   int32_t position = 10;
 };
 
-class ManualBars final : public ManualTuning {
+// Two manual bars as their lock rule sees them: the window's sliders, or ManualBars below.
+class ManualBarPair {
+ public:
+  virtual ~ManualBarPair() = default;
+  virtual TrackBarState Bar(bool left) const = 0;
+  // Puts a bar at position as a move would (a slider then runs its own change handler).
+  // Returns false when this pair cannot move it: the window's sliders belong to the window's
+  // own state, not to a copy an export works on.
+  virtual bool MoveBar(bool left, int32_t position) = 0;
+  // The frequency a bar's handler has just given its channel, for the bar's label.
+  virtual void FrequencyShown(bool /*left*/, long double /*hz*/) {}
+};
+
+// A bar's change handler: the bar gives its channel the frequency of its position. With the
+// lock on and the other bar elsewhere, the other bar is moved to the same position and its
+// channel takes this bar's frequency.
+void ManualBarChanged(Generator& g, ManualBarPair& bars, bool left);
+
+// Both frequencies as "Manual" starts them: the left bar's handler, then the right bar's unless
+// the lock keeps the bars apart (a copy whose bars could not follow plays the left frequency on
+// both channels).
+void ApplyManualBars(Generator& g, ManualBarPair& bars);
+
+// Two bars without widgets: the command line's.
+class ManualBars final : public ManualTuning, public ManualBarPair {
  public:
   TrackBarState left;
   TrackBarState right;
 
   // Gives both bars the range 1..stepCount and puts them at Max (f1), as choosing "Manual" does.
   void SetUp(int32_t stepCount);
-  void ApplyManualFrequencies(Generator& g) override;
+  void ApplyManualFrequencies(Generator& g) override { ApplyManualBars(g, *this); }
+  TrackBarState Bar(bool isLeft) const override { return isLeft ? left : right; }
+  bool MoveBar(bool isLeft, int32_t position) override;
 };
 
 }  // namespace tessimar
