@@ -8,6 +8,7 @@
 
 #include <limits>
 
+#include "synth/DecimalText.h"
 #include "synth/FrequencyRange.h"
 #include <utility>
 
@@ -43,32 +44,6 @@ constexpr std::array<Entry, 14> kEntries = {{
 
 const Entry& EntryOf(Setting s) { return kEntries[static_cast<std::size_t>(s)]; }
 
-// Decimal text to a signed 32-bit integer: leading blanks, an optional sign, then digits to the
-// end of the text. Anything else (trailing blanks included) is not an integer.
-bool ParseInt32(const QString& text, int32_t& out) {
-  qsizetype i = 0;
-  const qsizetype n = text.size();
-  while (i < n && (text[i] == u' ' || text[i] == u'\t')) ++i;
-  bool negative = false;
-  if (i < n && (text[i] == u'-' || text[i] == u'+')) {
-    negative = text[i] == u'-';
-    ++i;
-  }
-  if (i == n) return false;
-  // Accumulate as a negative number so that the most negative value fits.
-  constexpr int64_t kLimit = -static_cast<int64_t>(std::numeric_limits<int32_t>::min());
-  int64_t magnitude = 0;
-  for (; i < n; ++i) {
-    const char16_t c = text[i].unicode();
-    if (c < u'0' || c > u'9') return false;
-    magnitude = magnitude * 10 + (c - u'0');
-    if (magnitude > kLimit) return false;
-  }
-  if (!negative && magnitude > std::numeric_limits<int32_t>::max()) return false;
-  out = static_cast<int32_t>(negative ? -magnitude : magnitude);
-  return true;
-}
-
 }  // namespace
 
 SettingsStore::SettingsStore() = default;
@@ -93,8 +68,9 @@ int32_t SettingsStore::ReadInt(Setting s) const {
   // Only text counts: the Linux file gives a list for "1,2" and other types for "@Variant(...)",
   // the Windows registry gives integers for DWORD values.
   if (v.metaType().id() != QMetaType::QString) return e.defaultValue;
-  int32_t n = 0;
-  return ParseInt32(v.toString(), n) ? n : e.defaultValue;
+  const QByteArray text = v.toString().toUtf8();
+  const DecimalInt32 n = ParseDecimalInt32(std::string_view(text.constData(), text.size()));
+  return n.kind == DecimalInt32::Kind::kInteger ? n.value : e.defaultValue;
 }
 
 bool SettingsStore::ReadBool(Setting s) const { return ReadInt(s) != 0; }

@@ -1,8 +1,8 @@
 #include "synth/StartPlan.h"
 
 #include <algorithm>
-#include <limits>
 
+#include "synth/DecimalText.h"
 #include "synth/Generator.h"
 #include "synth/SampleFormat.h"
 #include "synth/SettingsDefaults.h"
@@ -24,38 +24,20 @@ std::string FieldProblem(std::string_view name, const ParsedFrequency& f) {
 }  // namespace
 
 ParsedFrequency ParseFrequencyText(std::string_view text, int32_t fallback) {
+  const DecimalInt32 number = ParseDecimalInt32(text);
   ParsedFrequency result;
-  result.hz = fallback;
-  result.fellBack = true;
-
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
+  switch (number.kind) {
+    case DecimalInt32::Kind::kInteger:
+      result.hz = number.value;
+      break;
+    case DecimalInt32::Kind::kNotInteger:
+      result.hz = fallback;
+      result.fellBack = true;
+      break;
+    case DecimalInt32::Kind::kOutOfRange:
+      result.outOfRange = true;
+      break;
   }
-  if (i == text.size()) return result;  // empty, blanks or a lone sign
-
-  // Accumulate as a negative number so that -2147483648 fits.
-  constexpr int64_t kLimit = -static_cast<int64_t>(std::numeric_limits<int32_t>::min());
-  int64_t magnitude = 0;
-  bool tooLarge = false;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') return result;
-    if (!tooLarge) {
-      magnitude = magnitude * 10 + (c - '0');
-      if (magnitude > kLimit) tooLarge = true;
-    }
-  }
-  result.fellBack = false;
-  if (tooLarge || (!negative && magnitude == kLimit)) {
-    result.outOfRange = true;
-    result.hz = 0;
-    return result;
-  }
-  result.hz = static_cast<int32_t>(negative ? -magnitude : magnitude);
   return result;
 }
 

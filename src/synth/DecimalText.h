@@ -1,0 +1,22 @@
+#pragma once
+// Whole decimal numbers typed or stored as text: the F1/F2 fields and the settings' values.
+#include <cstdint>
+#include <string_view>
+
+namespace tessimar {
+
+struct DecimalInt32 {
+  enum class Kind : uint8_t {
+    kInteger,     // value holds it
+    kNotInteger,  // empty, blanks only, a lone sign, or any character besides the digits
+    kOutOfRange,  // an integer that does not fit 32 bits; value is 0
+  };
+  Kind kind = Kind::kNotInteger;
+  int32_t value = 0;
+};
+
+// Leading blanks (space, tab), an optional sign, then digits to the end of the text. Trailing
+// blanks make it not an integer.
+DecimalInt32 ParseDecimalInt32(std::string_view text);
+
+}  // namespace tessimar
