@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "WideSweep.h"
 #include "synth/BufferSubmitter.h"
 #include "synth/Generator.h"
-#include "synth/Level.h"
 #include "synth/Noise.h"
 #include "synth/SignalBuilder.h"
 #include "synth/SpeedMode.h"
@@ -20,12 +20,7 @@ namespace tessimar {
 namespace {
 
 void WideSweep(Generator& g, uint8_t code) {
-  g.speedMode = code;
-  g.f1 = 20;
-  g.f2 = 20000;
-  g.sweepLinear = 0;
-  g.leftGain = g.rightGain = LevelToGain(20);
-  g.declick = true;
+  testing::SetUpWideSweep(g, code);
   g.trigger = true;
   SetStartPhases(g, 0);
 }

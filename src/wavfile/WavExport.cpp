@@ -1,93 +1,23 @@
 #include "wavfile/WavExport.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <climits>
-#include <cstring>
-#include <random>
 #include <string>
 #include <system_error>
 
 #include "synth/Generator.h"
 #include "synth/SignalBuilder.h"
 #include "synth/SpeedMode.h"
+#include "wavfile/TemporaryFile.h"
 #include "wavfile/WavWriter.h"
 
 namespace tessimar::wavfile {
 namespace {
 
-// The temporary file the signal handler removes. Written only while the handlers are not
-// armed; the handler reads it with async-signal-safe calls only.
-char gTempPath[PATH_MAX + 64];
-volatile sig_atomic_t gTempArmed = 0;
 std::atomic<bool> gExportRunning{false};
-
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-extern "C" void RemoveTempAndDie(int sig) {
-  if (gTempArmed != 0) {
-    ::unlink(gTempPath);
-    gTempArmed = 0;
-  }
-  // Die of the same signal with its default action, as if no handler had been installed.
-  struct sigaction dfl;
-  std::memset(&dfl, 0, sizeof dfl);
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  ::sigaction(sig, &dfl, nullptr);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, sig);
-  ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
-  ::raise(sig);
-}
-
-// Installs the cleanup handlers for the lifetime of one export; signals the process ignored
-// before stay ignored. While the temporary file is being created the signals are held back, so
-// that no signal can fall between the file's creation and the handler knowing its name.
-class CleanupOnSignal {
- public:
-  CleanupOnSignal() {
-    for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i) {
-      struct sigaction ours;
-      std::memset(&ours, 0, sizeof ours);
-      ours.sa_handler = RemoveTempAndDie;
-      sigemptyset(&ours.sa_mask);
-      installed_[i] = false;
-      if (::sigaction(kCleanupSignals[i], nullptr, &previous_[i]) != 0) continue;
-      if (previous_[i].sa_handler == SIG_IGN) continue;
-      installed_[i] = ::sigaction(kCleanupSignals[i], &ours, nullptr) == 0;
-    }
-  }
-  ~CleanupOnSignal() {
-    Disarm();
-    for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i) {
-      if (installed_[i]) ::sigaction(kCleanupSignals[i], &previous_[i], nullptr);
-    }
-  }
-  CleanupOnSignal(const CleanupOnSignal&) = delete;
-  CleanupOnSignal& operator=(const CleanupOnSignal&) = delete;
-
-  static void Block(sigset_t& old) {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : kCleanupSignals) sigaddset(&set, sig);
-    ::pthread_sigmask(SIG_BLOCK, &set, &old);
-  }
-  static void Restore(const sigset_t& old) { ::pthread_sigmask(SIG_SETMASK, &old, nullptr); }
-  static void Arm() { gTempArmed = 1; }
-  static void Disarm() { gTempArmed = 0; }
-
- private:
-  struct sigaction previous_[std::size(kCleanupSignals)];
-  bool installed_[std::size(kCleanupSignals)] = {};
-};
 
 std::string ReasonText(int err) { return std::system_category().message(err); }
 
@@ -111,36 +41,6 @@ class ProgressObserver final : public WavWriter::Observer {
   ExportProgress* progress_ = nullptr;
   int64_t total_ = 0;
 };
-
-// Creates ".<name>.<6 random letters>.tmp" next to the target, exclusively, mode 0666 less the
-// umask. Returns the descriptor or -1 with errno set.
-int CreateTemp(const std::filesystem::path& folder, const std::string& name,
-               std::string& tempPath) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::mt19937_64 pick(static_cast<uint64_t>(
-                           std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                       (static_cast<uint64_t>(::getpid()) << 32));
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string suffix;
-    for (int i = 0; i < 6; ++i) suffix += kLetters[pick() % (sizeof kLetters - 1)];
-    tempPath = (folder / ("." + name + "." + suffix + ".tmp")).string();
-    if (tempPath.size() >= sizeof gTempPath) {
-      errno = ENAMETOOLONG;
-      return -1;
-    }
-    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-void SyncFolder(const std::filesystem::path& folder) {
-  const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return;
-  ::fsync(dfd);  // best effort: the rename is already done and visible
-  ::close(dfd);
-}
 
 }  // namespace
 
@@ -192,29 +92,13 @@ ExportResult WriteWaveFile(const std::filesystem::path& requested, int64_t expec
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
 
-  CleanupOnSignal cleanup;
-  std::string tempPath;
-  sigset_t oldMask;
-  CleanupOnSignal::Block(oldMask);
-  const int fd = CreateTemp(folder, target.filename().string(), tempPath);
-  const int createErr = errno;
-  if (fd >= 0) {
-    std::memcpy(gTempPath, tempPath.c_str(), tempPath.size() + 1);
-    CleanupOnSignal::Arm();
-  }
-  CleanupOnSignal::Restore(oldMask);
-  if (fd < 0) return Failure(requested, createErr);
-
-  auto fail = [&](int err) {
-    CleanupOnSignal::Disarm();
-    ::close(fd);
-    ::unlink(tempPath.c_str());
-    return Failure(requested, err);
-  };
+  TemporaryFile temp(folder, target.filename().string());
+  if (temp.error() != 0) return Failure(requested, temp.error());
+  const int fd = temp.fd();
 
   if (existed) {
     // Keep the replaced file's permissions; its owner too where we are allowed to.
-    if (::fchmod(fd, st.st_mode & 07777) != 0) return fail(errno);
+    if (::fchmod(fd, st.st_mode & 07777) != 0) return Failure(requested, errno);
     if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
       if (::fchown(fd, st.st_uid, st.st_gid) == 0) ::fchmod(fd, st.st_mode & 07777);
     }
@@ -226,33 +110,15 @@ ExportResult WriteWaveFile(const std::filesystem::path& requested, int64_t expec
   bool ok = writer.Begin();
   if (ok) ok = produce(writer) && !writer.failed() && !writer.cancelled();
   if (writer.cancelled()) {
-    CleanupOnSignal::Disarm();
-    ::close(fd);
-    ::unlink(tempPath.c_str());
     ExportResult r;
     r.status = ExportResult::Status::kCancelled;
     r.dataBytes = writer.dataBytes();
     return r;
   }
   if (ok) ok = writer.Finish(CreationDate(), SoftwareText());
-  if (!ok) return fail(writer.errorNumber() != 0 ? writer.errorNumber() : EIO);
+  if (!ok) return Failure(requested, writer.errorNumber() != 0 ? writer.errorNumber() : EIO);
 
-  if (::fsync(fd) != 0) return fail(errno);
-  const int closeResult = ::close(fd);
-  if (closeResult != 0) {
-    const int err = errno;
-    CleanupOnSignal::Disarm();
-    ::unlink(tempPath.c_str());
-    return Failure(requested, err);
-  }
-  if (::rename(tempPath.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    CleanupOnSignal::Disarm();
-    ::unlink(tempPath.c_str());
-    return Failure(requested, err);
-  }
-  CleanupOnSignal::Disarm();
-  SyncFolder(folder);
+  if (const int err = temp.Replace(target); err != 0) return Failure(requested, err);
 
   ExportResult r;
   r.status = ExportResult::Status::kWritten;

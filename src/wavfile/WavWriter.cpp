@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "buildinfo/BuildInfo.h"
@@ -28,10 +29,13 @@ void StoreLe16(unsigned char* out, uint16_t v) {
   out[1] = static_cast<unsigned char>(v >> 8);
 }
 
-// Writes all count bytes at the present offset, retrying short writes and EINTR.
-int WriteAll(int fd, const unsigned char* bytes, std::size_t count) {
+// Writes all count bytes, at offset when one is given (pwrite: the file position stays), else at
+// the present position; retries short writes and EINTR. Returns 0 or the errno of the failure.
+int WriteAll(int fd, const unsigned char* bytes, std::size_t count,
+             std::optional<int64_t> offset = std::nullopt) {
   while (count > 0) {
-    const ssize_t n = ::write(fd, bytes, count);
+    const ssize_t n = offset ? ::pwrite(fd, bytes, count, static_cast<off_t>(*offset))
+                             : ::write(fd, bytes, count);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -39,21 +43,7 @@ int WriteAll(int fd, const unsigned char* bytes, std::size_t count) {
     if (n == 0) return EIO;
     bytes += n;
     count -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
-int PwriteAll(int fd, const unsigned char* bytes, std::size_t count, int64_t offset) {
-  while (count > 0) {
-    const ssize_t n = ::pwrite(fd, bytes, count, static_cast<off_t>(offset));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    bytes += n;
-    count -= static_cast<std::size_t>(n);
-    offset += n;
+    if (offset) *offset += n;
   }
   return 0;
 }
@@ -142,7 +132,7 @@ bool WavWriter::CloseChunk() {
   }
   unsigned char le[4];
   StoreLe32(le, static_cast<uint32_t>(size));
-  const int err = PwriteAll(fd_, le, 4, sizeField);
+  const int err = WriteAll(fd_, le, 4, sizeField);
   if (err != 0) {
     errorNumber_ = err;
     return false;

@@ -104,6 +104,9 @@ CASES
 
 # refusal STATUS PATTERN -- ARGS: the export exits with STATUS and one line on stderr that
 # matches PATTERN, leaves the folder as it was and the existing target byte-identical.
+# UNWRITABLE=1: the export runs as a user who may read the folder but not write it: nobody
+# (setpriv) when this script runs as root, who may write anywhere; otherwise the script's own
+# user, with the folder made read-only.
 refusal() {
   local status=$1 pattern=$2
   shift 3
@@ -111,12 +114,23 @@ refusal() {
   mkdir -p "$dir/sub"
   printf 'existing target, must survive\n' >"$dir/target.wav"
   printf 'a plain file\n' >"$dir/plain"
+  local as=()
+  if [ "${UNWRITABLE:-0}" = 1 ]; then
+    if [ "$(id -u)" = 0 ]; then
+      chmod 755 "$WORK" "$dir"
+      as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+      "${as[@]}" test -x "$TESSIMAR" || fail "[$*]: nobody cannot run $TESSIMAR"
+    else
+      chmod 555 "$dir"
+    fi
+    "${as[@]}" test -w "$dir" && fail "[$*]: the folder is writable for the exporting user"
+  fi
   local before
   before=$(cd "$dir" && ls -laR --time-style=+ . | sort; md5sum target.wav plain)
   local args=()
   for a in "$@"; do args+=("${a//@/$dir}"); done
   (cd "$dir" && ulimit -f "${LIMIT_BLOCKS:-unlimited}" && trap '' XFSZ &&
-     exec "$TESSIMAR" export "${args[@]}") >"$dir.out" 2>"$dir.err"
+     exec "${as[@]}" "$TESSIMAR" export "${args[@]}") >"$dir.out" 2>"$dir.err"
   local got=$?
   local lines
   lines=$(wc -l <"$dir.err")
@@ -157,6 +171,8 @@ run_refusals() {
   refusal 1 "cannot write .*/plain/out.wav: Not a directory" -- @/plain/out.wav
   refusal 1 "cannot write .*/sub: Is a directory" -- @/sub
   LIMIT_BLOCKS=64 refusal 1 "cannot write .*/target.wav: File too large" -- @/target.wav
+  UNWRITABLE=1 refusal 1 "^tessimar export: cannot write .*/target.wav: Permission denied$" -- @/target.wav
+  UNWRITABLE=1 refusal 1 "^tessimar export: cannot write .*/new.wav: Permission denied$" -- @/new.wav
   LIMIT_BLOCKS=64 refusal 1 "File too large" -- @/target.wav --speed slow --seconds 30
 }
 

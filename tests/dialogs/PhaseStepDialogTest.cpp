@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "PerTestCompany.h"
 #include "TestHome.h"
 #include "dialogs/FormSetPhaseStep.h"
 #include "persist/RegistryVariables.h"
@@ -24,22 +25,9 @@
 namespace tessimar {
 namespace {
 
-class PhaseStepDialogTest : public ::testing::Test {
+// Each test stores its values under a company of its own.
+class PhaseStepDialogTest : public test::PerTestCompany {
  protected:
-  void SetUp() override {
-    savedCompany_ = RegistryCompanyName;
-    company_ = QStringLiteral("Quillmoor-") +
-               QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
-                   .replace(QLatin1Char('/'), QLatin1Char('-'));
-    RegistryCompanyName = company_;
-  }
-  void TearDown() override { RegistryCompanyName = savedCompany_; }
-
-  QVariant Stored(const QString& name) const {
-    QSettings s(QSettings::NativeFormat, QSettings::UserScope, company_, ExecutableBaseName());
-    return s.value(name);
-  }
-
   // Opens the dialog modally and runs `act` on it once it is up; returns ShowModal's result.
   static int RunModal(TFormSetPhaseStep& dialog, const std::function<void()>& act) {
     QTimer::singleShot(0, &dialog, [&dialog, act] {
@@ -58,9 +46,6 @@ class PhaseStepDialogTest : public ::testing::Test {
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Return);
   }
-
-  QString savedCompany_;
-  QString company_;
 };
 
 // The one test here on the program's own company, so the file is the one users get.

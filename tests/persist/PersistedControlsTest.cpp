@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "PerTestCompany.h"
 #include "persist/PersistedControl.h"
 #include "persist/RegistryVariables.h"
 #include "persist/TqmCheckBox.h"
@@ -43,30 +44,12 @@ class TestForm : public QWidget {
   int handlerRuns = 0;
 };
 
-class PersistedControlsTest : public ::testing::Test {
+// Each test stores its values under a company of its own.
+class PersistedControlsTest : public test::PerTestCompany {
  protected:
-  void SetUp() override {
-    savedCompany_ = RegistryCompanyName;
-    company_ = QStringLiteral("Quillmoor-") +
-               QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    RegistryCompanyName = company_;
-  }
-  void TearDown() override { RegistryCompanyName = savedCompany_; }
-
   QSettings Store() const {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, company_, ExecutableBaseName());
   }
-  void Put(const QString& name, int v) const {
-    QSettings s(QSettings::NativeFormat, QSettings::UserScope, company_, ExecutableBaseName());
-    s.setValue(name, v);
-  }
-  QVariant Stored(const QString& name) const {
-    QSettings s(QSettings::NativeFormat, QSettings::UserScope, company_, ExecutableBaseName());
-    return s.value(name);
-  }
-
-  QString savedCompany_;
-  QString company_;
 };
 
 TEST_F(PersistedControlsTest, FirstRunWritesTheDesignStatesAtDestruction) {

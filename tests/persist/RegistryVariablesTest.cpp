@@ -13,6 +13,7 @@
 #include <climits>
 #include <memory>
 
+#include "PerTestCompany.h"
 #include "TestHome.h"
 #include "persist/RegistryVariables.h"
 
@@ -20,17 +21,8 @@ namespace tessimar {
 namespace {
 
 // Each test gets a company of its own, so no two tests share a file.
-class RegistryVariablesTest : public ::testing::Test {
+class RegistryVariablesTest : public test::PerTestCompany {
  protected:
-  void SetUp() override {
-    savedCompany_ = RegistryCompanyName;
-    company_ = QStringLiteral("Quillmoor-") +
-               QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
-                   .replace(QLatin1Char('/'), QLatin1Char('-'));
-    RegistryCompanyName = company_;
-  }
-  void TearDown() override { RegistryCompanyName = savedCompany_; }
-
   std::unique_ptr<QSettings> Store() const {
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, company_,
                                        ExecutableBaseName());
@@ -43,14 +35,6 @@ class RegistryVariablesTest : public ::testing::Test {
     QFile f(FilePath());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
-  void Put(const QString& name, const QVariant& v) const {
-    auto s = Store();
-    s->setValue(name, v);
-    s->sync();
-  }
-
-  QString savedCompany_;
-  QString company_;
 };
 
 TEST_F(RegistryVariablesTest, KeyIsCompanyAndExecutableBaseName) {

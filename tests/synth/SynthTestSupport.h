@@ -1,32 +1,18 @@
 #pragma once
-// Small real implementations of the core's interfaces for the tests, and a reference oscillator.
+// Small real implementations of the core's interfaces for the tests (the sample sink is shared
+// with other tests: tests/support/CollectingSink.h), and a reference oscillator.
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "CollectingSink.h"
 #include "synth/BufferSubmitter.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
-#include "synth/SampleSink.h"
 #include "synth/ToneTable.h"
 #include "synth/WaveHeader.h"
 
 namespace tessimar::testing {
-
-// Keeps every value it is given; can be told to fail after a number of writes.
-class CollectingSink final : public SampleSink {
- public:
-  bool WriteSamples(const int16_t* values, std::size_t valueCount) override {
-    ++writes;
-    if (failAfterWrites >= 0 && writes > failAfterWrites) return false;
-    samples.insert(samples.end(), values, values + valueCount);
-    return true;
-  }
-  std::size_t bytes() const { return samples.size() * 2; }
-  std::vector<int16_t> samples;
-  int writes = 0;
-  int failAfterWrites = -1;  // negative: never fails
-};
 
 // Records what each submitted buffer held at the moment it was queued.
 class RecordingSubmitter final : public BufferSubmitter {

@@ -1,5 +1,6 @@
 // What an export does to the disk when it fails, is cancelled or is killed: the target is
 // replaced whole or not at all, and no temporary file stays behind.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -85,20 +86,6 @@ TEST(WavExportSafety, RefusedTargetsGiveTheSystemsReason) {
   }
 }
 
-// Without write permission on the folder (not testable as root, who has every right).
-TEST(WavExportSafety, FolderWithoutWriteRight) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
-  ScratchFolder dir;
-  WriteBytes(dir / "out.wav", kOldContent);
-  ::chmod(dir.path().c_str(), 0555);
-  const wavfile::ExportResult r = Export(dir / "out.wav");
-  ::chmod(dir.path().c_str(), 0755);
-  EXPECT_EQ(r.errorNumber, EACCES);
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.wav"});
-  EXPECT_EQ(ReadBytes(dir / "out.wav"),
-            OldBytes());
-}
-
 // Runs body in a child process and returns its wait status.
 template <typename Body>
 int InChild(Body body) {
@@ -110,6 +97,87 @@ int InChild(Body body) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   return status;
+}
+
+constexpr uid_t kNobody = 65534;  // nobody / nogroup
+
+// What a child process found, passed back to the parent through a pipe as text.
+std::string ReadAll(int fd) {
+  std::string text;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) text.append(buf, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+struct UnwritableCase {
+  const char* name;
+  bool existing;      // a file is there already
+  mode_t targetMode;  // its mode (owned by the folder's owner)
+};
+
+// A folder the exporting user may read but not write: an export is refused with EACCES and
+// "Permission denied", leaves no file and no temporary file, and an existing target keeps its
+// bytes even when the user could write that file in place. The export runs in a child process as
+// an unprivileged user: as nobody (uid and gid 65534) when the tests run as root, who may write
+// anywhere; otherwise as the user itself, with the folder made read-only.
+TEST(WavExportSafety, FolderWithoutWriteRight) {
+  const UnwritableCase cases[] = {{"new file", false, 0644},
+                                  {"replacing a file the user may only read", true, 0644},
+                                  {"replacing a file the user may write", true, 0666}};
+  const bool root = ::geteuid() == 0;
+  for (const UnwritableCase& c : cases) {
+    ScratchFolder dir;
+    const auto target = dir / "out.wav";
+    if (c.existing) {
+      WriteBytes(target, kOldContent);
+      ASSERT_EQ(::chmod(target.c_str(), c.targetMode), 0);
+    }
+    // root: the owner's folder, open to others for reading only; else not writable by its owner.
+    ASSERT_EQ(::chmod(dir.path().c_str(), root ? 0755 : 0555), 0);
+    const std::vector<std::string> before = dir.Names();
+
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const int status = InChild([&] {
+      ::close(pipeFds[0]);
+      std::string report;
+      if (root && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
+                   ::setuid(kNobody) != 0)) {
+        report = std::string("cannot become nobody: ") + std::strerror(errno);
+      } else if (::access(dir.path().c_str(), X_OK) != 0) {
+        report = "the folder cannot be reached";  // the refusal must come from the write right
+      } else if (::access(dir.path().c_str(), W_OK) == 0 || errno != EACCES) {
+        report = "the folder is writable for this user";
+      } else if (c.existing && ::access(target.c_str(), R_OK) != 0) {
+        report = "the target cannot be read";
+      } else {
+        const wavfile::ExportResult r = Export(target);
+        report = std::to_string(static_cast<int>(r.status)) + "\n" +
+                 std::to_string(r.errorNumber) + "\n" + r.reason + "\n" + r.message;
+      }
+      const bool sent = ::write(pipeFds[1], report.data(), report.size()) ==
+                        static_cast<ssize_t>(report.size());
+      ::_exit(sent ? 0 : 1);
+    });
+    ::close(pipeFds[1]);
+    const std::string report = ReadAll(pipeFds[0]);
+    ::close(pipeFds[0]);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+    const std::string failed =
+        std::to_string(static_cast<int>(wavfile::ExportResult::Status::kFailed));
+    EXPECT_EQ(report, failed + "\n" + std::to_string(EACCES) + "\nPermission denied\n" +
+                          "cannot write " + target.string() + ": Permission denied")
+        << c.name;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
+    EXPECT_EQ(dir.Names(), before) << c.name;
+    if (c.existing) {
+      EXPECT_EQ(ReadBytes(target), OldBytes()) << c.name;
+      EXPECT_EQ(ModeOf(target), c.targetMode) << c.name;
+    }
+  }
 }
 
 // A full disk, made with a file size limit: the write fails with EFBIG (SIGXFSZ ignored), the

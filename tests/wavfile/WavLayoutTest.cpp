@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "CollectingSink.h"
 #include "WavTestFiles.h"
+#include "WideSweep.h"
 #include "buildinfo/BuildInfo.h"
 #include "synth/Generator.h"
-#include "synth/Level.h"
 #include "synth/Noise.h"
-#include "synth/SampleSink.h"
 #include "synth/SignalBuilder.h"
 #include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
@@ -24,29 +24,16 @@
 namespace tessimar {
 namespace {
 
+using testing::CollectingSink;
 using testing::Le16;
 using testing::Le32;
 using testing::ReadBytes;
 using testing::ScratchFolder;
 using testing::Text;
 
-class CollectingSink final : public SampleSink {
- public:
-  bool WriteSamples(const int16_t* values, std::size_t count) override {
-    samples.insert(samples.end(), values, values + count);
-    return true;
-  }
-  std::vector<int16_t> samples;
-};
-
 // A started generator: wide range, log, -20 dB, de-click on, the given mode.
 void StartedGenerator(Generator& g, uint8_t code, int32_t stepMillis = 250) {
-  g.speedMode = code;
-  g.f1 = 20;
-  g.f2 = 20000;
-  g.sweepLinear = 0;
-  g.leftGain = g.rightGain = LevelToGain(20);
-  g.declick = true;
+  testing::SetUpWideSweep(g, code);
   g.stepCount = 180;
   g.stepMillis = stepMillis;
   SetStartPhases(g, 0);

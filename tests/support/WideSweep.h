@@ -1,0 +1,21 @@
+#pragma once
+// The generator of a wide logarithmic sweep, as the tests and benchmarks of whole signals use it.
+#include <cstdint>
+
+#include "synth/Generator.h"
+#include "synth/Level.h"
+
+namespace tessimar::testing {
+
+// Mode `code` over the wide range (20 Hz to 20 kHz), logarithmic, both channels at -20 dB,
+// de-click on. The start phases are left to the caller.
+inline void SetUpWideSweep(Generator& g, uint8_t code) {
+  g.speedMode = code;
+  g.f1 = 20;
+  g.f2 = 20000;
+  g.sweepLinear = 0;
+  g.leftGain = g.rightGain = LevelToGain(20);
+  g.declick = true;
+}
+
+}  // namespace tessimar::testing
