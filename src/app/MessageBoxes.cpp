@@ -3,18 +3,18 @@
 #include <QMessageBox>
 
 #include "app/AppTitle.h"
+#include "synth/Captions.h"
 
 namespace tessimar::app {
 
 QString DisplayText(const QString& text) {
-  QString shown = text;
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return shown;
+  const QByteArray utf8 = text.toUtf8();
+  return DisplayText(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
 QString DisplayText(std::string_view text) {
-  return DisplayText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  const std::string shown = ShownLineBreaks(text, "\n");
+  return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
 }
 
 void ShowMessage(QWidget* parent, const QString& text) {

@@ -32,4 +32,19 @@ std::string LowerAsciiLetters(std::string_view text) {
   return lower;
 }
 
+std::string ShownLineBreaks(std::string_view text, std::string_view lineBreak) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      shown += lineBreak;
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 }  // namespace tessimar

@@ -13,4 +13,9 @@ inline constexpr std::string_view kMarkerIdleCaption = "Last at:";
 // The item text with the letters A..Z turned to lower case, nothing else changed.
 std::string LowerAsciiLetters(std::string_view text);
 
+// The program's texts break lines with '\r' (warnings, device errors, the marker label); texts
+// from elsewhere may use "\r\n" or '\n'. Each of the three becomes lineBreak: "\n" for a label
+// or a box, "\n  " for an indented terminal line, "; " to keep a message on one line.
+std::string ShownLineBreaks(std::string_view text, std::string_view lineBreak);
+
 }  // namespace tessimar

@@ -100,6 +100,19 @@ TEST(Captions, FrequencyMarkerAndLowerCaseTexts) {
   EXPECT_EQ(MarkerCaption(23.4L), "Last at:\r23 Hz");
   EXPECT_EQ(LowerAsciiLetters("Fast (Smooth) Slow - LOOP"), "fast (smooth) slow - loop");
   EXPECT_EQ(LowerAsciiLetters("90\u00B0 PHASE \u00C4"), "90\u00B0 phase \u00C4");
+
+  // '\r', "\r\n" and '\n' are one line break each; "\n\r" is two.
+  struct Case {
+    const char* text;
+    const char* lineBreak;
+    const char* shown;
+  };
+  for (const Case c : {Case{"a\rb", "\n", "a\nb"}, Case{"a\r\nb", "\n", "a\nb"},
+                       Case{"a\nb", "; ", "a; b"}, Case{"a\n\rb", "|", "a||b"},
+                       Case{"\r", "\n  ", "\n  "}, Case{"plain", "\n", "plain"},
+                       Case{"Last at:\r23 Hz\r", "\n", "Last at:\n23 Hz\n"}}) {
+    EXPECT_EQ(ShownLineBreaks(c.text, c.lineBreak), c.shown) << c.text;
+  }
 }
 
 TEST(CopySelection, CopiesChoicesLeavesBuffersPlanAndFlags) {
