@@ -1,6 +1,5 @@
 #include "audio/WaveOut.h"
 
-#include <alsa/asoundlib.h>
 #include <portaudio.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "audio/AlsaProbe.h"
 #include "audio/FixedRing.h"
 #include "audio/MMErrorMessage.h"
 #include "audio/PortAudioSession.h"
@@ -63,16 +63,6 @@ uint32_t OpenErrorCode(PaError error) {
     default:
       return kMmError;
   }
-}
-
-// PortAudio 19.6 fails an assertion inside Pa_Initialize when ALSA has neither a sound card
-// nor a default PCM. That machine has no output at all: say so without asking PortAudio.
-bool AlsaHasSomeOutput() {
-  int card = -1;
-  if (snd_card_next(&card) == 0 && card >= 0) return true;
-  if (snd_config_update() < 0 || snd_config == nullptr) return false;
-  snd_config_t* node = nullptr;
-  return snd_config_search(snd_config, "pcm.default", &node) == 0;
 }
 
 }  // namespace
@@ -440,12 +430,9 @@ uint32_t WaveOut::Open(double suggestedLatency) {
   if (!(suggestedLatency > 0.0)) suggestedLatency = kSuggestedLatency;
   if (s.open) return kMmAllocated;
   s.openDetail = "";
-  {
-    QuietStderr quiet;
-    if (!AlsaHasSomeOutput()) {
-      s.openDetail = "no sound card and no default output device";
-      return kMmNoDriver;
-    }
+  if (!AlsaHasSomeOutput()) {
+    s.openDetail = "no sound card and no default output device";
+    return kMmNoDriver;
   }
   s.session.emplace();
   if (!s.session->ok()) {
