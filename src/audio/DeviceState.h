@@ -44,7 +44,9 @@ struct DeviceState {
   }
   void StopWatchdog();
   // The writer's proof of life, at the top of every turn of its loop.
-  void Beat() { heartbeat.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed); }
+  void Beat() {
+    heartbeat.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+  }
   Clock::time_point LastBeat() const {
     return Clock::time_point{Clock::duration(heartbeat.load(std::memory_order_relaxed))};
   }
