@@ -1,20 +1,8 @@
 #pragma once
 // Scoped PortAudio initialisation. Pa_Initialize probes every host API; ALSA and JACK print
-// their probing noise on standard error, which QuietStderr keeps off the user's terminal.
+// their probing noise on standard error, which QuietStderr (AlsaProbe.h) keeps off the user's
+// terminal.
 namespace tessimar::audio {
-
-// While alive, file descriptor 2 goes to /dev/null; the old stderr comes back on destruction.
-// Also installs (once per process) a silent ALSA library error handler.
-class QuietStderr {
- public:
-  QuietStderr();
-  ~QuietStderr();
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-
- private:
-  int saved_ = -1;  // duplicate of the original fd 2, -1 when redirection failed
-};
 
 class PortAudioSession {
  public:

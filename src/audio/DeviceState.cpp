@@ -1,0 +1,198 @@
+#include "audio/DeviceState.h"
+
+#include <cerrno>
+
+#include "audio/AlsaProbe.h"
+#include "audio/MMErrorMessage.h"
+#include "audio/StreamWriter.h"
+#include "audio/Watchdog.h"
+#include "synth/SampleFormat.h"
+
+namespace tessimar::audio {
+namespace {
+
+uint32_t OpenErrorCode(PaError error) {
+  switch (error) {
+    case paInsufficientMemory:
+      return kMmNoMem;
+    case paInvalidSampleRate:
+    case paSampleFormatNotSupported:
+    case paInvalidChannelCount:
+    case paIncompatibleStreamHostApi:
+      return kWaveBadFormat;
+    case paInvalidDevice:
+    case paNoDevice:
+      return kMmNoDriver;
+    case paDeviceUnavailable: {
+      // ALSA says EBUSY when another program holds the device; anything else is a device that
+      // is not there (no default PCM, no sound server).
+      const PaHostErrorInfo* info = Pa_GetLastHostErrorInfo();
+      if (info != nullptr && info->errorCode == -EBUSY) return kMmAllocated;
+      return kMmNoDriver;
+    }
+    default:
+      return kMmError;
+  }
+}
+
+}  // namespace
+
+uint32_t DeviceState::Open(double suggestedLatency) {
+  if (!(suggestedLatency > 0.0)) suggestedLatency = kSteppedLatency;
+  if (open) return kMmAllocated;
+  openDetail = "";
+  if (!AlsaHasSomeOutput()) {
+    openDetail = "no sound card and no default output device";
+    return kMmNoDriver;
+  }
+  if (const uint32_t code = StartSession(); code != kMmNoError) return code;
+  if (const uint32_t code = OpenStream(suggestedLatency); code != kMmNoError) return code;
+  BeginOpen();
+  open = true;
+  writer = std::thread([this] { RunStreamWriter(*this); });
+  watchdog = std::thread([this] { RunWatchdog(*this); });
+  Notify();
+  return kMmNoError;
+}
+
+// Pa_Initialize for this open; on failure nothing is left initialised.
+uint32_t DeviceState::StartSession() {
+  session.emplace();
+  if (session->ok()) return kMmNoError;
+  const PaError err = session->error();
+  openDetail = Pa_GetErrorText(err);
+  session.reset();
+  return err == paInsufficientMemory ? kMmNoMem : kMmError;
+}
+
+// The default output at 44100 Hz, 2 channels, 16-bit, buffering suggestedLatency seconds or
+// the device's low default if that is more. On failure the session is ended.
+uint32_t DeviceState::OpenStream(double suggestedLatency) {
+  PaError err = paNoError;
+  {
+    QuietStderr quiet;  // the first open of a PCM may load plugins that talk on stderr
+    const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+    if (device == paNoDevice) {
+      err = paNoDevice;
+    } else {
+      PaStreamParameters out{};
+      out.device = device;
+      out.channelCount = kChannels;
+      out.sampleFormat = paInt16;
+      const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+      out.suggestedLatency = suggestedLatency;
+      if (info != nullptr && info->defaultLowOutputLatency > out.suggestedLatency) {
+        out.suggestedLatency = info->defaultLowOutputLatency;
+      }
+      out.hostApiSpecificStreamInfo = nullptr;
+      err = Pa_OpenStream(&stream, nullptr, &out, kSampleRate, paFramesPerBufferUnspecified,
+                          paClipOff | paDitherOff, nullptr, nullptr);
+    }
+  }
+  if (err != paNoError) {
+    stream = nullptr;
+    openDetail = err == paNoDevice ? "no default output device" : Pa_GetErrorText(err);
+    const uint32_t code = OpenErrorCode(err);
+    session.reset();
+    return code;
+  }
+  const PaStreamInfo* info = Pa_GetStreamInfo(stream);
+  latency = info != nullptr ? info->outputLatency : 0.0;
+  return kMmNoError;
+}
+
+// Clears what a previous open left and queues kOpened.
+void DeviceState::BeginOpen() {
+  std::lock_guard lock(mutex);
+  headers.Clear();
+  reports.Clear();
+  resetRequested = false;
+  closeRequested = false;
+  framesPlayed.store(0, std::memory_order_relaxed);
+  failureReported = false;
+  watchdogStop = false;
+  Beat();
+  reports.Opened();
+}
+
+void DeviceState::Submit(WaveHeader& header) {
+  if (!open) return;
+  {
+    std::lock_guard lock(mutex);
+    if (closeRequested || !headers.Add(&header)) return;
+  }
+  wake.notify_one();
+}
+
+int32_t DeviceState::RequestReset() {
+  if (!open) return 0;
+  int32_t held = 0;
+  {
+    std::lock_guard lock(mutex);
+    held = static_cast<int32_t>(headers.held());
+    resetRequested = true;
+  }
+  wake.notify_one();
+  return held;
+}
+
+void DeviceState::RequestClose() {
+  if (!open) return;
+  {
+    std::lock_guard lock(mutex);
+    closeRequested = true;
+  }
+  wake.notify_one();
+}
+
+bool DeviceState::TakeReport(WaveOutReport& report) {
+  {
+    std::lock_guard lock(mutex);
+    if (!reports.Take(report)) return false;
+  }
+  if (report.kind == WaveOutReport::Kind::kClosed) {
+    // The writer pushed this as its last act; the join is immediate.
+    if (writer.joinable()) writer.join();
+    if (watchdog.joinable()) watchdog.join();
+    session.reset();
+    open = false;
+  }
+  return true;
+}
+
+void DeviceState::SetPlayLimit(int64_t frames) {
+  std::lock_guard lock(mutex);
+  playLimit = frames;
+}
+
+void DeviceState::Abandon(const std::shared_ptr<DeviceState>& keepAlive) {
+  {
+    std::lock_guard lock(mutex);
+    abandoned = true;
+    closeRequested = true;
+    resetRequested = true;
+  }
+  wake.notify_one();
+  StopWatchdog();
+  if (watchdog.joinable()) watchdog.join();
+  // The writer keeps the state alive through its own reference; it closes the stream and ends
+  // the PortAudio session whenever PortAudio lets it go.
+  if (writer.joinable()) {
+    std::thread stuck = std::move(writer);
+    writer = std::thread([keep = keepAlive, t = std::move(stuck)]() mutable {
+      t.join();
+      keep->session.reset();
+    });
+    writer.detach();
+  }
+}
+
+void DeviceState::StopWatchdog() {
+  {
+    std::lock_guard lock(mutex);
+    watchdogStop = true;
+  }
+  watchdogWake.notify_all();
+}
+
+}  // namespace tessimar::audio

@@ -1,0 +1,32 @@
+#pragma once
+// The wave-out writer's and watchdog's sizes, thresholds and naps, in one place. The stream
+// latencies themselves (kSteppedLatency, kLoopedLatency) are part of WaveOut.h.
+#include <chrono>
+
+namespace tessimar::audio {
+
+using Clock = std::chrono::steady_clock;
+
+// One Pa_WriteStream call at most, about 93 ms at 44100 Hz: the writer takes the owner's
+// requests between calls.
+inline constexpr long kMaxWriteFrames = 4096;
+// Smaller free space is left until it grows (5.8 ms), unless the whole buffer is that small.
+inline constexpr long kMinWriteFrames = 256;
+// A stream whose free space has not moved for this long past its latency while audio is
+// buffered has stopped playing: a dead sound server, a removed device. The watchdog uses the
+// same bound for a writer that has not come back from PortAudio.
+inline constexpr auto kStallLimit = std::chrono::milliseconds(1000);
+// How long audio below the device's start amount may wait for more before silence follows it.
+inline constexpr auto kStartNudge = std::chrono::milliseconds(20);
+// Close waits this long past the latency for buffered audio to play before stopping anyway.
+inline constexpr auto kPlayOutGrace = std::chrono::milliseconds(200);
+
+// The writer's naps when there is nothing to write: short while done reports or a close are
+// pending, half the latency (within these bounds) while the buffer is full, idle otherwise.
+inline constexpr auto kShortNap = std::chrono::milliseconds(2);
+inline constexpr auto kLongestNap = std::chrono::milliseconds(100);
+inline constexpr auto kIdleNap = std::chrono::milliseconds(20);
+// How often the watchdog looks at the writer's heartbeat.
+inline constexpr auto kWatchdogPoll = std::chrono::milliseconds(500);
+
+}  // namespace tessimar::audio
