@@ -435,11 +435,20 @@ WaveOut::~WaveOut() {
   if (shared_->open) Abandon();
 }
 
-uint32_t WaveOut::Open(double suggestedLatency) {
+uint32_t WaveOut::Open(const std::string& deviceId, const output::OutputFormat& format,
+                       double suggestedLatency) {
   Shared& s = *shared_;
   if (!(suggestedLatency > 0.0)) suggestedLatency = kSuggestedLatency;
   if (s.open) return kMmAllocated;
   s.openDetail = "";
+  if (!deviceId.empty()) {
+    s.openDetail = "only the default output can be opened";
+    return kMmNoDriver;
+  }
+  if (!output::IsSupportedFormat(format)) {
+    s.openDetail = "only 44100 Hz, 2 channels, 16-bit is played";
+    return kWaveBadFormat;
+  }
   {
     QuietStderr quiet;
     if (!AlsaHasSomeOutput()) {
