@@ -74,7 +74,8 @@ FormMain::FormMain(QWidget* parent)
       store_(std::make_unique<SettingsStore>()),
       saveAs_(std::make_unique<WaveSaveAs>(this)) {
   setObjectName(QStringLiteral("FormMain"));
-  run_ = std::make_unique<audio::OutputRun>(g_, *this, this);  // the window tunes "Manual"
+  device_ = std::make_unique<audio::WaveOut>([this] { ReportsQueued(); });
+  run_ = std::make_unique<output::OutputRun>(g_, *this, *device_, this);  // the window tunes "Manual"
   reportTimer_ = new QTimer(this);
   reportTimer_->setSingleShot(true);
   connect(reportTimer_, &QTimer::timeout, this, &FormMain::DispatchDeviceReports);
@@ -543,7 +544,7 @@ void FormMain::ApplyManualFrequencies(Generator& g) {
 // Output, menus
 // ---------------------------------------------------------------------------------------------
 
-void FormMain::BitBtnStartStopClick() { run_->BitBtnStartStopClick(); }
+void FormMain::BitBtnStartStopClick() { run_->Toggle(); }
 
 void FormMain::BitBtnStartStopNudge(int direction) { run_->Nudge(direction == 0); }
 
@@ -555,20 +556,20 @@ void FormMain::HelpAboutClick() {
   }
 }
 
-// --- audio::OutputOwner ---
+// --- output::OutputOwner ---
 
 std::string FormMain::F1Text() { return edtF1->text().toStdString(); }
 std::string FormMain::F2Text() { return edtF2->text().toStdString(); }
 int32_t FormMain::DurationSeconds() { return spnDuration->TextValue(); }
-bool FormMain::OctaveMarkerChecked() { return chkOctaveMarker->isChecked(); }
+bool FormMain::MarkersWanted() { return chkOctaveMarker->isChecked(); }
 int32_t FormMain::ChannelItem() { return grpChannels->ItemIndex(); }
 
-void FormMain::OutputOpened() {
+void FormMain::RunStarted() {
   BitBtnStartStop->SetGlyph(ledOnGlyph_);
   BitBtnStartStop->setText(QStringLiteral("&Stop   "));
 }
 
-void FormMain::OutputClosed() {
+void FormMain::RunStopped() {
   lblFnow->hide();
   BitBtnStartStop->setText(QStringLiteral("&Start   "));
   BitBtnStartStop->SetGlyph(ledOffGlyph_);
@@ -580,17 +581,17 @@ void FormMain::OutputClosed() {
              true);
 }
 
-void FormMain::ControlsLockedForRun() {
+void FormMain::SettingsLocked() {
   SetEnabled({grpChannels, grpOctaveMarkers, chkOctaveMarker, edtF1, edtF2}, false);
 }
 
-void FormMain::SetFrequencyNow(std::string_view text, bool visible) {
+void FormMain::NowPlaying(std::string_view text, bool visible) {
   lblFnow->setText(ToQString(text));
   lblFnow->setVisible(visible);
   emit FrequencyNowShown(lblFnow->text());
 }
 
-void FormMain::SetLastMarker(std::string_view text) { lblLastMarker->setText(DisplayText(text)); }
+void FormMain::MarkerPassed(std::string_view text) { lblLastMarker->setText(DisplayText(text)); }
 
 void FormMain::PlanWarning(std::string_view caption, std::string_view text) {
   ShowWarning(this, ToQString(caption), DisplayText(text));
@@ -600,15 +601,15 @@ void FormMain::StartRefused(std::string_view text) {
   ShowWarning(this, kWarningCaption, DisplayText(text));
 }
 
-void FormMain::OpenError(std::string_view text) {
+void FormMain::OpenFailed(std::string_view text) {
   ShowWarning(this, kWarningCaption, DisplayText(text));
 }
 
-void FormMain::DeviceFailed(std::string_view text) {
+void FormMain::RunFailed(std::string_view text) {
   ShowWarning(this, kWarningCaption, DisplayText(text));
 }
 
-void FormMain::ArmSlowLoopTimer(bool armed) {
+void FormMain::ArmRestart(bool armed) {
   if (!armed) {
     TimerSlowLoop->stop();
   } else if (!TimerSlowLoop->isActive()) {

@@ -13,7 +13,8 @@
 #include <memory>
 
 #include "app/SettingsStore.h"
-#include "audio/OutputRun.h"
+#include "audio/WaveOut.h"
+#include "output/OutputRun.h"
 #include "synth/Generator.h"
 #include "synth/ManualFrequency.h"
 
@@ -41,7 +42,7 @@ class SpinEdit;
 class StartStopButton;
 class WaveSaveAs;
 
-class FormMain : public QMainWindow, public ManualTuning, public audio::OutputOwner {
+class FormMain : public QMainWindow, public ManualTuning, public output::OutputOwner {
   Q_OBJECT
 
  public:
@@ -57,7 +58,7 @@ class FormMain : public QMainWindow, public ManualTuning, public audio::OutputOw
   void SetPhaseStepDialog(TFormSetPhaseStep* dialog) { phaseStepDialog_ = dialog; }
 
   const Generator& generator() const { return g_; }
-  audio::OutputRun& outputRun() { return *run_; }
+  output::OutputRun& outputRun() { return *run_; }
   WaveSaveAs& saveAs() { return *saveAs_; }
   // The store the window reads and saves (tests point it elsewhere before creation via HOME).
   const SettingsStore& settings() const { return *store_; }
@@ -69,25 +70,30 @@ class FormMain : public QMainWindow, public ManualTuning, public audio::OutputOw
   // The values SaveSettings writes, as the controls stand now.
   SavedSettings CurrentSettings() const;
 
-  // audio::OutputOwner
-  std::string F1Text() override;
-  std::string F2Text() override;
-  int32_t DurationSeconds() override;
-  bool OctaveMarkerChecked() override;
-  int32_t ChannelItem() override;
+  // output::OutputOwner
+  std::string F1Text() override;           // edtF1
+  std::string F2Text() override;           // edtF2
+  int32_t DurationSeconds() override;      // spnDuration
+  bool MarkersWanted() override;           // chkOctaveMarker
+  int32_t ChannelItem() override;          // grpChannels
   bool SaveSettings() override;
-  void OutputOpened() override;
-  void OutputClosed() override;
-  void ControlsLockedForRun() override;
-  void SetFrequencyNow(std::string_view text, bool visible) override;
-  void SetLastMarker(std::string_view text) override;
+  void RunStarted() override;              // caption "&Stop   " and the lit lamp
+  // lblFnow hidden, caption "&Start   ", lamp off; grpChannels, grpOctaveMarkers,
+  // grpFrequencyRange, grpSweepMode, grpSweepSpeed, edtF1, edtF2, both level bars and labels,
+  // chkLeft, chkRight enabled; chkOctaveMarker exactly when lblLastMarker is enabled.
+  void RunStopped() override;
+  // grpChannels, grpOctaveMarkers, chkOctaveMarker, edtF1, edtF2 disabled.
+  void SettingsLocked() override;
+  void NowPlaying(std::string_view text, bool visible) override;  // lblFnow
+  void MarkerPassed(std::string_view text) override;              // lblLastMarker
   void PlanWarning(std::string_view caption, std::string_view text) override;
   void StartRefused(std::string_view text) override;
-  void OpenError(std::string_view text) override;
-  void DeviceFailed(std::string_view text) override;
-  void ArmSlowLoopTimer(bool armed) override;
+  void OpenFailed(std::string_view text) override;
+  void RunFailed(std::string_view text) override;
+  void ArmRestart(bool armed) override;  // TimerSlowLoop (1000 ms, one-shot)
   void WaitForDevice(int32_t maxMillis) override;
-  void ReportsQueued() override;
+  // The device's notify (any thread): the reports are handled on the window's thread soon.
+  void ReportsQueued();
 
  signals:
   // lblFnow has been given a frequency by the output run (at a start and for each buffer that
@@ -146,7 +152,8 @@ class FormMain : public QMainWindow, public ManualTuning, public audio::OutputOw
 
   Generator g_;
   std::unique_ptr<SettingsStore> store_;
-  std::unique_ptr<audio::OutputRun> run_;
+  std::unique_ptr<audio::WaveOut> device_;  // outlives run_
+  std::unique_ptr<output::OutputRun> run_;
   std::unique_ptr<WaveSaveAs> saveAs_;
   TAboutBoxForm* aboutBox_ = nullptr;
   TFormSetPhaseStep* phaseStepDialog_ = nullptr;

@@ -1,27 +1,17 @@
 #pragma once
-// Multimedia result codes and their fixed English texts, and the messages a failed device open
-// shows to the user.
-#include <cstdint>
-#include <string>
-#include <string_view>
+// The result codes and texts belong to the output-device interface (output/MMErrorMessage.h);
+// the PortAudio device names them here in its own namespace.
+#include "output/MMErrorMessage.h"
 
 namespace tessimar::audio {
 
-// The codes the device layer produces (the rest of the table only has texts).
-inline constexpr uint32_t kMmNoError = 0;      // MMSYSERR_NOERROR
-inline constexpr uint32_t kMmError = 1;        // MMSYSERR_ERROR: anything not listed below
-inline constexpr uint32_t kMmAllocated = 4;    // MMSYSERR_ALLOCATED: the device is busy
-inline constexpr uint32_t kMmNoDriver = 6;     // MMSYSERR_NODRIVER: no output device at all
-inline constexpr uint32_t kMmNoMem = 7;        // MMSYSERR_NOMEM
-inline constexpr uint32_t kWaveBadFormat = 32; // WAVERR_BADFORMAT: 44100 Hz/2 ch/16 bit refused
-
-// The text for a result code. Only the low 16 bits of code count (65536 + 32 reads as 32);
-// a code without a text gives "invalid parameter passed to error translation routine!".
-std::string_view MMErrorMessage(uint32_t code);
-
-// The message of a failed open: for code 32 "Sorry, your sound card does not support\r\n
-// stereo, 16-bit, 44.1KHz audio", otherwise "Error opening waveform audio.\r" and the text of
-// the code. A non-empty detail (the sound system's own words) follows on a further line.
-std::string OpenErrorText(uint32_t code, std::string_view detail = {});
+using output::kMmAllocated;
+using output::kMmError;
+using output::kMmNoDriver;
+using output::kMmNoError;
+using output::kMmNoMem;
+using output::kWaveBadFormat;
+using output::MMErrorMessage;
+using output::OpenErrorText;
 
 }  // namespace tessimar::audio

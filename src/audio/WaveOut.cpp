@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "audio/DeviceState.h"
+#include "audio/MMErrorMessage.h"
 #include "audio/WriterTiming.h"
 
 namespace tessimar::audio {
@@ -32,7 +33,20 @@ WaveOut::~WaveOut() {
   if (shared_->open) Abandon();
 }
 
-uint32_t WaveOut::Open(double suggestedLatency) { return shared_->Open(suggestedLatency); }
+uint32_t WaveOut::Open(const std::string& deviceId, const output::OutputFormat& format,
+                       double suggestedLatency) {
+  DeviceState& s = *shared_;
+  if (s.open) return kMmAllocated;
+  if (!deviceId.empty()) {
+    s.openDetail = "only the default output can be opened";
+    return kMmNoDriver;
+  }
+  if (!output::IsSupportedFormat(format)) {
+    s.openDetail = "only 44100 Hz, 2 channels, 16-bit is played";
+    return kWaveBadFormat;
+  }
+  return s.Open(suggestedLatency);
+}
 
 const char* WaveOut::openErrorDetail() const { return shared_->openDetail; }
 

@@ -6,18 +6,8 @@
 
 #include "buildinfo/BuildInfo.h"
 #include "cli/ExportCommand.h"
-#include "cli/UsageError.h"
-
-// `tessimar play` lives in cli/PlayCommand.{h,cpp} and provides
-//   int tessimar::cli::RunPlay(int argc, char** argv);   // argv[0] is "play"
-// Once that header exists (and its source is in src/cli/CMakeLists.txt) the dispatcher below
-// calls it; until then `play` reports that it is not available in this build.
-#if __has_include("cli/PlayCommand.h")
 #include "cli/PlayCommand.h"
-#define TESSIMAR_HAS_PLAY 1
-#else
-#define TESSIMAR_HAS_PLAY 0
-#endif
+#include "cli/UsageError.h"
 
 namespace tessimar::cli {
 namespace {
@@ -48,25 +38,18 @@ bool WantsCommandLine(int argc, char** argv) {
 int Main(int argc, char** argv) {
   if (argc < 2 || argv[1] == nullptr) {
     PrintHelp();
-    return kExitWritten;
+    return kExitSuccess;
   }
   const std::string_view first = argv[1];
   if (first == "export") return RunExport(argc - 1, argv + 1);
-  if (first == "play") {
-#if TESSIMAR_HAS_PLAY
-    return RunPlay(argc - 1, argv + 1);
-#else
-    std::fputs("tessimar play: not available in this build\n", stderr);
-    return kExitCannotWrite;
-#endif
-  }
+  if (first == "play") return RunPlay(argc - 1, argv + 1);
   if (first == "--help" || first == "-h") {
     PrintHelp();
-    return kExitWritten;
+    return kExitSuccess;
   }
   if (first == "--version") {
     std::printf("%s %s\n", buildinfo::kProductName, buildinfo::kFileVersion);
-    return kExitWritten;
+    return kExitSuccess;
   }
   return UsageError("tessimar", "unknown command \"" + std::string(first) +
                                     "\" (commands: export, play)");

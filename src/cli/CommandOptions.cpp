@@ -274,45 +274,46 @@ void SetUpGenerator(const CommandOptions& o, Generator& g, ManualBars& bars) {
   if (o.seed) SeedProgramNoise(*o.seed);
 }
 
-StartOutcome ApplyStart(const CommandOptions& o, Generator& g, bool stepWarningShown) {
-  StartOutcome outcome;
+output::OfflineSettings StartSettings(const CommandOptions& o) {
+  output::OfflineSettings start;
   int32_t rangeF1 = 0;
   int32_t rangeF2 = 0;
   RangeFrequencies(o, rangeF1, rangeF2);
-  const std::string f1Text = o.f1Text.value_or(RangeText(rangeF1));
-  const std::string f2Text = o.f2Text.value_or(RangeText(rangeF2));
-  const ParsedFrequency p1 = ParseFrequencyText(f1Text, kF1Fallback);
-  const ParsedFrequency p2 = ParseFrequencyText(f2Text, kF2Fallback);
-  if (std::string problem = FrequencyProblem(g.speedMode, p1, p2); !problem.empty()) {
-    const bool aboutF2 = problem.rfind("F2", 0) == 0;
-    outcome.problem = std::string(aboutF2 ? "--f2: " : "--f1: ") + problem + " (\"" +
-                      (aboutF2 ? f2Text : f1Text) + "\")";
-    return outcome;
-  }
-  g.f1 = p1.outOfRange ? 0 : p1.hz;
-  g.f2 = p2.outOfRange ? 0 : p2.hz;
-
-  if (IsSlowMode(g.speedMode)) {
-    const SlowPlan plan = CheckSlowPlan(g.stepCount, o.durationSeconds, stepWarningShown);
-    if (plan.warnTooShort) {
-      outcome.warnings.push_back({std::string(kTooShortCaption), std::string(kTooShortText)});
-    }
-    if (plan.warnTooLong) {
-      outcome.warnings.push_back({std::string(kTooLongCaption),
-                                  std::string(kTooLongText) + std::to_string(plan.stepCount)});
-    }
-    g.stepCount = plan.stepCount;
-    g.stepMillis = plan.stepMillis;
-  }
-  g.markersEnabled = o.markers;
-  SetStartPhases(g, o.channels);
-  g.stopping = false;
-  return outcome;
+  start.f1Text = o.f1Text.value_or(RangeText(rangeF1));
+  start.f2Text = o.f2Text.value_or(RangeText(rangeF2));
+  start.durationSeconds = o.durationSeconds;
+  start.markers = o.markers;
+  start.channelItem = o.channels;
+  start.phaseStepping = o.phaseStepping;
+  start.phaseStepDegrees = o.phaseStep;
+  start.phaseStepPeriodSeconds = o.phasePeriod;
+  return start;
 }
 
-std::string FormatWarning(const PlanWarning& w) {
-  std::string text = w.caption + ": ";
-  for (char c : w.text) {
+std::string StartProblemUsage(std::string_view problem, const output::OfflineSettings& start) {
+  const bool aboutF2 = problem.rfind("F2", 0) == 0;
+  return std::string(aboutF2 ? "--f2: " : "--f1: ") + std::string(problem) + " (\"" +
+         (aboutF2 ? start.f2Text : start.f1Text) + "\")";
+}
+
+StartCheck StartOnePass(const CommandOptions& o, Generator& g, std::string& usage) {
+  const output::OfflineSettings start = StartSettings(o);
+  StartCheck check = CheckStart(g.speedMode, g.stepCount, start.f1Text, start.f2Text,
+                                start.durationSeconds, false);
+  usage.clear();
+  if (!check.problem.empty()) {
+    usage = StartProblemUsage(check.problem, start);
+    return check;
+  }
+  ApplyStartFrequencies(g, check);
+  ApplyStartPlan(g, check);
+  ApplyStartState(g, start.markers, start.channelItem);
+  return check;
+}
+
+std::string FormatWarning(std::string_view caption, std::string_view body) {
+  std::string text = std::string(caption) + ": ";
+  for (char c : body) {
     if (c == '\r') {
       text += "\n  ";
     } else {

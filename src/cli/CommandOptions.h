@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
+#include "output/OfflineRun.h"
 #include "synth/SettingsDefaults.h"
 #include "synth/SpeedMode.h"
 
@@ -19,6 +20,7 @@ class App;
 
 namespace tessimar {
 struct Generator;
+struct StartCheck;
 class ManualBars;
 }  // namespace tessimar
 
@@ -81,21 +83,22 @@ std::optional<int> ParseSubcommand(const char* command, const char* description,
 // "Manual", both at Max). Seeds ProgramNoise when --seed is given.
 void SetUpGenerator(const CommandOptions& options, Generator& g, ManualBars& bars);
 
-// What Start does before it opens the device, applied to g: F1 and F2 parsed from their texts
-// (the range's texts unless --f1/--f2 replaced them; 150/300 fallbacks), the frequency check,
-// the slow-sweep plan check (codes 5, 6) with the duration, markersEnabled, the start phases.
-struct PlanWarning {
-  std::string caption;
-  std::string text;  // may hold '\r' line breaks
-};
-struct StartOutcome {
-  std::string problem;                 // non-empty: the frequencies are refused (usage error)
-  std::vector<PlanWarning> warnings;   // shown once each, in order
-};
-StartOutcome ApplyStart(const CommandOptions& options, Generator& g, bool stepWarningShown = false);
+// The start's inputs as the options give them: F1 and F2 texts (the range's values unless
+// --f1/--f2 replaced them), the duration, --markers and the channel relation. The checks on
+// them are CheckStart's (synth/StartPlan.h), made by the output run or the one-pass export.
+output::OfflineSettings StartSettings(const CommandOptions& options);
+
+// The one-line usage message for a start CheckStart refused: the option it is about, the
+// problem and the text given ("--f1: F1 must be at least 1 Hz (\"0\")").
+std::string StartProblemUsage(std::string_view problem, const output::OfflineSettings& start);
+
+// The start of a one-pass export (Save As): CheckStart on the options' inputs, then, unless
+// refused, f1, f2, the plan, markersEnabled and the start phases applied to g. A refusal's
+// usage message goes to usage (else it is cleared); check.warnings are to be shown.
+StartCheck StartOnePass(const CommandOptions& options, Generator& g, std::string& usage);
 
 // One line per warning for standard error: caption, ": ", then the text with each '\r' shown
 // as a line break ("\n" followed by two blanks).
-std::string FormatWarning(const PlanWarning& warning);
+std::string FormatWarning(std::string_view caption, std::string_view text);
 
 }  // namespace tessimar::cli

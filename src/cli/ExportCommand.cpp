@@ -7,14 +7,16 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/CommandOptions.h"
 #include "cli/UsageError.h"
+#include "output/OfflineRun.h"
 #include "synth/Generator.h"
 #include "synth/ManualFrequency.h"
-#include "synth/PlaybackRenderer.h"
 #include "synth/SampleFormat.h"
 #include "synth/SampleSink.h"
+#include "synth/StartPlan.h"
 #include "wavfile/WavExport.h"
 
 namespace tessimar::cli {
@@ -76,27 +78,37 @@ int RunExport(int argc, char** argv) {
   Generator g;
   ManualBars bars;
   SetUpGenerator(options, g, bars);
-  const StartOutcome start = ApplyStart(options, g);
-  if (!start.problem.empty()) return UsageError(kCommand, start.problem);
-  for (const PlanWarning& w : start.warnings) {
-    std::fprintf(stderr, "%s: warning: %s\n", kCommand, FormatWarning(w).c_str());
-  }
+  const output::OfflineSettings start = StartSettings(options);
+  auto printWarnings = [](const std::vector<StartWarning>& warnings) {
+    for (const StartWarning& w : warnings) {
+      std::fprintf(stderr, "%s: warning: %s\n", kCommand, FormatWarning(w.caption, w.text).c_str());
+    }
+  };
 
   TerminalProgress progress;
   wavfile::ExportResult result;
   if (!options.seconds) {
+    // One pass as Save As writes it, after the checks a start makes.
+    std::string usage;
+    const StartCheck check = StartOnePass(options, g, usage);
+    if (!usage.empty()) return UsageError(kCommand, usage);
+    printWarnings(check.warnings);
     result = wavfile::ExportWave(g, file, &bars, &progress);
   } else {
-    PlaybackSettings settings;
-    settings.durationSeconds = options.durationSeconds;
-    settings.phaseStepping = options.phaseStepping;
-    settings.phaseStepDegrees = options.phaseStep;
-    settings.phaseStepPeriodSeconds = options.phasePeriod;
-    PlaybackRenderer renderer(g, settings, &bars);
+    // What playing puts out: the output run itself, over the offline device.
+    output::OfflineRun run(g, start, &bars);
     const auto frames = static_cast<int64_t>(std::llround(*options.seconds * kSampleRate));
+    if (!run.Start(frames)) {
+      if (!run.refusal().empty()) {
+        return UsageError(kCommand, StartProblemUsage(run.refusal(), start));
+      }
+      std::fprintf(stderr, "%s: %s\n", kCommand, run.openError().c_str());
+      return 1;
+    }
+    printWarnings(run.warnings());
     result = wavfile::WriteWaveFile(
-        file, renderer.FramesFor(frames) * kBytesPerFrame,
-        [&](SampleSink& sink) { return renderer.Render(frames, sink); }, &progress);
+        file, run.FramesFor() * kBytesPerFrame,
+        [&](SampleSink& sink) { return run.Play(sink); }, &progress);
   }
   if (!result.ok()) {
     std::fprintf(stderr, "%s: %s\n", kCommand,

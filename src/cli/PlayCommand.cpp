@@ -17,9 +17,10 @@
 #include <string>
 #include <string_view>
 
-#include "audio/OutputRun.h"
+#include "audio/WaveOut.h"
 #include "cli/CommandOptions.h"
 #include "cli/UsageError.h"
+#include "output/OutputRun.h"
 #include "synth/Captions.h"
 #include "synth/Generator.h"
 #include "synth/ManualFrequency.h"
@@ -109,44 +110,43 @@ class RawKeys {
   std::string pending_;
 };
 
-class PlayOwner final : public audio::OutputOwner {
+class PlayOwner final : public output::OutputOwner {
  public:
   PlayOwner(const CommandOptions& options, std::string f1Text, std::string f2Text)
       : options_(options), f1Text_(std::move(f1Text)), f2Text_(std::move(f2Text)) {}
 
-  void SetRun(audio::OutputRun* run) { run_ = run; }
+  void SetRun(output::OutputRun* run) { run_ = run; }
 
   std::string F1Text() override { return f1Text_; }
   std::string F2Text() override { return f2Text_; }
   int32_t DurationSeconds() override { return options_.durationSeconds; }
-  bool OctaveMarkerChecked() override { return options_.markers; }
+  bool MarkersWanted() override { return options_.markers; }
   int32_t ChannelItem() override { return options_.channels; }
   bool SaveSettings() override { return true; }  // the command line never writes settings
 
-  void OutputOpened() override {}
-  void OutputClosed() override {
+  void RunStarted() override {}
+  void RunStopped() override {
     closed = true;
     if (run_ != nullptr) playedBefore += run_->framesPlayed();
     shownFrequency_.clear();
   }
-  void ControlsLockedForRun() override {}
-  void SetFrequencyNow(std::string_view text, bool visible) override {
+  void SettingsLocked() override {}
+  void NowPlaying(std::string_view text, bool visible) override {
     if (!visible || text == shownFrequency_) return;
     shownFrequency_ = text;
     std::fprintf(stderr, "%s\n", ForTerminal(text).c_str());
   }
-  void SetLastMarker(std::string_view text) override {
+  void MarkerPassed(std::string_view text) override {
     if (text == kMarkerIdleCaption) return;
     std::fprintf(stderr, "%s\n", ForTerminal(text).c_str());
   }
   void PlanWarning(std::string_view caption, std::string_view text) override {
-    const cli::PlanWarning w{std::string(caption), std::string(text)};
-    std::fprintf(stderr, "%s: warning: %s\n", kCommand, FormatWarning(w).c_str());
+    std::fprintf(stderr, "%s: warning: %s\n", kCommand, FormatWarning(caption, text).c_str());
   }
   void StartRefused(std::string_view text) override { refused = text; }
-  void OpenError(std::string_view text) override { openError = text; }
-  void DeviceFailed(std::string_view text) override { failure = text; }
-  void ArmSlowLoopTimer(bool armed) override {
+  void OpenFailed(std::string_view text) override { openError = text; }
+  void RunFailed(std::string_view text) override { failure = text; }
+  void ArmRestart(bool armed) override {
     if (!armed) {
       loopAt.reset();
     } else if (!loopAt) {
@@ -157,8 +157,7 @@ class PlayOwner final : public audio::OutputOwner {
     pollfd p{g_wakeFd, POLLIN, 0};
     if (::poll(&p, 1, maxMillis) > 0) DrainWake();
   }
-  void ReportsQueued() override { Wake(); }
-  void PlayLimitReached() override { limitReached = true; }
+  void LimitReached() override { limitReached = true; }
 
   // What the main loop looks at after each dispatch.
   bool closed = false;
@@ -173,7 +172,7 @@ class PlayOwner final : public audio::OutputOwner {
   const CommandOptions& options_;
   std::string f1Text_;
   std::string f2Text_;
-  audio::OutputRun* run_ = nullptr;
+  output::OutputRun* run_ = nullptr;
   std::string shownFrequency_;
 };
 
@@ -229,14 +228,15 @@ int Play(const CommandOptions& options) {
   g_signal = 0;
   RawKeys keys;
 
-  audio::OutputRun run(g, owner, &bars, &clock);
+  audio::WaveOut device(&Wake);  // its reports wake the main loop
+  output::OutputRun run(g, owner, device, &bars, &clock);
   owner.SetRun(&run);
   // Frames to play in all, -1 without --seconds.
   const int64_t limit = options.seconds ? std::llround(*options.seconds * kSampleRate) : -1;
   auto start = [&] {
     run.SetPlayLimit(limit >= 0 ? std::max<int64_t>(0, limit - owner.playedBefore) : -1);
     owner.closed = false;
-    run.BitBtnStartStopClick();
+    run.Toggle();
   };
 
   start();

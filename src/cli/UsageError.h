@@ -4,7 +4,7 @@
 
 namespace tessimar::cli {
 
-inline constexpr int kExitWritten = 0;
+inline constexpr int kExitSuccess = 0;  // done: written, played, or help/version shown
 inline constexpr int kExitCannotWrite = 1;
 inline constexpr int kExitUsage = 2;
 

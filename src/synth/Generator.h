@@ -85,7 +85,6 @@ struct Generator {
   WaveHeader header2;
   bool running = false;       // the device is open and output is wanted
   bool stopping = false;      // no further buffers may be submitted
-  bool deviceClosed = false;  // the device-closed report has been handled
 
   // The uniform generator that white noise draws from; nullptr means the program-wide one
   // (ProgramNoise(), seeded once per run).

@@ -5,8 +5,8 @@
 //
 // Rule: every time the frames reported played reach the next multiple of periodSeconds x 44100,
 // pendingPhaseStep is set to the step (replacing one still pending). The output run calls
-// Played() for each buffer the device hands back, before that buffer is refilled; the offline
-// renderer does the same for each buffer it takes off its simulated queue.
+// Played() for each buffer the device hands back, before that buffer is refilled, over the
+// sound device and the offline device alike.
 #include <cstdint>
 
 namespace tessimar {

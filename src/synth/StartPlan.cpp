@@ -74,4 +74,40 @@ void SetStartPhases(Generator& g, int32_t channelItem) {
   g.rightPhase = channelItem == kChannels90 ? kQuarterCycle : 0;
 }
 
+StartCheck CheckStart(uint8_t speedMode, int32_t stepCount, std::string_view f1Text,
+                      std::string_view f2Text, int32_t durationSeconds, bool stepWarningShown) {
+  StartCheck check;
+  check.f1 = ParseFrequencyText(f1Text, kF1Fallback);
+  check.f2 = ParseFrequencyText(f2Text, kF2Fallback);
+  check.problem = FrequencyProblem(speedMode, check.f1, check.f2);
+  if (!check.problem.empty() || !IsSlowMode(speedMode)) return check;
+  check.slowPlan = true;
+  check.plan = CheckSlowPlan(stepCount, durationSeconds, stepWarningShown);
+  if (check.plan.warnTooShort) {
+    check.warnings.push_back({std::string(kTooShortCaption), std::string(kTooShortText)});
+  }
+  if (check.plan.warnTooLong) {
+    check.warnings.push_back({std::string(kTooLongCaption),
+                              std::string(kTooLongText) + std::to_string(check.plan.stepCount)});
+  }
+  return check;
+}
+
+void ApplyStartFrequencies(Generator& g, const StartCheck& check) {
+  g.f1 = check.f1.hz;
+  g.f2 = check.f2.hz;
+}
+
+void ApplyStartPlan(Generator& g, const StartCheck& check) {
+  if (!check.slowPlan) return;
+  g.stepCount = check.plan.stepCount;
+  g.stepMillis = check.plan.stepMillis;
+}
+
+void ApplyStartState(Generator& g, bool markers, int32_t channelItem) {
+  g.markersEnabled = markers;
+  SetStartPhases(g, channelItem);
+  g.stopping = false;
+}
+
 }  // namespace tessimar

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessimar {
 
@@ -52,5 +53,32 @@ inline constexpr std::string_view kTooLongText =
 
 // leftPhase 0; rightPhase a quarter cycle ahead in "90 degrees" (channel item 3), else 0.
 void SetStartPhases(Generator& g, int32_t channelItem);
+
+// The checks of a start, made once for every way of starting (the output run, the one-pass
+// export): F1 and F2 from their texts (kF1Fallback/kF2Fallback), the frequency check, and in
+// the slow modes (codes 5, 6) the plan check with its warnings. Nothing is written; the caller
+// applies the parts in the order its start needs them (ApplyStartFrequencies, then, unless
+// refused, ApplyStartPlan and ApplyStartState).
+struct StartWarning {
+  std::string caption;
+  std::string text;  // may hold '\r' line breaks
+};
+struct StartCheck {
+  ParsedFrequency f1;
+  ParsedFrequency f2;
+  std::string problem;     // non-empty: the frequencies are refused (FrequencyProblem's text)
+  bool slowPlan = false;   // a slow mode: plan holds the checked step count and length
+  SlowPlan plan;
+  std::vector<StartWarning> warnings;  // the plan's warnings, in the order they are shown
+};
+StartCheck CheckStart(uint8_t speedMode, int32_t stepCount, std::string_view f1Text,
+                      std::string_view f2Text, int32_t durationSeconds, bool stepWarningShown);
+
+// f1 and f2 as parsed (0 for a number that does not fit 32 bits); written even when refused.
+void ApplyStartFrequencies(Generator& g, const StartCheck& check);
+// stepCount and stepMillis from the plan check (slow modes only).
+void ApplyStartPlan(Generator& g, const StartCheck& check);
+// markersEnabled, the start phases (SetStartPhases) and stopping := false.
+void ApplyStartState(Generator& g, bool markers, int32_t channelItem);
 
 }  // namespace tessimar

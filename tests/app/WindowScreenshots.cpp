@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     tessimar::test::ClickItem(w, "grpFrequencyRange", 0);
     tessimar::test::ClickItem(w, "grpSweepSpeed", 2);
     w.Child<QCheckBox>("chkOctaveMarker")->setChecked(true);
-    w.form->outputRun().BitBtnStartStopClick();
+    w.form->outputRun().Toggle();
     auto* now = w.Child<QLabel>("lblFnow");
     auto* marker = w.Child<QLabel>("lblLastMarker");
     // Far enough into the sweep that a marker has been passed.

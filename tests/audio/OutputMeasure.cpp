@@ -13,7 +13,7 @@
 #include "PulseSink.h"
 #include "RecordingOwner.h"
 #include "TestProcess.h"
-#include "audio/OutputRun.h"
+#include "output/OutputRun.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
 #include "synth/SampleFormat.h"
@@ -42,7 +42,7 @@ void MeasureCpu() {
   g.leftGain = g.rightGain = LevelToGain(20);
   g.speedMode = kFastSmooth;
   test::RecordingOwner owner;
-  OutputRun run(g, owner);
+  output::OutputRun run(g, owner, owner.device);
   run.StartOutput();
   owner.PumpUntil(run, [] { return false; }, 1000);
   const double cpu0 = CpuSeconds();
@@ -69,7 +69,7 @@ void MeasureLatency(const test::PulseSink& sink, uint8_t mode, const char* name)
   g.declick = false;
   test::RecordingOwner owner;
   owner.channelItem = 3;  // 90 degrees: the right channel's first sample is not zero
-  OutputRun run(g, owner);
+  output::OutputRun run(g, owner, owner.device);
   const int64_t atStart = FileFrames(rec);
   run.StartOutput();
   owner.PumpUntil(run, [] { return false; }, 1000);

@@ -7,7 +7,7 @@
 
 #include "FileDevice.h"
 #include "RecordingOwner.h"
-#include "audio/OutputRun.h"
+#include "output/OutputRun.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
 #include "synth/SpeedMode.h"
@@ -22,7 +22,7 @@ TEST(OutputRunStress, FiveHundredRandomSequences) {
   g.nudgeDirection = 2;
   test::RecordingOwner owner;
   owner.duration = 5;
-  OutputRun run(g, owner);
+  output::OutputRun run(g, owner, owner.device);
 
   int badCloses = 0;
   int checkedCloses = 0;
@@ -56,7 +56,7 @@ TEST(OutputRunStress, FiveHundredRandomSequences) {
           run.RestartIfRunning();
           break;
         case 3:
-          run.BitBtnStartStopClick();
+          run.Toggle();
           break;
         case 4:  // stop before the open report is handled
           run.StartOutput();
@@ -79,7 +79,7 @@ TEST(OutputRunStress, FiveHundredRandomSequences) {
     }
     if (owner.slowLoopArmed && random() % 2 == 0) {  // the one-second timer fires
       owner.slowLoopArmed = false;
-      run.BitBtnStartStopClick();
+      run.Toggle();
     }
   }
   run.StopOutput();

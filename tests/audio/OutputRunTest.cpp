@@ -1,6 +1,6 @@
 // The output run on the ALSA file device (unpaced, byte-exact): what the run does between its
 // start, the device's reports and its close.
-#include "audio/OutputRun.h"
+#include "output/OutputRun.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ class OutputRunTest : public ::testing::Test {
 
   Generator g;
   RecordingOwner owner;
-  OutputRun run{g, owner};
+  output::OutputRun run{g, owner, owner.device};
   std::string capture;
 };
 
@@ -59,7 +59,6 @@ TEST_F(OutputRunTest, SlowSweepPlaysEveryStepOnceAndClosesByItself) {
   EXPECT_FALSE(run.running());
   EXPECT_TRUE(run.sweepPlayedToEnd());
   EXPECT_TRUE(g.stepPlan.empty());
-  EXPECT_TRUE(g.deviceClosed);
   EXPECT_FALSE(owner.slowLoopArmed);
   EXPECT_FALSE(owner.frequencyVisible);
   // The start shows f1; then one caption per buffer handed back while others are queued.
@@ -72,17 +71,17 @@ TEST_F(OutputRunTest, SlowSweepPlaysEveryStepOnceAndClosesByItself) {
 TEST_F(OutputRunTest, PlanWarningsRepeatOnlyAfterAStopWithTheButton) {
   g.speedMode = kSlow;
   owner.duration = 5;
-  run.BitBtnStartStopClick();
+  run.Toggle();
   ASSERT_TRUE(PumpUntilClosed(1));
-  run.BitBtnStartStopClick();  // after a sweep that ran to its end: no warning
+  run.Toggle();  // after a sweep that ran to its end: no warning
   EXPECT_EQ(owner.warnings.size(), 1u);
-  run.BitBtnStartStopClick();  // stop with the button
+  run.Toggle();  // stop with the button
   EXPECT_FALSE(run.deviceOpen());
-  run.BitBtnStartStopClick();
+  run.Toggle();
   EXPECT_EQ(owner.warnings.size(), 2u);
   run.StopOutput();
   run.RestartIfRunning();  // not running: clears the flag only
-  run.BitBtnStartStopClick();
+  run.Toggle();
   EXPECT_EQ(owner.warnings.size(), 3u);
   run.StopOutput();
   EXPECT_EQ(owner.closed, 4);
@@ -91,18 +90,18 @@ TEST_F(OutputRunTest, PlanWarningsRepeatOnlyAfterAStopWithTheButton) {
 TEST_F(OutputRunTest, SlowLoopTimerIsArmedOnlyWhenTheSweepPlayedToItsEnd) {
   g.speedMode = kSlowLoop;
   owner.duration = 5;
-  run.BitBtnStartStopClick();
+  run.Toggle();
   ASSERT_TRUE(PumpUntilClosed(1));
   EXPECT_TRUE(owner.slowLoopArmed);
   // The timer fires: the owner disarms it and clicks.
   owner.slowLoopArmed = false;
-  run.BitBtnStartStopClick();
+  run.Toggle();
   ASSERT_TRUE(run.running());
   EXPECT_EQ(owner.warnings.size(), 1u);  // the automatic restart does not warn again
   run.RestartIfRunning();               // closes and reopens while the mode is "Slow - loop"
   EXPECT_FALSE(owner.slowLoopArmed);
   EXPECT_TRUE(run.running());
-  run.BitBtnStartStopClick();
+  run.Toggle();
   EXPECT_FALSE(owner.slowLoopArmed);
   EXPECT_EQ(owner.closed, 3);
 }
@@ -134,7 +133,7 @@ TEST_F(OutputRunTest, StartRequestedInsideTheStopsWaitIsRefused) {
   int clicks = 0;
   owner.duringWait = [&] {
     ++clicks;
-    run.BitBtnStartStopClick();
+    run.Toggle();
     run.StartOutput();
     run.RestartIfRunning();
   };
@@ -154,7 +153,7 @@ TEST_F(OutputRunTest, LoopedModeQueuesOneBufferUntilStopped) {
   run.StartOutput();
   ASSERT_TRUE(owner.PumpUntil(run, [&] { return run.framesPlayed() > 10 * 57319; }, 3000));
   EXPECT_TRUE(run.running());
-  EXPECT_EQ(owner.frequencies.size(), 0u);  // lblFnow belongs to the stepped modes
+  EXPECT_EQ(owner.frequencies.size(), 0u);  // the frequency now playing belongs to the stepped modes
   run.StopOutput();
   EXPECT_FALSE(run.deviceOpen());
   EXPECT_EQ(owner.closed, 1);

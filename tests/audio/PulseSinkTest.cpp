@@ -17,7 +17,7 @@
 #include "PulseSink.h"
 #include "RecordingOwner.h"
 #include "TestProcess.h"
-#include "audio/OutputRun.h"
+#include "output/OutputRun.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
 #include "synth/SpeedMode.h"
@@ -105,7 +105,7 @@ TEST_F(PulseSinkTest, StopDuringPlaybackClosesTheDeviceWithin100ms) {
     g.leftGain = g.rightGain = LevelToGain(20);
     g.speedMode = mode;
     RecordingOwner owner;
-    OutputRun run(g, owner);
+    output::OutputRun run(g, owner, owner.device);
     run.StartOutput();
     ASSERT_TRUE(owner.openErrors.empty()) << owner.openErrors.front();
     owner.PumpUntil(run, [] { return false; }, 700);

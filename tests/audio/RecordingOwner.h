@@ -1,6 +1,7 @@
 #pragma once
 // An owner of the output run for in-process tests: fixed inputs, every effect recorded, and
-// the device's reports woken through a condition variable as `tessimar play` does.
+// its sound device, whose reports are woken through a condition variable as `tessimar play`
+// does. A run is made as OutputRun(g, owner, owner.device).
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -9,12 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "audio/OutputRun.h"
+#include "audio/WaveOut.h"
+#include "output/OutputRun.h"
 
 namespace tessimar::audio::test {
 
-class RecordingOwner : public OutputOwner {
+class RecordingOwner : public output::OutputOwner {
  public:
+
   std::string f1 = "300";
   std::string f2 = "3000";
   int32_t duration = 45;
@@ -22,14 +25,14 @@ class RecordingOwner : public OutputOwner {
   int32_t channelItem = 0;
   bool saveOk = true;
 
-  int opened = 0;       // OutputOpened calls
-  int closed = 0;       // OutputClosed calls
-  int locked = 0;       // ControlsLockedForRun calls
+  int opened = 0;       // RunStarted calls
+  int closed = 0;       // RunStopped calls
+  int locked = 0;       // SettingsLocked calls
   int limitReached = 0;
   bool slowLoopArmed = false;
   bool frequencyVisible = false;
-  std::vector<std::string> frequencies;  // SetFrequencyNow texts, in order
-  std::vector<std::string> markersShown;  // SetLastMarker texts other than "Last at:"
+  std::vector<std::string> frequencies;  // NowPlaying texts, in order
+  std::vector<std::string> markersShown;  // MarkerPassed texts other than "Last at:"
   std::vector<std::string> warnings;      // PlanWarning captions
   std::vector<std::string> openErrors;
   std::vector<std::string> failures;
@@ -43,45 +46,46 @@ class RecordingOwner : public OutputOwner {
   std::string F1Text() override { return f1; }
   std::string F2Text() override { return f2; }
   int32_t DurationSeconds() override { return duration; }
-  bool OctaveMarkerChecked() override { return markers; }
+  bool MarkersWanted() override { return markers; }
   int32_t ChannelItem() override { return channelItem; }
   bool SaveSettings() override { return saveOk; }
-  void OutputOpened() override {
+  void RunStarted() override {
     ++opened;
     if (onOpened) onOpened();
   }
-  void OutputClosed() override {
+  void RunStopped() override {
     ++closed;
     frequencyVisible = false;
     if (onClosed) onClosed();
   }
-  void ControlsLockedForRun() override { ++locked; }
-  void SetFrequencyNow(std::string_view text, bool visible) override {
+  void SettingsLocked() override { ++locked; }
+  void NowPlaying(std::string_view text, bool visible) override {
     frequencies.emplace_back(text);
     frequencyVisible = visible;
   }
-  void SetLastMarker(std::string_view text) override {
+  void MarkerPassed(std::string_view text) override {
     if (text != "Last at:") markersShown.emplace_back(text);
   }
   void PlanWarning(std::string_view caption, std::string_view) override {
     warnings.emplace_back(caption);
   }
   void StartRefused(std::string_view text) override { refusals.emplace_back(text); }
-  void OpenError(std::string_view text) override { openErrors.emplace_back(text); }
-  void DeviceFailed(std::string_view text) override { failures.emplace_back(text); }
-  void ArmSlowLoopTimer(bool armed) override { slowLoopArmed = armed; }
+  void OpenFailed(std::string_view text) override { openErrors.emplace_back(text); }
+  void RunFailed(std::string_view text) override { failures.emplace_back(text); }
+  void ArmRestart(bool armed) override { slowLoopArmed = armed; }
   void WaitForDevice(int32_t maxMillis) override {
     if (duringWait) duringWait();
     WaitForReports(maxMillis);
   }
-  void ReportsQueued() override {
+  // The device's notify (any thread).
+  void ReportsQueued() {
     {
       std::lock_guard lock(mutex_);
       queued_ = true;
     }
     wake_.notify_all();
   }
-  void PlayLimitReached() override { ++limitReached; }
+  void LimitReached() override { ++limitReached; }
 
   // Waits up to maxMillis for a report to be queued.
   void WaitForReports(int32_t maxMillis) {
@@ -91,7 +95,7 @@ class RecordingOwner : public OutputOwner {
   }
 
   // Dispatches reports until done() holds or the time runs out; returns done().
-  bool PumpUntil(OutputRun& run, const std::function<bool()>& done, int32_t maxMillis) {
+  bool PumpUntil(output::OutputRun& run, const std::function<bool()>& done, int32_t maxMillis) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMillis);
     for (;;) {
       run.DispatchReports();
@@ -105,6 +109,11 @@ class RecordingOwner : public OutputOwner {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool queued_ = false;
+
+ public:
+  // The run's device; its reports wake WaitForReports. Last, so that the reports its
+  // destruction queues still find the members above.
+  WaveOut device{[this] { ReportsQueued(); }};
 };
 
 }  // namespace tessimar::audio::test

@@ -169,5 +169,32 @@ TEST_F(WaveOutTest, SecondOpenBeforeTheCloseIsTakenIsRefusedAsAllocated) {
   EXPECT_EQ(ReportsUntilClosed().back().kind, Kind::kClosed);
 }
 
+// Only the default output in the generator's format opens; a refused open leaves nothing open
+// and says why.
+TEST_F(WaveOutTest, NamedDeviceOrOtherFormatIsRefusedBeforeAnythingOpens) {
+  output::OutputFormat mono;
+  mono.channels = 1;
+  output::OutputFormat eightBit;
+  eightBit.bitsPerSample = 8;
+  const struct {
+    const char* id;
+    output::OutputFormat format;
+    uint32_t code;
+  } cases[] = {
+      {"hw:0", output::kGeneratorFormat, kMmNoDriver},
+      {"", mono, kWaveBadFormat},
+      {"", eightBit, kWaveBadFormat},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(device.Open(c.id, c.format, kSteppedLatency), c.code) << c.id;
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_NE(std::strlen(device.openErrorDetail()), 0u);
+  }
+  ASSERT_EQ(device.Open(output::kDefaultDevice, output::kGeneratorFormat, kLoopedLatency),
+            kMmNoError);
+  device.Close();
+  EXPECT_EQ(ReportsUntilClosed().back().kind, Kind::kClosed);
+}
+
 }  // namespace
 }  // namespace tessimar::audio

@@ -12,6 +12,7 @@
 #include "synth/SampleFormat.h"
 #include "synth/SignalBuilder.h"
 #include "synth/SpeedMode.h"
+#include "synth/StartPlan.h"
 #include "wavfile/WavExport.h"
 
 namespace tessimar::cli {
@@ -26,8 +27,9 @@ struct Started {
   CommandOptions options;
   Generator g;
   ManualBars bars;
-  StartOutcome start;
+  StartCheck check;
   std::string problem;
+  std::string usage;  // the start's refusal, as `tessimar export` reports it
 };
 
 // The whole command-line path up to the point where the file would be written.
@@ -35,7 +37,7 @@ void Start(const std::string& line, Started& s) {
   s.problem = Parse(line, s.options);
   if (!s.problem.empty()) return;
   SetUpGenerator(s.options, s.g, s.bars);
-  s.start = ApplyStart(s.options, s.g);
+  s.check = StartOnePass(s.options, s.g, s.usage);
 }
 
 TEST(CommandOptions, NoOptionsGiveTheFirstRunWindow) {
@@ -63,7 +65,7 @@ TEST(CommandOptions, NoOptionsGiveTheFirstRunWindow) {
   EXPECT_EQ(g.nudgeDirection, 2);
   EXPECT_EQ(g.leftPhase, 0u);
   EXPECT_EQ(g.rightPhase, 0u);
-  EXPECT_TRUE(s.start.warnings.empty());
+  EXPECT_TRUE(s.check.warnings.empty());
   EXPECT_FALSE(s.options.phaseStepping);
   EXPECT_EQ(s.options.phaseStep, 6);
   EXPECT_EQ(s.options.phasePeriod, 30);
@@ -116,7 +118,7 @@ TEST(CommandOptions, RangesSetFrequenciesAndFieldTexts) {
     Started s;
     Start(c.args, s);
     ASSERT_EQ(s.problem, "") << c.args;
-    ASSERT_EQ(s.start.problem, "") << c.args;
+    ASSERT_EQ(s.usage, "") << c.args;
     EXPECT_EQ(s.g.f1, c.f1) << c.args;
     EXPECT_EQ(s.g.f2, c.f2) << c.args;
   }
@@ -172,9 +174,9 @@ TEST(CommandOptions, FrequenciesRefusedWhereTheModeUsesThem) {
     Start(c.args, s);
     ASSERT_EQ(s.problem, "") << c.args;
     if (*c.problem) {
-      EXPECT_EQ(s.start.problem.rfind(c.problem, 0), 0u) << c.args << ": " << s.start.problem;
+      EXPECT_EQ(s.usage.rfind(c.problem, 0), 0u) << c.args << ": " << s.usage;
     } else {
-      EXPECT_EQ(s.start.problem, "") << c.args;
+      EXPECT_EQ(s.usage, "") << c.args;
     }
   }
 }
@@ -238,16 +240,16 @@ TEST(CommandOptions, SlowPlanCheckAndItsWarnings) {
     EXPECT_EQ(s.g.stepMillis, c.stepMillis) << c.args;
     EXPECT_EQ(s.g.stepCount, c.stepCount) << c.args;
     if (c.warning) {
-      ASSERT_EQ(s.start.warnings.size(), 1u) << c.args;
-      EXPECT_EQ(s.start.warnings[0].caption, c.warning);
+      ASSERT_EQ(s.check.warnings.size(), 1u) << c.args;
+      EXPECT_EQ(s.check.warnings[0].caption, c.warning);
     } else {
-      EXPECT_TRUE(s.start.warnings.empty()) << c.args;
+      EXPECT_TRUE(s.check.warnings.empty()) << c.args;
     }
   }
   Started s;
   Start("--speed slow --duration 3600", s);
-  ASSERT_EQ(s.start.warnings.size(), 1u);
-  EXPECT_EQ(FormatWarning(s.start.warnings[0]),
+  ASSERT_EQ(s.check.warnings.size(), 1u);
+  EXPECT_EQ(FormatWarning(s.check.warnings[0].caption, s.check.warnings[0].text),
             "Sweep too long or too few steps: Using you requested values results in steps that "
             "exceed 1.3 seconds - outside the program's range.\n  Number of steps will be "
             "increased to 2769");

@@ -127,5 +127,64 @@ TEST(SetStartPhases, RightChannelAQuarterAheadOnlyInQuarterTurnMode) {
   }
 }
 
+// The whole check as every start makes it, and what its parts apply.
+TEST(CheckStart, ParsesRefusesPlansAndApplies) {
+  struct Case {
+    uint8_t mode;
+    const char* f1;
+    const char* f2;
+    int32_t duration;
+    bool warningShown;
+    const char* problem;  // "" accepted
+    bool slowPlan;
+    int32_t stepCount;  // after the plan check (the request is 180)
+    int32_t stepMillis;
+    std::size_t warnings;
+  };
+  const Case cases[] = {
+      {kSlow, "300", "3000", 45, false, "", true, 180, 250, 0},
+      {kSlow, "0", "3000", 45, false, "F1 must be at least 1 Hz", false, 0, 0, 0},
+      {kSlowLoop, "300", "-1", 45, false, "F2 must be at least 1 Hz", false, 0, 0, 0},
+      {kSlow, "300", "3000", 5, false, "", true, 180, 27, 1},
+      {kSlow, "300", "3000", 5, true, "", true, 180, 27, 0},
+      {kSlowLoop, "300", "3000", 3600, false, "", true, 2769, 1300, 1},
+      {kManual, "x", "", 3600, false, "", false, 0, 0, 0},  // fallbacks, no plan outside slow
+      {kWhiteNoise, "0", "0", 45, false, "", false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.f1) + " " + c.f2 + " mode " + std::to_string(c.mode));
+    const StartCheck check = CheckStart(c.mode, 180, c.f1, c.f2, c.duration, c.warningShown);
+    EXPECT_EQ(check.problem, c.problem);
+    EXPECT_EQ(check.slowPlan, c.slowPlan);
+    EXPECT_EQ(check.warnings.size(), c.warnings);
+    Generator g;
+    g.stepCount = 180;
+    g.stepMillis = 1;
+    g.stopping = true;
+    ApplyStartFrequencies(g, check);
+    EXPECT_EQ(g.f1, check.f1.hz);
+    EXPECT_EQ(g.f2, check.f2.hz);
+    ApplyStartPlan(g, check);
+    EXPECT_EQ(g.stepCount, c.slowPlan ? c.stepCount : 180);
+    EXPECT_EQ(g.stepMillis, c.slowPlan ? c.stepMillis : 1);
+  }
+  // Fallbacks parse as the run parses them.
+  const StartCheck fallback = CheckStart(kManual, 180, "x", "", 45, false);
+  EXPECT_EQ(fallback.f1.hz, kF1Fallback);
+  EXPECT_EQ(fallback.f2.hz, kF2Fallback);
+  // The too-long warning names the raised count.
+  const StartCheck tooLong = CheckStart(kSlow, 180, "300", "3000", 3600, false);
+  ASSERT_EQ(tooLong.warnings.size(), 1u);
+  EXPECT_EQ(tooLong.warnings[0].caption, kTooLongCaption);
+  EXPECT_EQ(tooLong.warnings[0].text, std::string(kTooLongText) + "2769");
+
+  Generator g;
+  g.stopping = true;
+  ApplyStartState(g, true, 3);
+  EXPECT_TRUE(g.markersEnabled);
+  EXPECT_EQ(g.rightPhase, kQuarterCycle);
+  EXPECT_FALSE(g.stopping);
+}
+
 }  // namespace
 }  // namespace tessimar

@@ -1,9 +1,9 @@
-#include "audio/MMErrorMessage.h"
+#include "output/MMErrorMessage.h"
 
 #include <array>
 #include <utility>
 
-namespace tessimar::audio {
+namespace tessimar::output {
 namespace {
 
 // Code and text; the constant names are those of the multimedia result codes.
@@ -75,4 +75,4 @@ std::string OpenErrorText(uint32_t code, std::string_view detail) {
   return text;
 }
 
-}  // namespace tessimar::audio
+}  // namespace tessimar::output

@@ -1,10 +1,10 @@
-#include "audio/MMErrorMessage.h"
+#include "output/MMErrorMessage.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace tessimar::audio {
+namespace tessimar::output {
 namespace {
 
 TEST(MMErrorMessage, TableTextsIncludingTheLeadingBlankAndRepeatedTexts) {
@@ -60,4 +60,4 @@ TEST(OpenErrorText, FormatRefusalHasItsOwnTwoLinesOtherCodesThePrefix) {
 }
 
 }  // namespace
-}  // namespace tessimar::audio
+}  // namespace tessimar::output

@@ -1,6 +1,7 @@
-// Offline playing against slow, obvious references: the exported block or plan, hand-placed
-// marker gaps, phase steps placed by the queue rule, and the loop restart.
-#include "synth/PlaybackRenderer.h"
+// Offline playing (the output run over the offline device, as `tessimar export --seconds`
+// drives it) against slow, obvious references: the exported block or plan, hand-placed marker
+// gaps, phase steps placed by the queue rule, and the loop restart.
+#include "output/OfflineRun.h"
 
 #include <gtest/gtest.h>
 
@@ -33,35 +34,40 @@ class CollectingSink final : public SampleSink {
   int64_t refuseAfterValues = -1;
 };
 
-// A generator started the way `tessimar export` starts it.
+// A generator set up the way `tessimar export` sets it up, and its offline run.
 struct StartedRun {
   explicit StartedRun(const std::string& line) {
     EXPECT_EQ(cli::ParseCommandLine(line, options), "");
     cli::SetUpGenerator(options, g, bars);
-    EXPECT_EQ(cli::ApplyStart(options, g).problem, "");
-    settings.durationSeconds = options.durationSeconds;
-    settings.phaseStepping = options.phaseStepping;
-    settings.phaseStepDegrees = options.phaseStep;
-    settings.phaseStepPeriodSeconds = options.phasePeriod;
+    settings = cli::StartSettings(options);
   }
-  // Renders frames frames of playing; the renderer stays for inspection.
+  // Starts an offline run of frames frames in all; the run stays for inspection.
+  void Start(int64_t frames) {
+    run = std::make_unique<output::OfflineRun>(g, settings, &bars);
+    EXPECT_TRUE(run->Start(frames)) << run->refusal() << run->openError();
+  }
+  // Plays frames frames of playing.
   std::vector<int16_t> Play(int64_t frames) {
-    renderer = std::make_unique<PlaybackRenderer>(g, settings, &bars);
+    Start(frames);
     CollectingSink sink;
-    EXPECT_TRUE(renderer->Render(frames, sink));
-    EXPECT_EQ(renderer->framesWritten() * 2, static_cast<int64_t>(sink.samples.size()));
+    EXPECT_TRUE(run->Play(sink));
+    EXPECT_EQ(run->framesWritten() * 2, static_cast<int64_t>(sink.samples.size()));
+    EXPECT_EQ(run->FramesFor() * 2, static_cast<int64_t>(sink.samples.size()));
     return sink.samples;
   }
   cli::CommandOptions options;
   Generator g;
   ManualBars bars;
-  PlaybackSettings settings;
-  std::unique_ptr<PlaybackRenderer> renderer;
+  output::OfflineSettings settings;
+  std::unique_ptr<output::OfflineRun> run;
 };
 
 // What one Save As pass writes for the same command line.
 std::vector<int16_t> SaveAsPass(const std::string& line) {
   StartedRun r(line);
+  std::string usage;
+  cli::StartOnePass(r.options, r.g, usage);
+  EXPECT_EQ(usage, "");
   CollectingSink sink;
   PrepareSignal(r.g, &sink, &r.bars);
   return sink.samples;
@@ -75,7 +81,7 @@ bool AllZero(const std::vector<int16_t>& v, std::size_t from, std::size_t count)
 }
 
 // The looped modes repeat exactly the block a Save As writes, cut at the requested length.
-TEST(PlaybackRenderer, LoopedModesRepeatTheBlock) {
+TEST(OfflinePlay, LoopedModesRepeatTheBlock) {
   for (const char* line : {"", "--speed fast-stepped --trigger", "--speed pink",
                            "--speed impulse --channels 180", "--speed white --seed 9"}) {
     const std::vector<int16_t> block = SaveAsPass(line);
@@ -93,7 +99,7 @@ TEST(PlaybackRenderer, LoopedModesRepeatTheBlock) {
 
 // Without markers or phase steps, playing a slow sweep gives the Save As bytes, and it ends by
 // itself at the end of the plan.
-TEST(PlaybackRenderer, SlowSweepPlaysTheExportedPlan) {
+TEST(OfflinePlay, SlowSweepPlaysTheExportedPlan) {
   for (const char* line : {"--speed slow", "--speed slow --sweep linear --range wide",
                            "--speed slow --duration 5 --channels 90",
                            "--speed slow --duration 10 --steps 7 --waveform square"}) {
@@ -101,13 +107,16 @@ TEST(PlaybackRenderer, SlowSweepPlaysTheExportedPlan) {
     StartedRun r(line);
     const int64_t planFrames = static_cast<int64_t>(plan.size() / 2);
     {
-      PlaybackRenderer probe(r.g, r.settings, &r.bars);
-      EXPECT_EQ(probe.FramesFor(int64_t{1} << 40), planFrames) << line;
-      EXPECT_EQ(probe.FramesFor(100), 100) << line;
+      StartedRun probe(line);
+      probe.Start(int64_t{1} << 40);
+      EXPECT_EQ(probe.run->FramesFor(), planFrames) << line;
+      StartedRun shortProbe(line);
+      shortProbe.Start(100);
+      EXPECT_EQ(shortProbe.run->FramesFor(), 100) << line;
     }
     const std::vector<int16_t> out = r.Play(planFrames + 44100 * 10);
     EXPECT_EQ(out, plan) << line;
-    EXPECT_EQ(r.renderer->restarts(), 0);
+    EXPECT_EQ(r.run->restarts(), 0);
   }
   // Cut in the middle of a step: the same samples, only fewer.
   const std::vector<int16_t> plan = SaveAsPass("--speed slow");
@@ -129,7 +138,7 @@ std::vector<int> SilentSteps(const std::vector<int16_t>& out, int steps, int ste
 }
 
 // Markers silence the first step of each new half-octave band; the plan still advances.
-TEST(PlaybackRenderer, MarkerGapsOfAWideSweep) {
+TEST(OfflinePlay, MarkerGapsOfAWideSweep) {
   {
     StartedRun r("--speed slow --range wide --markers");
     const std::vector<int16_t> out = r.Play(int64_t{1} << 30);
@@ -182,7 +191,7 @@ std::vector<int16_t> SteadyReference(const Generator& g, long double hz, int buf
 // period, the step is pending, and the buffer refilled next (two buffers later, since one is
 // always queued ahead) starts with it. 250 ms buffers, 5 s period: buffers 19 and 39 complete
 // the periods, so buffers 21 and 41 carry the steps.
-TEST(PlaybackRenderer, PhaseStepsLandTwoBuffersAfterThePeriod) {
+TEST(OfflinePlay, PhaseStepsLandTwoBuffersAfterThePeriod) {
   for (const char* channels : {"in-phase", "90"}) {
     StartedRun r(std::string("--speed no-sweep --f1 1000 --phase-step 90 --phase-period 5 --channels ") +
           channels);
@@ -194,7 +203,7 @@ TEST(PlaybackRenderer, PhaseStepsLandTwoBuffersAfterThePeriod) {
       ASSERT_EQ(out[i], want[i]) << channels << " value " << i << " (buffer "
                                  << i / (2 * 11025) << ")";
     }
-    EXPECT_EQ(r.renderer->clock().playedFrames(), 45 * 11025);
+    EXPECT_EQ(r.run->clock().playedFrames(), 45 * 11025);
   }
   // Without phase stepping the tone runs on unbroken.
   StartedRun r("--speed no-sweep --f1 1000");
@@ -204,7 +213,7 @@ TEST(PlaybackRenderer, PhaseStepsLandTwoBuffersAfterThePeriod) {
 
 // "Slow - loop": the plan, one second of silence, the plan again from its first step with the
 // start phases; the pause is not played time for the phase-step clock.
-TEST(PlaybackRenderer, SlowLoopRestartsAfterOneSecond) {
+TEST(OfflinePlay, SlowLoopRestartsAfterOneSecond) {
   const std::string line = "--speed slow-loop --duration 5 --steps 10 --channels 90";
   const std::vector<int16_t> plan = SaveAsPass(line);
   ASSERT_EQ(plan.size(), 2u * 10 * 22050);
@@ -219,23 +228,63 @@ TEST(PlaybackRenderer, SlowLoopRestartsAfterOneSecond) {
   EXPECT_TRUE(std::equal(plan.begin(), plan.end(), out.begin() + planValues + pause));
   EXPECT_TRUE(AllZero(out, 2 * planValues + pause, pause));
   EXPECT_TRUE(std::equal(out.begin() + 2 * (planValues + pause), out.end(), plan.begin()));
-  EXPECT_EQ(r.renderer->restarts(), 2);
+  EXPECT_EQ(r.run->restarts(), 2);
 
   StartedRun stepped(line + " --phase-step 30 --phase-period 5");
   stepped.Play(2 * planFrames + 44100);
-  EXPECT_EQ(stepped.renderer->clock().playedFrames(), 2 * planFrames);
+  EXPECT_EQ(stepped.run->clock().playedFrames(), 2 * planFrames);
 }
 
-// A sink that refuses stops the render at once and says so.
-TEST(PlaybackRenderer, RefusingSinkStopsTheRender) {
-  for (const char* line : {"--speed slow", "--speed fast-stepped", "--speed no-sweep"}) {
+// A sink that refuses stops the run at once (a device failure) and says so; the run is idle.
+TEST(OfflinePlay, RefusingSinkStopsTheRun) {
+  const struct {
+    const char* line;
+    int64_t refuseAfterFrames;
+  } cases[] = {
+      {"--speed slow", 100000},
+      {"--speed fast-stepped", 100000},
+      {"--speed no-sweep", 100000},
+      // Inside the second of silence after the first 220500-frame plan.
+      {"--speed slow-loop --duration 5 --steps 10", 250000},
+  };
+  for (const auto& [line, refuseAfterFrames] : cases) {
     StartedRun r(line);
-    PlaybackRenderer p(r.g, r.settings, &r.bars);
+    r.Start(44100 * 20);
     CollectingSink sink;
-    sink.refuseAfterValues = 2 * 100000;
-    EXPECT_FALSE(p.Render(44100 * 20, sink)) << line;
-    EXPECT_LE(p.framesWritten(), 100000) << line;
-    EXPECT_EQ(p.framesWritten() * 2, static_cast<int64_t>(sink.samples.size())) << line;
+    sink.refuseAfterValues = 2 * refuseAfterFrames;
+    EXPECT_FALSE(r.run->Play(sink)) << line;
+    EXPECT_LE(r.run->framesWritten() * 2, sink.refuseAfterValues) << line;
+    EXPECT_GT(r.run->framesWritten(), 0) << line;
+    EXPECT_EQ(r.run->framesWritten() * 2, static_cast<int64_t>(sink.samples.size())) << line;
+    EXPECT_FALSE(r.g.running) << line;
+  }
+}
+
+// The start's checks are the run's own: frequencies refused in the mode, the plan warnings
+// once, the plan raised for steps over 1.3 s.
+TEST(OfflinePlay, StartMakesTheRunsChecks) {
+  {
+    StartedRun r("--speed slow --f1 0");
+    output::OfflineRun run(r.g, r.settings, &r.bars);
+    EXPECT_FALSE(run.Start(44100));
+    EXPECT_EQ(run.refusal(), "F1 must be at least 1 Hz");
+    EXPECT_EQ(cli::StartProblemUsage(run.refusal(), r.settings), "--f1: F1 must be at least 1 Hz (\"0\")");
+  }
+  {
+    StartedRun r("--speed slow-loop --duration 1 --steps 180");
+    r.Start(int64_t{44100} * 30);
+    ASSERT_EQ(r.run->warnings().size(), 1u);
+    EXPECT_EQ(r.run->warnings()[0].caption, "Sweep too short or too many steps");
+    CollectingSink sink;
+    EXPECT_TRUE(r.run->Play(sink));
+    EXPECT_GE(r.run->restarts(), 4);
+    EXPECT_EQ(r.run->warnings().size(), 1u);  // the restarts do not warn again
+  }
+  {
+    StartedRun r("--speed slow --duration 3600");
+    r.Start(100);
+    EXPECT_EQ(r.g.stepCount, 2769);
+    EXPECT_EQ(r.g.stepMillis, 1300);
   }
 }
 

@@ -1,10 +1,10 @@
-#include "audio/OutputRun.h"
+#include "output/OutputRun.h"
 
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
-#include "audio/MMErrorMessage.h"
+#include "output/MMErrorMessage.h"
 #include "synth/Captions.h"
 #include "synth/Generator.h"
 #include "synth/PhaseStepClock.h"
@@ -14,7 +14,7 @@
 #include "synth/StepRefill.h"
 #include "synth/ToneTable.h"
 
-namespace tessimar::audio {
+namespace tessimar::output {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -29,12 +29,10 @@ constexpr std::string_view kNeverClosed =
 
 }  // namespace
 
-OutputRun::OutputRun(Generator& g, OutputOwner& owner, ManualTuning* manual,
-                     PhaseStepClock* clock)
-    : g_(g), owner_(owner), manual_(manual), clock_(clock),
-      device_([this] { owner_.ReportsQueued(); }) {}
+OutputRun::OutputRun(Generator& g, OutputOwner& owner, OutputDevice& device,
+                     ManualTuning* manual, PhaseStepClock* clock)
+    : g_(g), owner_(owner), manual_(manual), clock_(clock), device_(device) {}
 
-// The device's destructor resets and closes it; the owner is no longer told about it.
 OutputRun::~OutputRun() = default;
 
 bool OutputRun::running() const { return g_.running; }
@@ -55,53 +53,45 @@ void OutputRun::StartOutput() {
   if (device_.isOpen()) WaitForClose();
   if (g_.running || device_.isOpen()) return;
   // A pending "Slow - loop" restart belongs to the run that just ended; this start replaces it.
-  owner_.ArmSlowLoopTimer(false);
+  owner_.ArmRestart(false);
 
-  const ParsedFrequency p1 = ParseFrequencyText(owner_.F1Text(), kF1Fallback);
-  const ParsedFrequency p2 = ParseFrequencyText(owner_.F2Text(), kF2Fallback);
-  g_.f1 = p1.hz;
-  g_.f2 = p2.hz;
-  const std::string problem = FrequencyProblem(g_.speedMode, p1, p2);
-  if (!problem.empty()) {
-    owner_.StartRefused(problem);
+  const std::string f1Text = owner_.F1Text();
+  const std::string f2Text = owner_.F2Text();
+  const StartCheck check = CheckStart(g_.speedMode, g_.stepCount, f1Text, f2Text,
+                                      owner_.DurationSeconds(), stepWarningShown_);
+  ApplyStartFrequencies(g_, check);
+  if (!check.problem.empty()) {
+    owner_.StartRefused(check.problem);
     return;
   }
 
-  if (IsSlowMode(g_.speedMode)) {
-    const SlowPlan plan = CheckSlowPlan(g_.stepCount, owner_.DurationSeconds(), stepWarningShown_);
-    if (plan.warnTooShort) owner_.PlanWarning(kTooShortCaption, kTooShortText);
-    if (plan.warnTooLong) {
-      owner_.PlanWarning(kTooLongCaption,
-                         std::string(kTooLongText) + std::to_string(plan.stepCount));
-    }
+  if (check.slowPlan) {
+    for (const StartWarning& w : check.warnings) owner_.PlanWarning(w.caption, w.text);
     stepWarningShown_ = true;
-    g_.stepCount = plan.stepCount;
-    g_.stepMillis = plan.stepMillis;
+    ApplyStartPlan(g_, check);
   }
 
   if (!owner_.SaveSettings()) return;
-  g_.markersEnabled = owner_.OctaveMarkerChecked();
-  owner_.SetLastMarker(kMarkerIdleCaption);
-  SetStartPhases(g_, owner_.ChannelItem());
-  g_.stopping = false;
+  const bool markers = owner_.MarkersWanted();
+  owner_.MarkerPassed(kMarkerIdleCaption);
+  ApplyStartState(g_, markers, owner_.ChannelItem());
 
   // A modal box above may have let a start or stop through the owner's event loop.
   if (g_.running || device_.isOpen()) return;
   device_.SetPlayLimit(playLimit_);
-  const uint32_t code =
-      device_.Open(IsLoopedMode(g_.speedMode) ? kLoopedLatency : kSteppedLatency);
+  const uint32_t code = device_.Open(kDefaultDevice, kGeneratorFormat,
+                                     IsLoopedMode(g_.speedMode) ? kLoopedLatency : kSteppedLatency);
   if (code != kMmNoError) {
     g_.running = false;
-    owner_.OpenError(OpenErrorText(code, device_.openErrorDetail()));
+    owner_.OpenFailed(OpenErrorText(code, device_.openErrorDetail()));
     return;
   }
   g_.running = true;
   opened_ = false;
   playedToEnd_ = false;
-  owner_.ControlsLockedForRun();
-  g_.deviceClosed = false;
+  owner_.SettingsLocked();
   if (IsSteppedMode(g_.speedMode)) {
-    owner_.SetFrequencyNow(std::to_string(g_.f1) + " Hz", true);
+    owner_.NowPlaying(std::to_string(g_.f1) + " Hz", true);
   }
 }
 
@@ -110,7 +100,7 @@ void OutputRun::MMWomOpen() {
   // A stop that came before this report has already asked the device to close; nothing is to
   // be prepared or queued.
   if (g_.stopping || !g_.running) return;
-  owner_.OutputOpened();
+  owner_.RunStarted();
   if (!g_.leftTableValid) BuildLeftTable(g_);
   if (!g_.rightTableValid) BuildRightTable(g_);
 
@@ -138,7 +128,7 @@ void OutputRun::Refill(WaveHeader& header) {
   if (RefillStepBuffer(g_, header, device_) == RefillResult::kMarkerGap) {
     // The gap stands for the step that entered the new band; its frequency is the one the
     // refill issued, before it moved on.
-    owner_.SetLastMarker(MarkerCaption(g_.lastIssuedFrequency));
+    owner_.MarkerPassed(MarkerCaption(g_.lastIssuedFrequency));
   }
 }
 
@@ -150,7 +140,7 @@ void OutputRun::MMWomDone(WaveHeader* header) {
         clock_->Played(header->bufferLength / kBytesPerFrame, g_);
       }
       if (g_.buffersDone < g_.stepIndex) {
-        owner_.SetFrequencyNow(FrequencyCaption(g_.lastIssuedFrequency), true);
+        owner_.NowPlaying(FrequencyCaption(g_.lastIssuedFrequency), true);
         if (header != nullptr) Refill(*header);
       } else {
         g_.stopping = true;
@@ -168,19 +158,18 @@ void OutputRun::MMWomDone(WaveHeader* header) {
 void OutputRun::MMWomClose() {
   std::vector<long double>().swap(g_.stepPlan);
   opened_ = false;
-  g_.deviceClosed = true;
-  owner_.OutputClosed();
+  owner_.RunStopped();
   // Only a sweep that played to its end loops; a stop or a restart has no business restarting.
-  if (g_.speedMode == kSlowLoop && playedToEnd_) owner_.ArmSlowLoopTimer(true);
+  if (g_.speedMode == kSlowLoop && playedToEnd_) owner_.ArmRestart(true);
   if (failurePending_) {
     failurePending_ = false;
     const std::string text = std::move(failureText_);
     failureText_.clear();
-    owner_.DeviceFailed(text);
+    owner_.RunFailed(text);
   }
 }
 
-void OutputRun::HandleFailure(const WaveOutReport& report) {
+void OutputRun::HandleFailure(const DeviceReport& report) {
   if (failurePending_) return;
   failurePending_ = true;
   failureText_ = kFailedWhilePlaying;
@@ -199,23 +188,23 @@ void OutputRun::HandleFailure(const WaveOutReport& report) {
 }
 
 void OutputRun::DispatchReports() {
-  WaveOutReport report;
+  DeviceReport report;
   while (device_.TakeReport(report)) {
     switch (report.kind) {
-      case WaveOutReport::Kind::kOpened:
+      case DeviceReport::Kind::kOpened:
         MMWomOpen();
         break;
-      case WaveOutReport::Kind::kDone:
+      case DeviceReport::Kind::kDone:
         MMWomDone(report.header);
         break;
-      case WaveOutReport::Kind::kClosed:
+      case DeviceReport::Kind::kClosed:
         MMWomClose();
         break;
-      case WaveOutReport::Kind::kFailed:
+      case DeviceReport::Kind::kFailed:
         HandleFailure(report);
         break;
-      case WaveOutReport::Kind::kLimitReached:
-        owner_.PlayLimitReached();
+      case DeviceReport::Kind::kLimitReached:
+        owner_.LimitReached();
         break;
     }
   }
@@ -250,11 +239,10 @@ void OutputRun::WaitForClose() {
 
 void OutputRun::StopOutput() {
   if (!g_.running) return;
-  owner_.ArmSlowLoopTimer(false);
+  owner_.ArmRestart(false);
   g_.stopping = true;
   const int32_t held = device_.Reset();
   g_.running = false;
-  g_.deviceClosed = false;
   // Nothing queued (stopped before the open report was handled): no done report will come to
   // close the device, so close it here.
   if (held == 0) device_.Close();
@@ -266,11 +254,11 @@ void OutputRun::RestartIfRunning() {
   if (g_.running) StartOutput();
 }
 
-void OutputRun::BitBtnStartStopClick() {
+void OutputRun::Toggle() {
   if (inStopWait_) return;
   if (g_.running) {
     StopOutput();
-    owner_.ArmSlowLoopTimer(false);
+    owner_.ArmRestart(false);
     stepWarningShown_ = false;
   } else {
     StartOutput();
@@ -279,4 +267,4 @@ void OutputRun::BitBtnStartStopClick() {
 
 void OutputRun::Nudge(bool up) { g_.nudgeDirection = up ? 0 : 1; }
 
-}  // namespace tessimar::audio
+}  // namespace tessimar::output

@@ -1,0 +1,65 @@
+#pragma once
+// An output device without a clock: what would be played goes into a SampleSink as fast as the
+// owner asks for it. Headers play in the order submitted, a looped header repeats, each is
+// reported done once its bytes have gone to the sink, the play limit stops at exactly its
+// frame, Close reports kClosed. Nothing plays by itself: each PlayNext plays one pass of the
+// oldest header. A sink that refuses a write is a device failure (kFailed).
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "output/OutputDevice.h"
+
+namespace tessimar {
+class SampleSink;
+}
+
+namespace tessimar::output {
+
+class OfflineDevice final : public OutputDevice {
+ public:
+  OfflineDevice() = default;
+  OfflineDevice(const OfflineDevice&) = delete;
+  OfflineDevice& operator=(const OfflineDevice&) = delete;
+
+  // Where played frames go (nullptr: nothing can play). Kept by reference; may change between
+  // opens or while open.
+  void SetSink(SampleSink* sink) { sink_ = sink; }
+
+  // Plays one pass of the oldest header (up to the play limit) into the sink and queues the
+  // reports that follow from it. false when nothing could play: not open, closing, failed,
+  // limit reached, nothing queued or no sink.
+  bool PlayNext();
+
+  // Only the default device (empty id; anything else: kMmNoDriver) in the generator's format
+  // (else kWaveBadFormat). The latency is ignored: nothing is buffered.
+  uint32_t Open(const std::string& deviceId, const OutputFormat& format,
+                double latencySeconds) override;
+  const char* openErrorDetail() const override { return openDetail_; }
+  void Submit(WaveHeader& header) override;
+  int32_t Reset() override;
+  void Close() override;
+  bool TakeReport(DeviceReport& report) override;
+  void Abandon() override;
+  void SetPlayLimit(int64_t frames) override { playLimit_ = frames; }
+  bool isOpen() const override { return open_; }
+  int64_t underruns() const override { return 0; }
+  int64_t framesPlayed() const override { return played_; }
+  double outputLatencySeconds() const override { return 0.0; }
+
+ private:
+  void Push(DeviceReport::Kind kind, WaveHeader* header = nullptr);
+
+  SampleSink* sink_ = nullptr;
+  std::deque<WaveHeader*> queue_;   // submitted, not yet handed back; front plays next
+  std::deque<DeviceReport> reports_;
+  uint32_t passes_ = 0;             // passes the front header has played (finite loops)
+  int64_t playLimit_ = -1;
+  int64_t played_ = 0;              // frames of this open written to the sink
+  const char* openDetail_ = "";
+  bool open_ = false;
+  bool closing_ = false;
+  bool stalled_ = false;            // failed or at the play limit: nothing more plays
+};
+
+}  // namespace tessimar::output

@@ -1,0 +1,101 @@
+#include "output/OfflineRun.h"
+
+#include <algorithm>
+#include <array>
+
+#include "synth/Generator.h"
+#include "synth/SampleFormat.h"
+#include "synth/SampleSink.h"
+#include "synth/SpeedMode.h"
+#include "synth/SignalBuilder.h"
+
+namespace tessimar::output {
+
+OfflineRun::OfflineRun(Generator& g, const OfflineSettings& settings, ManualTuning* manual)
+    : g_(g),
+      settings_(settings),
+      clock_(settings.phaseStepping, settings.phaseStepDegrees, settings.phaseStepPeriodSeconds),
+      run_(g, *this, device_, manual, &clock_) {}
+
+OfflineRun::~OfflineRun() = default;
+
+int64_t OfflineRun::framesWritten() const {
+  return closedFrames_ + silence_ + (device_.isOpen() ? device_.framesPlayed() : 0);
+}
+
+bool OfflineRun::Start(int64_t totalFrames) {
+  total_ = std::max<int64_t>(totalFrames, 0);
+  return StartOpen();
+}
+
+bool OfflineRun::StartOpen() {
+  refusal_.clear();
+  openError_.clear();
+  run_.SetPlayLimit(total_ - framesWritten());
+  run_.Toggle();
+  return run_.running();
+}
+
+int64_t OfflineRun::FramesFor() const {
+  if (g_.speedMode == kSlow) {
+    const int64_t plan =
+        int64_t{std::max(g_.stepCount, 0)} * (StepBytes(g_.stepMillis) / kBytesPerFrame);
+    return std::min(plan, total_);
+  }
+  return total_;
+}
+
+bool OfflineRun::Play(SampleSink& sink) {
+  sink_ = &sink;
+  device_.SetSink(&sink);
+  for (;;) {
+    run_.DispatchReports();
+    if (failed_ || framesWritten() >= total_) break;
+    if (restartArmed_) {
+      // The restart is due: the owner disarms it and toggles, as the window's timer does.
+      restartArmed_ = false;
+      ++restarts_;
+      if (!StartOpen()) break;
+      continue;
+    }
+    if (!run_.running() && !device_.isOpen()) break;  // ended by itself ("Slow")
+    if (!device_.PlayNext()) break;                    // nothing left that could play
+  }
+  run_.StopOutput();
+  device_.SetSink(nullptr);
+  sink_ = nullptr;
+  return !failed_;
+}
+
+void OfflineRun::RunStopped() { closedFrames_ += device_.framesPlayed(); }
+
+void OfflineRun::PlanWarning(std::string_view caption, std::string_view text) {
+  warnings_.push_back({std::string(caption), std::string(text)});
+}
+
+void OfflineRun::ArmRestart(bool armed) {
+  if (!armed) {
+    restartArmed_ = false;
+    return;
+  }
+  if (restartArmed_) return;
+  restartArmed_ = true;
+  // The second the device stays closed before the restart: silence, up to the frames asked for.
+  if (!WriteSilence(std::min<int64_t>(kSampleRate, total_ - framesWritten()))) failed_ = true;
+}
+
+bool OfflineRun::WriteSilence(int64_t frames) {
+  static constexpr std::array<int16_t, 2 * 4410> kSilence{};  // 100 ms
+  while (frames > 0) {
+    if (sink_ == nullptr) return false;
+    const int64_t n = std::min<int64_t>(frames, kSilence.size() / kChannels);
+    if (!sink_->WriteSamples(kSilence.data(), static_cast<std::size_t>(n) * kChannels)) {
+      return false;
+    }
+    silence_ += n;
+    frames -= n;
+  }
+  return true;
+}
+
+}  // namespace tessimar::output

@@ -1,0 +1,59 @@
+#pragma once
+// What an output run needs from the one who runs it (the window, `tessimar play`, the offline
+// player): the start's inputs, the saving of settings, and the run's events in its own terms.
+// Every call comes on the owner's thread, from inside an OutputRun member function.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tessimar::output {
+
+class OutputOwner {
+ public:
+  virtual ~OutputOwner() = default;
+
+  // --- Inputs read by a start ---
+  virtual std::string F1Text() = 0;        // the F1 frequency as typed (Hz)
+  virtual std::string F2Text() = 0;        // the F2 frequency as typed (Hz)
+  virtual int32_t DurationSeconds() = 0;   // slow-sweep duration (clamped to 5..3600 by the run)
+  virtual bool MarkersWanted() = 0;        // half-octave marker gaps in this run
+  virtual int32_t ChannelItem() = 0;       // channel relation item index, 3 is "90 degrees"
+
+  // Saves the settings before the device opens. false abandons the start; the owner has
+  // already shown why.
+  virtual bool SaveSettings() = 0;
+
+  // --- Events ---
+  // The device has opened and the first buffers are being queued.
+  virtual void RunStarted() = 0;
+  // The device has closed (by a stop, a sweep played to its end, or a failure): the run is
+  // idle and the settings it locked may change again.
+  virtual void RunStopped() = 0;
+  // A successful open: the channel relation, the markers and F1/F2 are fixed for this run.
+  virtual void SettingsLocked() = 0;
+  // The frequency now playing in the stepped modes ("%.0f Hz"), and whether it is to be shown.
+  virtual void NowPlaying(std::string_view text, bool visible) = 0;
+  // The last marker passed: "Last at:" at a start, "Last at:\r1414 Hz" after a marker gap.
+  virtual void MarkerPassed(std::string_view text) = 0;
+  // A slow-sweep plan warning, to be acknowledged before the start goes on. text may hold '\r'.
+  virtual void PlanWarning(std::string_view caption, std::string_view text) = 0;
+  // F1/F2 that cannot be played in this mode; nothing was saved or opened.
+  virtual void StartRefused(std::string_view text) = 0;
+  // The device could not be opened; the run is idle again when this is called.
+  virtual void OpenFailed(std::string_view text) = 0;
+  // The device failed while playing, or never reported closing; the run has gone idle (after
+  // RunStopped) when this is called.
+  virtual void RunFailed(std::string_view text) = 0;
+  // The "Slow - loop" restart, one second after a sweep played to its end: armed true,
+  // disarmed false. Arming while armed must not move the restart. When it is due the owner
+  // disarms it and calls OutputRun::Toggle.
+  virtual void ArmRestart(bool armed) = 0;
+  // The nested wait of a stop: handle the owner's pending events (which may include a
+  // DispatchReports call) for at most maxMillis, returning early once the device has queued a
+  // report. The stop calls DispatchReports itself between waits.
+  virtual void WaitForDevice(int32_t maxMillis) = 0;
+  // The play limit set with SetPlayLimit has played out (the run itself does not stop).
+  virtual void LimitReached() {}
+};
+
+}  // namespace tessimar::output

@@ -1,0 +1,97 @@
+#pragma once
+// One output run of the generator through an output device: start (frequency texts, slow-sweep
+// plan check, start phases, device open), the three device reports (opened, buffer done,
+// closed), stop with its bounded wait, restart and the start/stop toggle. The window and
+// `tessimar play` drive it over the sound device, `tessimar export --seconds` over the offline
+// device; what the owner shows or decides goes through OutputOwner. Every member function runs
+// on the owner's thread.
+#include <cstdint>
+#include <string>
+
+#include "output/OutputDevice.h"
+#include "output/OutputOwner.h"
+
+namespace tessimar {
+struct Generator;
+class ManualTuning;
+class PhaseStepClock;
+}  // namespace tessimar
+
+namespace tessimar::output {
+
+class OutputRun {
+ public:
+  // g, owner, device and manual (may be nullptr: both tones at f1 in "Manual") outlive the
+  // run; the device is the run's alone while the run lives.
+  // clock, when given, is fed each handed-back buffer's frames before the buffer is refilled
+  // (phase stepping counted in played audio); the window passes nullptr and writes
+  // g.pendingPhaseStep from its own timer.
+  OutputRun(Generator& g, OutputOwner& owner, OutputDevice& device,
+            ManualTuning* manual = nullptr, PhaseStepClock* clock = nullptr);
+  // Leaves the device as it is: a device resets and closes itself when it is destroyed, and
+  // the owner is no longer told about it.
+  ~OutputRun();
+  OutputRun(const OutputRun&) = delete;
+  OutputRun& operator=(const OutputRun&) = delete;
+
+  // Start: stop a running output first, F1/F2 from the owner's texts (150/300 fallbacks), the
+  // frequency check, the slow-sweep plan check (warnings once until stepWarningShown is
+  // cleared), SaveSettings, markers, "Last at:", start phases, stopping := false, open. The
+  // checks are CheckStart's (synth/StartPlan.h).
+  // Refused (nothing happens) while StopOutput is waiting for the device to close.
+  void StartOutput();
+  // Stop: no-op unless running. Returns once the device has reported closing, or after the
+  // bound (kStopWaitMillis): then the device is abandoned, the run goes idle through the
+  // closed handler and DeviceFailed is reported.
+  void StopOutput();
+  // stepWarningShown := false; then restart with the present settings when running.
+  void RestartIfRunning();
+  // Stop when running (then disarm the restart, clear stepWarningShown), else start.
+  void Toggle();
+  // One step up (up true) or down in "Manual" at the next refill (sets g.nudgeDirection).
+  void Nudge(bool up);
+
+  // Handles every report the device has queued, in order. Owner's thread only; safe to call
+  // when nothing is queued and from inside the owner's nested wait.
+  void DispatchReports();
+
+  // `--seconds`: the device plays exactly frames frames in the next open, then LimitReached is
+  // reported. Negative: no limit.
+  void SetPlayLimit(int64_t frames);
+
+  bool running() const;
+  bool stopWaiting() const { return inStopWait_; }  // inside StopOutput's wait
+  bool deviceOpen() const;     // from a successful open until the closed report was handled
+  bool stepWarningShown() const { return stepWarningShown_; }
+  void setStepWarningShown(bool shown) { stepWarningShown_ = shown; }
+  bool sweepPlayedToEnd() const { return playedToEnd_; }  // the last run ended by itself
+  int64_t underruns() const;   // gaps the device reported, over the run's life
+  int64_t framesPlayed() const;  // frames the present (or last) open has played
+  double outputLatencySeconds() const;  // the device's latency of the open stream
+
+  // The longest StopOutput waits for the closed report.
+  static constexpr int32_t kStopWaitMillis = 2000;
+
+ private:
+  void MMWomOpen();
+  void MMWomDone(WaveHeader* header);
+  void MMWomClose();
+  void HandleFailure(const DeviceReport& report);
+  void Refill(WaveHeader& header);
+  void WaitForClose();  // StopOutput's bounded wait; abandons a device that never closes
+
+  Generator& g_;
+  OutputOwner& owner_;
+  ManualTuning* manual_ = nullptr;
+  PhaseStepClock* clock_ = nullptr;
+  OutputDevice& device_;
+  bool stepWarningShown_ = false;
+  bool inStopWait_ = false;
+  bool opened_ = false;        // the opened report of the present open has been handled
+  bool playedToEnd_ = false;   // the plan of the last run played to its end
+  bool failurePending_ = false;  // a mid-run failure is being closed; report it at the close
+  std::string failureText_;
+  int64_t playLimit_ = -1;
+};
+
+}  // namespace tessimar::output

@@ -1,0 +1,188 @@
+// The offline device against the OutputDevice contract: order, loops, the play limit, reset,
+// close, a refusing sink and the opens it refuses.
+#include "output/OfflineDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "output/MMErrorMessage.h"
+#include "synth/SampleSink.h"
+
+namespace tessimar::output {
+namespace {
+
+using Kind = DeviceReport::Kind;
+
+class CollectingSink final : public SampleSink {
+ public:
+  bool WriteSamples(const int16_t* values, std::size_t count) override {
+    if (refuse) return false;
+    samples.insert(samples.end(), values, values + count);
+    return true;
+  }
+  std::vector<int16_t> samples;
+  bool refuse = false;
+};
+
+// A header over frames frames whose left samples count up from first (right: negated).
+struct Buffer {
+  Buffer(int frames, int16_t first, bool looped = false) : data(2 * frames) {
+    for (int i = 0; i < frames; ++i) {
+      data[2 * i] = static_cast<int16_t>(first + i);
+      data[2 * i + 1] = static_cast<int16_t>(-(first + i));
+    }
+    header.data = data.data();
+    header.bufferLength = static_cast<uint32_t>(frames) * 4;
+    if (looped) {
+      header.flags = kHeaderBeginLoop | kHeaderEndLoop;
+      header.loops = kLoopForever;
+    }
+  }
+  std::vector<int16_t> data;
+  WaveHeader header;
+};
+
+class OfflineDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { device.SetSink(&sink); }
+  uint32_t Open() { return device.Open(kDefaultDevice, kGeneratorFormat, kSteppedLatency); }
+  std::vector<DeviceReport> Take() {
+    std::vector<DeviceReport> out;
+    DeviceReport r;
+    while (device.TakeReport(r)) out.push_back(r);
+    return out;
+  }
+  std::vector<int16_t> Left() const {
+    std::vector<int16_t> left;
+    for (std::size_t i = 0; i < sink.samples.size(); i += 2) left.push_back(sink.samples[i]);
+    return left;
+  }
+
+  CollectingSink sink;
+  OfflineDevice device;
+};
+
+TEST_F(OfflineDeviceTest, HeadersPlayInOrderAndAreDoneAfterTheirBytes) {
+  ASSERT_EQ(Open(), kMmNoError);
+  EXPECT_TRUE(device.isOpen());
+  Buffer a(3, 10), b(2, 100);
+  device.Submit(a.header);
+  device.Submit(b.header);
+  std::vector<DeviceReport> r = Take();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].kind, Kind::kOpened);
+  EXPECT_TRUE(sink.samples.empty());  // nothing plays by itself
+
+  ASSERT_TRUE(device.PlayNext());
+  EXPECT_EQ(Left(), (std::vector<int16_t>{10, 11, 12}));
+  r = Take();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].kind, Kind::kDone);
+  EXPECT_EQ(r[0].header, &a.header);
+  ASSERT_TRUE(device.PlayNext());
+  EXPECT_EQ(Left(), (std::vector<int16_t>{10, 11, 12, 100, 101}));
+  EXPECT_EQ(sink.samples[9], -101);
+  EXPECT_EQ(Take()[0].header, &b.header);
+  EXPECT_FALSE(device.PlayNext());  // nothing queued
+  EXPECT_EQ(device.framesPlayed(), 5);
+
+  device.Close();
+  r = Take();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].kind, Kind::kClosed);
+  EXPECT_FALSE(device.isOpen());
+  EXPECT_EQ(Open(), kMmNoError);  // and opens again
+}
+
+TEST_F(OfflineDeviceTest, LoopRepeatsUntilResetAndTheLimitStopsAtItsFrame) {
+  device.SetPlayLimit(7);
+  ASSERT_EQ(Open(), kMmNoError);
+  Take();
+  Buffer loop(3, 1, true);
+  device.Submit(loop.header);
+  int plays = 0;
+  while (device.PlayNext()) ++plays;
+  EXPECT_EQ(plays, 3);
+  EXPECT_EQ(Left(), (std::vector<int16_t>{1, 2, 3, 1, 2, 3, 1}));
+  std::vector<DeviceReport> r = Take();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].kind, Kind::kLimitReached);
+  EXPECT_EQ(device.framesPlayed(), 7);
+  // The looping header is still held: a reset hands it back, once.
+  EXPECT_EQ(device.Reset(), 1);
+  r = Take();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].kind, Kind::kDone);
+  EXPECT_EQ(device.Reset(), 0);
+  device.Close();
+  device.Close();  // a second close does nothing
+  r = Take();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].kind, Kind::kClosed);
+}
+
+TEST_F(OfflineDeviceTest, AHeaderEndingAtTheLimitIsDoneBeforeTheLimitIsReported) {
+  device.SetPlayLimit(4);
+  ASSERT_EQ(Open(), kMmNoError);
+  Take();
+  Buffer a(4, 0), b(4, 50);
+  device.Submit(a.header);
+  device.Submit(b.header);
+  ASSERT_TRUE(device.PlayNext());
+  EXPECT_FALSE(device.PlayNext());
+  const std::vector<DeviceReport> r = Take();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].kind, Kind::kDone);
+  EXPECT_EQ(r[1].kind, Kind::kLimitReached);
+  EXPECT_EQ(sink.samples.size(), 8u);
+  // Close hands back what is still queued before it reports closing.
+  device.Close();
+  const std::vector<DeviceReport> rest = Take();
+  ASSERT_EQ(rest.size(), 2u);
+  EXPECT_EQ(rest[0].header, &b.header);
+  EXPECT_EQ(rest[1].kind, Kind::kClosed);
+}
+
+TEST_F(OfflineDeviceTest, ARefusingSinkIsADeviceFailure) {
+  ASSERT_EQ(Open(), kMmNoError);
+  Take();
+  Buffer a(4, 0);
+  device.Submit(a.header);
+  sink.refuse = true;
+  ASSERT_TRUE(device.PlayNext());
+  const std::vector<DeviceReport> r = Take();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].kind, Kind::kFailed);
+  EXPECT_NE(r[0].detail[0], '\0');
+  EXPECT_EQ(device.framesPlayed(), 0);
+  EXPECT_FALSE(device.PlayNext());  // a failed device plays no more
+}
+
+TEST_F(OfflineDeviceTest, RefusedOpens) {
+  EXPECT_EQ(device.Open("hw:1", kGeneratorFormat, 0.0), kMmNoDriver);
+  EXPECT_NE(device.openErrorDetail()[0], '\0');
+  OutputFormat mono;
+  mono.channels = 1;
+  EXPECT_EQ(device.Open(kDefaultDevice, mono, 0.0), kWaveBadFormat);
+  OutputFormat fast;
+  fast.sampleRate = 48000;
+  EXPECT_EQ(device.Open(kDefaultDevice, fast, 0.0), kWaveBadFormat);
+  EXPECT_FALSE(device.isOpen());
+  ASSERT_EQ(Open(), kMmNoError);
+  EXPECT_EQ(Open(), kMmAllocated);  // until the closed report is taken
+  device.Close();
+  Take();
+  EXPECT_EQ(Open(), kMmNoError);
+  // Abandon drops everything and makes it ready again.
+  Buffer a(2, 0);
+  device.Submit(a.header);
+  device.Abandon();
+  EXPECT_FALSE(device.isOpen());
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(Open(), kMmNoError);
+}
+
+}  // namespace
+}  // namespace tessimar::output
