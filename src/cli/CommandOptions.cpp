@@ -8,6 +8,7 @@
 
 #include "buildinfo/BuildInfo.h"
 #include "cli/UsageError.h"
+#include "synth/Captions.h"
 #include "synth/FrequencyRange.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
@@ -312,15 +313,7 @@ StartCheck StartOnePass(const CommandOptions& o, Generator& g, std::string& usag
 }
 
 std::string FormatWarning(std::string_view caption, std::string_view body) {
-  std::string text = std::string(caption) + ": ";
-  for (char c : body) {
-    if (c == '\r') {
-      text += "\n  ";
-    } else {
-      text += c;
-    }
-  }
-  return text;
+  return std::string(caption) + ": " + ShownLineBreaks(body, "\n  ");
 }
 
 }  // namespace tessimar::cli

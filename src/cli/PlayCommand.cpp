@@ -57,18 +57,7 @@ void DrainWake() {
   }
 }
 
-// A '\r' in a shown text is a line break.
-std::string ForTerminal(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\r') {
-      out += '\n';
-    } else if (c != '\n' || out.empty() || out.back() != '\n') {
-      out += c;
-    }
-  }
-  return out;
-}
+std::string ForTerminal(std::string_view text) { return ShownLineBreaks(text, "\n"); }
 
 // Standard input, when it is a terminal, without line buffering or echo (Ctrl-C still
 // interrupts), so that Page Up and Page Down arrive as they are pressed.

@@ -3,18 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "synth/Captions.h"
+
 namespace tessimar::cli {
 
 int UsageError(std::string_view command, std::string_view message) {
-  std::string line(command);
-  line += ": ";
-  for (char c : message) {
-    if (c == '\n') {
-      line += "; ";
-    } else if (c != '\r') {
-      line += c;
-    }
-  }
+  // CLI11's messages may run over several lines; a usage error stays on one.
+  std::string line = std::string(command) + ": " + ShownLineBreaks(message, "; ");
   while (!line.empty() && (line.back() == ' ' || line.back() == ';')) line.pop_back();
   std::fprintf(stderr, "%s (try --help)\n", line.c_str());
   return kExitUsage;
