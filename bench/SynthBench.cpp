@@ -21,7 +21,7 @@ namespace {
 
 void WideSweep(Generator& g, uint8_t code) {
   testing::SetUpWideSweep(g, code);
-  g.trigger = true;
+  g.selection.trigger = true;
   SetStartPhases(g, 0);
 }
 
@@ -57,8 +57,8 @@ void BM_RefillStepBuffer(benchmark::State& state) {
   const auto millis = static_cast<int32_t>(state.range(0));
   Generator g;
   WideSweep(g, kNoSweep);
-  g.f1 = 1000;
-  g.stepMillis = millis;
+  g.selection.f1 = 1000;
+  g.selection.stepMillis = millis;
   PrepareSignal(g, nullptr);
   DiscardSubmitter submitter;
   for (auto _ : state) {
@@ -80,8 +80,8 @@ void BM_ExportLongestPlan(benchmark::State& state) {
   Generator g;
   WideSweep(g, kSlow);
   const SlowPlan plan = CheckSlowPlan(180, 3600, true);
-  g.stepCount = plan.stepCount;
-  g.stepMillis = plan.stepMillis;
+  g.selection.stepCount = plan.stepCount;
+  g.selection.stepMillis = plan.stepMillis;
   int64_t bytes = 0;
   for (auto _ : state) {
     SetStartPhases(g, 0);

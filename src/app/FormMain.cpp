@@ -101,20 +101,20 @@ FormMain::FormMain(QWidget* parent)
   // Buffers, headers and tables belong to g_ (allocated with it, fixed for its life); the
   // first plan is 180 steps of 250 ms. The used gains start at -1, which no gain takes, so the
   // first level check always finds a change.
-  g_.stepMillis = 250;
+  g_.selection.stepMillis = 250;
   sweepMillis_ = 45000;
-  g_.stepCount = sweepMillis_ / g_.stepMillis;
+  g_.selection.stepCount = sweepMillis_ / g_.selection.stepMillis;
   g_.bufferValues = kBufferValues;
   g_.leftTableValid = false;
   g_.rightTableValid = false;
   g_.pinkNoise = nullptr;
-  g_.lockFrequencies = true;
+  g_.selection.lockFrequencies = true;
   g_.leftGainUsed = -1.0L;
   g_.rightGainUsed = -1.0L;
-  g_.channelMode = 0;
-  g_.waveform = RadioGroupWaveform->ItemIndex();
-  g_.declick = chkDeclick->isChecked();
-  g_.trigger = chkTrigger->isChecked();
+  g_.selection.channelMode = 0;
+  g_.selection.waveform = RadioGroupWaveform->ItemIndex();
+  g_.selection.declick = chkDeclick->isChecked();
+  g_.selection.trigger = chkTrigger->isChecked();
 
   // The stored settings, each into its control in turn (running that control's handler when
   // the value changes, so the order matters: the custom pair before the range that copies it).
@@ -126,8 +126,8 @@ FormMain::FormMain(QWidget* parent)
   BitBtnStartStop->setText(QStringLiteral("&Start   "));
   BitBtnStartStop->SetGlyph(ledOffGlyph_);
 
-  g_.stopping = false;
-  g_.running = false;
+  g_.run.stopping = false;
+  g_.run.running = false;
 
   UpdateLevels();  // gains and level texts; arms the level timer
 
@@ -154,10 +154,10 @@ void FormMain::ReadCreateSettings() {
   for (const Setting s : kCreateReadOrder) {
     switch (s) {
       case Setting::UserF1:
-        g_.userF1 = store_->ReadInt(s);
+        g_.selection.userF1 = store_->ReadInt(s);
         break;
       case Setting::UserF2:
-        g_.userF2 = store_->ReadInt(s);
+        g_.selection.userF2 = store_->ReadInt(s);
         break;
       case Setting::FrequencyRange:
         grpFrequencyRange->SetItemIndex(store_->ReadInt(s));
@@ -242,13 +242,13 @@ void FormMain::FormShow() {
 
 void FormMain::closeEvent(QCloseEvent* event) {
   run_->StopOutput();
-  g_.stopping = true;
+  g_.run.stopping = true;
   TimerSlowLoop->stop();
   event->accept();
 }
 
 FormMain::~FormMain() {
-  g_.stopping = true;
+  g_.run.stopping = true;
   // The close has stopped output; a window destroyed without being closed stops it here.
   run_->StopOutput();
   if (!store_->Save(CurrentSettings()).isEmpty()) {
@@ -284,9 +284,9 @@ SavedSettings FormMain::CurrentSettings() const {
   v.trigger = chkTrigger->isChecked();
   v.leftLevel = tkbLeftLevel->value();
   v.rightLevel = tkbRightLevel->value();
-  v.rangeIndex = g_.rangeIndex;
-  v.f1 = g_.f1;
-  v.f2 = g_.f2;
+  v.rangeIndex = g_.selection.rangeIndex;
+  v.f1 = g_.selection.f1;
+  v.f2 = g_.selection.f2;
   return v;
 }
 
@@ -296,9 +296,9 @@ bool FormMain::SaveSettings() {
     ShowWarning(this, ApplicationTitle(), error);
     return false;
   }
-  if (g_.rangeIndex == kCustomRange) {
-    g_.userF1 = g_.f1;
-    g_.userF2 = g_.f2;
+  if (g_.selection.rangeIndex == kCustomRange) {
+    g_.selection.userF1 = g_.selection.f1;
+    g_.selection.userF2 = g_.selection.f2;
   }
   return true;
 }
@@ -311,10 +311,10 @@ void FormMain::grpSweepSpeedClick() {
   const QString text = grpSweepSpeed->ItemText(grpSweepSpeed->ItemIndex());
   const QByteArray utf8 = text.toUtf8();
   if (const auto code = SpeedModeFromItemText(std::string_view(utf8.constData(), utf8.size()))) {
-    g_.speedMode = *code;
+    g_.selection.speedMode = *code;
   }
   // A code no row has (never stored by the window) shows and enables nothing of its own.
-  const SpeedTraits* found = FindSpeed(g_.speedMode);
+  const SpeedTraits* found = FindSpeed(g_.selection.speedMode);
   const SpeedTraits speed = found != nullptr ? *found : SpeedTraits{};
   const bool slow = speed.kind == SpeedKind::kPlanned;
   const bool manual = speed.manualBars;
@@ -334,7 +334,7 @@ void FormMain::grpSweepSpeedClick() {
 
   if (manual) {
     // A new maximum that pulls a bar's position in runs its change handler, as a move does.
-    tkbLeftFrequency->setMaximum(g_.stepCount);
+    tkbLeftFrequency->setMaximum(g_.selection.stepCount);
     tkbLeftFrequency->setMinimum(1);
     tkbLeftFrequency->setSingleStep(1);
     tkbLeftFrequency->setPageStep(10 * tkbLeftFrequency->singleStep());
@@ -347,25 +347,25 @@ void FormMain::grpSweepSpeedClick() {
   tkbRightFrequency->setValue(tkbRightFrequency->maximum());
 
   lblFnow->setText(ToQString(LowerAsciiLetters(std::string_view(utf8.constData(), utf8.size()))));
-  g_.nudgeDirection = 2;
+  g_.run.nudgeDirection = 2;
   run_->RestartIfRunning();
 }
 
 void FormMain::grpFrequencyRangeClick() {
   const int index = grpFrequencyRange->ItemIndex();
-  g_.rangeIndex = static_cast<uint8_t>(index);
+  g_.selection.rangeIndex = static_cast<uint8_t>(index);
   if (index < 0 || index >= static_cast<int>(kFrequencyRanges.size())) {
-    g_.f1 = kNoRangeF1;
-    g_.f2 = kNoRangeF2;
+    g_.selection.f1 = kNoRangeF1;
+    g_.selection.f2 = kNoRangeF2;
   } else if (index == kCustomRange) {
-    g_.f1 = g_.userF1;
-    g_.f2 = g_.userF2;
+    g_.selection.f1 = g_.selection.userF1;
+    g_.selection.f2 = g_.selection.userF2;
   } else {
-    g_.f1 = kFrequencyRanges[static_cast<std::size_t>(index)].f1;
-    g_.f2 = kFrequencyRanges[static_cast<std::size_t>(index)].f2;
+    g_.selection.f1 = kFrequencyRanges[static_cast<std::size_t>(index)].f1;
+    g_.selection.f2 = kFrequencyRanges[static_cast<std::size_t>(index)].f2;
   }
-  edtF1->setText(QString::number(g_.f1));
-  edtF2->setText(QString::number(g_.f2));
+  edtF1->setText(QString::number(g_.selection.f1));
+  edtF2->setText(QString::number(g_.selection.f2));
   if (index >= 0 && index < static_cast<int>(kFrequencyRanges.size())) {
     lblFnow->setText(ToQString(kFrequencyRanges[static_cast<std::size_t>(index)].nowText));
   }
@@ -375,9 +375,9 @@ void FormMain::grpFrequencyRangeClick() {
 void FormMain::grpSweepModeClick() {
   const QString text = grpSweepMode->ItemText(grpSweepMode->ItemIndex());
   if (text == QLatin1String("Linear")) {
-    g_.sweepLinear = 1;
+    g_.selection.sweepLinear = 1;
   } else if (text == QLatin1String("Log")) {
-    g_.sweepLinear = 0;
+    g_.selection.sweepLinear = 0;
   }
   const QByteArray utf8 = text.toUtf8();
   lblFnow->setText(ToQString(LowerAsciiLetters(std::string_view(utf8.constData(), utf8.size()))));
@@ -385,13 +385,13 @@ void FormMain::grpSweepModeClick() {
 }
 
 void FormMain::grpChannelsClick() {
-  g_.channelMode = static_cast<uint8_t>(grpChannels->ItemIndex());
+  g_.selection.channelMode = static_cast<uint8_t>(grpChannels->ItemIndex());
   g_.leftTableValid = false;
   g_.rightTableValid = false;
 }
 
 void FormMain::RadioGroupWaveformClick() {
-  g_.waveform = RadioGroupWaveform->ItemIndex();
+  g_.selection.waveform = RadioGroupWaveform->ItemIndex();
   g_.leftTableValid = false;
   g_.rightTableValid = false;
 }
@@ -411,16 +411,16 @@ void FormMain::edtF2Change() {
 // ---------------------------------------------------------------------------------------------
 
 void FormMain::UpdateLevels() {
-  g_.leftGain = 0.0L;
-  g_.rightGain = 0.0L;
+  g_.selection.leftGain = 0.0L;
+  g_.selection.rightGain = 0.0L;
   if (chkLeft->isChecked()) {
-    g_.leftGain = LevelToGain(tkbLeftLevel->value());
+    g_.selection.leftGain = LevelToGain(tkbLeftLevel->value());
     lblLeftLevel->setText(QStringLiteral("-") + QString::number(tkbLeftLevel->value()));
   } else {
     lblLeftLevel->setText(QStringLiteral("Off"));
   }
   if (chkRight->isChecked()) {
-    g_.rightGain = LevelToGain(tkbRightLevel->value());
+    g_.selection.rightGain = LevelToGain(tkbRightLevel->value());
     lblRightLevel->setText(QStringLiteral("-") + QString::number(tkbRightLevel->value()));
   } else {
     lblRightLevel->setText(QStringLiteral("Off"));
@@ -432,14 +432,14 @@ void FormMain::UpdateLevels() {
 }
 
 void FormMain::tkbLeftLevelChange() {
-  if (g_.channelMode != kChannelsIndependent && tkbRightLevel->value() != tkbLeftLevel->value()) {
+  if (g_.selection.channelMode != kChannelsIndependent && tkbRightLevel->value() != tkbLeftLevel->value()) {
     tkbRightLevel->setValue(tkbLeftLevel->value());
   }
   UpdateLevels();
 }
 
 void FormMain::tkbRightLevelChange() {
-  if (g_.channelMode != kChannelsIndependent && tkbLeftLevel->value() != tkbRightLevel->value()) {
+  if (g_.selection.channelMode != kChannelsIndependent && tkbLeftLevel->value() != tkbRightLevel->value()) {
     tkbLeftLevel->setValue(tkbRightLevel->value());
   }
   UpdateLevels();
@@ -451,11 +451,11 @@ void FormMain::TimerLevelChgTimer() {
   TimerLevelChg->stop();
   lblFnow->setText(QString());
   bool changed = false;
-  if (g_.leftGainUsed != g_.leftGain) {
+  if (g_.leftGainUsed != g_.selection.leftGain) {
     g_.leftTableValid = false;
     changed = true;
   }
-  if (g_.rightGainUsed != g_.rightGain) {
+  if (g_.rightGainUsed != g_.selection.rightGain) {
     g_.rightTableValid = false;
     changed = true;
   }
@@ -465,12 +465,12 @@ void FormMain::TimerLevelChgTimer() {
 }
 
 void FormMain::chkDeclickClick() {
-  g_.declick = chkDeclick->isChecked();
+  g_.selection.declick = chkDeclick->isChecked();
   run_->RestartIfRunning();
 }
 
 void FormMain::chkTriggerClick() {
-  g_.trigger = chkTrigger->isChecked();
+  g_.selection.trigger = chkTrigger->isChecked();
   if (chkTrigger->isChecked()) {
     ShowMessage(this, kTriggerWarning);
   }
@@ -482,14 +482,14 @@ void FormMain::CheckBoxPhaseSteppedContextPopup() {
   }
   if (phaseStepDialog_->ShowModal() == kModalResultOk) {
     TimerPhaseStep->setInterval(phaseStepDialog_->GetPhaseStepPeriod() * 1000);
-    g_.leftPhase = 0;
-    g_.rightPhase = 0;
+    g_.run.leftPhase = 0;
+    g_.run.rightPhase = 0;
   }
 }
 
 void FormMain::TimerPhaseStepTimer() {
   if (CheckBoxPhaseStepped->isChecked() && phaseStepDialog_ != nullptr) {
-    g_.pendingPhaseStep = phaseStepDialog_->GetPhaseStep();
+    g_.run.pendingPhaseStep = phaseStepDialog_->GetPhaseStep();
   }
 }
 
@@ -533,7 +533,7 @@ void FormMain::tkbRightFrequencyChange() {
   ManualBarChanged(g_, bars, false);
 }
 
-void FormMain::chkLockFrequenciesClick() { g_.lockFrequencies = chkLockFrequencies->isChecked(); }
+void FormMain::chkLockFrequenciesClick() { g_.selection.lockFrequencies = chkLockFrequencies->isChecked(); }
 
 void FormMain::ApplyManualFrequencies(Generator& g) {
   Bars bars(*this, &g == &g_);

@@ -244,33 +244,33 @@ std::string ParseCommandLine(const std::string& line, CommandOptions& options) {
 }
 
 void SetUpGenerator(const CommandOptions& o, Generator& g, ManualBars& bars) {
-  g.userF1 = defaults::kUserF1;
-  g.userF2 = defaults::kUserF2;
-  g.rangeIndex = static_cast<uint8_t>(o.rangeIndex);
-  RangeFrequencies(o, g.f1, g.f2);
-  g.sweepLinear = o.sweepMode == 0 ? 1 : 0;
-  g.channelMode = static_cast<uint8_t>(o.channels);
-  g.waveform = o.waveform;
+  g.selection.userF1 = defaults::kUserF1;
+  g.selection.userF2 = defaults::kUserF2;
+  g.selection.rangeIndex = static_cast<uint8_t>(o.rangeIndex);
+  RangeFrequencies(o, g.selection.f1, g.selection.f2);
+  g.selection.sweepLinear = o.sweepMode == 0 ? 1 : 0;
+  g.selection.channelMode = static_cast<uint8_t>(o.channels);
+  g.selection.waveform = o.waveform;
   g.leftTableValid = false;
   g.rightTableValid = false;
-  g.leftGain = o.leftOn ? LevelToGain(o.leftLevel) : 0.0L;
-  g.rightGain = o.rightOn ? LevelToGain(o.rightLevel) : 0.0L;
-  g.declick = o.declick;
-  g.trigger = o.trigger;
-  g.markersEnabled = false;
-  g.speedMode = o.speedMode;
-  g.stepCount = o.steps;
+  g.selection.leftGain = o.leftOn ? LevelToGain(o.leftLevel) : 0.0L;
+  g.selection.rightGain = o.rightOn ? LevelToGain(o.rightLevel) : 0.0L;
+  g.selection.declick = o.declick;
+  g.selection.trigger = o.trigger;
+  g.selection.markersEnabled = false;
+  g.selection.speedMode = o.speedMode;
+  g.selection.stepCount = o.steps;
 
   // Choosing a sweep speed puts both manual bars at Max, which stands for f1; "Manual" first
   // gives them the range 1..stepCount.
   if (o.speedMode == kManual) {
-    bars.SetUp(g.stepCount);
+    bars.SetUp(g.selection.stepCount);
   } else {
     bars.left.position = bars.left.max;
     bars.right.position = bars.right.max;
   }
-  g.leftFrequency = g.rightFrequency = g.f1;
-  g.nudgeDirection = 2;
+  g.run.leftFrequency = g.run.rightFrequency = g.selection.f1;
+  g.run.nudgeDirection = 2;
 
   if (o.seed) SeedProgramNoise(*o.seed);
 }
@@ -299,7 +299,7 @@ std::string StartProblemUsage(std::string_view problem, const output::OfflineSet
 
 StartCheck StartOnePass(const CommandOptions& o, Generator& g, std::string& usage) {
   const output::OfflineSettings start = StartSettings(o);
-  StartCheck check = CheckStart(g.speedMode, g.stepCount, start.f1Text, start.f2Text,
+  StartCheck check = CheckStart(g.selection.speedMode, g.selection.stepCount, start.f1Text, start.f2Text,
                                 start.durationSeconds, false);
   usage.clear();
   if (!check.problem.empty()) {

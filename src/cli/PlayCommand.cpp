@@ -203,8 +203,8 @@ int Play(const CommandOptions& options) {
   ManualBars bars;
   SetUpGenerator(options, g, bars);
   // The frequency edits hold the range's values unless --f1/--f2 replaced them.
-  PlayOwner owner(options, options.f1Text.value_or(std::to_string(g.f1)),
-                  options.f2Text.value_or(std::to_string(g.f2)));
+  PlayOwner owner(options, options.f1Text.value_or(std::to_string(g.selection.f1)),
+                  options.f2Text.value_or(std::to_string(g.selection.f2)));
   PhaseStepClock clock(options.phaseStepping, options.phaseStep, options.phasePeriod);
 
   WakeFd wake;
@@ -269,7 +269,7 @@ int Play(const CommandOptions& options) {
     if (n > 0 && (fds[0].revents & POLLIN) != 0) DrainWake();
     if (n > 0 && keys.active() && (fds[1].revents & POLLIN) != 0) {
       const int nudge = keys.ReadNudge();
-      if (nudge != 0 && g.speedMode == kManual) run.Nudge(nudge > 0);
+      if (nudge != 0 && g.selection.speedMode == kManual) run.Nudge(nudge > 0);
     }
   }
 

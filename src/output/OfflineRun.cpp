@@ -37,9 +37,9 @@ bool OfflineRun::StartOpen() {
 }
 
 int64_t OfflineRun::FramesFor() const {
-  if (g_.speedMode == kSlow) {
+  if (g_.selection.speedMode == kSlow) {
     const int64_t plan =
-        int64_t{std::max(g_.stepCount, 0)} * (StepBytes(g_.stepMillis) / kBytesPerFrame);
+        int64_t{std::max(g_.selection.stepCount, 0)} * (StepBytes(g_.selection.stepMillis) / kBytesPerFrame);
     return std::min(plan, total_);
   }
   return total_;

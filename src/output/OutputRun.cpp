@@ -35,7 +35,7 @@ OutputRun::OutputRun(Generator& g, OutputOwner& owner, OutputDevice& device,
 
 OutputRun::~OutputRun() = default;
 
-bool OutputRun::running() const { return g_.running; }
+bool OutputRun::running() const { return g_.run.running; }
 bool OutputRun::deviceOpen() const { return device_.isOpen(); }
 int64_t OutputRun::underruns() const { return device_.underruns(); }
 int64_t OutputRun::framesPlayed() const { return device_.framesPlayed(); }
@@ -47,17 +47,17 @@ void OutputRun::StartOutput() {
   // A click handled inside the stop's nested wait would open a second device before the first
   // has closed: refused.
   if (inStopWait_) return;
-  if (g_.running) StopOutput();
+  if (g_.run.running) StopOutput();
   // A run that ended by itself may still be closing (reset and close requested, closed report
   // not yet handled): let it finish first.
   if (device_.isOpen()) WaitForClose();
-  if (g_.running || device_.isOpen()) return;
+  if (g_.run.running || device_.isOpen()) return;
   // A pending "Slow - loop" restart belongs to the run that just ended; this start replaces it.
   owner_.ArmRestart(false);
 
   const std::string f1Text = owner_.F1Text();
   const std::string f2Text = owner_.F2Text();
-  const StartCheck check = CheckStart(g_.speedMode, g_.stepCount, f1Text, f2Text,
+  const StartCheck check = CheckStart(g_.selection.speedMode, g_.selection.stepCount, f1Text, f2Text,
                                       owner_.DurationSeconds(), stepWarningShown_);
   ApplyStartFrequencies(g_, check);
   if (!check.problem.empty()) {
@@ -77,21 +77,21 @@ void OutputRun::StartOutput() {
   ApplyStartState(g_, markers, owner_.ChannelItem());
 
   // A modal box above may have let a start or stop through the owner's event loop.
-  if (g_.running || device_.isOpen()) return;
+  if (g_.run.running || device_.isOpen()) return;
   device_.SetPlayLimit(playLimit_);
   const uint32_t code = device_.Open(kDefaultDevice, kGeneratorFormat,
-                                     IsLoopedMode(g_.speedMode) ? kLoopedLatency : kSteppedLatency);
+                                     IsLoopedMode(g_.selection.speedMode) ? kLoopedLatency : kSteppedLatency);
   if (code != kMmNoError) {
-    g_.running = false;
+    g_.run.running = false;
     owner_.OpenFailed(OpenErrorText(code, device_.openErrorDetail()));
     return;
   }
-  g_.running = true;
+  g_.run.running = true;
   opened_ = false;
   playedToEnd_ = false;
   owner_.SettingsLocked();
-  if (IsSteppedMode(g_.speedMode)) {
-    owner_.NowPlaying(std::to_string(g_.f1) + " Hz", true);
+  if (IsSteppedMode(g_.selection.speedMode)) {
+    owner_.NowPlaying(std::to_string(g_.selection.f1) + " Hz", true);
   }
 }
 
@@ -99,7 +99,7 @@ void OutputRun::MMWomOpen() {
   opened_ = true;
   // A stop that came before this report has already asked the device to close; nothing is to
   // be prepared or queued.
-  if (g_.stopping || !g_.running) return;
+  if (g_.run.stopping || !g_.run.running) return;
   owner_.RunStarted();
   if (!g_.leftTableValid) BuildLeftTable(g_);
   if (!g_.rightTableValid) BuildRightTable(g_);
@@ -110,16 +110,16 @@ void OutputRun::MMWomOpen() {
   g_.header2.data = g_.buffer2.get();
 
   const int32_t frames = PrepareSignal(g_, nullptr, manual_);
-  if (IsLoopedMode(g_.speedMode)) {
+  if (IsLoopedMode(g_.selection.speedMode)) {
     g_.header1.bufferLength = static_cast<uint32_t>(frames) * kBytesPerFrame;
     g_.header1.flags = kHeaderBeginLoop | kHeaderEndLoop;
     g_.header1.loops = kLoopForever;
     device_.Submit(g_.header1);
     return;
   }
-  g_.buffersDone = 0;
-  g_.stepIndex = 0;
-  g_.sweepDone = false;
+  g_.run.buffersDone = 0;
+  g_.run.stepIndex = 0;
+  g_.run.sweepDone = false;
   Refill(g_.header1);
   Refill(g_.header2);
 }
@@ -128,39 +128,39 @@ void OutputRun::Refill(WaveHeader& header) {
   if (RefillStepBuffer(g_, header, device_) == RefillResult::kMarkerGap) {
     // The gap stands for the step that entered the new band; its frequency is the one the
     // refill issued, before it moved on.
-    owner_.MarkerPassed(MarkerCaption(g_.lastIssuedFrequency));
+    owner_.MarkerPassed(MarkerCaption(g_.run.lastIssuedFrequency));
   }
 }
 
 void OutputRun::MMWomDone(WaveHeader* header) {
-  if (IsSteppedMode(g_.speedMode)) {
-    g_.buffersDone += 1;
-    if (!g_.stopping) {
+  if (IsSteppedMode(g_.selection.speedMode)) {
+    g_.run.buffersDone += 1;
+    if (!g_.run.stopping) {
       if (clock_ != nullptr && header != nullptr) {
         clock_->Played(header->bufferLength / kBytesPerFrame, g_);
       }
-      if (g_.buffersDone < g_.stepIndex) {
-        owner_.NowPlaying(FrequencyCaption(g_.lastIssuedFrequency), true);
+      if (g_.run.buffersDone < g_.run.stepIndex) {
+        owner_.NowPlaying(FrequencyCaption(g_.run.lastIssuedFrequency), true);
         if (header != nullptr) Refill(*header);
       } else {
-        g_.stopping = true;
-        g_.running = false;
+        g_.run.stopping = true;
+        g_.run.running = false;
         playedToEnd_ = true;
       }
     }
   }
-  if (g_.stopping) {
+  if (g_.run.stopping) {
     device_.Reset();
     device_.Close();
   }
 }
 
 void OutputRun::MMWomClose() {
-  std::vector<long double>().swap(g_.stepPlan);
+  std::vector<long double>().swap(g_.run.stepPlan);
   opened_ = false;
   owner_.RunStopped();
   // Only a sweep that played to its end loops; a stop or a restart has no business restarting.
-  if (g_.speedMode == kSlowLoop && playedToEnd_) owner_.ArmRestart(true);
+  if (g_.selection.speedMode == kSlowLoop && playedToEnd_) owner_.ArmRestart(true);
   if (failurePending_) {
     failurePending_ = false;
     const std::string text = std::move(failureText_);
@@ -177,8 +177,8 @@ void OutputRun::HandleFailure(const DeviceReport& report) {
     failureText_ += '\r';
     failureText_ += report.detail;
   }
-  g_.stopping = true;
-  g_.running = false;
+  g_.run.stopping = true;
+  g_.run.running = false;
   playedToEnd_ = false;
   device_.Reset();
   device_.Close();
@@ -226,8 +226,8 @@ void OutputRun::WaitForClose() {
   if (device_.isOpen()) {
     // The writer is stuck inside the sound system: give it up and go idle as a close would.
     device_.Abandon();
-    g_.stopping = true;
-    g_.running = false;
+    g_.run.stopping = true;
+    g_.run.running = false;
     playedToEnd_ = false;
     if (!failurePending_) failureText_.clear();
     if (!failureText_.empty()) failureText_ += '\r';
@@ -238,11 +238,11 @@ void OutputRun::WaitForClose() {
 }
 
 void OutputRun::StopOutput() {
-  if (!g_.running) return;
+  if (!g_.run.running) return;
   owner_.ArmRestart(false);
-  g_.stopping = true;
+  g_.run.stopping = true;
   const int32_t held = device_.Reset();
-  g_.running = false;
+  g_.run.running = false;
   // Nothing queued (stopped before the open report was handled): no done report will come to
   // close the device, so close it here.
   if (held == 0) device_.Close();
@@ -251,12 +251,12 @@ void OutputRun::StopOutput() {
 
 void OutputRun::RestartIfRunning() {
   stepWarningShown_ = false;
-  if (g_.running) StartOutput();
+  if (g_.run.running) StartOutput();
 }
 
 void OutputRun::Toggle() {
   if (inStopWait_) return;
-  if (g_.running) {
+  if (g_.run.running) {
     StopOutput();
     owner_.ArmRestart(false);
     stepWarningShown_ = false;
@@ -265,6 +265,6 @@ void OutputRun::Toggle() {
   }
 }
 
-void OutputRun::Nudge(bool up) { g_.nudgeDirection = up ? 0 : 1; }
+void OutputRun::Nudge(bool up) { g_.run.nudgeDirection = up ? 0 : 1; }
 
 }  // namespace tessimar::output

@@ -25,7 +25,7 @@ class OutputRun {
   // run; the device is the run's alone while the run lives.
   // clock, when given, is fed each handed-back buffer's frames before the buffer is refilled
   // (phase stepping counted in played audio); the window passes nullptr and writes
-  // g.pendingPhaseStep from its own timer.
+  // g.run.pendingPhaseStep from its own timer.
   OutputRun(Generator& g, OutputOwner& owner, OutputDevice& device,
             ManualTuning* manual = nullptr, PhaseStepClock* clock = nullptr);
   // Leaves the device as it is: a device resets and closes itself when it is destroyed, and
@@ -48,7 +48,7 @@ class OutputRun {
   void RestartIfRunning();
   // Stop when running (then disarm the restart, clear stepWarningShown), else start.
   void Toggle();
-  // One step up (up true) or down in "Manual" at the next refill (sets g.nudgeDirection).
+  // One step up (up true) or down in "Manual" at the next refill (sets g.run.nudgeDirection).
   void Nudge(bool up);
 
   // Handles every report the device has queued, in order. Owner's thread only; safe to call

@@ -18,36 +18,9 @@ Generator::Generator()
 }
 
 void CopySelection(const Generator& from, Generator& to) {
-  to.speedMode = from.speedMode;
-  to.sweepLinear = from.sweepLinear;
-  to.channelMode = from.channelMode;
-  to.rangeIndex = from.rangeIndex;
-  to.lockFrequencies = from.lockFrequencies;
-  to.f1 = from.f1;
-  to.f2 = from.f2;
-  to.userF1 = from.userF1;
-  to.userF2 = from.userF2;
-  to.stepCount = from.stepCount;
-  to.stepMillis = from.stepMillis;
-  to.markersEnabled = from.markersEnabled;
-
-  to.waveform = from.waveform;
-  to.declick = from.declick;
-  to.trigger = from.trigger;
-
-  to.leftGain = from.leftGain;
-  to.rightGain = from.rightGain;
-
-  to.leftFrequency = from.leftFrequency;
-  to.rightFrequency = from.rightFrequency;
-  to.leftPhase = from.leftPhase;
-  to.rightPhase = from.rightPhase;
-  to.noise = from.noise;
-
-  // The target's tables were made for whatever it held before.
+  to.selection = from.selection;
   to.leftTableValid = false;
   to.rightTableValid = false;
-  to.pinkNoise = from.pinkNoise;
 }
 
 }  // namespace tessimar

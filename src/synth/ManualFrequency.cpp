@@ -38,20 +38,20 @@ bool ManualBars::MoveBar(bool isLeft, int32_t position) {
 
 void ManualBarChanged(Generator& g, ManualBarPair& bars, bool left) {
   const TrackBarState bar = bars.Bar(left);
-  const long double hz = BarFrequency(bar.min, bar.max, bar.position, g.f1, g.f2, g.sweepLinear);
-  (left ? g.leftFrequency : g.rightFrequency) = hz;
+  const long double hz = BarFrequency(bar.min, bar.max, bar.position, g.selection.f1, g.selection.f2, g.selection.sweepLinear);
+  (left ? g.run.leftFrequency : g.run.rightFrequency) = hz;
   bars.FrequencyShown(left, hz);
-  if (g.lockFrequencies && bars.Bar(!left).position != bar.position) {
+  if (g.selection.lockFrequencies && bars.Bar(!left).position != bar.position) {
     bars.MoveBar(!left, bar.position);
     // Whether or not the other bar could follow, its channel takes this bar's frequency, as the
     // moved bar's handler gives it.
-    (left ? g.rightFrequency : g.leftFrequency) = hz;
+    (left ? g.run.rightFrequency : g.run.leftFrequency) = hz;
   }
 }
 
 void ApplyManualBars(Generator& g, ManualBarPair& bars) {
   ManualBarChanged(g, bars, true);
-  if (!g.lockFrequencies || bars.Bar(true).position == bars.Bar(false).position) {
+  if (!g.selection.lockFrequencies || bars.Bar(true).position == bars.Bar(false).position) {
     ManualBarChanged(g, bars, false);
   }
 }

@@ -20,7 +20,7 @@ int16_t Scaled(long double gain, long double value) {
 }
 
 long double RightFactor(const Generator& g) {
-  return g.channelMode == kChannels180 ? -g.rightGain : g.rightGain;
+  return g.selection.channelMode == kChannels180 ? -g.selection.rightGain : g.selection.rightGain;
 }
 
 // The two raised-cosine pulses: 252 frames from frame 1 and 20 frames from frame 17641.
@@ -45,10 +45,10 @@ NoiseSource& ProgramNoise() {
 void SeedProgramNoise(uint64_t seed) { ProgramNoise().Seed(seed); }
 
 int32_t RenderWhiteNoise(Generator& g, int16_t* buffer) {
-  g.leftGainUsed = g.leftGain;
-  g.rightGainUsed = g.rightGain;
+  g.leftGainUsed = g.selection.leftGain;
+  g.rightGainUsed = g.selection.rightGain;
   NoiseSource& source = g.noise != nullptr ? *g.noise : ProgramNoise();
-  const long double left = g.leftGain;
+  const long double left = g.selection.leftGain;
   const long double right = RightFactor(g);
   for (int32_t i = 0; i < kBufferFrames; ++i) {
     const long double x = source.Next() * 65536.0 - 32768.0;  // -32768 <= x < 32768
@@ -60,9 +60,9 @@ int32_t RenderWhiteNoise(Generator& g, int16_t* buffer) {
 
 int32_t RenderPinkNoise(Generator& g, int16_t* buffer) {
   if (g.pinkNoise == nullptr) g.pinkNoise = PinkNoiseBlock();
-  g.leftGainUsed = g.leftGain;
-  g.rightGainUsed = g.rightGain;
-  const long double left = g.leftGain;
+  g.leftGainUsed = g.selection.leftGain;
+  g.rightGainUsed = g.selection.rightGain;
+  const long double left = g.selection.leftGain;
   const long double right = RightFactor(g);
   const int16_t* block = g.pinkNoise;
   for (int32_t j = 0; j < kBufferFrames; ++j) {
@@ -73,9 +73,9 @@ int32_t RenderPinkNoise(Generator& g, int16_t* buffer) {
 }
 
 int32_t RenderImpulses(Generator& g, int16_t* buffer) {
-  g.leftGainUsed = g.leftGain;
-  g.rightGainUsed = g.rightGain;
-  const long double left = g.leftGain;
+  g.leftGainUsed = g.selection.leftGain;
+  g.rightGainUsed = g.selection.rightGain;
+  const long double left = g.selection.leftGain;
   const long double right = RightFactor(g);
   for (int32_t j = 0; j < kBufferFrames; ++j) {
     const double pulse = ImpulseValue(j);

@@ -21,7 +21,7 @@ void PhaseStepClock::Played(int64_t frames, Generator& g) {
   played_ += frames;
   if (played_ < next_) return;
   // Several ticks inside one buffer leave one step pending, as repeated timer ticks would.
-  g.pendingPhaseStep = step_;
+  g.run.pendingPhaseStep = step_;
   next_ += ((played_ - next_) / period_ + 1) * period_;
 }
 

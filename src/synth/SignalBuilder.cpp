@@ -44,7 +44,7 @@ int16_t Weighted(int16_t value, double weight) {
   return static_cast<int16_t>(std::nearbyint(value * weight));
 }
 
-void ReleasePlan(Generator& g) { std::vector<long double>().swap(g.stepPlan); }
+void ReleasePlan(Generator& g) { std::vector<long double>().swap(g.run.stepPlan); }
 
 }  // namespace
 
@@ -53,14 +53,14 @@ int32_t StepBytes(int32_t stepMillis) {
 }
 
 int32_t RenderFastSweep(Generator& g, int16_t* buffer, int32_t steps) {
-  g.stepIncrement = StepIncrement(g.f1, g.f2, steps);
-  g.stepRatio = StepRatio(g.f1, g.f2, steps);
+  g.run.stepIncrement = StepIncrement(g.selection.f1, g.selection.f2, steps);
+  g.run.stepRatio = StepRatio(g.selection.f1, g.selection.f2, steps);
   const int32_t silentSteps = steps / 3;
   const int32_t stepFrames = g.bufferValues / (2 * (steps + silentSteps));
   uint32_t leftPhase = 0;  // both channels start at phase 0 whatever the channel mode
   uint32_t rightPhase = 0;
-  g.leftFrequency = g.f1;
-  g.rightFrequency = g.f1;
+  g.run.leftFrequency = g.selection.f1;
+  g.run.rightFrequency = g.selection.f1;
   int32_t w = 0;
   int32_t silentFrames = 0;
   for (int32_t i = 1; i <= steps + silentSteps; ++i) {
@@ -71,24 +71,24 @@ int32_t RenderFastSweep(Generator& g, int16_t* buffer, int32_t steps) {
       continue;
     }
     RenderTone(g.leftTable.get(), Channel::kLeft, buffer, stepFrames, w, leftPhase,
-               g.leftFrequency);
+               g.run.leftFrequency);
     RenderTone(g.rightTable.get(), Channel::kRight, buffer, stepFrames, w, rightPhase,
-               g.rightFrequency);
+               g.run.rightFrequency);
     w += 2 * stepFrames;
-    if (g.sweepLinear == 1) {
-      g.leftFrequency = g.leftFrequency + g.stepIncrement;
+    if (g.selection.sweepLinear == 1) {
+      g.run.leftFrequency = g.run.leftFrequency + g.run.stepIncrement;
     } else {
-      g.leftFrequency = g.leftFrequency * g.stepRatio;
+      g.run.leftFrequency = g.run.leftFrequency * g.run.stepRatio;
     }
-    g.rightFrequency = g.leftFrequency;
+    g.run.rightFrequency = g.run.leftFrequency;
   }
-  if (g.declick) DeclickSweep(g, buffer, w / 2, silentFrames);
-  if (g.trigger) AddTriggerBurst(g, buffer, silentFrames);
+  if (g.selection.declick) DeclickSweep(g, buffer, w / 2, silentFrames);
+  if (g.selection.trigger) AddTriggerBurst(g, buffer, silentFrames);
   return w / 2;
 }
 
 void DeclickSweep(const Generator& g, int16_t* buffer, int32_t frames, int32_t silentFrames) {
-  const int32_t c = FadeFrames(g.f2);
+  const int32_t c = FadeFrames(g.selection.f2);
   if (frames - c <= 0) return;
   for (int32_t k = 0; k < c; ++k) {
     const double w = (std::cos(k * kPi / c) + 1.0) * 0.5;
@@ -98,7 +98,7 @@ void DeclickSweep(const Generator& g, int16_t* buffer, int32_t frames, int32_t s
   }
   // The fade-in walks backwards from the left value of frame silentFrames + d; each weight also
   // takes the right value of the frame before, so the right channel rises one frame earlier.
-  const int32_t d = FadeFrames(g.f1);
+  const int32_t d = FadeFrames(g.selection.f1);
   if (2 * (static_cast<int64_t>(silentFrames) + d) > frames) return;
   int32_t v = 2 * (silentFrames + d);
   for (int32_t k = 0; k < d; ++k) {
@@ -122,7 +122,7 @@ int32_t PrepareSignal(Generator& g, SampleSink* sink, ManualTuning* manual) {
   if (!g.rightTableValid) BuildRightTable(g);
   ReleasePlan(g);
 
-  const SpeedTraits* speed = FindSpeed(g.speedMode);
+  const SpeedTraits* speed = FindSpeed(g.selection.speedMode);
   if (speed == nullptr) return 0;
   int16_t* buffer = g.buffer1.get();
   if (speed->kind == SpeedKind::kLooped) {
@@ -131,44 +131,44 @@ int32_t PrepareSignal(Generator& g, SampleSink* sink, ManualTuning* manual) {
     return frames;
   }
 
-  const int32_t n = g.stepCount < 2 ? 2 : g.stepCount;
+  const int32_t n = g.selection.stepCount < 2 ? 2 : g.selection.stepCount;
   // One step must fit one buffer; start limits slow sweeps to 1300 ms, this guards the rest.
-  const int32_t bytes = StepBytes(std::clamp(g.stepMillis, 0, kMaxStepMillis));
+  const int32_t bytes = StepBytes(std::clamp(g.selection.stepMillis, 0, kMaxStepMillis));
   const int32_t stepFrames = bytes / 4;
-  g.stepRatio = StepRatio(g.f1, g.f2, n);
-  g.inverseStepRatio = 1.0L / g.stepRatio;
-  g.stepIncrement = StepIncrement(g.f1, g.f2, n);
-  g.leftFrequency = g.f1;
-  g.rightFrequency = g.f1;
+  g.run.stepRatio = StepRatio(g.selection.f1, g.selection.f2, n);
+  g.run.inverseStepRatio = 1.0L / g.run.stepRatio;
+  g.run.stepIncrement = StepIncrement(g.selection.f1, g.selection.f2, n);
+  g.run.leftFrequency = g.selection.f1;
+  g.run.rightFrequency = g.selection.f1;
 
   if (speed->manualBars && manual != nullptr) manual->ApplyManualFrequencies(g);
 
   if (speed->kind == SpeedKind::kPlanned) {
-    const int32_t entries = g.stepCount < 1 ? 1 : g.stepCount;
-    g.stepPlan.resize(static_cast<std::size_t>(entries));
-    g.stepPlan[0] = g.f1;
-    for (std::size_t i = 1; i < g.stepPlan.size(); ++i) {
-      g.stepPlan[i] = g.sweepLinear == 1 ? g.stepPlan[i - 1] + g.stepIncrement
-                                         : g.stepPlan[i - 1] * g.stepRatio;
+    const int32_t entries = g.selection.stepCount < 1 ? 1 : g.selection.stepCount;
+    g.run.stepPlan.resize(static_cast<std::size_t>(entries));
+    g.run.stepPlan[0] = g.selection.f1;
+    for (std::size_t i = 1; i < g.run.stepPlan.size(); ++i) {
+      g.run.stepPlan[i] = g.selection.sweepLinear == 1 ? g.run.stepPlan[i - 1] + g.run.stepIncrement
+                                         : g.run.stepPlan[i - 1] * g.run.stepRatio;
     }
-    g.leftFrequency = g.stepPlan[0];
-    g.rightFrequency = g.stepPlan[0];
+    g.run.leftFrequency = g.run.stepPlan[0];
+    g.run.rightFrequency = g.run.stepPlan[0];
     if (sink != nullptr) {
-      for (const long double hz : g.stepPlan) {
-        g.leftFrequency = hz;
-        g.rightFrequency = hz;
-        RenderTone(g.leftTable.get(), Channel::kLeft, buffer, stepFrames, 0, g.leftPhase,
-                   g.leftFrequency);
-        RenderTone(g.rightTable.get(), Channel::kRight, buffer, stepFrames, 0, g.rightPhase,
-                   g.rightFrequency);
+      for (const long double hz : g.run.stepPlan) {
+        g.run.leftFrequency = hz;
+        g.run.rightFrequency = hz;
+        RenderTone(g.leftTable.get(), Channel::kLeft, buffer, stepFrames, 0, g.run.leftPhase,
+                   g.run.leftFrequency);
+        RenderTone(g.rightTable.get(), Channel::kRight, buffer, stepFrames, 0, g.run.rightPhase,
+                   g.run.rightFrequency);
         if (!sink->WriteSamples(buffer, static_cast<std::size_t>(stepFrames) * 2)) break;
       }
       ReleasePlan(g);
     }
   }
 
-  g.shownMarker = MarkerIndex(g.leftFrequency);
-  g.currentMarker = g.shownMarker;
+  g.run.shownMarker = MarkerIndex(g.run.leftFrequency);
+  g.run.currentMarker = g.run.shownMarker;
   g.header1.bufferLength = static_cast<uint32_t>(bytes);
   g.header2.bufferLength = static_cast<uint32_t>(bytes);
   return 0;

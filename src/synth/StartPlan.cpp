@@ -70,8 +70,8 @@ SlowPlan CheckSlowPlan(int32_t stepCount, int32_t durationSeconds, bool stepWarn
 }
 
 void SetStartPhases(Generator& g, int32_t channelItem) {
-  g.leftPhase = 0;
-  g.rightPhase = channelItem == kChannels90 ? kQuarterCycle : 0;
+  g.run.leftPhase = 0;
+  g.run.rightPhase = channelItem == kChannels90 ? kQuarterCycle : 0;
 }
 
 StartCheck CheckStart(uint8_t speedMode, int32_t stepCount, std::string_view f1Text,
@@ -94,20 +94,20 @@ StartCheck CheckStart(uint8_t speedMode, int32_t stepCount, std::string_view f1T
 }
 
 void ApplyStartFrequencies(Generator& g, const StartCheck& check) {
-  g.f1 = check.f1.hz;
-  g.f2 = check.f2.hz;
+  g.selection.f1 = check.f1.hz;
+  g.selection.f2 = check.f2.hz;
 }
 
 void ApplyStartPlan(Generator& g, const StartCheck& check) {
   if (!check.slowPlan) return;
-  g.stepCount = check.plan.stepCount;
-  g.stepMillis = check.plan.stepMillis;
+  g.selection.stepCount = check.plan.stepCount;
+  g.selection.stepMillis = check.plan.stepMillis;
 }
 
 void ApplyStartState(Generator& g, bool markers, int32_t channelItem) {
-  g.markersEnabled = markers;
+  g.selection.markersEnabled = markers;
   SetStartPhases(g, channelItem);
-  g.stopping = false;
+  g.run.stopping = false;
 }
 
 }  // namespace tessimar

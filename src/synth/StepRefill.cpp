@@ -12,61 +12,61 @@
 namespace tessimar {
 
 RefillResult RefillStepBuffer(Generator& g, WaveHeader& header, BufferSubmitter& submitter) {
-  if (g.stopping || g.sweepDone) return RefillResult::kNothing;
+  if (g.run.stopping || g.run.sweepDone) return RefillResult::kNothing;
 
   RefillResult result = RefillResult::kTone;
-  if (IsSlowMode(g.speedMode) && g.markersEnabled && g.shownMarker != g.currentMarker) {
+  if (IsSlowMode(g.selection.speedMode) && g.selection.markersEnabled && g.run.shownMarker != g.run.currentMarker) {
     // A silent step where the sweep enters a new half-octave band. The phases stand still and a
     // pending phase step waits for the next tone buffer.
     std::memset(header.data, 0, header.bufferLength);
-    g.shownMarker = g.currentMarker;
+    g.run.shownMarker = g.run.currentMarker;
     result = RefillResult::kMarkerGap;
   } else {
-    if (g.pendingPhaseStep != 0) {
+    if (g.run.pendingPhaseStep != 0) {
       // Signed 32-bit product (wrapping); both channels move by the same amount.
-      const uint32_t d = static_cast<uint32_t>(static_cast<int64_t>(g.pendingPhaseStep) *
+      const uint32_t d = static_cast<uint32_t>(static_cast<int64_t>(g.run.pendingPhaseStep) *
                                                kPhaseUnitsPerDegree);
-      g.leftPhase = (g.leftPhase + d) & kPhaseMask;
-      g.rightPhase = (g.rightPhase + d) & kPhaseMask;
-      g.pendingPhaseStep = 0;
+      g.run.leftPhase = (g.run.leftPhase + d) & kPhaseMask;
+      g.run.rightPhase = (g.run.rightPhase + d) & kPhaseMask;
+      g.run.pendingPhaseStep = 0;
     }
     const int32_t frames = static_cast<int32_t>(header.bufferLength / 4);
-    RenderTone(g.leftTable.get(), Channel::kLeft, header.data, frames, 0, g.leftPhase,
-               g.leftFrequency);
-    RenderTone(g.rightTable.get(), Channel::kRight, header.data, frames, 0, g.rightPhase,
-               g.rightFrequency);
+    RenderTone(g.leftTable.get(), Channel::kLeft, header.data, frames, 0, g.run.leftPhase,
+               g.run.leftFrequency);
+    RenderTone(g.rightTable.get(), Channel::kRight, header.data, frames, 0, g.run.rightPhase,
+               g.run.rightFrequency);
   }
 
-  g.lastIssuedFrequency = g.leftFrequency;
+  g.run.lastIssuedFrequency = g.run.leftFrequency;
   submitter.Submit(header);
-  ++g.stepIndex;
+  ++g.run.stepIndex;
 
   // The frequency moves on only after the buffer has gone, so a change is heard from the next one.
-  const SpeedTraits* speed = FindSpeed(g.speedMode);
+  const SpeedTraits* speed = FindSpeed(g.selection.speedMode);
   if (speed != nullptr && speed->advance != nullptr) speed->advance(g);
   return result;
 }
 
 void AdvancePlan(Generator& g) {
-  g.sweepDone = g.stepIndex >= g.stepCount;
-  if (!g.sweepDone && g.stepIndex >= 0 &&
-      static_cast<std::size_t>(g.stepIndex) < g.stepPlan.size()) {
-    g.leftFrequency = g.stepPlan[static_cast<std::size_t>(g.stepIndex)];
-    g.rightFrequency = g.leftFrequency;
-    g.currentMarker = MarkerIndex(g.leftFrequency);
+  g.run.sweepDone = g.run.stepIndex >= g.selection.stepCount;
+  if (!g.run.sweepDone && g.run.stepIndex >= 0 &&
+      static_cast<std::size_t>(g.run.stepIndex) < g.run.stepPlan.size()) {
+    g.run.leftFrequency = g.run.stepPlan[static_cast<std::size_t>(g.run.stepIndex)];
+    g.run.rightFrequency = g.run.leftFrequency;
+    g.run.currentMarker = MarkerIndex(g.run.leftFrequency);
   }
 }
 
 void AdvanceManualNudge(Generator& g) {
-  if (g.nudgeDirection != 0 && g.nudgeDirection != 1) return;
-  const bool up = g.nudgeDirection == 0;
-  if (g.sweepLinear == 1) {
-    g.leftFrequency = up ? g.leftFrequency + g.stepIncrement : g.leftFrequency - g.stepIncrement;
+  if (g.run.nudgeDirection != 0 && g.run.nudgeDirection != 1) return;
+  const bool up = g.run.nudgeDirection == 0;
+  if (g.selection.sweepLinear == 1) {
+    g.run.leftFrequency = up ? g.run.leftFrequency + g.run.stepIncrement : g.run.leftFrequency - g.run.stepIncrement;
   } else {
-    g.leftFrequency = up ? g.leftFrequency * g.stepRatio : g.leftFrequency * g.inverseStepRatio;
+    g.run.leftFrequency = up ? g.run.leftFrequency * g.run.stepRatio : g.run.leftFrequency * g.run.inverseStepRatio;
   }
-  g.rightFrequency = g.leftFrequency;
-  g.nudgeDirection = 2;
+  g.run.rightFrequency = g.run.leftFrequency;
+  g.run.nudgeDirection = 2;
 }
 
 void AdvanceNothing(Generator&) {}

@@ -54,16 +54,16 @@ void FillSquareTable(int16_t* table, long double gain) {
 
 void BuildLeftTable(Generator& g) {
   if (g.leftTableValid) return;
-  FillTable(g.leftTable.get(), g.leftGain, g.waveform);
-  g.leftGainUsed = g.leftGain;
+  FillTable(g.leftTable.get(), g.selection.leftGain, g.selection.waveform);
+  g.leftGainUsed = g.selection.leftGain;
   g.leftTableValid = true;
 }
 
 void BuildRightTable(Generator& g) {
   if (g.rightTableValid) return;
-  const long double gain = g.channelMode == kChannels180 ? -g.rightGain : g.rightGain;
-  FillTable(g.rightTable.get(), gain, g.waveform);
-  g.rightGainUsed = g.rightGain;
+  const long double gain = g.selection.channelMode == kChannels180 ? -g.selection.rightGain : g.selection.rightGain;
+  FillTable(g.rightTable.get(), gain, g.selection.waveform);
+  g.rightGainUsed = g.selection.rightGain;
   g.rightTableValid = true;
 }
 

@@ -45,13 +45,13 @@ class ProgressObserver final : public WavWriter::Observer {
 }  // namespace
 
 int64_t ExpectedExportBytes(const Generator& g) {
-  const SpeedTraits* speed = FindSpeed(g.speedMode);
+  const SpeedTraits* speed = FindSpeed(g.selection.speedMode);
   if (speed == nullptr) return 0;
   switch (speed->kind) {
     case SpeedKind::kLooped:
       return int64_t{speed->passFrames} * kBytesPerFrame;
     case SpeedKind::kPlanned:
-      return g.stepCount > 0 ? int64_t{g.stepCount} * StepBytes(g.stepMillis) : 0;
+      return g.selection.stepCount > 0 ? int64_t{g.selection.stepCount} * StepBytes(g.selection.stepMillis) : 0;
     case SpeedKind::kSteady:
       return 0;
   }

@@ -85,7 +85,7 @@ TEST_F(FormMainOutputTest, SlowRunFromTheStartButtonPlaysWhatExportWrites) {
   bool lockedWhileRunning = true;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (g().running) {
+    if (g().run.running) {
       sawStop = sawStop || Button()->text() == QStringLiteral("&Stop   ");
       lockedWhileRunning = lockedWhileRunning && !w_.Child<QWidget>("grpChannels")->isEnabled() &&
                            !w_.Child<QWidget>("edtF1")->isEnabled();
@@ -93,10 +93,10 @@ TEST_F(FormMainOutputTest, SlowRunFromTheStartButtonPlaysWhatExportWrites) {
   });
   watch.start(1);
   Button()->click();
-  EXPECT_TRUE(g().running);
+  EXPECT_TRUE(g().run.running);
   EXPECT_TRUE(Fnow()->isVisible());
   EXPECT_EQ(Fnow()->text(), QStringLiteral("300 Hz"));
-  ASSERT_TRUE(WaitFor([&] { return !g().running && Idle(); }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return !g().run.running && Idle(); }, 30000));
   watch.stop();
 
   EXPECT_TRUE(answers_.boxes().empty()) << "100 ms steps need no warning";
@@ -132,36 +132,36 @@ TEST_F(FormMainOutputTest, StepWarningsAreShownOncePerStartFromTheButton) {
   ClickItem(w_, "grpSweepSpeed", 2);
   w_.Child<QSpinBox>("spnDuration")->setValue(5);  // 180 steps of 27 ms
   Button()->click();
-  ASSERT_TRUE(WaitFor([&] { return !g().running && Idle(); }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return !g().run.running && Idle(); }, 30000));
   ASSERT_EQ(answers_.boxes().size(), 1U);
   const ModalAnswerer::Box box = answers_.boxes().front();
   EXPECT_EQ(box.title, QStringLiteral("Sweep too short or too many steps"));
   EXPECT_EQ(box.text, QStringLiteral("Using your requested values results in steps that last less "
                                      "than 100ms.\nThis may cause gaps in the audible output"));
   EXPECT_EQ(box.icon, static_cast<int>(QMessageBox::Warning));
-  EXPECT_EQ(g().stepMillis, 27);
+  EXPECT_EQ(g().selection.stepMillis, 27);
 
   // After a sweep that ran to its end a new start does not warn again ...
   Button()->click();
-  ASSERT_TRUE(WaitFor([&] { return !g().running && Idle(); }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return !g().run.running && Idle(); }, 30000));
   EXPECT_EQ(answers_.boxes().size(), 1U);
 
   // ... a stop with the button clears that, and a very long sweep raises the step count.
   Button()->click();
-  ASSERT_TRUE(g().running);
+  ASSERT_TRUE(g().run.running);
   Button()->click();
-  EXPECT_FALSE(g().running);
+  EXPECT_FALSE(g().run.running);
   EXPECT_EQ(answers_.boxes().size(), 1U);
   w_.Child<QSpinBox>("spnDuration")->setValue(3600);
   Button()->click();
-  ASSERT_TRUE(WaitFor([&] { return g().running; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return g().run.running; }, 5000));
   Button()->click();
-  EXPECT_FALSE(g().running);
+  EXPECT_FALSE(g().run.running);
   ASSERT_EQ(answers_.boxes().size(), 2U);
   EXPECT_EQ(answers_.boxes()[1].title, QStringLiteral("Sweep too long or too few steps"));
   EXPECT_TRUE(answers_.boxes()[1].text.endsWith(
       QStringLiteral(" - outside the program's range.\nNumber of steps will be increased to 2769")));
-  EXPECT_EQ(g().stepCount, 2769);
+  EXPECT_EQ(g().selection.stepCount, 2769);
 }
 
 TEST_F(FormMainOutputTest, SaveAsInAFreshWindowWritesWhatExportWrites) {
@@ -202,13 +202,13 @@ TEST_F(FormMainOutputTest, SaveAsDuringOutputLeavesThePlayingRunAlone) {
   const QString target = TempDir() + QStringLiteral("/during.wav");
   bool savedWhileRunning = false;
   QTimer::singleShot(0, [&] {
-    savedWhileRunning = g().running;
+    savedWhileRunning = g().run.running;
     SaveTo(target);
     SaveAs();
   });
   Button()->click();
   ASSERT_TRUE(WaitFor([&] { return QFile::exists(target); }, 30000));
-  ASSERT_TRUE(WaitFor([&] { return !g().running && Idle(); }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return !g().run.running && Idle(); }, 30000));
   EXPECT_TRUE(savedWhileRunning);
   const QStringList slow18 = {QStringLiteral("--speed"), QStringLiteral("slow"),
                               QStringLiteral("--duration"), QStringLiteral("18")};
@@ -280,7 +280,7 @@ TEST_F(FormMainOutputTest, ALongExportShowsProgressAndCancelLeavesNoFile) {
   w_.Child<QSpinBox>("spnDuration")->setValue(3600);
   Button()->click();
   Button()->click();
-  ASSERT_EQ(g().stepCount, 2769);
+  ASSERT_EQ(g().selection.stepCount, 2769);
   const QString target = TempDir() + QStringLiteral("/long.wav");
   SaveTo(target);
   w_->saveAs().SetProgressAfterMillis(0);  // however fast this disk is
@@ -312,7 +312,7 @@ TEST_F(FormMainOutputTest, CloseDuringOutputStopsThenSaves) {
   ASSERT_TRUE(WaitFor([&] { return ReadCapture().size() > 4; }, 5000));
   w_.Child<QSlider>("tkbLeftLevel")->setValue(9);
   w_->close();
-  EXPECT_FALSE(g().running);
+  EXPECT_FALSE(g().run.running);
   EXPECT_FALSE(w_->outputRun().deviceOpen());
   EXPECT_TRUE(Idle());
   w_.form.reset();
@@ -349,15 +349,15 @@ TEST_F(FormMainOutputTest, LevelChangeDuringOutputRestartsOnlyWhenAGainChanged) 
   bar->setValue(30);
   bar->setValue(31);
   w_->TimerLevelChgTimer();
-  EXPECT_TRUE(g().running);
+  EXPECT_TRUE(g().run.running);
   ASSERT_TRUE(WaitFor([&] { return g().leftTableValid && g().rightTableValid; }, 5000));
-  EXPECT_EQ(g().leftGainUsed, g().leftGain);
+  EXPECT_EQ(g().leftGainUsed, g().selection.leftGain);
   EXPECT_LT(g().leftGainUsed, used);
 
   // Waveform and channel relation only mark the tables stale; output goes on.
   ClickItem(w_, "RadioGroupWaveform", 1);
   EXPECT_FALSE(g().leftTableValid);
-  EXPECT_TRUE(g().running);
+  EXPECT_TRUE(g().run.running);
   QTest::qWait(50);
   EXPECT_FALSE(g().leftTableValid);
   Button()->click();
@@ -369,17 +369,17 @@ TEST_F(FormMainOutputTest, PageUpOnTheStartButtonNudgesAManualTone) {
   ClickItem(w_, "grpSweepSpeed", 4);  // "Manual": both bars at the bottom, 300 Hz
   Button()->click();
   ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
-  EXPECT_EQ(g().leftFrequency, 300.0L);
+  EXPECT_EQ(g().run.leftFrequency, 300.0L);
   Button()->setFocus();
   QTest::keyClick(Button(), Qt::Key_PageUp);
   // The next refill carries it out: one step up, and the request is used up.
-  ASSERT_TRUE(WaitFor([&] { return g().nudgeDirection == 2; }, 5000));
-  EXPECT_GT(g().leftFrequency, 300.0L);
-  EXPECT_LT(g().leftFrequency, 320.0L);
-  const long double up = g().leftFrequency;
+  ASSERT_TRUE(WaitFor([&] { return g().run.nudgeDirection == 2; }, 5000));
+  EXPECT_GT(g().run.leftFrequency, 300.0L);
+  EXPECT_LT(g().run.leftFrequency, 320.0L);
+  const long double up = g().run.leftFrequency;
   QTest::keyClick(Button(), Qt::Key_PageDown);
-  ASSERT_TRUE(WaitFor([&] { return g().nudgeDirection == 2; }, 5000));
-  EXPECT_LT(g().leftFrequency, up);
+  ASSERT_TRUE(WaitFor([&] { return g().run.nudgeDirection == 2; }, 5000));
+  EXPECT_LT(g().run.leftFrequency, up);
   Button()->click();
   EXPECT_TRUE(Idle());
 }
@@ -398,7 +398,7 @@ TEST_F(FormMainOutputTest, OpenErrorIsShownInAWarningBox) {
   UseSoundConfig(QStringLiteral("nodevice.conf"), "pcm.!default { type hw card 42 }\n");
   w_ = OpenWindow();
   Button()->click();
-  EXPECT_FALSE(g().running);
+  EXPECT_FALSE(g().run.running);
   EXPECT_TRUE(Idle());
   ASSERT_EQ(answers_.boxes().size(), 1U);
   const ModalAnswerer::Box box = answers_.boxes().front();
@@ -418,7 +418,7 @@ TEST_F(FormMainOutputTest, DeviceFailureDuringARunIsShownAndTheWindowGoesIdle) {
   w_ = OpenWindow();
   ClickItem(w_, "grpSweepSpeed", 8);
   Button()->click();
-  ASSERT_TRUE(WaitFor([&] { return !answers_.boxes().empty() && Idle() && !g().running; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return !answers_.boxes().empty() && Idle() && !g().run.running; }, 10000));
   const ModalAnswerer::Box box = answers_.boxes().front();
   EXPECT_EQ(box.title, QStringLiteral("Warning"));
   EXPECT_FALSE(box.text.isEmpty());
@@ -466,7 +466,7 @@ TEST_P(FormMainOutputSettingsWriteTest, StartIsAbandonedWithTheStoresError) {
   EXPECT_EQ(box.title, w_->windowTitle());
   EXPECT_EQ(box.text, QString::fromLatin1(blocker.error));
   EXPECT_EQ(box.icon, static_cast<int>(QMessageBox::Warning));
-  EXPECT_FALSE(g().running);
+  EXPECT_FALSE(g().run.running);
   EXPECT_FALSE(w_->outputRun().deviceOpen());
   EXPECT_FALSE(QFile::exists(CapturePath())) << "the device was opened";
   EXPECT_TRUE(Idle());
@@ -550,7 +550,7 @@ TEST_P(FormMainOutputFieldTest, StartIsRefusedOnlyWhenTheSpeedUsesTheField) {
   EXPECT_EQ(box.title, QStringLiteral("Warning"));
   EXPECT_EQ(box.text, refusal);
   EXPECT_EQ(box.icon, static_cast<int>(QMessageBox::Warning));
-  EXPECT_FALSE(g().running);
+  EXPECT_FALSE(g().run.running);
   EXPECT_FALSE(w_->outputRun().deviceOpen());
   EXPECT_FALSE(QFile::exists(CapturePath())) << "the device was opened";
   EXPECT_TRUE(Idle());

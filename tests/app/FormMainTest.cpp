@@ -79,23 +79,23 @@ TEST_F(FormMainTest, FirstRunShowsTheDefaults) {
   EXPECT_TRUE(answers_.boxes().empty());
 
   // The generator as those handlers left it.
-  EXPECT_EQ(g().speedMode, kFastSmooth);
-  EXPECT_EQ(g().rangeIndex, 2);
-  EXPECT_EQ(g().f1, 300);
-  EXPECT_EQ(g().f2, 3000);
-  EXPECT_EQ(g().sweepLinear, 0);
-  EXPECT_EQ(g().stepCount, 180);
-  EXPECT_EQ(g().stepMillis, 250);
-  EXPECT_EQ(g().userF1, 200);
-  EXPECT_EQ(g().userF2, 4000);
-  EXPECT_EQ(g().leftGain, LevelToGain(20));
+  EXPECT_EQ(g().selection.speedMode, kFastSmooth);
+  EXPECT_EQ(g().selection.rangeIndex, 2);
+  EXPECT_EQ(g().selection.f1, 300);
+  EXPECT_EQ(g().selection.f2, 3000);
+  EXPECT_EQ(g().selection.sweepLinear, 0);
+  EXPECT_EQ(g().selection.stepCount, 180);
+  EXPECT_EQ(g().selection.stepMillis, 250);
+  EXPECT_EQ(g().selection.userF1, 200);
+  EXPECT_EQ(g().selection.userF2, 4000);
+  EXPECT_EQ(g().selection.leftGain, LevelToGain(20));
   EXPECT_EQ(g().leftGainUsed, -1.0L);
-  EXPECT_TRUE(g().declick);
-  EXPECT_FALSE(g().trigger);
-  EXPECT_EQ(g().nudgeDirection, 2);
+  EXPECT_TRUE(g().selection.declick);
+  EXPECT_FALSE(g().selection.trigger);
+  EXPECT_EQ(g().run.nudgeDirection, 2);
   // The trigger table: one sine cycle at 0.75 (peak 24575), made when first shown.
   EXPECT_EQ(g().triggerTable[8192], 24575);
-  EXPECT_FALSE(g().running);
+  EXPECT_FALSE(g().run.running);
 
   auto* button = w_.Child<app::StartStopButton>("BitBtnStartStop");
   EXPECT_EQ(button->text(), QStringLiteral("&Start   "));
@@ -189,16 +189,16 @@ TEST_F(FormMainTest, StoredTriggerWarnsDuringCreation) {
   EXPECT_TRUE(box.text.contains(QStringLiteral("loud"))) << box.text.toStdString();
   EXPECT_TRUE(box.text.contains(QStringLiteral("oscilloscope")));
   EXPECT_TRUE(Check("chkTrigger")->isChecked());
-  EXPECT_TRUE(g().trigger);
+  EXPECT_TRUE(g().selection.trigger);
 
   // Once per check; clearing shows nothing.
   w_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w_.form.get()));
   ClickCheck(Check("chkTrigger"));
-  EXPECT_FALSE(g().trigger);
+  EXPECT_FALSE(g().selection.trigger);
   EXPECT_EQ(answers_.boxes().size(), 1U);
   ClickCheck(Check("chkTrigger"));
-  EXPECT_TRUE(g().trigger);
+  EXPECT_TRUE(g().selection.trigger);
   EXPECT_EQ(answers_.boxes().size(), 2U);
 }
 
@@ -213,9 +213,9 @@ TEST_F(FormMainTest, StoredCustomRangeRestoresItsFrequencies) {
   EXPECT_EQ(Label("lblFMinL")->text(), QStringLiteral("123"));
   EXPECT_EQ(Label("lblFMinR")->text(), QStringLiteral("123"));
   EXPECT_EQ(Label("lblFMaxL")->text(), QStringLiteral("4567"));
-  EXPECT_EQ(g().f1, 123);
-  EXPECT_EQ(g().f2, 4567);
-  EXPECT_EQ(g().rangeIndex, 4);
+  EXPECT_EQ(g().selection.f1, 123);
+  EXPECT_EQ(g().selection.f2, 4567);
+  EXPECT_EQ(g().selection.rangeIndex, 4);
 }
 
 TEST_F(FormMainTest, StoredSweepSpeedIsClampedOrLeftUnselected) {
@@ -231,7 +231,7 @@ TEST_F(FormMainTest, StoredSweepSpeedIsClampedOrLeftUnselected) {
     StoreSettings({{QStringLiteral("SweepSpeed"), QString::fromLatin1(c.stored)}});
     w_ = OpenWindow();
     EXPECT_EQ(Group("grpSweepSpeed")->ItemIndex(), c.index);
-    EXPECT_EQ(g().speedMode, c.mode);
+    EXPECT_EQ(g().selection.speedMode, c.mode);
     w_.form->close();
     w_.form.reset();
   }
@@ -265,7 +265,7 @@ TEST_F(FormMainTest, SweepSpeedSetsModeAndDependentControls) {
       ClickItem(w_, "grpSweepSpeed", row.item);
       SCOPED_TRACE(Group("grpSweepSpeed")->ItemText(row.item).toStdString() + " after " +
                    Group("grpSweepSpeed")->ItemText(from.item).toStdString());
-      EXPECT_EQ(g().speedMode, row.code);
+      EXPECT_EQ(g().selection.speedMode, row.code);
       EXPECT_EQ(Edit("edtF1")->isVisible(), row.f1);
       EXPECT_EQ(Edit("edtF2")->isVisible(), row.f2);
       EXPECT_EQ(Check("chkDeclick")->isEnabled(), row.fastOptions);
@@ -279,7 +279,7 @@ TEST_F(FormMainTest, SweepSpeedSetsModeAndDependentControls) {
         EXPECT_EQ(Widget(name)->isEnabled(), row.manual) << name;
       }
       EXPECT_EQ(Label("lblFnow")->text(), QString::fromLatin1(row.now));
-      EXPECT_EQ(g().nudgeDirection, 2);
+      EXPECT_EQ(g().run.nudgeDirection, 2);
       // The check states themselves never change.
       EXPECT_TRUE(Check("chkDeclick")->isChecked());
     }
@@ -314,19 +314,19 @@ TEST_F(FormMainTest, ManualBarsMapPositionsToFrequencies) {
     // Locked: the right bar follows and both frequencies are the same number.
     EXPECT_EQ(right->value(), c.position);
     EXPECT_EQ(Label("lblFRight")->text(), QString::fromLatin1(c.text));
-    EXPECT_EQ(g().rightFrequency, g().leftFrequency);
+    EXPECT_EQ(g().run.rightFrequency, g().run.leftFrequency);
     const double expected =
         c.sweepItem == 0 ? 19980.0 * (180 - c.position) / 179.0 + 20.0
                          : std::exp(std::log(1000.0) * (180 - c.position) / 179.0) * 20.0;
-    EXPECT_NEAR(static_cast<double>(g().leftFrequency), expected, 1e-9 * expected);
+    EXPECT_NEAR(static_cast<double>(g().run.leftFrequency), expected, 1e-9 * expected);
   }
   // Lock off: the right bar keeps its place and frequency; checking the lock moves nothing.
   ClickCheck(Check("chkLockFrequencies"));
-  EXPECT_FALSE(g().lockFrequencies);
-  const long double rightBefore = g().rightFrequency;
+  EXPECT_FALSE(g().selection.lockFrequencies);
+  const long double rightBefore = g().run.rightFrequency;
   Bar("tkbLeftFrequency")->setValue(100);
   EXPECT_EQ(Bar("tkbRightFrequency")->value(), 1);
-  EXPECT_EQ(g().rightFrequency, rightBefore);
+  EXPECT_EQ(g().run.rightFrequency, rightBefore);
   ClickCheck(Check("chkLockFrequencies"));
   EXPECT_EQ(Bar("tkbRightFrequency")->value(), 1);
 
@@ -346,25 +346,25 @@ TEST_F(FormMainTest, CustomRangeAndSweepModeHandlers) {
   EXPECT_EQ(Label("lblFMinL")->text(), QStringLiteral("200"));
   EXPECT_EQ(Label("lblFMaxL")->text(), QStringLiteral("4000"));
   EXPECT_EQ(Label("lblFnow")->text(), QStringLiteral("custom"));
-  EXPECT_EQ(g().f1, 200);
-  EXPECT_EQ(g().f2, 4000);
+  EXPECT_EQ(g().selection.f1, 200);
+  EXPECT_EQ(g().selection.f2, 4000);
   // Typing changes the end labels only; the fields stay until a start or a range choice.
   QTest::keyClicks(Edit("edtF1"), QStringLiteral("7"));
   EXPECT_EQ(Label("lblFMinL")->text(), QStringLiteral("2007"));
-  EXPECT_EQ(g().f1, 200);
+  EXPECT_EQ(g().selection.f1, 200);
   ClickItem(w_, "grpFrequencyRange", 3);
-  EXPECT_EQ(g().f1, 50);
-  EXPECT_EQ(g().f2, 1000);
+  EXPECT_EQ(g().selection.f1, 50);
+  EXPECT_EQ(g().selection.f2, 1000);
   EXPECT_EQ(Label("lblFnow")->text(), QStringLiteral("lf"));
   ClickItem(w_, "grpSweepMode", 0);
-  EXPECT_EQ(g().sweepLinear, 1);
+  EXPECT_EQ(g().selection.sweepLinear, 1);
   EXPECT_EQ(Label("lblFnow")->text(), QStringLiteral("linear"));
   ClickItem(w_, "grpSweepMode", 1);
-  EXPECT_EQ(g().sweepLinear, 0);
+  EXPECT_EQ(g().selection.sweepLinear, 0);
   ClickItem(w_, "grpChannels", 3);
-  EXPECT_EQ(g().channelMode, 3);
+  EXPECT_EQ(g().selection.channelMode, 3);
   ClickItem(w_, "RadioGroupWaveform", 1);
-  EXPECT_EQ(g().waveform, 1);
+  EXPECT_EQ(g().selection.waveform, 1);
 }
 
 TEST_F(FormMainTest, LevelBarsLockExceptInIndependent) {
@@ -403,18 +403,18 @@ TEST_F(FormMainTest, LevelTextsAndGains) {
   for (const Case c : {Case{0, "-0"}, Case{20, "-20"}, Case{41, "-41"}}) {
     Bar("tkbLeftLevel")->setValue(c.position);
     EXPECT_EQ(Label("lblLeftLevel")->text(), QString::fromLatin1(c.text));
-    EXPECT_EQ(g().leftGain, LevelToGain(c.position));
+    EXPECT_EQ(g().selection.leftGain, LevelToGain(c.position));
   }
-  EXPECT_EQ(g().leftGain, std::pow(10.0L, -2.05L));
+  EXPECT_EQ(g().selection.leftGain, std::pow(10.0L, -2.05L));
   Bar("tkbLeftLevel")->setValue(0);
-  EXPECT_EQ(g().leftGain, 1.0L);
+  EXPECT_EQ(g().selection.leftGain, 1.0L);
   ClickCheck(Check("chkLeft"));
   EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("Off"));
-  EXPECT_EQ(g().leftGain, 0.0L);
-  EXPECT_EQ(g().rightGain, 1.0L);
+  EXPECT_EQ(g().selection.leftGain, 0.0L);
+  EXPECT_EQ(g().selection.rightGain, 1.0L);
   ClickCheck(Check("chkLeft"));
   EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-0"));
-  EXPECT_EQ(g().leftGain, 1.0L);
+  EXPECT_EQ(g().selection.leftGain, 1.0L);
 }
 
 TEST_F(FormMainTest, LevelTimerFiringAppliesTheChange) {
@@ -444,10 +444,10 @@ TEST_F(FormMainTest, PhaseStepDialogAndTimer) {
 
   // A tick with the box clear does nothing; with it checked it requests the dialog's step.
   w_->TimerPhaseStepTimer();
-  EXPECT_EQ(g().pendingPhaseStep, 0);
+  EXPECT_EQ(g().run.pendingPhaseStep, 0);
   ClickCheck(Check("CheckBoxPhaseStepped"));
   w_->TimerPhaseStepTimer();
-  EXPECT_EQ(g().pendingPhaseStep, 6);
+  EXPECT_EQ(g().run.pendingPhaseStep, 6);
 
   // The context menu (right click or the menu key) opens the dialog; OK with new values sets
   // the interval.
@@ -462,7 +462,7 @@ TEST_F(FormMainTest, PhaseStepDialogAndTimer) {
   QCoreApplication::sendEvent(Check("CheckBoxPhaseStepped"), &menu);
   EXPECT_EQ(timer->interval(), 7000);
   w_->TimerPhaseStepTimer();
-  EXPECT_EQ(g().pendingPhaseStep, 45);
+  EXPECT_EQ(g().run.pendingPhaseStep, 45);
 
   // Cancel changes nothing.
   answers_.onOtherModal = [&](QWidget& modal) {
@@ -480,11 +480,11 @@ TEST_F(FormMainTest, PageKeysOnTheStartButtonRequestANudge) {
   auto* button = w_.Child<app::StartStopButton>("BitBtnStartStop");
   button->setFocus();
   QTest::keyClick(button, Qt::Key_PageUp);
-  EXPECT_EQ(g().nudgeDirection, 0);
+  EXPECT_EQ(g().run.nudgeDirection, 0);
   QTest::keyClick(button, Qt::Key_PageDown);
-  EXPECT_EQ(g().nudgeDirection, 1);
+  EXPECT_EQ(g().run.nudgeDirection, 1);
   QTest::keyClick(button, Qt::Key_A);
-  EXPECT_EQ(g().nudgeDirection, 1);
+  EXPECT_EQ(g().run.nudgeDirection, 1);
 }
 
 TEST_F(FormMainTest, HelpAboutShowsTheAboutBox) {
@@ -525,7 +525,7 @@ TEST_F(FormMainTest, ExitSavesTheSettings) {
   EXPECT_EQ(Bar("tkbRightLevel")->value(), 33);
   EXPECT_FALSE(Check("chkDeclick")->isChecked());
   EXPECT_EQ(Group("grpSweepSpeed")->ItemIndex(), 6);
-  EXPECT_EQ(g().speedMode, kPinkNoise);
+  EXPECT_EQ(g().selection.speedMode, kPinkNoise);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST_F(FormMainTimingTest, LevelChangesWithinASecondShareOneFiring) {
   clock.start();
   ASSERT_TRUE(WaitFor([&] { return !timer->isActive(); }, 2000));
   EXPECT_LE(clock.elapsed(), 900);
-  EXPECT_EQ(g().leftGain, LevelToGain(22));
+  EXPECT_EQ(g().selection.leftGain, LevelToGain(22));
   EXPECT_FALSE(g().leftTableValid);
 }
 
@@ -52,21 +52,21 @@ TEST_F(FormMainTimingTest, SlowLoopStartsAgainAboutASecondAfterTheEnd) {
   ClickItem(w_, "grpSweepSpeed", 3);                // "Slow - loop"
   w_.Child<QSpinBox>("spnDuration")->setValue(5);   // 180 steps of 27 ms: one warning
   Button()->click();
-  ASSERT_TRUE(WaitFor([&] { return !g().running && Idle(); }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return !g().run.running && Idle(); }, 30000));
   QElapsedTimer sinceEnd;
   sinceEnd.start();
   ASSERT_EQ(answers_.boxes().size(), 1U);
   EXPECT_EQ(answers_.boxes().front().title, QStringLiteral("Sweep too short or too many steps"));
   const QByteArray first = ReadCapture();
 
-  ASSERT_TRUE(WaitFor([&] { return g().running; }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return g().run.running; }, 3000));
   const qint64 pause = sinceEnd.elapsed();
   EXPECT_GE(pause, 800);
   EXPECT_LE(pause, 2000);
   EXPECT_EQ(answers_.boxes().size(), 1U) << "the restart repeats no warning";
 
   // The second sweep plays the same plan from its first step.
-  ASSERT_TRUE(WaitFor([&] { return !g().running && Idle(); }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return !g().run.running && Idle(); }, 30000));
   const QByteArray samples = DataChunk(ExportWithCommandLine(
       {QStringLiteral("--speed"), QStringLiteral("slow-loop"), QStringLiteral("--duration"),
        QStringLiteral("5")}));
@@ -75,11 +75,11 @@ TEST_F(FormMainTimingTest, SlowLoopStartsAgainAboutASecondAfterTheEnd) {
   EXPECT_TRUE(ReadCapture().left(samples.size()) == samples);
 
   // A stop with the button ends the loop for good.
-  ASSERT_TRUE(WaitFor([&] { return g().running; }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return g().run.running; }, 3000));
   Button()->click();
   EXPECT_TRUE(Idle());
   QTest::qWait(1500);
-  EXPECT_FALSE(g().running);
+  EXPECT_FALSE(g().run.running);
   EXPECT_FALSE(w_.Child<QTimer>("TimerSlowLoop")->isActive());
 }
 

@@ -276,9 +276,9 @@ Shown ShownBy(const Window& w) {
   s.trigger = w.Find<QCheckBox>("chkTrigger")->isChecked();
   s.leftLevel = w.Find<QSlider>("tkbLeftLevel")->value();
   s.rightLevel = w.Find<QSlider>("tkbRightLevel")->value();
-  s.rangeIndex = w.form->generator().rangeIndex;
-  s.f1 = w.form->generator().f1;
-  s.f2 = w.form->generator().f2;
+  s.rangeIndex = w.form->generator().selection.rangeIndex;
+  s.f1 = w.form->generator().selection.f1;
+  s.f2 = w.form->generator().selection.f2;
   s.phaseStepped = w.Find<QCheckBox>("CheckBoxPhaseStepped")->isChecked();
   s.phaseStep = w.phase->GetPhaseStep();
   s.phaseStepPeriod = w.phase->GetPhaseStepPeriod();

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     // Far enough into the sweep that a marker has been passed.
     const bool playing = tessimar::test::WaitFor(
         [&] {
-          return w->generator().running && marker->text().contains(QStringLiteral("Hz")) &&
+          return w->generator().run.running && marker->text().contains(QStringLiteral("Hz")) &&
                  now->text().chopped(3).toInt() > 2000;
         },
         20000);

@@ -39,8 +39,8 @@ int64_t FileFrames(const std::string& path) {
 
 void MeasureCpu() {
   Generator g;
-  g.leftGain = g.rightGain = LevelToGain(20);
-  g.speedMode = kFastSmooth;
+  g.selection.leftGain = g.selection.rightGain = LevelToGain(20);
+  g.selection.speedMode = kFastSmooth;
   test::RecordingOwner owner;
   output::OutputRun run(g, owner, owner.device);
   run.StartOutput();
@@ -64,9 +64,9 @@ void MeasureLatency(const test::PulseSink& sink, uint8_t mode, const char* name)
   test::Child parec = sink.Record(rec);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Generator g;
-  g.leftGain = g.rightGain = LevelToGain(20);
-  g.speedMode = mode;
-  g.declick = false;
+  g.selection.leftGain = g.selection.rightGain = LevelToGain(20);
+  g.selection.speedMode = mode;
+  g.selection.declick = false;
   test::RecordingOwner owner;
   owner.channelItem = 3;  // 90 degrees: the right channel's first sample is not zero
   output::OutputRun run(g, owner, owner.device);

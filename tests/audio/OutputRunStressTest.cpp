@@ -18,8 +18,8 @@ namespace {
 TEST(OutputRunStress, FiveHundredRandomSequences) {
   test::CaptureTo("/dev/null");
   Generator g;
-  g.leftGain = g.rightGain = LevelToGain(10);
-  g.nudgeDirection = 2;
+  g.selection.leftGain = g.selection.rightGain = LevelToGain(10);
+  g.run.nudgeDirection = 2;
   test::RecordingOwner owner;
   owner.duration = 5;
   output::OutputRun run(g, owner, owner.device);
@@ -27,16 +27,16 @@ TEST(OutputRunStress, FiveHundredRandomSequences) {
   int badCloses = 0;
   int checkedCloses = 0;
   int openedMode = -1;  // mode of the run whose buffers are in flight, -1 when none
-  owner.onOpened = [&] { openedMode = g.speedMode; };
+  owner.onOpened = [&] { openedMode = g.selection.speedMode; };
   owner.onClosed = [&] {
     // A close hands back everything: as many buffers done as were submitted. (A mode chosen
     // during the run only takes effect at the restart that follows.)
     if (openedMode >= 0 && IsSteppedMode(static_cast<uint8_t>(openedMode)) &&
-        g.speedMode == openedMode) {
+        g.selection.speedMode == openedMode) {
       ++checkedCloses;
-      if (g.buffersDone != g.stepIndex) ++badCloses;
+      if (g.run.buffersDone != g.run.stepIndex) ++badCloses;
     }
-    if (!g.stepPlan.empty()) ++badCloses;
+    if (!g.run.stepPlan.empty()) ++badCloses;
     openedMode = -1;
   };
 
@@ -68,7 +68,7 @@ TEST(OutputRunStress, FiveHundredRandomSequences) {
           break;
         }
         case 6:  // a sweep-speed choice: the handler restarts a running output
-          g.speedMode = static_cast<uint8_t>(random() % 9);
+          g.selection.speedMode = static_cast<uint8_t>(random() % 9);
           run.RestartIfRunning();
           break;
       }

@@ -22,8 +22,8 @@ using Clock = std::chrono::steady_clock;
 class OutputRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g.leftGain = g.rightGain = LevelToGain(20);
-    g.nudgeDirection = 2;
+    g.selection.leftGain = g.selection.rightGain = LevelToGain(20);
+    g.run.nudgeDirection = 2;
     capture = test::TestFolder() + "/" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw";
     test::CaptureTo(capture);
@@ -42,7 +42,7 @@ class OutputRunTest : public ::testing::Test {
 };
 
 TEST_F(OutputRunTest, SlowSweepPlaysEveryStepOnceAndClosesByItself) {
-  g.speedMode = kSlow;
+  g.selection.speedMode = kSlow;
   owner.duration = 5;  // 180 steps of 27 ms, 1190 frames
   run.StartOutput();
   ASSERT_TRUE(owner.openErrors.empty()) << owner.openErrors.front();
@@ -53,12 +53,12 @@ TEST_F(OutputRunTest, SlowSweepPlaysEveryStepOnceAndClosesByItself) {
   ASSERT_TRUE(PumpUntilClosed(1));
 
   EXPECT_EQ(owner.opened, 1);
-  EXPECT_EQ(g.stepMillis, 27);
-  EXPECT_EQ(g.stepIndex, 180);
-  EXPECT_EQ(g.buffersDone, 180);  // every submitted buffer came back exactly once
+  EXPECT_EQ(g.selection.stepMillis, 27);
+  EXPECT_EQ(g.run.stepIndex, 180);
+  EXPECT_EQ(g.run.buffersDone, 180);  // every submitted buffer came back exactly once
   EXPECT_FALSE(run.running());
   EXPECT_TRUE(run.sweepPlayedToEnd());
-  EXPECT_TRUE(g.stepPlan.empty());
+  EXPECT_TRUE(g.run.stepPlan.empty());
   EXPECT_FALSE(owner.slowLoopArmed);
   EXPECT_FALSE(owner.frequencyVisible);
   // The start shows f1; then one caption per buffer handed back while others are queued.
@@ -69,7 +69,7 @@ TEST_F(OutputRunTest, SlowSweepPlaysEveryStepOnceAndClosesByItself) {
 }
 
 TEST_F(OutputRunTest, PlanWarningsRepeatOnlyAfterAStopWithTheButton) {
-  g.speedMode = kSlow;
+  g.selection.speedMode = kSlow;
   owner.duration = 5;
   run.Toggle();
   ASSERT_TRUE(PumpUntilClosed(1));
@@ -88,7 +88,7 @@ TEST_F(OutputRunTest, PlanWarningsRepeatOnlyAfterAStopWithTheButton) {
 }
 
 TEST_F(OutputRunTest, SlowLoopTimerIsArmedOnlyWhenTheSweepPlayedToItsEnd) {
-  g.speedMode = kSlowLoop;
+  g.selection.speedMode = kSlowLoop;
   owner.duration = 5;
   run.Toggle();
   ASSERT_TRUE(PumpUntilClosed(1));
@@ -107,7 +107,7 @@ TEST_F(OutputRunTest, SlowLoopTimerIsArmedOnlyWhenTheSweepPlayedToItsEnd) {
 }
 
 TEST_F(OutputRunTest, StopBeforeTheOpenReportClosesAtOnceWithoutPreparing) {
-  g.speedMode = kNoSweep;
+  g.selection.speedMode = kNoSweep;
   run.StartOutput();
   ASSERT_TRUE(run.running());
   const auto t0 = Clock::now();
@@ -127,7 +127,7 @@ TEST_F(OutputRunTest, StopBeforeTheOpenReportClosesAtOnceWithoutPreparing) {
 }
 
 TEST_F(OutputRunTest, StartRequestedInsideTheStopsWaitIsRefused) {
-  g.speedMode = kNoSweep;
+  g.selection.speedMode = kNoSweep;
   run.StartOutput();
   ASSERT_TRUE(owner.PumpUntil(run, [&] { return owner.opened == 1; }, 2000));
   int clicks = 0;
@@ -149,7 +149,7 @@ TEST_F(OutputRunTest, StartRequestedInsideTheStopsWaitIsRefused) {
 
 TEST_F(OutputRunTest, LoopedModeQueuesOneBufferUntilStopped) {
   test::CaptureTo("/dev/null");  // unpaced: the loop would fill a disk
-  g.speedMode = kFastSmooth;
+  g.selection.speedMode = kFastSmooth;
   run.StartOutput();
   ASSERT_TRUE(owner.PumpUntil(run, [&] { return run.framesPlayed() > 10 * 57319; }, 3000));
   EXPECT_TRUE(run.running());
@@ -160,7 +160,7 @@ TEST_F(OutputRunTest, LoopedModeQueuesOneBufferUntilStopped) {
 }
 
 TEST_F(OutputRunTest, PlayLimitStopsTheDeviceAtThatFrame) {
-  g.speedMode = kNoSweep;
+  g.selection.speedMode = kNoSweep;
   run.SetPlayLimit(44100 + 7);  // not a multiple of the step
   run.StartOutput();
   ASSERT_TRUE(owner.PumpUntil(run, [&] { return owner.limitReached == 1; }, 3000));
@@ -170,7 +170,7 @@ TEST_F(OutputRunTest, PlayLimitStopsTheDeviceAtThatFrame) {
 }
 
 TEST_F(OutputRunTest, RefusedSaveOrFrequencyAbandonsTheStartBeforeOpening) {
-  g.speedMode = kSlow;
+  g.selection.speedMode = kSlow;
   owner.saveOk = false;
   run.StartOutput();
   EXPECT_FALSE(run.running());
@@ -185,18 +185,18 @@ TEST_F(OutputRunTest, RefusedSaveOrFrequencyAbandonsTheStartBeforeOpening) {
   owner.f2 = "";     // 300 Hz
   run.StartOutput();
   EXPECT_TRUE(run.running());
-  EXPECT_EQ(g.f1, 150);
-  EXPECT_EQ(g.f2, 300);
+  EXPECT_EQ(g.selection.f1, 150);
+  EXPECT_EQ(g.selection.f2, 300);
   run.StopOutput();
 }
 
 TEST_F(OutputRunTest, NinetyDegreesStartsTheRightPhaseAQuarterAhead) {
-  g.speedMode = kNoSweep;
+  g.selection.speedMode = kNoSweep;
   owner.channelItem = 3;
-  g.leftPhase = 123;
+  g.run.leftPhase = 123;
   run.StartOutput();
-  EXPECT_EQ(g.leftPhase, 0u);
-  EXPECT_EQ(g.rightPhase, 0x10000000u);
+  EXPECT_EQ(g.run.leftPhase, 0u);
+  EXPECT_EQ(g.run.rightPhase, 0x10000000u);
   run.StopOutput();
 }
 

@@ -102,8 +102,8 @@ TEST_F(PulseSinkTest, StopDuringPlaybackClosesTheDeviceWithin100ms) {
   for (uint8_t mode : {kNoSweep, kFastSmooth, kSlow}) {
     SCOPED_TRACE(static_cast<int>(mode));
     Generator g;
-    g.leftGain = g.rightGain = LevelToGain(20);
-    g.speedMode = mode;
+    g.selection.leftGain = g.selection.rightGain = LevelToGain(20);
+    g.selection.speedMode = mode;
     RecordingOwner owner;
     output::OutputRun run(g, owner, owner.device);
     run.StartOutput();

@@ -45,26 +45,26 @@ TEST(CommandOptions, NoOptionsGiveTheFirstRunWindow) {
   Start("", s);
   ASSERT_EQ(s.problem, "");
   const Generator& g = s.g;
-  EXPECT_EQ(g.speedMode, kFastSmooth);
-  EXPECT_EQ(g.rangeIndex, 2);
-  EXPECT_EQ(g.f1, 300);
-  EXPECT_EQ(g.f2, 3000);
-  EXPECT_EQ(g.userF1, 200);
-  EXPECT_EQ(g.userF2, 4000);
-  EXPECT_EQ(g.sweepLinear, 0);
-  EXPECT_EQ(g.channelMode, 0);
-  EXPECT_EQ(g.waveform, 0);
-  EXPECT_EQ(g.leftGain, LevelToGain(20));
-  EXPECT_EQ(g.rightGain, LevelToGain(20));
-  EXPECT_TRUE(g.declick);
-  EXPECT_FALSE(g.trigger);
-  EXPECT_FALSE(g.markersEnabled);
+  EXPECT_EQ(g.selection.speedMode, kFastSmooth);
+  EXPECT_EQ(g.selection.rangeIndex, 2);
+  EXPECT_EQ(g.selection.f1, 300);
+  EXPECT_EQ(g.selection.f2, 3000);
+  EXPECT_EQ(g.selection.userF1, 200);
+  EXPECT_EQ(g.selection.userF2, 4000);
+  EXPECT_EQ(g.selection.sweepLinear, 0);
+  EXPECT_EQ(g.selection.channelMode, 0);
+  EXPECT_EQ(g.selection.waveform, 0);
+  EXPECT_EQ(g.selection.leftGain, LevelToGain(20));
+  EXPECT_EQ(g.selection.rightGain, LevelToGain(20));
+  EXPECT_TRUE(g.selection.declick);
+  EXPECT_FALSE(g.selection.trigger);
+  EXPECT_FALSE(g.selection.markersEnabled);
   EXPECT_FALSE(g.leftTableValid);
   EXPECT_FALSE(g.rightTableValid);
-  EXPECT_EQ(g.stepCount, 180);
-  EXPECT_EQ(g.nudgeDirection, 2);
-  EXPECT_EQ(g.leftPhase, 0u);
-  EXPECT_EQ(g.rightPhase, 0u);
+  EXPECT_EQ(g.selection.stepCount, 180);
+  EXPECT_EQ(g.run.nudgeDirection, 2);
+  EXPECT_EQ(g.run.leftPhase, 0u);
+  EXPECT_EQ(g.run.rightPhase, 0u);
   EXPECT_TRUE(s.check.warnings.empty());
   EXPECT_FALSE(s.options.phaseStepping);
   EXPECT_EQ(s.options.phaseStep, 6);
@@ -119,8 +119,8 @@ TEST(CommandOptions, RangesSetFrequenciesAndFieldTexts) {
     Start(c.args, s);
     ASSERT_EQ(s.problem, "") << c.args;
     ASSERT_EQ(s.usage, "") << c.args;
-    EXPECT_EQ(s.g.f1, c.f1) << c.args;
-    EXPECT_EQ(s.g.f2, c.f2) << c.args;
+    EXPECT_EQ(s.g.selection.f1, c.f1) << c.args;
+    EXPECT_EQ(s.g.selection.f2, c.f2) << c.args;
   }
 }
 
@@ -141,11 +141,11 @@ TEST(CommandOptions, SwitchesAndChoices) {
     Started s;
     Start(c.args, s);
     ASSERT_EQ(s.problem, "") << c.args;
-    EXPECT_EQ(s.g.declick, c.declick) << c.args;
-    EXPECT_EQ(s.g.trigger, c.trigger) << c.args;
-    EXPECT_EQ(s.g.sweepLinear, c.sweepLinear) << c.args;
-    EXPECT_EQ(s.g.waveform, c.waveform) << c.args;
-    EXPECT_EQ(s.g.channelMode, c.channelMode) << c.args;
+    EXPECT_EQ(s.g.selection.declick, c.declick) << c.args;
+    EXPECT_EQ(s.g.selection.trigger, c.trigger) << c.args;
+    EXPECT_EQ(s.g.selection.sweepLinear, c.sweepLinear) << c.args;
+    EXPECT_EQ(s.g.selection.waveform, c.waveform) << c.args;
+    EXPECT_EQ(s.g.selection.channelMode, c.channelMode) << c.args;
   }
   for (const char* bad : {"--sweep Linear", "--waveform triangle", "--channels 270",
                           "--range Wide"}) {
@@ -209,8 +209,8 @@ TEST(CommandOptions, LevelsLockedOutsideIndependent) {
       continue;
     }
     ASSERT_EQ(s.problem, "") << c.args;
-    EXPECT_EQ(s.g.leftGain, c.left) << c.args;
-    EXPECT_EQ(s.g.rightGain, c.right) << c.args;
+    EXPECT_EQ(s.g.selection.leftGain, c.left) << c.args;
+    EXPECT_EQ(s.g.selection.rightGain, c.right) << c.args;
   }
   CommandOptions o;
   EXPECT_NE(Parse("--left-level 3 --right-level 4", o).find("--channels independent"),
@@ -237,8 +237,8 @@ TEST(CommandOptions, SlowPlanCheckAndItsWarnings) {
     Started s;
     Start(c.args, s);
     ASSERT_EQ(s.problem, "") << c.args;
-    EXPECT_EQ(s.g.stepMillis, c.stepMillis) << c.args;
-    EXPECT_EQ(s.g.stepCount, c.stepCount) << c.args;
+    EXPECT_EQ(s.g.selection.stepMillis, c.stepMillis) << c.args;
+    EXPECT_EQ(s.g.selection.stepCount, c.stepCount) << c.args;
     if (c.warning) {
       ASSERT_EQ(s.check.warnings.size(), 1u) << c.args;
       EXPECT_EQ(s.check.warnings[0].caption, c.warning);
@@ -283,9 +283,9 @@ TEST(CommandOptions, StartPhasesMarkersAndPhaseStepping) {
     Started s;
     Start(std::string("--markers --channels ") + channels, s);
     ASSERT_EQ(s.problem, "");
-    EXPECT_TRUE(s.g.markersEnabled);
-    EXPECT_EQ(s.g.leftPhase, 0u);
-    EXPECT_EQ(s.g.rightPhase, std::string(channels) == "90" ? kQuarterCycle : 0u) << channels;
+    EXPECT_TRUE(s.g.selection.markersEnabled);
+    EXPECT_EQ(s.g.run.leftPhase, 0u);
+    EXPECT_EQ(s.g.run.rightPhase, std::string(channels) == "90" ? kQuarterCycle : 0u) << channels;
   }
   CommandOptions o;
   ASSERT_EQ(Parse("--phase-period 10", o), "");
@@ -313,8 +313,8 @@ TEST(CommandOptions, ManualBarsStartAtF1) {
   EXPECT_EQ(s.bars.left.position, 50);
   EXPECT_EQ(s.bars.right.position, 50);
   PrepareSignal(s.g, nullptr, &s.bars);
-  EXPECT_EQ(s.g.leftFrequency, 20.0L);
-  EXPECT_EQ(s.g.rightFrequency, 20.0L);
+  EXPECT_EQ(s.g.run.leftFrequency, 20.0L);
+  EXPECT_EQ(s.g.run.rightFrequency, 20.0L);
 }
 
 }  // namespace

@@ -256,7 +256,7 @@ TEST(OfflinePlay, RefusingSinkStopsTheRun) {
     EXPECT_LE(r.run->framesWritten() * 2, sink.refuseAfterValues) << line;
     EXPECT_GT(r.run->framesWritten(), 0) << line;
     EXPECT_EQ(r.run->framesWritten() * 2, static_cast<int64_t>(sink.samples.size())) << line;
-    EXPECT_FALSE(r.g.running) << line;
+    EXPECT_FALSE(r.g.run.running) << line;
   }
 }
 
@@ -283,8 +283,8 @@ TEST(OfflinePlay, StartMakesTheRunsChecks) {
   {
     StartedRun r("--speed slow --duration 3600");
     r.Start(100);
-    EXPECT_EQ(r.g.stepCount, 2769);
-    EXPECT_EQ(r.g.stepMillis, 1300);
+    EXPECT_EQ(r.g.selection.stepCount, 2769);
+    EXPECT_EQ(r.g.selection.stepMillis, 1300);
   }
 }
 

@@ -10,12 +10,12 @@ namespace tessimar::testing {
 // Mode `code` over the wide range (20 Hz to 20 kHz), logarithmic, both channels at -20 dB,
 // de-click on. The start phases are left to the caller.
 inline void SetUpWideSweep(Generator& g, uint8_t code) {
-  g.speedMode = code;
-  g.f1 = 20;
-  g.f2 = 20000;
-  g.sweepLinear = 0;
-  g.leftGain = g.rightGain = LevelToGain(20);
-  g.declick = true;
+  g.selection.speedMode = code;
+  g.selection.f1 = 20;
+  g.selection.f2 = 20000;
+  g.selection.sweepLinear = 0;
+  g.selection.leftGain = g.selection.rightGain = LevelToGain(20);
+  g.selection.declick = true;
 }
 
 }  // namespace tessimar::testing

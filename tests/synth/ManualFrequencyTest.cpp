@@ -55,37 +55,37 @@ TEST(ManualBars, LockPullsTheRightBarAlong) {
   EXPECT_EQ(bars.right.position, 180);
 
   bars.left.position = 90;
-  g.lockFrequencies = true;
+  g.selection.lockFrequencies = true;
   bars.ApplyManualFrequencies(g);
   EXPECT_EQ(bars.right.position, 90);
-  EXPECT_EQ(g.leftFrequency, g.rightFrequency);
-  EXPECT_NEAR(static_cast<double>(g.leftFrequency), 644.78, 0.005);
+  EXPECT_EQ(g.run.leftFrequency, g.run.rightFrequency);
+  EXPECT_NEAR(static_cast<double>(g.run.leftFrequency), 644.78, 0.005);
 
   bars.left.position = 1;
-  g.lockFrequencies = false;
+  g.selection.lockFrequencies = false;
   bars.ApplyManualFrequencies(g);
   EXPECT_EQ(bars.right.position, 90);
-  EXPECT_NEAR(static_cast<double>(g.leftFrequency), 20000, 1e-9);
-  EXPECT_NEAR(static_cast<double>(g.rightFrequency), 644.78, 0.005);
+  EXPECT_NEAR(static_cast<double>(g.run.leftFrequency), 20000, 1e-9);
+  EXPECT_NEAR(static_cast<double>(g.run.rightFrequency), 644.78, 0.005);
 }
 
 TEST(ManualBars, AManualStartTakesTheBarFrequencies) {
   Generator g;
   testing::SetUpGenerator(g, kManual, 100, 10000, 0);
-  g.stepCount = 50;
-  g.lockFrequencies = false;
+  g.selection.stepCount = 50;
+  g.selection.lockFrequencies = false;
   ManualBars bars;
-  bars.SetUp(g.stepCount);
+  bars.SetUp(g.selection.stepCount);
   bars.left.position = 1;
   bars.right.position = 25;
   PrepareSignal(g, nullptr, &bars);
-  EXPECT_NEAR(static_cast<double>(g.leftFrequency), 10000, 1e-9);
-  EXPECT_EQ(g.rightFrequency, BarFrequency(1, 50, 25, 100, 10000, 0));
-  EXPECT_EQ(g.shownMarker, g.currentMarker);
+  EXPECT_NEAR(static_cast<double>(g.run.leftFrequency), 10000, 1e-9);
+  EXPECT_EQ(g.run.rightFrequency, BarFrequency(1, 50, 25, 100, 10000, 0));
+  EXPECT_EQ(g.run.shownMarker, g.run.currentMarker);
 
   PrepareSignal(g, nullptr);  // no bars: both at f1
-  EXPECT_EQ(g.leftFrequency, 100.0L);
-  EXPECT_EQ(g.rightFrequency, 100.0L);
+  EXPECT_EQ(g.run.leftFrequency, 100.0L);
+  EXPECT_EQ(g.run.rightFrequency, 100.0L);
 }
 
 }  // namespace

@@ -26,9 +26,9 @@ Block MakeBlock(Render render, long double leftGain, long double rightGain, uint
   Generator g;
   NoiseSource source(seed);
   g.noise = &source;
-  g.leftGain = leftGain;
-  g.rightGain = rightGain;
-  g.channelMode = channelMode;
+  g.selection.leftGain = leftGain;
+  g.selection.rightGain = rightGain;
+  g.selection.channelMode = channelMode;
   std::vector<int16_t> buffer(kBufferValues, 0x5555);
   EXPECT_EQ(render(g, buffer.data()), 57330);
   EXPECT_EQ(g.leftGainUsed, leftGain);
@@ -88,9 +88,9 @@ TEST(WhiteNoise, FullScaleIsLimitedAndBlocksRunOn) {
   Generator g;
   NoiseSource source(5);
   g.noise = &source;
-  g.leftGain = 1.0L;
-  g.rightGain = 1.0L;
-  g.channelMode = 1;
+  g.selection.leftGain = 1.0L;
+  g.selection.rightGain = 1.0L;
+  g.selection.channelMode = 1;
   std::vector<int16_t> first(kBufferValues);
   std::vector<int16_t> second(kBufferValues);
   RenderWhiteNoise(g, first.data());
@@ -145,7 +145,7 @@ TEST(PinkNoise, ScaledCopyOfTheBuiltInBlockTheSameEveryTime) {
     ASSERT_EQ(a.left[j], std::nearbyint(gain * block[j])) << j;
   }
   Generator g;
-  g.leftGain = 1.0L;
+  g.selection.leftGain = 1.0L;
   std::vector<int16_t> buffer(kBufferValues);
   RenderPinkNoise(g, buffer.data());
   EXPECT_EQ(g.pinkNoise, block);  // loaded on first use and kept

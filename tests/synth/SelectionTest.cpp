@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "synth/Captions.h"
+#include "synth/FrequencyRange.h"
 #include "synth/Generator.h"
 #include "synth/Noise.h"
 #include "synth/SignalBuilder.h"
@@ -81,10 +84,10 @@ TEST(SpeedModes, UnknownCodePlaysNothing) {
     EXPECT_FALSE(IsSteppedMode(code));
     EXPECT_FALSE(IsSlowMode(code));
     Generator g;
-    g.speedMode = code;
-    g.leftGain = g.rightGain = 1.0L;
-    g.f1 = 300;
-    g.f2 = 3000;
+    g.selection.speedMode = code;
+    g.selection.leftGain = g.selection.rightGain = 1.0L;
+    g.selection.f1 = 300;
+    g.selection.f2 = 3000;
     g.buffer1[0] = 0;
     EXPECT_EQ(PrepareSignal(g, nullptr), 0);
     EXPECT_EQ(g.buffer1[0], 0);
@@ -115,81 +118,109 @@ TEST(Captions, FrequencyMarkerAndLowerCaseTexts) {
   }
 }
 
-TEST(CopySelection, CopiesChoicesLeavesBuffersPlanAndFlags) {
+// Every field of a selection, each away from its default. The structured binding stops
+// compiling when a field is added or removed, so the cases below cannot silently miss one.
+Selection EveryFieldChanged() {
+  Selection s;
+  auto& [speedMode, sweepLinear, channelMode, rangeIndex, lockFrequencies, f1, f2, userF1,
+         userF2, stepCount, stepMillis, markersEnabled, waveform, declick, trigger, leftGain,
+         rightGain] = s;
+  speedMode = kSlow;
+  sweepLinear = 1;
+  channelMode = kChannels90;
+  rangeIndex = kCustomRange;
+  lockFrequencies = false;
+  f1 = 33;
+  f2 = 4444;
+  userF1 = 55;
+  userF2 = 6666;
+  stepCount = 77;
+  stepMillis = 88;
+  markersEnabled = true;
+  waveform = kSquareItem;
+  declick = true;
+  trigger = true;
+  leftGain = 0.25L;
+  rightGain = 0.5L;
+  return s;
+}
+
+TEST(CopySelection, CopiesTheWholeSelectionAndNothingOfTheRun) {
+  const Selection chosen = EveryFieldChanged();
+  // Each field on its own makes a different value: operator== sees every one of them.
+  const Selection plain;
+  ASSERT_NE(chosen, plain);
+  for (int field = 0; field < 17; ++field) {
+    Selection one = plain;
+    auto& [a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16] = one;
+    const auto& [b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15, b16] =
+        chosen;
+    switch (field) {
+      case 0: a0 = b0; break;
+      case 1: a1 = b1; break;
+      case 2: a2 = b2; break;
+      case 3: a3 = b3; break;
+      case 4: a4 = b4; break;
+      case 5: a5 = b5; break;
+      case 6: a6 = b6; break;
+      case 7: a7 = b7; break;
+      case 8: a8 = b8; break;
+      case 9: a9 = b9; break;
+      case 10: a10 = b10; break;
+      case 11: a11 = b11; break;
+      case 12: a12 = b12; break;
+      case 13: a13 = b13; break;
+      case 14: a14 = b14; break;
+      case 15: a15 = b15; break;
+      default: a16 = b16; break;
+    }
+    EXPECT_NE(one, plain) << "field " << field;
+  }
+
   Generator from;
-  from.speedMode = kSlow;
-  from.sweepLinear = 1;
-  from.channelMode = 3;
-  from.rangeIndex = 4;
-  from.lockFrequencies = false;
-  from.f1 = 33;
-  from.f2 = 4444;
-  from.userF1 = 55;
-  from.userF2 = 6666;
-  from.stepCount = 77;
-  from.stepMillis = 88;
-  from.markersEnabled = true;
-  from.waveform = 1;
-  from.declick = true;
-  from.trigger = true;
-  from.leftGain = 0.25L;
-  from.rightGain = 0.5L;
-  from.leftFrequency = 123.5L;
-  from.rightFrequency = 321.5L;
-  from.leftPhase = 1000;
-  from.rightPhase = 2000;
-  NoiseSource source(9);
-  from.noise = &source;
-  FillSineTable(from.triggerTable.get(), 0.75L);
-  from.stepPlan.assign(77, 1.0L);
-  from.running = true;
-  from.stepIndex = 12;
+  from.selection = chosen;
+  from.run.leftFrequency = 123.5L;
+  from.run.leftPhase = 1000;
+  from.run.stepPlan.assign(77, 1.0L);
+  from.run.running = true;
+  from.run.stepIndex = 12;
 
   Generator to;
   to.leftTableValid = true;
   to.rightTableValid = true;
-  to.stopping = true;
+  to.run.stopping = true;
   CopySelection(from, to);
-  EXPECT_EQ(to.speedMode, kSlow);
-  EXPECT_EQ(to.sweepLinear, 1);
-  EXPECT_EQ(to.channelMode, 3);
-  EXPECT_EQ(to.rangeIndex, 4);
-  EXPECT_FALSE(to.lockFrequencies);
-  EXPECT_EQ(to.f1, 33);
-  EXPECT_EQ(to.f2, 4444);
-  EXPECT_EQ(to.userF1, 55);
-  EXPECT_EQ(to.userF2, 6666);
-  EXPECT_EQ(to.stepCount, 77);
-  EXPECT_EQ(to.stepMillis, 88);
-  EXPECT_EQ(to.waveform, 1);
-  EXPECT_TRUE(to.declick);
-  EXPECT_TRUE(to.trigger);
-  EXPECT_EQ(to.leftGain, 0.25L);
-  EXPECT_EQ(to.rightGain, 0.5L);
-  EXPECT_EQ(to.leftFrequency, 123.5L);
-  EXPECT_EQ(to.rightFrequency, 321.5L);
-  EXPECT_EQ(to.leftPhase, 1000u);
-  EXPECT_EQ(to.rightPhase, 2000u);
-  EXPECT_EQ(to.noise, &source);
+  EXPECT_EQ(to.selection, chosen);
   EXPECT_FALSE(to.leftTableValid);
   EXPECT_FALSE(to.rightTableValid);
-  EXPECT_EQ(to.triggerTable[8192], 24575);
-  EXPECT_TRUE(to.stepPlan.empty());
-  EXPECT_FALSE(to.running);
-  EXPECT_TRUE(to.stopping);
-  EXPECT_EQ(to.stepIndex, 0);
+  EXPECT_EQ(to.run.leftFrequency, 0.0L);
+  EXPECT_EQ(to.run.leftPhase, 0u);
+  EXPECT_TRUE(to.run.stepPlan.empty());
+  EXPECT_FALSE(to.run.running);
+  EXPECT_TRUE(to.run.stopping);
+  EXPECT_EQ(to.run.stepIndex, 0);
   EXPECT_NE(to.buffer1.get(), from.buffer1.get());
   EXPECT_EQ(to.header1.data, to.buffer1.get());
   EXPECT_EQ(to.header2.data, to.buffer2.get());
+}
 
-  // The copy exports what the source would, without touching the source's buffer.
-  from.buffer1[0] = 4242;
-  from.speedMode = kFastStepped;
-  to.speedMode = kFastStepped;
-  PrepareSignal(to, nullptr);
-  EXPECT_EQ(from.buffer1[0], 4242);
-  EXPECT_TRUE(to.leftTableValid);
-  EXPECT_EQ(to.leftGainUsed, 0.25L);
+// The copy exports what the source would, byte for byte, without touching the source's buffer.
+TEST(CopySelection, CopyRendersTheSourcesBlock) {
+  for (const uint8_t mode : {kFastSmooth, kFastStepped, kPinkNoise, kImpulse}) {
+    Generator from;
+    from.selection = EveryFieldChanged();
+    from.selection.speedMode = mode;
+    const int32_t frames = PrepareSignal(from, nullptr);
+    const std::vector<int16_t> want(from.buffer1.get(), from.buffer1.get() + 2 * frames);
+    from.buffer1[0] = 4242;
+
+    Generator to;
+    CopySelection(from, to);
+    ASSERT_EQ(PrepareSignal(to, nullptr), frames);
+    EXPECT_EQ(from.buffer1[0], 4242);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), to.buffer1.get())) << int{mode};
+    EXPECT_EQ(to.leftGainUsed, 0.25L);
+  }
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(FastSweep, SteppedLogLayoutAndFrequencies) {
   const auto got = Buffer1(g, 57330);
   EXPECT_EQ(got, ReferenceSweep(g, kStepped, LogSteps(100, 1000, 20)));
   EXPECT_TRUE(std::all_of(got.begin(), got.begin() + 2 * 13230, [](int16_t v) { return v == 0; }));
-  EXPECT_NEAR(static_cast<double>(g.stepRatio), std::pow(10.0, 1.0 / 19), 1e-15);
+  EXPECT_NEAR(static_cast<double>(g.run.stepRatio), std::pow(10.0, 1.0 / 19), 1e-15);
 }
 
 TEST(FastSweep, SmoothUsesFrames57319AndLeavesTheRestOfTheBuffer) {
@@ -102,26 +102,26 @@ TEST(FastSweep, EqualEndsAndDownwardSweeps) {
   Generator g;
   SetUpGenerator(g, kFastStepped, 440, 440, 0);
   PrepareSignal(g, nullptr);
-  EXPECT_EQ(g.stepRatio, 1.0L);
+  EXPECT_EQ(g.run.stepRatio, 1.0L);
   EXPECT_EQ(Buffer1(g, 57330), ReferenceSweep(g, kStepped, std::vector<long double>(20, 440)));
 
   SetUpGenerator(g, kFastStepped, 5000, 500, 0);
   PrepareSignal(g, nullptr);
-  EXPECT_LT(g.stepRatio, 1.0L);
+  EXPECT_LT(g.run.stepRatio, 1.0L);
   EXPECT_EQ(Buffer1(g, 57330), ReferenceSweep(g, kStepped, LogSteps(5000, 500, 20)));
 
   SetUpGenerator(g, kFastStepped, 5000, 500, 1);
   PrepareSignal(g, nullptr);
-  EXPECT_LT(g.stepIncrement, 0.0L);
+  EXPECT_LT(g.run.stepIncrement, 0.0L);
   EXPECT_EQ(Buffer1(g, 57330), ReferenceSweep(g, kStepped, LinearSteps(5000, 500, 20)));
 }
 
 TEST(FastSweep, BothChannelsStartAtPhaseZeroInQuarterTurnMode) {
   Generator g;
   SetUpGenerator(g, kFastSmooth, 300, 3000, 0);
-  g.channelMode = 3;
-  g.leftPhase = 0;
-  g.rightPhase = kQuarterCycle;  // the stepped modes' start phases do not reach fast sweeps
+  g.selection.channelMode = 3;
+  g.run.leftPhase = 0;
+  g.run.rightPhase = kQuarterCycle;  // the stepped modes' start phases do not reach fast sweeps
   PrepareSignal(g, nullptr);
   for (int f = 0; f < 57319; ++f) ASSERT_EQ(g.buffer1[2 * f], g.buffer1[2 * f + 1]) << f;
 }
@@ -171,7 +171,7 @@ TEST(Declick, FadeLengthsFollowTheEndFrequencies) {
     const SweepLayout& layout = c.mode == kFastStepped ? kStepped : kSmooth;
     const int32_t frames = PrepareSignal(g, nullptr);
     const auto plain = Buffer1(g, frames);
-    g.declick = true;
+    g.selection.declick = true;
     ASSERT_EQ(PrepareSignal(g, nullptr), frames);
     const auto faded = Buffer1(g, frames);
     EXPECT_EQ(faded, ReferenceDeclick(plain, frames, layout.silentFrames, c.fadeOut, c.fadeIn))
@@ -187,8 +187,8 @@ TEST(TriggerBurst, RightChannelJustBeforeTheSweepNeverFaded) {
   for (const Case c : {Case{kFastStepped, 12569}, Case{kFastSmooth, 13658}}) {
     Generator g;
     SetUpGenerator(g, c.mode, 20, 20000, 0, 0.0L);  // channels off: the burst ignores levels
-    g.declick = true;
-    g.trigger = true;
+    g.selection.declick = true;
+    g.selection.trigger = true;
     const int32_t frames = PrepareSignal(g, nullptr);
     const uint32_t inc = ReferenceIncrement(2000);
     for (int32_t f = 0; f < frames; ++f) {
@@ -211,10 +211,10 @@ TEST(TriggerBurst, EveryGeneratorHasItsTriggerTable) {
   std::vector<int16_t> want(kToneTableSize);
   FillSineTable(want.data(), 0.75L);
   EXPECT_TRUE(std::equal(want.begin(), want.end(), g.triggerTable.get()));
-  g.speedMode = kFastStepped;
-  g.f1 = 100;
-  g.f2 = 1000;
-  g.trigger = true;
+  g.selection.speedMode = kFastStepped;
+  g.selection.f1 = 100;
+  g.selection.f2 = 1000;
+  g.selection.trigger = true;
   PrepareSignal(g, nullptr);
   EXPECT_NE(g.buffer1[2 * 12570 + 1], 0);
 }
@@ -228,7 +228,7 @@ TEST(PrepareSignal, StepLengthRatiosAndHeaders) {
                        Case{5000, 229320}, Case{-3, 0}}) {
     Generator g;
     SetUpGenerator(g, kNoSweep, 20, 20000, 0);
-    g.stepMillis = c.stepMillis;
+    g.selection.stepMillis = c.stepMillis;
     EXPECT_EQ(PrepareSignal(g, nullptr), 0);
     EXPECT_EQ(g.header1.bufferLength, c.bytes) << c.stepMillis;
     EXPECT_EQ(g.header2.bufferLength, c.bytes) << c.stepMillis;
@@ -238,27 +238,27 @@ TEST(PrepareSignal, StepLengthRatiosAndHeaders) {
 
   Generator g;
   SetUpGenerator(g, kSlow, 20, 20000, 0);
-  g.stepCount = 180;
+  g.selection.stepCount = 180;
   PrepareSignal(g, nullptr);
-  EXPECT_NEAR(static_cast<double>(std::pow(g.stepRatio, 179.0L)), 1000.0, 1e-9);
-  EXPECT_EQ(g.inverseStepRatio, 1.0L / g.stepRatio);
-  EXPECT_EQ(g.stepIncrement, (20000.0L + 0.01L - 20.0L) / 179.0L);
-  ASSERT_EQ(g.stepPlan.size(), 180u);
-  EXPECT_EQ(g.stepPlan[0], 20.0L);
-  EXPECT_NEAR(static_cast<double>(g.stepPlan[179]), 20000.0, 1e-9);
-  EXPECT_EQ(g.leftFrequency, 20.0L);
-  EXPECT_EQ(g.shownMarker, 8);
-  EXPECT_EQ(g.currentMarker, 8);
+  EXPECT_NEAR(static_cast<double>(std::pow(g.run.stepRatio, 179.0L)), 1000.0, 1e-9);
+  EXPECT_EQ(g.run.inverseStepRatio, 1.0L / g.run.stepRatio);
+  EXPECT_EQ(g.run.stepIncrement, (20000.0L + 0.01L - 20.0L) / 179.0L);
+  ASSERT_EQ(g.run.stepPlan.size(), 180u);
+  EXPECT_EQ(g.run.stepPlan[0], 20.0L);
+  EXPECT_NEAR(static_cast<double>(g.run.stepPlan[179]), 20000.0, 1e-9);
+  EXPECT_EQ(g.run.leftFrequency, 20.0L);
+  EXPECT_EQ(g.run.shownMarker, 8);
+  EXPECT_EQ(g.run.currentMarker, 8);
   // Each entry from the previous one, by multiplication in extended precision.
-  for (std::size_t i = 1; i < g.stepPlan.size(); ++i) {
-    ASSERT_EQ(g.stepPlan[i], g.stepPlan[i - 1] * g.stepRatio) << i;
+  for (std::size_t i = 1; i < g.run.stepPlan.size(); ++i) {
+    ASSERT_EQ(g.run.stepPlan[i], g.run.stepPlan[i - 1] * g.run.stepRatio) << i;
   }
-  g.sweepLinear = 1;
+  g.selection.sweepLinear = 1;
   PrepareSignal(g, nullptr);
-  for (std::size_t i = 1; i < g.stepPlan.size(); ++i) {
-    ASSERT_EQ(g.stepPlan[i], g.stepPlan[i - 1] + g.stepIncrement) << i;
+  for (std::size_t i = 1; i < g.run.stepPlan.size(); ++i) {
+    ASSERT_EQ(g.run.stepPlan[i], g.run.stepPlan[i - 1] + g.run.stepIncrement) << i;
   }
-  EXPECT_NEAR(static_cast<double>(g.stepPlan[179]), 20000.01, 1e-9);
+  EXPECT_NEAR(static_cast<double>(g.run.stepPlan[179]), 20000.01, 1e-9);
 }
 
 TEST(PrepareSignal, BytesWrittenToTheSinkPerMode) {
@@ -275,7 +275,7 @@ TEST(PrepareSignal, BytesWrittenToTheSinkPerMode) {
     CollectingSink sink;
     PrepareSignal(g, &sink);
     EXPECT_EQ(sink.bytes(), c.bytes) << int{c.mode};
-    EXPECT_TRUE(g.stepPlan.empty()) << int{c.mode};  // an export never leaves a plan behind
+    EXPECT_TRUE(g.run.stepPlan.empty()) << int{c.mode};  // an export never leaves a plan behind
   }
 }
 
@@ -285,20 +285,20 @@ TEST(PrepareSignal, ExportedPlanIsWhatTheStepChainPlays) {
   for (const uint8_t linear : {uint8_t{0}, uint8_t{1}}) {
     Generator exported;
     SetUpGenerator(exported, kSlow, 30, 12000, linear, 0.3L);
-    exported.channelMode = 3;
-    exported.stepCount = 40;
-    exported.stepMillis = 37;
-    exported.leftPhase = 0;
-    exported.rightPhase = kQuarterCycle;
+    exported.selection.channelMode = 3;
+    exported.selection.stepCount = 40;
+    exported.selection.stepMillis = 37;
+    exported.run.leftPhase = 0;
+    exported.run.rightPhase = kQuarterCycle;
     CollectingSink sink;
     PrepareSignal(exported, &sink);
 
     Generator played;
     SetUpGenerator(played, kSlow, 30, 12000, linear, 0.3L);
-    played.channelMode = 3;
-    played.stepCount = 40;
-    played.stepMillis = 37;
-    played.rightPhase = kQuarterCycle;
+    played.selection.channelMode = 3;
+    played.selection.stepCount = 40;
+    played.selection.stepMillis = 37;
+    played.run.rightPhase = kQuarterCycle;
     PrepareSignal(played, nullptr);
     RecordingSubmitter submitter;
     for (int i = 0; i < 50; ++i) {
@@ -306,8 +306,8 @@ TEST(PrepareSignal, ExportedPlanIsWhatTheStepChainPlays) {
     }
     EXPECT_EQ(submitter.buffers.size(), 40u);
     EXPECT_EQ(sink.samples, submitter.Concatenated()) << int{linear};
-    EXPECT_EQ(exported.leftPhase, played.leftPhase);
-    EXPECT_EQ(exported.rightPhase, played.rightPhase);
+    EXPECT_EQ(exported.run.leftPhase, played.run.leftPhase);
+    EXPECT_EQ(exported.run.rightPhase, played.run.rightPhase);
   }
 }
 
@@ -319,7 +319,7 @@ TEST(PrepareSignal, FailingSinkStopsThePlanExport) {
   PrepareSignal(g, &sink);
   EXPECT_EQ(sink.writes, 4);
   EXPECT_EQ(sink.bytes(), 3u * 44100);
-  EXPECT_TRUE(g.stepPlan.empty());
+  EXPECT_TRUE(g.run.stepPlan.empty());
 }
 
 TEST(PrepareSignal, FrequenciesBelowOneHertzGiveNoNanInfOrHang) {
@@ -329,15 +329,15 @@ TEST(PrepareSignal, FrequenciesBelowOneHertzGiveNoNanInfOrHang) {
       for (const uint8_t linear : {uint8_t{0}, uint8_t{1}}) {
         Generator g;
         SetUpGenerator(g, mode, f1, f2, linear);
-        g.declick = true;
-        g.trigger = true;
+        g.selection.declick = true;
+        g.selection.trigger = true;
         PrepareSignal(g, nullptr);
-        EXPECT_TRUE(std::isfinite(g.stepRatio)) << f1 << " " << f2;
-        EXPECT_TRUE(std::isfinite(g.inverseStepRatio) || IsLoopedMode(mode));
-        EXPECT_TRUE(std::isfinite(g.stepIncrement));
-        EXPECT_TRUE(std::isfinite(g.leftFrequency));
-        for (const long double hz : g.stepPlan) ASSERT_TRUE(std::isfinite(hz));
-        EXPECT_GE(g.currentMarker, 0);
+        EXPECT_TRUE(std::isfinite(g.run.stepRatio)) << f1 << " " << f2;
+        EXPECT_TRUE(std::isfinite(g.run.inverseStepRatio) || IsLoopedMode(mode));
+        EXPECT_TRUE(std::isfinite(g.run.stepIncrement));
+        EXPECT_TRUE(std::isfinite(g.run.leftFrequency));
+        for (const long double hz : g.run.stepPlan) ASSERT_TRUE(std::isfinite(hz));
+        EXPECT_GE(g.run.currentMarker, 0);
       }
     }
   }

@@ -119,11 +119,11 @@ TEST(CheckSlowPlan, StepLengthWarningsAndRaisedCount) {
 TEST(SetStartPhases, RightChannelAQuarterAheadOnlyInQuarterTurnMode) {
   Generator g;
   for (const int32_t item : {0, 1, 2, 3, -1}) {
-    g.leftPhase = 123;
-    g.rightPhase = 456;
+    g.run.leftPhase = 123;
+    g.run.rightPhase = 456;
     SetStartPhases(g, item);
-    EXPECT_EQ(g.leftPhase, 0u);
-    EXPECT_EQ(g.rightPhase, item == 3 ? 0x10000000u : 0u) << item;
+    EXPECT_EQ(g.run.leftPhase, 0u);
+    EXPECT_EQ(g.run.rightPhase, item == 3 ? 0x10000000u : 0u) << item;
   }
 }
 
@@ -158,15 +158,15 @@ TEST(CheckStart, ParsesRefusesPlansAndApplies) {
     EXPECT_EQ(check.slowPlan, c.slowPlan);
     EXPECT_EQ(check.warnings.size(), c.warnings);
     Generator g;
-    g.stepCount = 180;
-    g.stepMillis = 1;
-    g.stopping = true;
+    g.selection.stepCount = 180;
+    g.selection.stepMillis = 1;
+    g.run.stopping = true;
     ApplyStartFrequencies(g, check);
-    EXPECT_EQ(g.f1, check.f1.hz);
-    EXPECT_EQ(g.f2, check.f2.hz);
+    EXPECT_EQ(g.selection.f1, check.f1.hz);
+    EXPECT_EQ(g.selection.f2, check.f2.hz);
     ApplyStartPlan(g, check);
-    EXPECT_EQ(g.stepCount, c.slowPlan ? c.stepCount : 180);
-    EXPECT_EQ(g.stepMillis, c.slowPlan ? c.stepMillis : 1);
+    EXPECT_EQ(g.selection.stepCount, c.slowPlan ? c.stepCount : 180);
+    EXPECT_EQ(g.selection.stepMillis, c.slowPlan ? c.stepMillis : 1);
   }
   // Fallbacks parse as the run parses them.
   const StartCheck fallback = CheckStart(kManual, 180, "x", "", 45, false);
@@ -179,11 +179,11 @@ TEST(CheckStart, ParsesRefusesPlansAndApplies) {
   EXPECT_EQ(tooLong.warnings[0].text, std::string(kTooLongText) + "2769");
 
   Generator g;
-  g.stopping = true;
+  g.run.stopping = true;
   ApplyStartState(g, true, 3);
-  EXPECT_TRUE(g.markersEnabled);
-  EXPECT_EQ(g.rightPhase, kQuarterCycle);
-  EXPECT_FALSE(g.stopping);
+  EXPECT_TRUE(g.selection.markersEnabled);
+  EXPECT_EQ(g.run.rightPhase, kQuarterCycle);
+  EXPECT_FALSE(g.run.stopping);
 }
 
 }  // namespace

@@ -34,20 +34,20 @@ class StepRun {
  public:
   StepRun(uint8_t mode, int32_t f1, int32_t f2, uint8_t linear, bool markers) {
     SetUpGenerator(g, mode, f1, f2, linear, 0.5L);
-    g.markersEnabled = markers;
+    g.selection.markersEnabled = markers;
   }
   void Start() {
-    SetStartPhases(g, g.channelMode);
+    SetStartPhases(g, g.selection.channelMode);
     PrepareSignal(g, nullptr);
-    g.stepIndex = 0;
-    g.buffersDone = 0;
-    g.sweepDone = false;
+    g.run.stepIndex = 0;
+    g.run.buffersDone = 0;
+    g.run.sweepDone = false;
   }
   RefillResult Next() {
     WaveHeader& h = (count_++ % 2 == 0) ? g.header1 : g.header2;
     const RefillResult r = RefillStepBuffer(g, h, submitter);
     if (r != RefillResult::kNothing) {
-      steps.push_back({r, r == RefillResult::kMarkerGap ? MarkerCaption(g.lastIssuedFrequency) : ""});
+      steps.push_back({r, r == RefillResult::kMarkerGap ? MarkerCaption(g.run.lastIssuedFrequency) : ""});
     }
     return r;
   }
@@ -76,8 +76,8 @@ TEST(StepRefill, LogSlowSweepWithMarkers) {
   run.Start();
   run.ToTheEnd();
   ASSERT_EQ(run.steps.size(), 180u);
-  EXPECT_EQ(run.g.stepIndex, 180);
-  EXPECT_TRUE(run.g.sweepDone);
+  EXPECT_EQ(run.g.run.stepIndex, 180);
+  EXPECT_TRUE(run.g.run.sweepDone);
   const auto gaps = run.GapSteps();
   ASSERT_EQ(gaps.size(), 20u);
   EXPECT_EQ(gaps[0], 4);
@@ -119,8 +119,8 @@ TEST(StepRefill, NoMarkersNoGaps) {
 
 TEST(StepRefill, StepsPlayThePlanWithPhasesRunningOn) {
   StepRun run(kSlow, 100, 1600, 0, false);
-  run.g.stepCount = 9;
-  run.g.stepMillis = 21;  // 926 frames
+  run.g.selection.stepCount = 9;
+  run.g.selection.stepMillis = 21;  // 926 frames
   run.Start();
   run.ToTheEnd();
   ASSERT_EQ(run.submitter.buffers.size(), 9u);
@@ -137,7 +137,7 @@ TEST(StepRefill, StepsPlayThePlanWithPhasesRunningOn) {
       left += inc;
     }
   }
-  EXPECT_EQ(run.g.lastIssuedFrequency, run.g.stepPlan.back());
+  EXPECT_EQ(run.g.run.lastIssuedFrequency, run.g.run.stepPlan.back());
 }
 
 TEST(StepRefill, PhaseStepUnits) {
@@ -150,12 +150,12 @@ TEST(StepRefill, PhaseStepUnits) {
     StepRun run(kNoSweep, 1000, 2000, 0, false);
     run.Start();
     run.Next();
-    const uint32_t before = run.g.leftPhase;
-    run.g.pendingPhaseStep = c.degrees;
+    const uint32_t before = run.g.run.leftPhase;
+    run.g.run.pendingPhaseStep = c.degrees;
     run.Next();
     const uint32_t frames = run.g.header1.bufferLength / 4;
-    EXPECT_EQ(run.g.leftPhase, (before + c.units + frames * 24347887u) & kPhaseMask) << c.degrees;
-    EXPECT_EQ(run.g.pendingPhaseStep, 0);
+    EXPECT_EQ(run.g.run.leftPhase, (before + c.units + frames * 24347887u) & kPhaseMask) << c.degrees;
+    EXPECT_EQ(run.g.run.pendingPhaseStep, 0);
   }
 }
 
@@ -163,95 +163,95 @@ TEST(StepRefill, PendingPhaseStepSurvivesAMarkerGap) {
   StepRun run(kSlow, 20, 20000, 0, true);
   run.Start();
   for (int i = 0; i < 4; ++i) run.Next();  // steps 0..3 sound
-  const uint32_t left = run.g.leftPhase;
-  const uint32_t right = run.g.rightPhase;
-  run.g.pendingPhaseStep = 6;
+  const uint32_t left = run.g.run.leftPhase;
+  const uint32_t right = run.g.run.rightPhase;
+  run.g.run.pendingPhaseStep = 6;
   EXPECT_EQ(run.Next(), RefillResult::kMarkerGap);  // step 4
-  EXPECT_EQ(run.g.pendingPhaseStep, 6);
-  EXPECT_EQ(run.g.leftPhase, left);
-  EXPECT_EQ(run.g.rightPhase, right);
-  const long double hz = run.g.leftFrequency;  // step 5's frequency
+  EXPECT_EQ(run.g.run.pendingPhaseStep, 6);
+  EXPECT_EQ(run.g.run.leftPhase, left);
+  EXPECT_EQ(run.g.run.rightPhase, right);
+  const long double hz = run.g.run.leftFrequency;  // step 5's frequency
   EXPECT_EQ(run.Next(), RefillResult::kTone);
-  EXPECT_EQ(run.g.pendingPhaseStep, 0);
+  EXPECT_EQ(run.g.run.pendingPhaseStep, 0);
   const uint32_t frames = run.g.header1.bufferLength / 4;
   const uint32_t moved = (left + 17895696u) & kPhaseMask;
   EXPECT_EQ(run.submitter.buffers[5][0], run.g.leftTable[moved >> 15]);
-  EXPECT_EQ(run.g.leftPhase,
+  EXPECT_EQ(run.g.run.leftPhase,
             static_cast<uint32_t>((moved + uint64_t{ReferenceIncrement(hz)} * frames) & kPhaseMask));
 }
 
 TEST(StepRefill, QuarterTurnLeadSurvivesPhaseSteps) {
   StepRun run(kManual, 440, 880, 0, false);
-  run.g.channelMode = 3;
+  run.g.selection.channelMode = 3;
   run.Start();
-  EXPECT_EQ(run.g.rightPhase, kQuarterCycle);
+  EXPECT_EQ(run.g.run.rightPhase, kQuarterCycle);
   for (const int32_t step : {180, 6, 0, 45}) {
-    run.g.pendingPhaseStep = step;
+    run.g.run.pendingPhaseStep = step;
     run.Next();
-    EXPECT_EQ((run.g.rightPhase - run.g.leftPhase) & kPhaseMask, kQuarterCycle) << step;
+    EXPECT_EQ((run.g.run.rightPhase - run.g.run.leftPhase) & kPhaseMask, kQuarterCycle) << step;
   }
 }
 
 TEST(StepRefill, ManualNudgesMoveOneStepAfterTheBufferHasGone) {
   StepRun run(kManual, 20, 20000, 1, false);
-  run.g.stepCount = 180;
-  run.g.lockFrequencies = false;
-  run.g.nudgeDirection = 2;
+  run.g.selection.stepCount = 180;
+  run.g.selection.lockFrequencies = false;
+  run.g.run.nudgeDirection = 2;
   run.Start();
-  run.g.rightFrequency = 5000;  // unlocked bars: independent frequencies
-  const long double inc = run.g.stepIncrement;
-  run.g.nudgeDirection = 1;  // Page Down
+  run.g.run.rightFrequency = 5000;  // unlocked bars: independent frequencies
+  const long double inc = run.g.run.stepIncrement;
+  run.g.run.nudgeDirection = 1;  // Page Down
   run.Next();
-  EXPECT_EQ(run.g.lastIssuedFrequency, 20.0L);  // the buffer played the old frequency
-  EXPECT_EQ(run.g.leftFrequency, 20.0L - inc);
-  EXPECT_EQ(run.g.rightFrequency, run.g.leftFrequency);  // the nudge joins the channels
-  EXPECT_EQ(run.g.nudgeDirection, 2);
+  EXPECT_EQ(run.g.run.lastIssuedFrequency, 20.0L);  // the buffer played the old frequency
+  EXPECT_EQ(run.g.run.leftFrequency, 20.0L - inc);
+  EXPECT_EQ(run.g.run.rightFrequency, run.g.run.leftFrequency);  // the nudge joins the channels
+  EXPECT_EQ(run.g.run.nudgeDirection, 2);
   run.Next();
-  EXPECT_EQ(run.g.leftFrequency, 20.0L - inc);  // nothing pending: no move
+  EXPECT_EQ(run.g.run.leftFrequency, 20.0L - inc);  // nothing pending: no move
   for (int i = 0; i < 3; ++i) {
-    run.g.nudgeDirection = 1;
+    run.g.run.nudgeDirection = 1;
     run.Next();
   }
-  EXPECT_LT(run.g.leftFrequency, -300.0L);  // below 0 Hz: the phase runs backwards
+  EXPECT_LT(run.g.run.leftFrequency, -300.0L);  // below 0 Hz: the phase runs backwards
   run.Next();
   const auto& b = run.submitter.buffers.back();
-  const uint32_t inc32 = ReferenceIncrement(run.g.lastIssuedFrequency);
+  const uint32_t inc32 = ReferenceIncrement(run.g.run.lastIssuedFrequency);
   EXPECT_GT(inc32, 1u << 29);  // a negative increment under the mask
   EXPECT_NE(b[0], b[2]);
 
   // Log nudges multiply, and go past f2 without a limit.
   StepRun up(kManual, 20, 20000, 0, false);
   up.Start();
-  up.g.leftFrequency = 20000;
-  up.g.nudgeDirection = 0;
+  up.g.run.leftFrequency = 20000;
+  up.g.run.nudgeDirection = 0;
   up.Next();
-  EXPECT_EQ(up.g.leftFrequency, 20000.0L * up.g.stepRatio);
-  up.g.nudgeDirection = 1;
+  EXPECT_EQ(up.g.run.leftFrequency, 20000.0L * up.g.run.stepRatio);
+  up.g.run.nudgeDirection = 1;
   up.Next();
-  EXPECT_EQ(up.g.leftFrequency, 20000.0L * up.g.stepRatio * up.g.inverseStepRatio);
+  EXPECT_EQ(up.g.run.leftFrequency, 20000.0L * up.g.run.stepRatio * up.g.run.inverseStepRatio);
 }
 
 TEST(StepRefill, ManualAndNoSweepNeverEndAndOtherModesLeaveTheNudge) {
   for (const uint8_t mode : {kManual, kNoSweep}) {
     StepRun run(mode, 300, 3000, 0, true);
-    run.g.nudgeDirection = 2;
+    run.g.run.nudgeDirection = 2;
     run.Start();
     for (int i = 0; i < 500; ++i) ASSERT_EQ(run.Next(), RefillResult::kTone);
-    EXPECT_EQ(run.g.stepIndex, 500);
-    EXPECT_FALSE(run.g.sweepDone);
+    EXPECT_EQ(run.g.run.stepIndex, 500);
+    EXPECT_FALSE(run.g.run.sweepDone);
   }
   StepRun run(kNoSweep, 300, 3000, 0, false);
   run.Start();
-  run.g.nudgeDirection = 0;
+  run.g.run.nudgeDirection = 0;
   run.Next();
-  EXPECT_EQ(run.g.nudgeDirection, 0);
-  EXPECT_EQ(run.g.leftFrequency, 300.0L);
+  EXPECT_EQ(run.g.run.nudgeDirection, 0);
+  EXPECT_EQ(run.g.run.leftFrequency, 300.0L);
 }
 
 TEST(StepRefill, NoSweepChainEqualsOneLongTone) {
   StepRun run(kNoSweep, 997, 3000, 0, false);
-  run.g.channelMode = 3;
-  run.g.stepMillis = 113;
+  run.g.selection.channelMode = 3;
+  run.g.selection.stepMillis = 113;
   run.Start();
   for (int i = 0; i < 25; ++i) run.Next();
   const auto all = run.submitter.Concatenated();
@@ -268,14 +268,14 @@ TEST(StepRefill, StoppingLeavesEverythingAlone) {
   StepRun run(kSlow, 20, 20000, 0, true);
   run.Start();
   run.Next();
-  run.g.stopping = true;
+  run.g.run.stopping = true;
   std::fill_n(run.g.header2.data, 10, int16_t{42});
-  const long double hz = run.g.leftFrequency;
-  const uint32_t phase = run.g.leftPhase;
+  const long double hz = run.g.run.leftFrequency;
+  const uint32_t phase = run.g.run.leftPhase;
   EXPECT_EQ(run.Next(), RefillResult::kNothing);
-  EXPECT_EQ(run.g.stepIndex, 1);
-  EXPECT_EQ(run.g.leftFrequency, hz);
-  EXPECT_EQ(run.g.leftPhase, phase);
+  EXPECT_EQ(run.g.run.stepIndex, 1);
+  EXPECT_EQ(run.g.run.leftFrequency, hz);
+  EXPECT_EQ(run.g.run.leftPhase, phase);
   EXPECT_EQ(run.submitter.buffers.size(), 1u);
   EXPECT_EQ(run.g.header2.data[9], 42);
 }

@@ -50,12 +50,12 @@ inline int16_t ReferenceSample(const int16_t* table, uint32_t phase0, uint32_t i
 // trigger table filled.
 inline void SetUpGenerator(Generator& g, uint8_t speedMode, int32_t f1, int32_t f2,
                            uint8_t sweepLinear, long double gain = 1.0L) {
-  g.speedMode = speedMode;
-  g.f1 = f1;
-  g.f2 = f2;
-  g.sweepLinear = sweepLinear;
-  g.leftGain = gain;
-  g.rightGain = gain;
+  g.selection.speedMode = speedMode;
+  g.selection.f1 = f1;
+  g.selection.f2 = f2;
+  g.selection.sweepLinear = sweepLinear;
+  g.selection.leftGain = gain;
+  g.selection.rightGain = gain;
   g.leftTableValid = false;
   g.rightTableValid = false;
   FillSineTable(g.triggerTable.get(), 0.75L);

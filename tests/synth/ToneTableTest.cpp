@@ -92,20 +92,20 @@ TEST(FillSquareTable, TenthGainAndZeroGain) {
 
 TEST(BuildTables, WaveformChoosesTheFillAndHalfTurnInvertsTheRightTable) {
   Generator g;
-  g.leftGain = LevelToGain(3);
-  g.rightGain = LevelToGain(3);
-  g.channelMode = 1;
+  g.selection.leftGain = LevelToGain(3);
+  g.selection.rightGain = LevelToGain(3);
+  g.selection.channelMode = 1;
   for (const int32_t waveform : {0, 1}) {
-    g.waveform = waveform;
+    g.selection.waveform = waveform;
     g.leftTableValid = false;
     g.rightTableValid = false;
     BuildLeftTable(g);
     BuildRightTable(g);
     std::vector<int16_t> want(kToneTableSize);
     if (waveform == 1) {
-      FillSquareTable(want.data(), g.leftGain);
+      FillSquareTable(want.data(), g.selection.leftGain);
     } else {
-      FillSineTable(want.data(), g.leftGain);
+      FillSineTable(want.data(), g.selection.leftGain);
     }
     for (int k = 0; k < kToneTableSize; ++k) {
       ASSERT_EQ(g.leftTable[k], want[k]) << waveform << " " << k;
@@ -113,19 +113,19 @@ TEST(BuildTables, WaveformChoosesTheFillAndHalfTurnInvertsTheRightTable) {
     }
     EXPECT_TRUE(g.leftTableValid);
     EXPECT_TRUE(g.rightTableValid);
-    EXPECT_EQ(g.leftGainUsed, g.leftGain);
-    EXPECT_EQ(g.rightGainUsed, g.rightGain);  // the gain itself, never negated
+    EXPECT_EQ(g.leftGainUsed, g.selection.leftGain);
+    EXPECT_EQ(g.rightGainUsed, g.selection.rightGain);  // the gain itself, never negated
   }
 }
 
 TEST(BuildTables, ValidTableIsLeftAloneEvenAfterAGainChange) {
   Generator g;
-  g.leftGain = 1.0L;
-  g.rightGain = 1.0L;
+  g.selection.leftGain = 1.0L;
+  g.selection.rightGain = 1.0L;
   BuildLeftTable(g);
   BuildRightTable(g);
-  g.leftGain = 0.0L;
-  g.rightGain = 0.0L;
+  g.selection.leftGain = 0.0L;
+  g.selection.rightGain = 0.0L;
   BuildLeftTable(g);
   BuildRightTable(g);
   EXPECT_EQ(g.leftTable[8192], 32767);

@@ -34,12 +34,12 @@ const std::string kOldContent = "old contents that must survive, byte for byte\n
 std::vector<unsigned char> OldBytes() { return {kOldContent.begin(), kOldContent.end()}; }
 
 void SetUp(Generator& g, uint8_t code) {
-  g.speedMode = code;
-  g.f1 = 300;
-  g.f2 = 3000;
-  g.leftGain = g.rightGain = LevelToGain(20);
-  g.stepCount = 180;
-  g.stepMillis = 250;
+  g.selection.speedMode = code;
+  g.selection.f1 = 300;
+  g.selection.f2 = 3000;
+  g.selection.leftGain = g.selection.rightGain = LevelToGain(20);
+  g.selection.stepCount = 180;
+  g.selection.stepMillis = 250;
   SetStartPhases(g, 0);
 }
 

@@ -34,8 +34,8 @@ using testing::Text;
 // A started generator: wide range, log, -20 dB, de-click on, the given mode.
 void StartedGenerator(Generator& g, uint8_t code, int32_t stepMillis = 250) {
   testing::SetUpWideSweep(g, code);
-  g.stepCount = 180;
-  g.stepMillis = stepMillis;
+  g.selection.stepCount = 180;
+  g.selection.stepMillis = stepMillis;
   SetStartPhases(g, 0);
 }
 
