@@ -15,24 +15,14 @@
 #include "synth/ManualFrequency.h"
 #include "synth/Oscillator.h"
 #include "synth/SampleFormat.h"
+#include "CollectingSink.h"
 #include "synth/SampleSink.h"
 #include "synth/SignalBuilder.h"
 
 namespace tessimar {
 namespace {
 
-class CollectingSink final : public SampleSink {
- public:
-  bool WriteSamples(const int16_t* values, std::size_t count) override {
-    if (refuseAfterValues >= 0 && static_cast<int64_t>(samples.size() + count) > refuseAfterValues) {
-      return false;
-    }
-    samples.insert(samples.end(), values, values + count);
-    return true;
-  }
-  std::vector<int16_t> samples;
-  int64_t refuseAfterValues = -1;
-};
+using testing::CollectingSink;
 
 // A generator set up the way `tessimar export` sets it up, and its offline run.
 struct StartedRun {
@@ -251,9 +241,9 @@ TEST(OfflinePlay, RefusingSinkStopsTheRun) {
     StartedRun r(line);
     r.Start(44100 * 20);
     CollectingSink sink;
-    sink.refuseAfterValues = 2 * refuseAfterFrames;
+    sink.refuseBeyondValues = 2 * refuseAfterFrames;
     EXPECT_FALSE(r.run->Play(sink)) << line;
-    EXPECT_LE(r.run->framesWritten() * 2, sink.refuseAfterValues) << line;
+    EXPECT_LE(r.run->framesWritten() * 2, sink.refuseBeyondValues) << line;
     EXPECT_GT(r.run->framesWritten(), 0) << line;
     EXPECT_EQ(r.run->framesWritten() * 2, static_cast<int64_t>(sink.samples.size())) << line;
     EXPECT_FALSE(r.g.run.running) << line;

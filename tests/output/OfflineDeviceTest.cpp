@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "output/MMErrorMessage.h"
+#include "CollectingSink.h"
 #include "synth/SampleSink.h"
 
 namespace tessimar::output {
@@ -15,16 +16,7 @@ namespace {
 
 using Kind = DeviceReport::Kind;
 
-class CollectingSink final : public SampleSink {
- public:
-  bool WriteSamples(const int16_t* values, std::size_t count) override {
-    if (refuse) return false;
-    samples.insert(samples.end(), values, values + count);
-    return true;
-  }
-  std::vector<int16_t> samples;
-  bool refuse = false;
-};
+using testing::CollectingSink;
 
 // A header over frames frames whose left samples count up from first (right: negated).
 struct Buffer {
@@ -150,7 +142,7 @@ TEST_F(OfflineDeviceTest, ARefusingSinkIsADeviceFailure) {
   Take();
   Buffer a(4, 0);
   device.Submit(a.header);
-  sink.refuse = true;
+  sink.failAfterWrites = sink.writes;
   ASSERT_TRUE(device.PlayNext());
   const std::vector<DeviceReport> r = Take();
   ASSERT_EQ(r.size(), 1u);
