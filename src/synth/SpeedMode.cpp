@@ -15,56 +15,29 @@ int32_t RenderFastSmooth(Generator& g, int16_t* buffer) {
   return RenderFastSweep(g, buffer, kFastSmoothSteps);
 }
 
-constexpr SpeedTraits Looped(uint8_t code, std::string_view item, std::string_view shortForm,
-                             bool frequencies, int32_t frames, BlockRenderer render) {
-  SpeedTraits t;
-  t.code = code;
-  t.item = item;
-  t.shortForm = shortForm;
-  t.kind = SpeedKind::kLooped;
-  t.usesF1 = t.usesF2 = t.fastSweep = frequencies;
-  t.passFrames = frames;
-  t.render = render;
-  return t;
-}
-
-constexpr SpeedTraits Stepped(uint8_t code, std::string_view item, std::string_view shortForm,
-                              SpeedKind kind, bool usesF2, StepAdvance advance) {
-  SpeedTraits t;
-  t.code = code;
-  t.item = item;
-  t.shortForm = shortForm;
-  t.kind = kind;
-  t.usesF1 = true;
-  t.usesF2 = usesF2;
-  t.advance = advance;
-  return t;
-}
-
-constexpr SpeedTraits Restarting(SpeedTraits t) {
-  t.restartsAfterEnd = true;
-  return t;
-}
-
-constexpr SpeedTraits WithManualBars(SpeedTraits t) {
-  t.manualBars = true;
-  return t;
-}
-
+// Fields a row leaves out keep SpeedTraits' defaults (false, 0, nullptr).
 constexpr SpeedTraits kRows[] = {
-    Looped(kFastSmooth, "Fast (smooth)", "fast-smooth", true, FastSweepFrames(kFastSmoothSteps),
-           RenderFastSmooth),
-    Looped(kFastStepped, "Fast (stepped)", "fast-stepped", true,
-           FastSweepFrames(kFastSteppedSteps), RenderFastStepped),
-    Stepped(kSlow, "Slow", "slow", SpeedKind::kPlanned, true, AdvancePlan),
-    Restarting(Stepped(kSlowLoop, "Slow - loop", "slow-loop", SpeedKind::kPlanned, true,
-                       AdvancePlan)),
-    WithManualBars(
-        Stepped(kManual, "Manual", "manual", SpeedKind::kSteady, true, AdvanceManualNudge)),
-    Looped(kWhiteNoise, "White noise", "white", false, kBufferFrames, RenderWhiteNoise),
-    Looped(kPinkNoise, "Pink noise", "pink", false, kBufferFrames, RenderPinkNoise),
-    Looped(kImpulse, "Impulse", "impulse", false, kBufferFrames, RenderImpulses),
-    Stepped(kNoSweep, "No sweep", "no-sweep", SpeedKind::kSteady, false, AdvanceNothing),
+    {.code = kFastSmooth, .item = "Fast (smooth)", .shortForm = "fast-smooth",
+     .kind = SpeedKind::kLooped, .usesF1 = true, .usesF2 = true, .fastSweep = true,
+     .passFrames = FastSweepFrames(kFastSmoothSteps), .render = RenderFastSmooth},
+    {.code = kFastStepped, .item = "Fast (stepped)", .shortForm = "fast-stepped",
+     .kind = SpeedKind::kLooped, .usesF1 = true, .usesF2 = true, .fastSweep = true,
+     .passFrames = FastSweepFrames(kFastSteppedSteps), .render = RenderFastStepped},
+    {.code = kSlow, .item = "Slow", .shortForm = "slow", .kind = SpeedKind::kPlanned,
+     .usesF1 = true, .usesF2 = true, .advance = AdvancePlan},
+    {.code = kSlowLoop, .item = "Slow - loop", .shortForm = "slow-loop",
+     .kind = SpeedKind::kPlanned, .usesF1 = true, .usesF2 = true, .restartsAfterEnd = true,
+     .advance = AdvancePlan},
+    {.code = kManual, .item = "Manual", .shortForm = "manual", .kind = SpeedKind::kSteady,
+     .usesF1 = true, .usesF2 = true, .manualBars = true, .advance = AdvanceManualNudge},
+    {.code = kWhiteNoise, .item = "White noise", .shortForm = "white", .kind = SpeedKind::kLooped,
+     .passFrames = kBufferFrames, .render = RenderWhiteNoise},
+    {.code = kPinkNoise, .item = "Pink noise", .shortForm = "pink", .kind = SpeedKind::kLooped,
+     .passFrames = kBufferFrames, .render = RenderPinkNoise},
+    {.code = kImpulse, .item = "Impulse", .shortForm = "impulse", .kind = SpeedKind::kLooped,
+     .passFrames = kBufferFrames, .render = RenderImpulses},
+    {.code = kNoSweep, .item = "No sweep", .shortForm = "no-sweep", .kind = SpeedKind::kSteady,
+     .usesF1 = true, .advance = AdvanceNothing},
 };
 
 }  // namespace
