@@ -81,12 +81,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QDir dir(QString::fromLocal8Bit(argv[1]));
-  bool ok = Save(DrawLamp(QColor(0x0b, 0x45, 0x10), QColor(0x2a, 0x7a, 0x30), QColor(0x05, 0x24, 0x08)),
-                 dir.filePath(QStringLiteral("glyphs/LEDOFF.png")));
+  bool ok =
+      Save(DrawLamp(QColor(0x0b, 0x45, 0x10), QColor(0x2a, 0x7a, 0x30), QColor(0x05, 0x24, 0x08)),
+           dir.filePath(QStringLiteral("glyphs/LEDOFF.png")));
   ok = Save(DrawLamp(QColor(0x10, 0xc8, 0x20), QColor(0xd8, 0xff, 0xd0), QColor(0x06, 0x5a, 0x0e)),
-            dir.filePath(QStringLiteral("glyphs/LEDON.png"))) && ok;
+            dir.filePath(QStringLiteral("glyphs/LEDON.png"))) &&
+       ok;
   for (int size : {16, 32, 48, 256}) {
-    ok = Save(DrawIcon(size), dir.filePath(QStringLiteral("icons/tessimar-%1.png").arg(size))) && ok;
+    ok =
+        Save(DrawIcon(size), dir.filePath(QStringLiteral("icons/tessimar-%1.png").arg(size))) && ok;
   }
   return ok ? 0 : 1;
 }

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "Resources.h"
 #include "app/AppTitle.h"
 #include "app/MessageBoxes.h"
 #include "app/RadioGroup.h"
@@ -30,12 +31,11 @@
 #include "dialogs/AboutBoxForm.h"
 #include "dialogs/FormSetPhaseStep.h"
 #include "persist/TqmCheckBox.h"
-#include "Resources.h"
 #include "synth/Captions.h"
 #include "synth/FrequencyRange.h"
 #include "synth/Level.h"
-#include "synth/SettingsDefaults.h"
 #include "synth/ManualFrequency.h"
+#include "synth/SettingsDefaults.h"
 #include "synth/SpeedMode.h"
 #include "synth/ToneTable.h"
 
@@ -67,15 +67,15 @@ const QString kTriggerWarning = QStringLiteral(
 // ---------------------------------------------------------------------------------------------
 
 FormMain::FormMain(QWidget* parent)
-    : QMainWindow(parent,
-                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                      Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                      Qt::WindowCloseButtonHint),
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
       store_(std::make_unique<SettingsStore>()),
       saveAs_(std::make_unique<WaveSaveAs>(this)) {
   setObjectName(QStringLiteral("FormMain"));
   device_ = std::make_unique<audio::WaveOut>([this] { ReportsQueued(); });
-  run_ = std::make_unique<output::OutputRun>(g_, *this, *device_, this);  // the window tunes "Manual"
+  run_ =
+      std::make_unique<output::OutputRun>(g_, *this, *device_, this);  // the window tunes "Manual"
   reportTimer_ = new QTimer(this);
   reportTimer_->setSingleShot(true);
   connect(reportTimer_, &QTimer::timeout, this, &FormMain::DispatchDeviceReports);
@@ -153,47 +153,24 @@ FormMain::FormMain(QWidget* parent)
 void FormMain::ReadCreateSettings() {
   for (const Setting s : kCreateReadOrder) {
     switch (s) {
-      case Setting::UserF1:
-        g_.selection.userF1 = store_->ReadInt(s);
-        break;
-      case Setting::UserF2:
-        g_.selection.userF2 = store_->ReadInt(s);
-        break;
-      case Setting::FrequencyRange:
-        grpFrequencyRange->SetItemIndex(store_->ReadInt(s));
-        break;
-      case Setting::SweepMode:
-        grpSweepMode->SetItemIndex(store_->ReadInt(s));
-        break;
-      case Setting::Channels:
-        grpChannels->SetItemIndex(store_->ReadInt(s));
-        break;
+      case Setting::UserF1: g_.selection.userF1 = store_->ReadInt(s); break;
+      case Setting::UserF2: g_.selection.userF2 = store_->ReadInt(s); break;
+      case Setting::FrequencyRange: grpFrequencyRange->SetItemIndex(store_->ReadInt(s)); break;
+      case Setting::SweepMode: grpSweepMode->SetItemIndex(store_->ReadInt(s)); break;
+      case Setting::Channels: grpChannels->SetItemIndex(store_->ReadInt(s)); break;
       case Setting::SweepSeconds:
         spnDuration->setValue(store_->ReadInt(s));  // clamped to 5..3600
         break;
-      case Setting::OctaveMarker:
-        chkOctaveMarker->setChecked(store_->ReadBool(s));
-        break;
-      case Setting::LeftOn:
-        chkLeft->setChecked(store_->ReadBool(s));
-        break;
-      case Setting::RightOn:
-        chkRight->setChecked(store_->ReadBool(s));
-        break;
+      case Setting::OctaveMarker: chkOctaveMarker->setChecked(store_->ReadBool(s)); break;
+      case Setting::LeftOn: chkLeft->setChecked(store_->ReadBool(s)); break;
+      case Setting::RightOn: chkRight->setChecked(store_->ReadBool(s)); break;
       case Setting::LeftLevel:
         tkbLeftLevel->setValue(store_->ReadInt(s));  // clamped to 0..41
         break;
-      case Setting::RightLevel:
-        tkbRightLevel->setValue(store_->ReadInt(s));
-        break;
-      case Setting::Declick:
-        chkDeclick->setChecked(store_->ReadBool(s));
-        break;
-      case Setting::RHStriggerOP:
-        chkTrigger->setChecked(store_->ReadBool(s));
-        break;
-      case Setting::SweepSpeed:
-        break;  // read when the window is first shown
+      case Setting::RightLevel: tkbRightLevel->setValue(store_->ReadInt(s)); break;
+      case Setting::Declick: chkDeclick->setChecked(store_->ReadBool(s)); break;
+      case Setting::RHStriggerOP: chkTrigger->setChecked(store_->ReadBool(s)); break;
+      case Setting::SweepSpeed: break;  // read when the window is first shown
     }
   }
 }
@@ -325,8 +302,8 @@ void FormMain::grpSweepSpeedClick() {
   spnDuration->setEnabled(slow);
   chkOctaveMarker->setEnabled(slow);
   lblLastMarker->setEnabled(slow);
-  SetEnabled({tkbLeftFrequency, tkbRightFrequency, chkLockFrequencies, lblFMinL, lblFMinR,
-              lblFMaxL, lblFMaxR, lblFLeft, lblFRight},
+  SetEnabled({tkbLeftFrequency, tkbRightFrequency, chkLockFrequencies, lblFMinL, lblFMinR, lblFMaxL,
+              lblFMaxR, lblFLeft, lblFRight},
              manual);
 
   lblFLeft->setText(edtF1->text());
@@ -432,14 +409,16 @@ void FormMain::UpdateLevels() {
 }
 
 void FormMain::tkbLeftLevelChange() {
-  if (g_.selection.channelMode != kChannelsIndependent && tkbRightLevel->value() != tkbLeftLevel->value()) {
+  if (g_.selection.channelMode != kChannelsIndependent &&
+      tkbRightLevel->value() != tkbLeftLevel->value()) {
     tkbRightLevel->setValue(tkbLeftLevel->value());
   }
   UpdateLevels();
 }
 
 void FormMain::tkbRightLevelChange() {
-  if (g_.selection.channelMode != kChannelsIndependent && tkbLeftLevel->value() != tkbRightLevel->value()) {
+  if (g_.selection.channelMode != kChannelsIndependent &&
+      tkbLeftLevel->value() != tkbRightLevel->value()) {
     tkbLeftLevel->setValue(tkbRightLevel->value());
   }
   UpdateLevels();
@@ -533,7 +512,9 @@ void FormMain::tkbRightFrequencyChange() {
   ManualBarChanged(g_, bars, false);
 }
 
-void FormMain::chkLockFrequenciesClick() { g_.selection.lockFrequencies = chkLockFrequencies->isChecked(); }
+void FormMain::chkLockFrequenciesClick() {
+  g_.selection.lockFrequencies = chkLockFrequencies->isChecked();
+}
 
 void FormMain::ApplyManualFrequencies(Generator& g) {
   Bars bars(*this, &g == &g_);
@@ -573,12 +554,11 @@ void FormMain::RunStopped() {
   lblFnow->hide();
   BitBtnStartStop->setText(QStringLiteral("&Start   "));
   BitBtnStartStop->SetGlyph(ledOffGlyph_);
-  SetEnabled({grpChannels, grpOctaveMarkers, grpFrequencyRange, grpSweepMode, grpSweepSpeed},
-             true);
+  SetEnabled({grpChannels, grpOctaveMarkers, grpFrequencyRange, grpSweepMode, grpSweepSpeed}, true);
   chkOctaveMarker->setEnabled(lblLastMarker->isEnabled());
-  SetEnabled({edtF1, edtF2, tkbLeftLevel, tkbRightLevel, lblLeftLevel, lblRightLevel, chkLeft,
-              chkRight},
-             true);
+  SetEnabled(
+      {edtF1, edtF2, tkbLeftLevel, tkbRightLevel, lblLeftLevel, lblRightLevel, chkLeft, chkRight},
+      true);
 }
 
 void FormMain::SettingsLocked() {

@@ -71,13 +71,13 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   SavedSettings CurrentSettings() const;
 
   // output::OutputOwner
-  std::string F1Text() override;           // edtF1
-  std::string F2Text() override;           // edtF2
-  int32_t DurationSeconds() override;      // spnDuration
-  bool MarkersWanted() override;           // chkOctaveMarker
-  int32_t ChannelItem() override;          // grpChannels
+  std::string F1Text() override;       // edtF1
+  std::string F2Text() override;       // edtF2
+  int32_t DurationSeconds() override;  // spnDuration
+  bool MarkersWanted() override;       // chkOctaveMarker
+  int32_t ChannelItem() override;      // grpChannels
   bool SaveSettings() override;
-  void RunStarted() override;              // caption "&Stop   " and the lit lamp
+  void RunStarted() override;  // caption "&Stop   " and the lit lamp
   // lblFnow hidden, caption "&Start   ", lamp off; grpChannels, grpOctaveMarkers,
   // grpFrequencyRange, grpSweepMode, grpSweepSpeed, edtF1, edtF2, both level bars and labels,
   // chkLeft, chkRight enabled; chkOctaveMarker exactly when lblLastMarker is enabled.
@@ -157,13 +157,13 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   std::unique_ptr<WaveSaveAs> saveAs_;
   TAboutBoxForm* aboutBox_ = nullptr;
   TFormSetPhaseStep* phaseStepDialog_ = nullptr;
-  bool shown_ = false;  // FormShow has run
+  bool shown_ = false;                // FormShow has run
   QEventLoop* deviceWait_ = nullptr;  // StopOutput's nested wait while it runs
-  QTimer* reportTimer_ = nullptr;      // zero-time turn on which the device's reports are handled
+  QTimer* reportTimer_ = nullptr;     // zero-time turn on which the device's reports are handled
   void DispatchDeviceReports();
 
   // Main-window fields that are not generator state.
-  int32_t levelSteps_ = 41;     // level positions below 0 dB; maximum of both level bars
+  int32_t levelSteps_ = 41;      // level positions below 0 dB; maximum of both level bars
   int32_t sweepMillis_ = 45000;  // ms; only sets the first stepCount
   QPixmap ledOffGlyph_;
   QPixmap ledOnGlyph_;

@@ -295,8 +295,7 @@ void FormMain::BuildControls() {
   connect(tkbRightFrequency, &QSlider::valueChanged, this, &FormMain::tkbRightFrequencyChange);
   connect(chkLockFrequencies, &QCheckBox::toggled, this, &FormMain::chkLockFrequenciesClick);
   connect(BitBtnStartStop, &QPushButton::clicked, this, &FormMain::BitBtnStartStopClick);
-  connect(BitBtnStartStop, &StartStopButton::NudgeRequested, this,
-          &FormMain::BitBtnStartStopNudge);
+  connect(BitBtnStartStop, &StartStopButton::NudgeRequested, this, &FormMain::BitBtnStartStopNudge);
   connect(btnExit, &QPushButton::clicked, this, &FormMain::btnExitClick);
   connect(TimerLevelChg, &QTimer::timeout, this, &FormMain::TimerLevelChgTimer);
   connect(TimerPhaseStep, &QTimer::timeout, this, &FormMain::TimerPhaseStepTimer);

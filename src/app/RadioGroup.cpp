@@ -11,9 +11,7 @@ namespace tessimar::app {
 RadioGroup::RadioGroup(QWidget* parent) : RadioGroup(QString(), parent) {}
 
 RadioGroup::RadioGroup(const QString& title, QWidget* parent)
-    : QGroupBox(title, parent),
-      buttons_(new QButtonGroup(this)),
-      grid_(new QGridLayout(this)) {
+    : QGroupBox(title, parent), buttons_(new QButtonGroup(this)), grid_(new QGridLayout(this)) {
   buttons_->setExclusive(true);
   grid_->setContentsMargins(6, 2, 6, 2);
   grid_->setHorizontalSpacing(6);

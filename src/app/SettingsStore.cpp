@@ -8,9 +8,9 @@
 
 #include <limits>
 
+#include <utility>
 #include "synth/DecimalText.h"
 #include "synth/FrequencyRange.h"
-#include <utility>
 
 #include "synth/SettingsDefaults.h"
 
@@ -95,18 +95,12 @@ QString SettingsStore::Save(const SavedSettings& v) const {
   }
 #endif
   const std::pair<Setting, int32_t> order[] = {
-      {Setting::FrequencyRange, v.frequencyRange},
-      {Setting::SweepMode, v.sweepMode},
-      {Setting::SweepSpeed, v.sweepSpeed},
-      {Setting::Channels, v.channels},
-      {Setting::SweepSeconds, v.sweepSeconds},
-      {Setting::OctaveMarker, v.octaveMarker ? 1 : 0},
-      {Setting::LeftOn, v.leftOn ? 1 : 0},
-      {Setting::RightOn, v.rightOn ? 1 : 0},
-      {Setting::Declick, v.declick ? 1 : 0},
-      {Setting::RHStriggerOP, v.trigger ? 1 : 0},
-      {Setting::LeftLevel, v.leftLevel},
-      {Setting::RightLevel, v.rightLevel},
+      {Setting::FrequencyRange, v.frequencyRange}, {Setting::SweepMode, v.sweepMode},
+      {Setting::SweepSpeed, v.sweepSpeed},         {Setting::Channels, v.channels},
+      {Setting::SweepSeconds, v.sweepSeconds},     {Setting::OctaveMarker, v.octaveMarker ? 1 : 0},
+      {Setting::LeftOn, v.leftOn ? 1 : 0},         {Setting::RightOn, v.rightOn ? 1 : 0},
+      {Setting::Declick, v.declick ? 1 : 0},       {Setting::RHStriggerOP, v.trigger ? 1 : 0},
+      {Setting::LeftLevel, v.leftLevel},           {Setting::RightLevel, v.rightLevel},
   };
   for (const auto& [s, n] : order) store.setValue(Name(s), QString::number(n));
   if (v.rangeIndex == kCustomRange) {

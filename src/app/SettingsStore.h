@@ -41,9 +41,9 @@ enum class Setting {
 // frequencies come before the range that may copy them). SweepSpeed is read separately, when
 // the window is first shown and the sweep-speed items are in place.
 inline constexpr std::array<Setting, 13> kCreateReadOrder = {
-    Setting::UserF1,       Setting::UserF2,   Setting::FrequencyRange, Setting::SweepMode,
-    Setting::Channels,     Setting::SweepSeconds, Setting::OctaveMarker, Setting::LeftOn,
-    Setting::RightOn,      Setting::LeftLevel, Setting::RightLevel,    Setting::Declick,
+    Setting::UserF1,       Setting::UserF2,       Setting::FrequencyRange, Setting::SweepMode,
+    Setting::Channels,     Setting::SweepSeconds, Setting::OctaveMarker,   Setting::LeftOn,
+    Setting::RightOn,      Setting::LeftLevel,    Setting::RightLevel,     Setting::Declick,
     Setting::RHStriggerOP,
 };
 
@@ -53,17 +53,17 @@ struct SavedSettings {
   int32_t sweepMode = 0;
   int32_t sweepSpeed = 0;
   int32_t channels = 0;
-  int32_t sweepSeconds = 0;    // the integer in spnDuration's text, or 5 when it holds none
+  int32_t sweepSeconds = 0;  // the integer in spnDuration's text, or 5 when it holds none
   bool octaveMarker = false;
   bool leftOn = false;
   bool rightOn = false;
   bool declick = false;
-  bool trigger = false;        // chkTrigger, stored as RHStriggerOP
-  int32_t leftLevel = 0;       // level track positions
+  bool trigger = false;   // chkTrigger, stored as RHStriggerOP
+  int32_t leftLevel = 0;  // level track positions
   int32_t rightLevel = 0;
-  int32_t rangeIndex = 0;      // the last range chosen; UserF1/UserF2 are written only when 4
-  int32_t f1 = 0;              // Hz, written as UserF1 under "Custom"
-  int32_t f2 = 0;              // Hz, written as UserF2 under "Custom"
+  int32_t rangeIndex = 0;  // the last range chosen; UserF1/UserF2 are written only when 4
+  int32_t f1 = 0;          // Hz, written as UserF1 under "Custom"
+  int32_t f2 = 0;          // Hz, written as UserF2 under "Custom"
 };
 
 class SettingsStore {

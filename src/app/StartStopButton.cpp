@@ -44,8 +44,8 @@ void StartStopButton::paintEvent(QPaintEvent*) {
   const QRect content = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
   const int left = content.left() + (content.width() - textWidth - glyphWidth) / 2;
   const QRect textRect(left, content.top(), textWidth, content.height());
-  painter.drawItemText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
-                       palette(), isEnabled(), caption, QPalette::ButtonText);
+  painter.drawItemText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, palette(),
+                       isEnabled(), caption, QPalette::ButtonText);
   if (!glyph_.isNull()) {
     const int x = textRect.right() + 1 + kGlyphGap;
     const int y = content.top() + (content.height() - glyph_.height()) / 2;

@@ -74,8 +74,8 @@ class ProgressDialogFeedback final : public wavfile::ExportProgress {
     if (showAfterMillis_ <= 0) return true;
     if (elapsed >= showAfterMillis_) return done < total;
     if (elapsed * 4 < showAfterMillis_ || done <= 0 || total <= 0) return false;
-    const double projected = static_cast<double>(elapsed) * static_cast<double>(total) /
-                             static_cast<double>(done);
+    const double projected =
+        static_cast<double>(elapsed) * static_cast<double>(total) / static_cast<double>(done);
     return projected > static_cast<double>(showAfterMillis_);
   }
 
@@ -119,9 +119,9 @@ bool WaveSaveAs::Run(const Generator& g, int32_t channelItem, ManualTuning* manu
   }
 
   if (result.status == wavfile::ExportResult::Status::kFailed) {
-    ShowWarning(parent_, kTitle,
-                QStringLiteral("The Wave file was not saved.\n") +
-                    QString::fromStdString(result.message));
+    ShowWarning(
+        parent_, kTitle,
+        QStringLiteral("The Wave file was not saved.\n") + QString::fromStdString(result.message));
     return false;
   }
   return result.ok();

@@ -35,8 +35,8 @@ int RunWindow(int argc, char** argv) {
   auto* aboutBoxForm = new tessimar::TAboutBoxForm(formMain.get());
   aboutBoxForm->hide();
   formMain->SetAboutBox(aboutBoxForm);
-  tessimar::SeedProgramNoise(static_cast<uint64_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count()));
+  tessimar::SeedProgramNoise(
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   auto* formSetPhaseStep = new tessimar::TFormSetPhaseStep(formMain.get());
   formSetPhaseStep->hide();
   formMain->SetPhaseStepDialog(formSetPhaseStep);
@@ -57,8 +57,9 @@ int main(int argc, char** argv) {
 #ifdef TESSIMAR_WITH_WINDOW
   return RunWindow(argc, argv);
 #else
-  std::fprintf(stderr, "tessimar: this build has no window; use `tessimar export` or "
-                       "`tessimar play` (see `tessimar --help`)\n");
+  std::fprintf(stderr,
+               "tessimar: this build has no window; use `tessimar export` or "
+               "`tessimar play` (see `tessimar --help`)\n");
   return 1;
 #endif
 }

@@ -13,16 +13,13 @@ namespace {
 
 uint32_t OpenErrorCode(PaError error) {
   switch (error) {
-    case paInsufficientMemory:
-      return kMmNoMem;
+    case paInsufficientMemory: return kMmNoMem;
     case paInvalidSampleRate:
     case paSampleFormatNotSupported:
     case paInvalidChannelCount:
-    case paIncompatibleStreamHostApi:
-      return kWaveBadFormat;
+    case paIncompatibleStreamHostApi: return kWaveBadFormat;
     case paInvalidDevice:
-    case paNoDevice:
-      return kMmNoDriver;
+    case paNoDevice: return kMmNoDriver;
     case paDeviceUnavailable: {
       // ALSA says EBUSY when another program holds the device; anything else is a device that
       // is not there (no default PCM, no sound server).
@@ -30,8 +27,7 @@ uint32_t OpenErrorCode(PaError error) {
       if (info != nullptr && info->errorCode == -EBUSY) return kMmAllocated;
       return kMmNoDriver;
     }
-    default:
-      return kMmError;
+    default: return kMmError;
   }
 }
 

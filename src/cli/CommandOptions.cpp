@@ -76,8 +76,8 @@ CLI::Validator SecondsUpTo(double most) {
       [most](std::string& text) -> std::string {
         double v = 0;
         if (!CLI::detail::lexical_cast(text, v) || !(v >= 0.0 && v <= most)) {
-          return "must be 0 to " + std::to_string(static_cast<long long>(most)) +
-                 " seconds, not " + text;
+          return "must be 0 to " + std::to_string(static_cast<long long>(most)) + " seconds, not " +
+                 text;
         }
         return {};
       },
@@ -108,10 +108,8 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
          "--f2", [&o](const std::string& v) { o.f2Text = v; },
          "end frequency text in Hz, read as the F2 field (not an integer: 300)")
       ->type_name("TEXT");
-  AddChoice(app, "--sweep", o.sweepMode, {{"linear", 0}, {"log", 1}},
-            "sweep mode (default log)");
-  AddChoice(app, "--waveform", o.waveform, {{"sine", 0}, {"square", 1}},
-            "waveform (default sine)");
+  AddChoice(app, "--sweep", o.sweepMode, {{"linear", 0}, {"log", 1}}, "sweep mode (default log)");
+  AddChoice(app, "--waveform", o.waveform, {{"sine", 0}, {"square", 1}}, "waveform (default sine)");
   AddChoice(app, "--channels", o.channels,
             {{"in-phase", 0}, {"180", 1}, {"independent", 2}, {"90", 3}},
             "how the channels relate (default in-phase); 90: right a quarter cycle ahead");
@@ -127,10 +125,12 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
          "both channels")
       ->check(CLI::Range(0, defaults::kLevelSteps))
       ->type_name("DB");
-  app.add_flag_function("--left-off", [&o](std::int64_t) { o.leftOn = false; },
-                        "switch the left channel off (silent)");
-  app.add_flag_function("--right-off", [&o](std::int64_t) { o.rightOn = false; },
-                        "switch the right channel off (silent)");
+  app.add_flag_function(
+      "--left-off", [&o](std::int64_t) { o.leftOn = false; },
+      "switch the left channel off (silent)");
+  app.add_flag_function(
+      "--right-off", [&o](std::int64_t) { o.rightOn = false; },
+      "switch the right channel off (silent)");
   app.add_option("--duration", o.durationSeconds,
                  "slow sweep duration in seconds, clamped to 5..3600 (default 45)")
       ->type_name("S");
@@ -139,13 +139,16 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
                  "the duration in ms); also the manual bars' range")
       ->check(NumberAtLeast(2))
       ->type_name("N");
-  app.add_flag_callback("--declick", [&o] { o.declick = true; },
-                        "fade fast sweeps in and out (the default)");
-  app.add_flag_callback("--no-declick", [&o] { o.declick = false; }, "no fades (wins over --declick)");
-  app.add_flag_callback("--trigger", [&o] { o.trigger = true; },
-                        "loud 2 kHz burst on the right channel ahead of each fast sweep, for an "
-                        "oscilloscope's trigger");
-  app.add_flag_callback("--no-trigger", [&o] { o.trigger = false; }, "no burst (the default; wins over --trigger)");
+  app.add_flag_callback(
+      "--declick", [&o] { o.declick = true; }, "fade fast sweeps in and out (the default)");
+  app.add_flag_callback(
+      "--no-declick", [&o] { o.declick = false; }, "no fades (wins over --declick)");
+  app.add_flag_callback(
+      "--trigger", [&o] { o.trigger = true; },
+      "loud 2 kHz burst on the right channel ahead of each fast sweep, for an "
+      "oscilloscope's trigger");
+  app.add_flag_callback(
+      "--no-trigger", [&o] { o.trigger = false; }, "no burst (the default; wins over --trigger)");
   app.add_option_function<uint64_t>(
          "--seed", [&o](const uint64_t& v) { o.seed = v; },
          "white-noise seed, for a repeatable file (default: from the clock)")
@@ -197,7 +200,8 @@ std::string FinishCommandOptions(CommandOptions& o) {
 
   o.durationSeconds =
       std::clamp(o.durationSeconds, defaults::kMinSweepSeconds, defaults::kMaxSweepSeconds);
-  if (IsSlowMode(o.speedMode) && static_cast<int64_t>(o.steps) > int64_t{o.durationSeconds} * 1000) {
+  if (IsSlowMode(o.speedMode) &&
+      static_cast<int64_t>(o.steps) > int64_t{o.durationSeconds} * 1000) {
     return "--steps: " + std::to_string(o.steps) + " steps do not fit " +
            std::to_string(o.durationSeconds) + " s (at most one step per millisecond)";
   }
@@ -207,8 +211,8 @@ std::string FinishCommandOptions(CommandOptions& o) {
 std::optional<int> ParseSubcommand(const char* command, const char* description, int argc,
                                    char** argv, CommandOptions& options, std::string* file) {
   CLI::App app{description, command};
-  app.set_version_flag("--version", std::string(buildinfo::kProductName) + " " +
-                                        buildinfo::kFileVersion);
+  app.set_version_flag("--version",
+                       std::string(buildinfo::kProductName) + " " + buildinfo::kFileVersion);
   if (file != nullptr) {
     app.add_option("FILE", *file, "the .wav file to write (replaced only once complete)")
         ->required()
@@ -299,8 +303,8 @@ std::string StartProblemUsage(std::string_view problem, const output::OfflineSet
 
 StartCheck StartOnePass(const CommandOptions& o, Generator& g, std::string& usage) {
   const output::OfflineSettings start = StartSettings(o);
-  StartCheck check = CheckStart(g.selection.speedMode, g.selection.stepCount, start.f1Text, start.f2Text,
-                                start.durationSeconds, false);
+  StartCheck check = CheckStart(g.selection.speedMode, g.selection.stepCount, start.f1Text,
+                                start.f2Text, start.durationSeconds, false);
   usage.clear();
   if (!check.problem.empty()) {
     usage = StartProblemUsage(check.problem, start);

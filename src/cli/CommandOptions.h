@@ -29,22 +29,23 @@ namespace tessimar::cli {
 struct CommandOptions {
   std::string speedText = "Fast (smooth)";  // --speed as given (item text or short form)
   uint8_t speedMode = kFastSmooth;          // its code, set by FinishCommandOptions
-  int32_t rangeIndex = defaults::kFrequencyRange;  // --range: 0 wide, 1 hf, 2 speech, 3 lf, 4 custom
-  std::optional<std::string> f1Text;        // --f1: replaces the range's F1 text, as typed
-  std::optional<std::string> f2Text;        // --f2
-  int32_t sweepMode = defaults::kSweepMode;  // --sweep: item index, 0 "Linear", 1 "Log"
-  int32_t waveform = 0;                      // --waveform: 0 "Sine", 1 "Square"
-  int32_t channels = defaults::kChannelItem;    // --channels: item index 0..3
-  std::optional<int32_t> leftLevelOption;    // --left-level, dB below full scale 0..41
-  std::optional<int32_t> rightLevelOption;   // --right-level
-  int32_t leftLevel = defaults::kLeftLevel;  // resolved levels (lock applied)
+  int32_t rangeIndex =
+      defaults::kFrequencyRange;              // --range: 0 wide, 1 hf, 2 speech, 3 lf, 4 custom
+  std::optional<std::string> f1Text;          // --f1: replaces the range's F1 text, as typed
+  std::optional<std::string> f2Text;          // --f2
+  int32_t sweepMode = defaults::kSweepMode;   // --sweep: item index, 0 "Linear", 1 "Log"
+  int32_t waveform = 0;                       // --waveform: 0 "Sine", 1 "Square"
+  int32_t channels = defaults::kChannelItem;  // --channels: item index 0..3
+  std::optional<int32_t> leftLevelOption;     // --left-level, dB below full scale 0..41
+  std::optional<int32_t> rightLevelOption;    // --right-level
+  int32_t leftLevel = defaults::kLeftLevel;   // resolved levels (lock applied)
   int32_t rightLevel = defaults::kRightLevel;
-  bool leftOn = defaults::kLeftOn;           // cleared by --left-off
-  bool rightOn = defaults::kRightOn;         // cleared by --right-off
+  bool leftOn = defaults::kLeftOn;                    // cleared by --left-off
+  bool rightOn = defaults::kRightOn;                  // cleared by --right-off
   int32_t durationSeconds = defaults::kSweepSeconds;  // --duration, clamped to 5..3600
-  int32_t steps = 180;                       // --steps: step count before the plan check
-  bool declick = defaults::kDeclick;         // --declick / --no-declick
-  bool trigger = defaults::kTrigger;         // --trigger / --no-trigger
+  int32_t steps = 180;                                // --steps: step count before the plan check
+  bool declick = defaults::kDeclick;                  // --declick / --no-declick
+  bool trigger = defaults::kTrigger;                  // --trigger / --no-trigger
   std::optional<uint64_t> seed;              // --seed: white-noise seed; else from the clock
   std::optional<double> seconds;             // --seconds: render playing instead of Save As
   bool markers = defaults::kOctaveMarker;    // --markers (playing only)

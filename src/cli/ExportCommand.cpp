@@ -40,9 +40,8 @@ class TerminalProgress final : public wavfile::ExportProgress {
     if (drawn_ && now - last_ < std::chrono::milliseconds(200) && done < total) return true;
     last_ = now;
     drawn_ = true;
-    std::fprintf(stderr, "\rwriting: %3d%% (%.1f of %.1f MB)",
-                 static_cast<int>(100 * done / total), static_cast<double>(done) / 1e6,
-                 static_cast<double>(total) / 1e6);
+    std::fprintf(stderr, "\rwriting: %3d%% (%.1f of %.1f MB)", static_cast<int>(100 * done / total),
+                 static_cast<double>(done) / 1e6, static_cast<double>(total) / 1e6);
     std::fflush(stderr);
     return true;
   }
@@ -107,8 +106,8 @@ int RunExport(int argc, char** argv) {
     }
     printWarnings(run.warnings());
     result = wavfile::WriteWaveFile(
-        file, run.FramesFor() * kBytesPerFrame,
-        [&](SampleSink& sink) { return run.Play(sink); }, &progress);
+        file, run.FramesFor() * kBytesPerFrame, [&](SampleSink& sink) { return run.Play(sink); },
+        &progress);
   }
   if (!result.ok()) {
     std::fprintf(stderr, "%s: %s\n", kCommand,

@@ -6,11 +6,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -259,9 +259,9 @@ int Play(const CommandOptions& options) {
 
     int timeout = 200;
     if (owner.loopAt) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            *owner.loopAt - Clock::now())
-                            .count();
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*owner.loopAt - Clock::now())
+              .count();
       timeout = static_cast<int>(std::clamp<long long>(left, 0, 200));
     }
     pollfd fds[2] = {{g_wakeFd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};

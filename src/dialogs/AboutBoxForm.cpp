@@ -145,7 +145,8 @@ void TAboutBoxForm::showEvent(QShowEvent* event) {
 bool TAboutBoxForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == webSite_ && event->type() == QEvent::MouseButtonRelease) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton && webSite_->rect().contains(mouse->position().toPoint())) {
+    if (mouse->button() == Qt::LeftButton &&
+        webSite_->rect().contains(mouse->position().toPoint())) {
       WebSiteClick();
       return true;
     }

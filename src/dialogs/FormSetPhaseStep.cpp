@@ -76,10 +76,9 @@ TFormSetPhaseStep::TFormSetPhaseStep(QWidget* parent)
   upDownPhaseStep_ =
       makeValue("UpDownPhaseStep", "LabeledEditPhaseStep", defaults::kMinPhaseStep,
                 defaults::kMaxPhaseStep, defaults::kPhaseStep, "PhaseStep", kStepTop);
-  upDownPhaseStepPeriod_ =
-      makeValue("UpDownPhaseStepPeriod", "LabeledEditPhaseStepPeriod", defaults::kMinPhaseStepPeriod,
-                defaults::kMaxPhaseStepPeriod, defaults::kPhaseStepPeriod, "PhaseStepPeriod",
-                kPeriodTop);
+  upDownPhaseStepPeriod_ = makeValue("UpDownPhaseStepPeriod", "LabeledEditPhaseStepPeriod",
+                                     defaults::kMinPhaseStepPeriod, defaults::kMaxPhaseStepPeriod,
+                                     defaults::kPhaseStepPeriod, "PhaseStepPeriod", kPeriodTop);
 
   auto makeLabel = [this](const char* text, QWidget* buddy) {
     auto* label = new QLabel(QString::fromLatin1(text), this);

@@ -8,12 +8,12 @@
 namespace tessimar::output {
 
 // The codes the device layer produces (the rest of the table only has texts).
-inline constexpr uint32_t kMmNoError = 0;      // MMSYSERR_NOERROR
-inline constexpr uint32_t kMmError = 1;        // MMSYSERR_ERROR: anything not listed below
-inline constexpr uint32_t kMmAllocated = 4;    // MMSYSERR_ALLOCATED: the device is busy
-inline constexpr uint32_t kMmNoDriver = 6;     // MMSYSERR_NODRIVER: no output device at all
-inline constexpr uint32_t kMmNoMem = 7;        // MMSYSERR_NOMEM
-inline constexpr uint32_t kWaveBadFormat = 32; // WAVERR_BADFORMAT: 44100 Hz/2 ch/16 bit refused
+inline constexpr uint32_t kMmNoError = 0;       // MMSYSERR_NOERROR
+inline constexpr uint32_t kMmError = 1;         // MMSYSERR_ERROR: anything not listed below
+inline constexpr uint32_t kMmAllocated = 4;     // MMSYSERR_ALLOCATED: the device is busy
+inline constexpr uint32_t kMmNoDriver = 6;      // MMSYSERR_NODRIVER: no output device at all
+inline constexpr uint32_t kMmNoMem = 7;         // MMSYSERR_NOMEM
+inline constexpr uint32_t kWaveBadFormat = 32;  // WAVERR_BADFORMAT: 44100 Hz/2 ch/16 bit refused
 
 // The text for a result code. Only the low 16 bits of code count (65536 + 32 reads as 32);
 // a code without a text gives "invalid parameter passed to error translation routine!".

@@ -51,15 +51,15 @@ class OfflineDevice final : public OutputDevice {
   void Push(DeviceReport::Kind kind, WaveHeader* header = nullptr);
 
   SampleSink* sink_ = nullptr;
-  std::deque<WaveHeader*> queue_;   // submitted, not yet handed back; front plays next
+  std::deque<WaveHeader*> queue_;  // submitted, not yet handed back; front plays next
   std::deque<DeviceReport> reports_;
-  uint32_t passes_ = 0;             // passes the front header has played (finite loops)
+  uint32_t passes_ = 0;  // passes the front header has played (finite loops)
   int64_t playLimit_ = -1;
-  int64_t played_ = 0;              // frames of this open written to the sink
+  int64_t played_ = 0;  // frames of this open written to the sink
   const char* openDetail_ = "";
   bool open_ = false;
   bool closing_ = false;
-  bool stalled_ = false;            // failed or at the play limit: nothing more plays
+  bool stalled_ = false;  // failed or at the play limit: nothing more plays
 };
 
 }  // namespace tessimar::output

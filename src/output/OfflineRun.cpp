@@ -6,8 +6,8 @@
 #include "synth/Generator.h"
 #include "synth/SampleFormat.h"
 #include "synth/SampleSink.h"
-#include "synth/SpeedMode.h"
 #include "synth/SignalBuilder.h"
+#include "synth/SpeedMode.h"
 
 namespace tessimar::output {
 
@@ -38,8 +38,8 @@ bool OfflineRun::StartOpen() {
 
 int64_t OfflineRun::FramesFor() const {
   if (g_.selection.speedMode == kSlow) {
-    const int64_t plan =
-        int64_t{std::max(g_.selection.stepCount, 0)} * (StepBytes(g_.selection.stepMillis) / kBytesPerFrame);
+    const int64_t plan = int64_t{std::max(g_.selection.stepCount, 0)} *
+                         (StepBytes(g_.selection.stepMillis) / kBytesPerFrame);
     return std::min(plan, total_);
   }
   return total_;
@@ -59,7 +59,7 @@ bool OfflineRun::Play(SampleSink& sink) {
       continue;
     }
     if (!run_.running() && !device_.isOpen()) break;  // ended by itself ("Slow")
-    if (!device_.PlayNext()) break;                    // nothing left that could play
+    if (!device_.PlayNext()) break;                   // nothing left that could play
   }
   run_.StopOutput();
   device_.SetSink(nullptr);

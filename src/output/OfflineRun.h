@@ -29,13 +29,13 @@ namespace tessimar::output {
 
 // What the owner of an offline run supplies: the start's inputs and phase stepping.
 struct OfflineSettings {
-  std::string f1Text;            // as typed (Hz)
+  std::string f1Text;  // as typed (Hz)
   std::string f2Text;
-  int32_t durationSeconds = 45;  // slow-sweep duration
-  bool markers = false;          // half-octave marker gaps
-  int32_t channelItem = 0;       // channel relation item index, 3 is "90 degrees"
-  bool phaseStepping = false;    // a phase step every period of played audio
-  int32_t phaseStepDegrees = 6;  // 0..180
+  int32_t durationSeconds = 45;         // slow-sweep duration
+  bool markers = false;                 // half-octave marker gaps
+  int32_t channelItem = 0;              // channel relation item index, 3 is "90 degrees"
+  bool phaseStepping = false;           // a phase step every period of played audio
+  int32_t phaseStepDegrees = 6;         // 0..180
   int32_t phaseStepPeriodSeconds = 30;  // 5..300
 };
 
@@ -60,7 +60,7 @@ class OfflineRun final : private OutputOwner {
   // far it got.
   bool Play(SampleSink& sink);
 
-  int64_t framesWritten() const;  // frames put into the sink, silence included
+  int64_t framesWritten() const;                  // frames put into the sink, silence included
   int32_t restarts() const { return restarts_; }  // "Slow - loop" restarts made so far
   const PhaseStepClock& clock() const { return clock_; }
   const std::vector<StartWarning>& warnings() const { return warnings_; }

@@ -82,9 +82,9 @@ class OutputDevice : public BufferSubmitter {
   // default). Call before the first Submit.
   virtual void SetPlayLimit(int64_t frames) = 0;
 
-  virtual bool isOpen() const = 0;          // between a successful Open and taking kClosed
-  virtual int64_t underruns() const = 0;    // gaps in the output over the object's life
-  virtual int64_t framesPlayed() const = 0; // frames of this open that have been played
+  virtual bool isOpen() const = 0;                  // between a successful Open and taking kClosed
+  virtual int64_t underruns() const = 0;            // gaps in the output over the object's life
+  virtual int64_t framesPlayed() const = 0;         // frames of this open that have been played
   virtual double outputLatencySeconds() const = 0;  // the device's latency of the open stream
 };
 

@@ -13,11 +13,11 @@ class OutputOwner {
   virtual ~OutputOwner() = default;
 
   // --- Inputs read by a start ---
-  virtual std::string F1Text() = 0;        // the F1 frequency as typed (Hz)
-  virtual std::string F2Text() = 0;        // the F2 frequency as typed (Hz)
-  virtual int32_t DurationSeconds() = 0;   // slow-sweep duration (clamped to 5..3600 by the run)
-  virtual bool MarkersWanted() = 0;        // half-octave marker gaps in this run
-  virtual int32_t ChannelItem() = 0;       // channel relation item index, 3 is "90 degrees"
+  virtual std::string F1Text() = 0;       // the F1 frequency as typed (Hz)
+  virtual std::string F2Text() = 0;       // the F2 frequency as typed (Hz)
+  virtual int32_t DurationSeconds() = 0;  // slow-sweep duration (clamped to 5..3600 by the run)
+  virtual bool MarkersWanted() = 0;       // half-octave marker gaps in this run
+  virtual int32_t ChannelItem() = 0;      // channel relation item index, 3 is "90 degrees"
 
   // Saves the settings before the device opens. false abandons the start; the owner has
   // already shown why.

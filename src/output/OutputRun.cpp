@@ -29,8 +29,8 @@ constexpr std::string_view kNeverClosed =
 
 }  // namespace
 
-OutputRun::OutputRun(Generator& g, OutputOwner& owner, OutputDevice& device,
-                     ManualTuning* manual, PhaseStepClock* clock)
+OutputRun::OutputRun(Generator& g, OutputOwner& owner, OutputDevice& device, ManualTuning* manual,
+                     PhaseStepClock* clock)
     : g_(g), owner_(owner), manual_(manual), clock_(clock), device_(device) {}
 
 OutputRun::~OutputRun() = default;
@@ -57,8 +57,8 @@ void OutputRun::StartOutput() {
 
   const std::string f1Text = owner_.F1Text();
   const std::string f2Text = owner_.F2Text();
-  const StartCheck check = CheckStart(g_.selection.speedMode, g_.selection.stepCount, f1Text, f2Text,
-                                      owner_.DurationSeconds(), stepWarningShown_);
+  const StartCheck check = CheckStart(g_.selection.speedMode, g_.selection.stepCount, f1Text,
+                                      f2Text, owner_.DurationSeconds(), stepWarningShown_);
   ApplyStartFrequencies(g_, check);
   if (!check.problem.empty()) {
     owner_.StartRefused(check.problem);
@@ -79,8 +79,9 @@ void OutputRun::StartOutput() {
   // A modal box above may have let a start or stop through the owner's event loop.
   if (g_.run.running || device_.isOpen()) return;
   device_.SetPlayLimit(playLimit_);
-  const uint32_t code = device_.Open(kDefaultDevice, kGeneratorFormat,
-                                     IsLoopedMode(g_.selection.speedMode) ? kLoopedLatency : kSteppedLatency);
+  const uint32_t code =
+      device_.Open(kDefaultDevice, kGeneratorFormat,
+                   IsLoopedMode(g_.selection.speedMode) ? kLoopedLatency : kSteppedLatency);
   if (code != kMmNoError) {
     g_.run.running = false;
     owner_.OpenFailed(OpenErrorText(code, device_.openErrorDetail()));
@@ -191,21 +192,11 @@ void OutputRun::DispatchReports() {
   DeviceReport report;
   while (device_.TakeReport(report)) {
     switch (report.kind) {
-      case DeviceReport::Kind::kOpened:
-        MMWomOpen();
-        break;
-      case DeviceReport::Kind::kDone:
-        MMWomDone(report.header);
-        break;
-      case DeviceReport::Kind::kClosed:
-        MMWomClose();
-        break;
-      case DeviceReport::Kind::kFailed:
-        HandleFailure(report);
-        break;
-      case DeviceReport::Kind::kLimitReached:
-        owner_.LimitReached();
-        break;
+      case DeviceReport::Kind::kOpened: MMWomOpen(); break;
+      case DeviceReport::Kind::kDone: MMWomDone(report.header); break;
+      case DeviceReport::Kind::kClosed: MMWomClose(); break;
+      case DeviceReport::Kind::kFailed: HandleFailure(report); break;
+      case DeviceReport::Kind::kLimitReached: owner_.LimitReached(); break;
     }
   }
 }

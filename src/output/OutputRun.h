@@ -26,8 +26,8 @@ class OutputRun {
   // clock, when given, is fed each handed-back buffer's frames before the buffer is refilled
   // (phase stepping counted in played audio); the window passes nullptr and writes
   // g.run.pendingPhaseStep from its own timer.
-  OutputRun(Generator& g, OutputOwner& owner, OutputDevice& device,
-            ManualTuning* manual = nullptr, PhaseStepClock* clock = nullptr);
+  OutputRun(Generator& g, OutputOwner& owner, OutputDevice& device, ManualTuning* manual = nullptr,
+            PhaseStepClock* clock = nullptr);
   // Leaves the device as it is: a device resets and closes itself when it is destroyed, and
   // the owner is no longer told about it.
   ~OutputRun();
@@ -61,12 +61,12 @@ class OutputRun {
 
   bool running() const;
   bool stopWaiting() const { return inStopWait_; }  // inside StopOutput's wait
-  bool deviceOpen() const;     // from a successful open until the closed report was handled
+  bool deviceOpen() const;  // from a successful open until the closed report was handled
   bool stepWarningShown() const { return stepWarningShown_; }
   void setStepWarningShown(bool shown) { stepWarningShown_ = shown; }
   bool sweepPlayedToEnd() const { return playedToEnd_; }  // the last run ended by itself
-  int64_t underruns() const;   // gaps the device reported, over the run's life
-  int64_t framesPlayed() const;  // frames the present (or last) open has played
+  int64_t underruns() const;            // gaps the device reported, over the run's life
+  int64_t framesPlayed() const;         // frames the present (or last) open has played
   double outputLatencySeconds() const;  // the device's latency of the open stream
 
   // The longest StopOutput waits for the closed report.
@@ -87,8 +87,8 @@ class OutputRun {
   OutputDevice& device_;
   bool stepWarningShown_ = false;
   bool inStopWait_ = false;
-  bool opened_ = false;        // the opened report of the present open has been handled
-  bool playedToEnd_ = false;   // the plan of the last run played to its end
+  bool opened_ = false;          // the opened report of the present open has been handled
+  bool playedToEnd_ = false;     // the plan of the last run played to its end
   bool failurePending_ = false;  // a mid-run failure is being closed; report it at the close
   std::string failureText_;
   int64_t playLimit_ = -1;

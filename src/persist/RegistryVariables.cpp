@@ -61,9 +61,7 @@ bool ToInt32(const QVariant& v, int32_t& out) {
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::Short:
-    case QMetaType::UShort:
-      n = v.toLongLong(&ok);
-      break;
+    case QMetaType::UShort: n = v.toLongLong(&ok); break;
     case QMetaType::QString:
 #ifdef Q_OS_WIN
       return false;
@@ -71,11 +69,11 @@ bool ToInt32(const QVariant& v, int32_t& out) {
       n = v.toString().trimmed().toLongLong(&ok, 10);
       break;
 #endif
-    default:
-      return false;
+    default: return false;
   }
   if (!ok) return false;
-  if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max()) return false;
+  if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
+    return false;
   out = static_cast<int32_t>(n);
   return true;
 }

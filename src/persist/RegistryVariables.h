@@ -20,8 +20,8 @@ namespace tessimar {
 
 // Unit settings. Each variable copies both when it is made, so a later change affects only the
 // variables made after it. Tests point the company elsewhere or give the process its own HOME.
-extern QString RegistryCompanyName;        // default "Quillmoor"
-extern QSettings::Scope RegistryRootKey;   // default QSettings::UserScope
+extern QString RegistryCompanyName;       // default "Quillmoor"
+extern QSettings::Scope RegistryRootKey;  // default QSettings::UserScope
 
 // The running executable's base name: "tessimar" for /usr/bin/tessimar, "Tessimar" for
 // C:\...\Tessimar.exe. Empty when it cannot be determined.
@@ -38,8 +38,8 @@ class TRegistryVariable {
   // Writes the present value now. The base holds no value and writes nothing.
   virtual void Save();
 
-  QString ValueName;                          // name of the stored value
-  QString KeyPath;                            // "\Software\" + company + "\" + base name
+  QString ValueName;  // name of the stored value
+  QString KeyPath;    // "\Software\" + company + "\" + base name
   QSettings::Scope RootKey = QSettings::UserScope;
 
  protected:

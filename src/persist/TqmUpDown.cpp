@@ -48,7 +48,8 @@ void TqmUpDown::SetPosition(int position) { setValue(ClampToInt16(position)); }
 void TqmUpDown::Loaded() {
   if (registryVariable_) return;
   if (namedAs_.isEmpty()) namedAs_ = objectName();
-  registryVariable_ = std::make_unique<TRegistryInteger>(namedAs_, static_cast<int32_t>(Position()));
+  registryVariable_ =
+      std::make_unique<TRegistryInteger>(namedAs_, static_cast<int32_t>(Position()));
   try {
     // The low 16 bits, as a signed number; setValue holds it within Min..Max.
     const auto low = static_cast<int16_t>(static_cast<uint16_t>(registryVariable_->Value & 0xFFFF));

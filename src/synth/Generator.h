@@ -45,23 +45,23 @@ struct Selection {
 // Where the present run has got to: oscillator phases, the frequency now playing, the step plan
 // and its progress, and the output flags. Start and the refills write it.
 struct RunState {
-  uint32_t leftPhase = 0;   // 30-bit phase, carried from buffer to buffer in stepped speeds
+  uint32_t leftPhase = 0;  // 30-bit phase, carried from buffer to buffer in stepped speeds
   uint32_t rightPhase = 0;
-  int32_t pendingPhaseStep = 0;  // degrees; applied to both phases at the next tone buffer
-  long double leftFrequency = 0.0L;   // Hz now playing
+  int32_t pendingPhaseStep = 0;      // degrees; applied to both phases at the next tone buffer
+  long double leftFrequency = 0.0L;  // Hz now playing
   long double rightFrequency = 0.0L;
-  long double stepRatio = 0.0L;         // log sweeps: factor from one step to the next
-  long double stepIncrement = 0.0L;     // linear sweeps: Hz from one step to the next
-  long double inverseStepRatio = 0.0L;  // 1 / stepRatio
+  long double stepRatio = 0.0L;            // log sweeps: factor from one step to the next
+  long double stepIncrement = 0.0L;        // linear sweeps: Hz from one step to the next
+  long double inverseStepRatio = 0.0L;     // 1 / stepRatio
   long double lastIssuedFrequency = 0.0L;  // leftFrequency of the buffer submitted last
   uint8_t nudgeDirection = 0;  // Manual: 0 one step up, 1 one step down, 2 nothing pending
 
   std::vector<long double> stepPlan;  // planned speeds' step frequencies; empty is none
-  int32_t stepIndex = 0;      // step buffers submitted in this run
-  int32_t buffersDone = 0;    // buffers handed back in this run
-  bool sweepDone = false;     // stepIndex has reached stepCount
-  int32_t shownMarker = 0;    // marker index of the last marker taken
-  int32_t currentMarker = 0;  // marker index of the frequency about to be played
+  int32_t stepIndex = 0;              // step buffers submitted in this run
+  int32_t buffersDone = 0;            // buffers handed back in this run
+  bool sweepDone = false;             // stepIndex has reached stepCount
+  int32_t shownMarker = 0;            // marker index of the last marker taken
+  int32_t currentMarker = 0;          // marker index of the frequency about to be played
 
   bool running = false;   // the device is open and output is wanted
   bool stopping = false;  // no further buffers may be submitted
@@ -83,8 +83,8 @@ struct Generator {
   std::unique_ptr<int16_t[]> triggerTable;  // sine at kTriggerGain (peak 24575), made once
   bool leftTableValid = false;
   bool rightTableValid = false;
-  long double leftGainUsed = -1.0L;   // gain the present left table/block was made with
-  long double rightGainUsed = -1.0L;  // never negated
+  long double leftGainUsed = -1.0L;    // gain the present left table/block was made with
+  long double rightGainUsed = -1.0L;   // never negated
   const int16_t* pinkNoise = nullptr;  // the built-in pink-noise block once first used
 
   // --- Sample buffers: kBufferValues values each, never reallocated ---

@@ -38,7 +38,8 @@ bool ManualBars::MoveBar(bool isLeft, int32_t position) {
 
 void ManualBarChanged(Generator& g, ManualBarPair& bars, bool left) {
   const TrackBarState bar = bars.Bar(left);
-  const long double hz = BarFrequency(bar.min, bar.max, bar.position, g.selection.f1, g.selection.f2, g.selection.sweepLinear);
+  const long double hz = BarFrequency(bar.min, bar.max, bar.position, g.selection.f1,
+                                      g.selection.f2, g.selection.sweepLinear);
   (left ? g.run.leftFrequency : g.run.rightFrequency) = hz;
   bars.FrequencyShown(left, hz);
   if (g.selection.lockFrequencies && bars.Bar(!left).position != bar.position) {

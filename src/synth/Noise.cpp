@@ -32,13 +32,11 @@ double ImpulseValue(int32_t j) {
 
 }  // namespace
 
-double NoiseSource::Next() {
-  return static_cast<double>(engine_() >> 11) * 0x1.0p-53;
-}
+double NoiseSource::Next() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
 
 NoiseSource& ProgramNoise() {
-  static NoiseSource source(static_cast<uint64_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count()));
+  static NoiseSource source(
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   return source;
 }
 

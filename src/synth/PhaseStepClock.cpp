@@ -12,7 +12,7 @@ PhaseStepClock::PhaseStepClock(bool enabled, int32_t stepDegrees, int32_t period
     : enabled_(enabled),
       step_(std::clamp(stepDegrees, defaults::kMinPhaseStep, defaults::kMaxPhaseStep)),
       period_(static_cast<int64_t>(std::clamp(periodSeconds, defaults::kMinPhaseStepPeriod,
-                                                defaults::kMaxPhaseStepPeriod)) *
+                                              defaults::kMaxPhaseStepPeriod)) *
               kSampleRate),
       next_(period_) {}
 

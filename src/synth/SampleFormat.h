@@ -4,13 +4,13 @@
 
 namespace tessimar {
 
-inline constexpr int32_t kSampleRate = 44100;            // frames per second
-inline constexpr int32_t kChannels = 2;                  // left first, interleaved
-inline constexpr int32_t kBytesPerFrame = 4;             // block align
+inline constexpr int32_t kSampleRate = 44100;                             // frames per second
+inline constexpr int32_t kChannels = 2;                                   // left first, interleaved
+inline constexpr int32_t kBytesPerFrame = 4;                              // block align
 inline constexpr int32_t kBytesPerSecond = kSampleRate * kBytesPerFrame;  // 176400
-inline constexpr int32_t kBufferValues = 114660;         // 16-bit values in one sample buffer
+inline constexpr int32_t kBufferValues = 114660;             // 16-bit values in one sample buffer
 inline constexpr int32_t kBufferFrames = kBufferValues / 2;  // 57330 frames, 1.3 s
-inline constexpr int32_t kToneTableSize = 32768;         // entries of one tone-table cycle
+inline constexpr int32_t kToneTableSize = 32768;             // entries of one tone-table cycle
 
 // 30-bit phase accumulator: 2^30 units are one cycle.
 inline constexpr uint32_t kPhaseMask = 0x3FFFFFFF;

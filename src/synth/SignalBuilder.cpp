@@ -24,8 +24,8 @@ constexpr int32_t kMinFadeFrames = 147;  // 3.33 ms
 int32_t AtLeastOneHz(int32_t hz) { return hz < 1 ? 1 : hz; }
 
 long double StepRatio(int32_t f1, int32_t f2, int32_t steps) {
-  const long double quotient = static_cast<long double>(AtLeastOneHz(f2)) /
-                               static_cast<long double>(AtLeastOneHz(f1));
+  const long double quotient =
+      static_cast<long double>(AtLeastOneHz(f2)) / static_cast<long double>(AtLeastOneHz(f1));
   return std::exp(std::log(quotient) / static_cast<long double>(steps - 1));
 }
 
@@ -149,7 +149,7 @@ int32_t PrepareSignal(Generator& g, SampleSink* sink, ManualTuning* manual) {
     g.run.stepPlan[0] = g.selection.f1;
     for (std::size_t i = 1; i < g.run.stepPlan.size(); ++i) {
       g.run.stepPlan[i] = g.selection.sweepLinear == 1 ? g.run.stepPlan[i - 1] + g.run.stepIncrement
-                                         : g.run.stepPlan[i - 1] * g.run.stepRatio;
+                                                       : g.run.stepPlan[i - 1] * g.run.stepRatio;
     }
     g.run.leftFrequency = g.run.stepPlan[0];
     g.run.rightFrequency = g.run.stepPlan[0];

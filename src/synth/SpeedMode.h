@@ -44,10 +44,10 @@ struct SpeedTraits {
   std::string_view item;       // radio-group item text, exact and case-sensitive
   std::string_view shortForm;  // the command line's word for it, typed without quotes
   SpeedKind kind = SpeedKind::kLooped;
-  bool usesF1 = false;          // F1 is shown and checked at start
-  bool usesF2 = false;          // F2 is shown and checked at start
-  bool fastSweep = false;       // de-click fades and the trigger burst apply
-  bool manualBars = false;      // the manual bars tune the channels; Page Up/Down nudge
+  bool usesF1 = false;            // F1 is shown and checked at start
+  bool usesF2 = false;            // F2 is shown and checked at start
+  bool fastSweep = false;         // de-click fades and the trigger burst apply
+  bool manualBars = false;        // the manual bars tune the channels; Page Up/Down nudge
   bool restartsAfterEnd = false;  // the plan starts again one second after its end
   // Frames of one Save As pass of a looped block; 0 for stepped speeds (a planned pass is the
   // plan's steps, a steady tone writes nothing).
@@ -72,15 +72,15 @@ bool IsSteppedMode(uint8_t code);  // planned or steady
 bool IsSlowMode(uint8_t code);     // planned: a step plan, its check, markers and duration
 
 // Item indices of the other radio groups where the program compares them.
-inline constexpr int32_t kSquareItem = 1;         // waveform "Square"; anything else is sine
-inline constexpr int32_t kChannelsInPhase = 0;    // channel relation "In phase"
-inline constexpr int32_t kChannels180 = 1;        // right channel inverted
+inline constexpr int32_t kSquareItem = 1;           // waveform "Square"; anything else is sine
+inline constexpr int32_t kChannelsInPhase = 0;      // channel relation "In phase"
+inline constexpr int32_t kChannels180 = 1;          // right channel inverted
 inline constexpr int32_t kChannelsIndependent = 2;  // two levels, bars unlocked
-inline constexpr int32_t kChannels90 = 3;         // right channel a quarter cycle ahead
+inline constexpr int32_t kChannels90 = 3;           // right channel a quarter cycle ahead
 
 // The channel-relation items in index order (the index is the channel mode).
-inline constexpr std::array<std::string_view, 4> kChannelItems = {
-    "In phase", "180\u00B0 phase", "Independent", "90\u00B0 phase"};
+inline constexpr std::array<std::string_view, 4> kChannelItems = {"In phase", "180\u00B0 phase",
+                                                                  "Independent", "90\u00B0 phase"};
 
 inline constexpr std::array<std::string_view, 2> kSweepModeItems = {"Linear", "Log"};
 inline constexpr std::array<std::string_view, 2> kWaveformItems = {"Sine", "Square"};

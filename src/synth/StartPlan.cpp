@@ -27,16 +27,12 @@ ParsedFrequency ParseFrequencyText(std::string_view text, int32_t fallback) {
   const DecimalInt32 number = ParseDecimalInt32(text);
   ParsedFrequency result;
   switch (number.kind) {
-    case DecimalInt32::Kind::kInteger:
-      result.hz = number.value;
-      break;
+    case DecimalInt32::Kind::kInteger: result.hz = number.value; break;
     case DecimalInt32::Kind::kNotInteger:
       result.hz = fallback;
       result.fellBack = true;
       break;
-    case DecimalInt32::Kind::kOutOfRange:
-      result.outOfRange = true;
-      break;
+    case DecimalInt32::Kind::kOutOfRange: result.outOfRange = true; break;
   }
   return result;
 }
@@ -53,7 +49,8 @@ std::string FrequencyProblem(uint8_t speedMode, const ParsedFrequency& f1,
 }
 
 SlowPlan CheckSlowPlan(int32_t stepCount, int32_t durationSeconds, bool stepWarningShown) {
-  const int32_t seconds = std::clamp(durationSeconds, defaults::kMinSweepSeconds, defaults::kMaxSweepSeconds);
+  const int32_t seconds =
+      std::clamp(durationSeconds, defaults::kMinSweepSeconds, defaults::kMaxSweepSeconds);
   const int32_t count = stepCount < 1 ? 1 : stepCount;
   const int32_t total = seconds * 1000;  // ms
   SlowPlan plan;

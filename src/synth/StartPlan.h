@@ -10,8 +10,8 @@ namespace tessimar {
 
 struct Generator;
 
-inline constexpr int32_t kF1Fallback = 150;  // Hz when the F1 text is not an integer
-inline constexpr int32_t kF2Fallback = 300;  // Hz when the F2 text is not an integer
+inline constexpr int32_t kF1Fallback = 150;      // Hz when the F1 text is not an integer
+inline constexpr int32_t kF2Fallback = 300;      // Hz when the F2 text is not an integer
 inline constexpr int32_t kMaxStepMillis = 1300;  // one step must fit one 57330-frame buffer
 
 struct ParsedFrequency {
@@ -66,8 +66,8 @@ struct StartWarning {
 struct StartCheck {
   ParsedFrequency f1;
   ParsedFrequency f2;
-  std::string problem;     // non-empty: the frequencies are refused (FrequencyProblem's text)
-  bool slowPlan = false;   // a slow mode: plan holds the checked step count and length
+  std::string problem;    // non-empty: the frequencies are refused (FrequencyProblem's text)
+  bool slowPlan = false;  // a slow mode: plan holds the checked step count and length
   SlowPlan plan;
   std::vector<StartWarning> warnings;  // the plan's warnings, in the order they are shown
 };

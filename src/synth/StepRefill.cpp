@@ -15,7 +15,8 @@ RefillResult RefillStepBuffer(Generator& g, WaveHeader& header, BufferSubmitter&
   if (g.run.stopping || g.run.sweepDone) return RefillResult::kNothing;
 
   RefillResult result = RefillResult::kTone;
-  if (IsSlowMode(g.selection.speedMode) && g.selection.markersEnabled && g.run.shownMarker != g.run.currentMarker) {
+  if (IsSlowMode(g.selection.speedMode) && g.selection.markersEnabled &&
+      g.run.shownMarker != g.run.currentMarker) {
     // A silent step where the sweep enters a new half-octave band. The phases stand still and a
     // pending phase step waits for the next tone buffer.
     std::memset(header.data, 0, header.bufferLength);
@@ -61,9 +62,11 @@ void AdvanceManualNudge(Generator& g) {
   if (g.run.nudgeDirection != 0 && g.run.nudgeDirection != 1) return;
   const bool up = g.run.nudgeDirection == 0;
   if (g.selection.sweepLinear == 1) {
-    g.run.leftFrequency = up ? g.run.leftFrequency + g.run.stepIncrement : g.run.leftFrequency - g.run.stepIncrement;
+    g.run.leftFrequency =
+        up ? g.run.leftFrequency + g.run.stepIncrement : g.run.leftFrequency - g.run.stepIncrement;
   } else {
-    g.run.leftFrequency = up ? g.run.leftFrequency * g.run.stepRatio : g.run.leftFrequency * g.run.inverseStepRatio;
+    g.run.leftFrequency =
+        up ? g.run.leftFrequency * g.run.stepRatio : g.run.leftFrequency * g.run.inverseStepRatio;
   }
   g.run.rightFrequency = g.run.leftFrequency;
   g.run.nudgeDirection = 2;

@@ -9,8 +9,8 @@ struct WaveHeader;
 class BufferSubmitter;
 
 enum class RefillResult : uint8_t {
-  kNothing,    // stopping or sweep done: nothing written, submitted or counted
-  kTone,       // a tone step was rendered and submitted
+  kNothing,  // stopping or sweep done: nothing written, submitted or counted
+  kTone,     // a tone step was rendered and submitted
   // A silent marker step was submitted in place of the step at g.run.lastIssuedFrequency;
   // MarkerCaption(g.run.lastIssuedFrequency) is its label (leftFrequency has moved on already).
   kMarkerGap,

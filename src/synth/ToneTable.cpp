@@ -61,7 +61,8 @@ void BuildLeftTable(Generator& g) {
 
 void BuildRightTable(Generator& g) {
   if (g.rightTableValid) return;
-  const long double gain = g.selection.channelMode == kChannels180 ? -g.selection.rightGain : g.selection.rightGain;
+  const long double gain =
+      g.selection.channelMode == kChannels180 ? -g.selection.rightGain : g.selection.rightGain;
   FillTable(g.rightTable.get(), gain, g.selection.waveform);
   g.rightGainUsed = g.selection.rightGain;
   g.rightTableValid = true;

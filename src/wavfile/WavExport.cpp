@@ -48,12 +48,12 @@ int64_t ExpectedExportBytes(const Generator& g) {
   const SpeedTraits* speed = FindSpeed(g.selection.speedMode);
   if (speed == nullptr) return 0;
   switch (speed->kind) {
-    case SpeedKind::kLooped:
-      return int64_t{speed->passFrames} * kBytesPerFrame;
+    case SpeedKind::kLooped: return int64_t{speed->passFrames} * kBytesPerFrame;
     case SpeedKind::kPlanned:
-      return g.selection.stepCount > 0 ? int64_t{g.selection.stepCount} * StepBytes(g.selection.stepMillis) : 0;
-    case SpeedKind::kSteady:
-      return 0;
+      return g.selection.stepCount > 0
+                 ? int64_t{g.selection.stepCount} * StepBytes(g.selection.stepMillis)
+                 : 0;
+    case SpeedKind::kSteady: return 0;
   }
   return 0;
 }

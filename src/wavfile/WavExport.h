@@ -33,10 +33,10 @@ class ExportProgress {
 struct ExportResult {
   enum class Status : uint8_t { kWritten, kCancelled, kFailed };
   Status status = Status::kFailed;
-  int errorNumber = 0;     // errno of the failure (kFailed), else 0
-  std::string reason;      // the system's text for errorNumber, e.g. "No space left on device"
-  std::string message;     // one line for the user, e.g. "cannot write /x/a.wav: Is a directory"
-  int64_t dataBytes = 0;   // sample bytes in the written file
+  int errorNumber = 0;    // errno of the failure (kFailed), else 0
+  std::string reason;     // the system's text for errorNumber, e.g. "No space left on device"
+  std::string message;    // one line for the user, e.g. "cannot write /x/a.wav: Is a directory"
+  int64_t dataBytes = 0;  // sample bytes in the written file
 
   bool ok() const { return status == Status::kWritten; }
 };

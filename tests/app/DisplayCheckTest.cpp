@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 #include "app/DisplayCheck.h"
 
@@ -81,7 +81,10 @@ class DisplayCheckTest : public ::testing::Test {
   void TearDown() override {
     for (const char* name : kNames) {
       const auto& v = saved_[Slot(name)];
-      if (v) ::setenv(name, v->c_str(), 1); else ::unsetenv(name);
+      if (v)
+        ::setenv(name, v->c_str(), 1);
+      else
+        ::unsetenv(name);
     }
     ::rmdir(runtime_.c_str());
   }
@@ -173,7 +176,6 @@ TEST_F(DisplayCheckTest, WaylandSocketInTheRuntimeFolder) {
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   EXPECT_NE(NoDisplayReason(), "") << "a compositor does not help an X11-only choice";
 }
-
 
 TEST_F(DisplayCheckTest, CommandLineOptionsOverTheEnvironment) {
   const int n = FreeDisplayNumber();

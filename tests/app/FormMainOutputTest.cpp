@@ -3,12 +3,12 @@
 // the same settings.
 #include <QAction>
 #include <QDir>
-#include <QProgressDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -19,12 +19,11 @@
 
 #include <gtest/gtest.h>
 
-
+#include "Resources.h"
 #include "WindowTestSupport.h"
 #include "app/RadioGroup.h"
 #include "app/StartStopButton.h"
 #include "app/WaveSaveAs.h"
-#include "Resources.h"
 
 namespace tessimar::test {
 namespace {
@@ -38,9 +37,7 @@ void TypeFileName(QFileDialog& dialog, const QString& path) {
 
 class FormMainOutputTest : public WindowTest {
  protected:
-  app::StartStopButton* Button() const {
-    return w_.Child<app::StartStopButton>("BitBtnStartStop");
-  }
+  app::StartStopButton* Button() const { return w_.Child<app::StartStopButton>("BitBtnStartStop"); }
   QLabel* Fnow() const { return w_.Child<QLabel>("lblFnow"); }
   bool Idle() const { return Button()->text() == QStringLiteral("&Start   "); }
   const Generator& g() const { return w_->generator(); }
@@ -76,9 +73,9 @@ void ExpectCaptureIs(const QByteArray& capture, const QByteArray& samples) {
 
 TEST_F(FormMainOutputTest, SlowRunFromTheStartButtonPlaysWhatExportWrites) {
   w_ = OpenWindow();
-  ClickItem(w_, "grpSweepSpeed", 2);                    // "Slow"
-  w_.Child<QSpinBox>("spnDuration")->setValue(18);      // 180 steps of 100 ms
-  QStringList shown;  // every frequency lblFnow was given, in order
+  ClickItem(w_, "grpSweepSpeed", 2);                // "Slow"
+  w_.Child<QSpinBox>("spnDuration")->setValue(18);  // 180 steps of 100 ms
+  QStringList shown;                                // every frequency lblFnow was given, in order
   QObject::connect(w_.form.get(), &app::FormMain::FrequencyNowShown,
                    [&](const QString& text) { shown << text; });
   bool sawStop = false;
@@ -120,9 +117,9 @@ TEST_F(FormMainOutputTest, SlowRunFromTheStartButtonPlaysWhatExportWrites) {
     previous = hz;
   }
 
-  const QByteArray exported = ExportWithCommandLine(
-      {QStringLiteral("--speed"), QStringLiteral("slow"), QStringLiteral("--duration"),
-       QStringLiteral("18")});
+  const QByteArray exported =
+      ExportWithCommandLine({QStringLiteral("--speed"), QStringLiteral("slow"),
+                             QStringLiteral("--duration"), QStringLiteral("18")});
   ASSERT_EQ(DataChunk(exported).size(), 180 * 4410 * 4);
   ExpectCaptureIs(ReadCapture(), DataChunk(exported));
 }
@@ -159,8 +156,8 @@ TEST_F(FormMainOutputTest, StepWarningsAreShownOncePerStartFromTheButton) {
   EXPECT_FALSE(g().run.running);
   ASSERT_EQ(answers_.boxes().size(), 2U);
   EXPECT_EQ(answers_.boxes()[1].title, QStringLiteral("Sweep too long or too few steps"));
-  EXPECT_TRUE(answers_.boxes()[1].text.endsWith(
-      QStringLiteral(" - outside the program's range.\nNumber of steps will be increased to 2769")));
+  EXPECT_TRUE(answers_.boxes()[1].text.endsWith(QStringLiteral(
+      " - outside the program's range.\nNumber of steps will be increased to 2769")));
   EXPECT_EQ(g().selection.stepCount, 2769);
 }
 
@@ -320,9 +317,9 @@ TEST_F(FormMainOutputTest, CloseDuringOutputStopsThenSaves) {
   EXPECT_EQ(StoredSettings().at(QStringLiteral("SweepSpeed")), QStringLiteral("8"));
   // What played is the steady tone at 300 Hz, from its first sample.
   const QByteArray capture = ReadCapture();
-  const QByteArray exported = DataChunk(ExportWithCommandLine(
-      {QStringLiteral("--speed"), QStringLiteral("no-sweep"), QStringLiteral("--seconds"),
-       QStringLiteral("2")}));
+  const QByteArray exported =
+      DataChunk(ExportWithCommandLine({QStringLiteral("--speed"), QStringLiteral("no-sweep"),
+                                       QStringLiteral("--seconds"), QStringLiteral("2")}));
   ASSERT_GT(capture.size(), 4);
   const qsizetype n = std::min(capture.size(), exported.size());
   EXPECT_TRUE(capture.left(n) == exported.left(n));
@@ -412,20 +409,21 @@ TEST_F(FormMainOutputTest, OpenErrorIsShownInAWarningBox) {
 
 TEST_F(FormMainOutputTest, DeviceFailureDuringARunIsShownAndTheWindowGoesIdle) {
   // The file device writing to a full disk fails once output has begun.
-  UseSoundConfig(QStringLiteral("full.conf"),
-                 "pcm.null { type null }\n"
-                 "pcm.!default { type file slave.pcm \"null\" file \"/dev/full\" format \"raw\" }\n");
+  UseSoundConfig(
+      QStringLiteral("full.conf"),
+      "pcm.null { type null }\n"
+      "pcm.!default { type file slave.pcm \"null\" file \"/dev/full\" format \"raw\" }\n");
   w_ = OpenWindow();
   ClickItem(w_, "grpSweepSpeed", 8);
   Button()->click();
-  ASSERT_TRUE(WaitFor([&] { return !answers_.boxes().empty() && Idle() && !g().run.running; }, 10000));
+  ASSERT_TRUE(
+      WaitFor([&] { return !answers_.boxes().empty() && Idle() && !g().run.running; }, 10000));
   const ModalAnswerer::Box box = answers_.boxes().front();
   EXPECT_EQ(box.title, QStringLiteral("Warning"));
   EXPECT_FALSE(box.text.isEmpty());
   EXPECT_TRUE(w_.Child<QWidget>("grpChannels")->isEnabled());
   EXPECT_TRUE(w_.Child<QWidget>("edtF1")->isEnabled());
 }
-
 
 // A settings write that fails at Start abandons the start before the device is opened: the
 // store's error is shown and the window stays idle. The blockers fail for root as well: a file
@@ -440,7 +438,7 @@ struct SettingsBlocker {
 void PrintTo(const SettingsBlocker& b, std::ostream* os) { *os << b.name; }
 
 class FormMainOutputSettingsWriteTest : public FormMainOutputTest,
-                                    public ::testing::WithParamInterface<SettingsBlocker> {};
+                                        public ::testing::WithParamInterface<SettingsBlocker> {};
 
 TEST_P(FormMainOutputSettingsWriteTest, StartIsAbandonedWithTheStoresError) {
   const SettingsBlocker& blocker = GetParam();
@@ -492,10 +490,10 @@ TEST_P(FormMainOutputSettingsWriteTest, StartIsAbandonedWithTheStoresError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Blockers, FormMainOutputSettingsWriteTest,
-    ::testing::Values(
-        SettingsBlocker{"FileForFolder", false,
-                        "Failed to create key \\Software\\Quillmoor\\Tessimar"},
-        SettingsBlocker{"FolderForFile", true, "Failed to set data for 'FrequencyRange'"}),
+    ::testing::Values(SettingsBlocker{"FileForFolder", false,
+                                      "Failed to create key \\Software\\Quillmoor\\Tessimar"},
+                      SettingsBlocker{"FolderForFile", true,
+                                      "Failed to set data for 'FrequencyRange'"}),
     [](const ::testing::TestParamInfo<SettingsBlocker>& info) {
       return std::string(info.param.name);
     });
@@ -514,7 +512,7 @@ struct FieldCase {
 void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
 
 class FormMainOutputFieldTest : public FormMainOutputTest,
-                               public ::testing::WithParamInterface<FieldCase> {};
+                                public ::testing::WithParamInterface<FieldCase> {};
 
 TEST_P(FormMainOutputFieldTest, StartIsRefusedOnlyWhenTheSpeedUsesTheField) {
   const FieldCase& c = GetParam();
@@ -576,11 +574,11 @@ TEST_P(FormMainOutputFieldTest, StartIsRefusedOnlyWhenTheSpeedUsesTheField) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, FormMainOutputFieldTest,
-    ::testing::Values(
-        FieldCase{"SlowZeroF1", 2, "0", "3000", "F1 must be at least 1 Hz"},
-        FieldCase{"SlowHugeF2", 2, "300", "99999999999", "F2 is out of range"},
-        FieldCase{"SlowZeroF1HugeF2", 2, "-5", "99999999999", "F1 must be at least 1 Hz"},
-        FieldCase{"NoSweepIgnoresF2", 8, "300", "0", ""}),
+    ::testing::Values(FieldCase{"SlowZeroF1", 2, "0", "3000", "F1 must be at least 1 Hz"},
+                      FieldCase{"SlowHugeF2", 2, "300", "99999999999", "F2 is out of range"},
+                      FieldCase{"SlowZeroF1HugeF2", 2, "-5", "99999999999",
+                                "F1 must be at least 1 Hz"},
+                      FieldCase{"NoSweepIgnoresF2", 8, "300", "0", ""}),
     [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

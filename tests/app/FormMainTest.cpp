@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Resources.h"
 #include "WindowTestSupport.h"
 #include "app/AppTitle.h"
 #include "app/RadioGroup.h"
@@ -26,7 +27,6 @@
 #include "dialogs/FormSetPhaseStep.h"
 #include "persist/TqmCheckBox.h"
 #include "persist/TqmUpDown.h"
-#include "Resources.h"
 #include "synth/Level.h"
 
 namespace tessimar::test {
@@ -130,8 +130,9 @@ TEST_F(FormMainTest, WindowIsFixedWithItsMenusAndLevelScale) {
   for (int k = 0; k < 9; ++k) {
     EXPECT_EQ(scale[k]->text(), QString::number(-5 * k));
     const QColor colour = scale[k]->palette().color(QPalette::WindowText);
-    const QColor expected = k < 2 ? QColor(255, 0, 0) : k == 2 ? QColor(140, 140, 48)
-                                                                : QColor(0, 128, 0);
+    const QColor expected = k < 2    ? QColor(255, 0, 0)
+                            : k == 2 ? QColor(140, 140, 48)
+                                     : QColor(0, 128, 0);
     EXPECT_EQ(colour, expected) << scale[k]->text().toStdString();
   }
   EXPECT_EQ(Bar("tkbLeftLevel")->minimum(), 0);
@@ -150,7 +151,8 @@ TEST_F(FormMainTest, NoTextIsClipped) {
   Label("lblLeftLevel")->setText(QStringLiteral("Off"));
   Label("lblFMinL")->setText(QStringLiteral("20000"));
   for (QWidget* widget : w_->findChildren<QWidget*>()) {
-    if (qobject_cast<QLabel*>(widget) == nullptr && qobject_cast<QAbstractButton*>(widget) == nullptr) {
+    if (qobject_cast<QLabel*>(widget) == nullptr &&
+        qobject_cast<QAbstractButton*>(widget) == nullptr) {
       continue;
     }
     if (widget->window() != w_.form.get() || widget->objectName().isEmpty() ||
@@ -273,9 +275,9 @@ TEST_F(FormMainTest, SweepSpeedSetsModeAndDependentControls) {
       for (const char* name : {"spnDuration", "chkOctaveMarker", "lblLastMarker"}) {
         EXPECT_EQ(Widget(name)->isEnabled(), row.slowOptions) << name;
       }
-      for (const char* name : {"tkbLeftFrequency", "tkbRightFrequency", "chkLockFrequencies",
-                               "lblFMinL", "lblFMinR", "lblFMaxL", "lblFMaxR", "lblFLeft",
-                               "lblFRight"}) {
+      for (const char* name :
+           {"tkbLeftFrequency", "tkbRightFrequency", "chkLockFrequencies", "lblFMinL", "lblFMinR",
+            "lblFMaxL", "lblFMaxR", "lblFLeft", "lblFRight"}) {
         EXPECT_EQ(Widget(name)->isEnabled(), row.manual) << name;
       }
       EXPECT_EQ(Label("lblFnow")->text(), QString::fromLatin1(row.now));
@@ -315,9 +317,9 @@ TEST_F(FormMainTest, ManualBarsMapPositionsToFrequencies) {
     EXPECT_EQ(right->value(), c.position);
     EXPECT_EQ(Label("lblFRight")->text(), QString::fromLatin1(c.text));
     EXPECT_EQ(g().run.rightFrequency, g().run.leftFrequency);
-    const double expected =
-        c.sweepItem == 0 ? 19980.0 * (180 - c.position) / 179.0 + 20.0
-                         : std::exp(std::log(1000.0) * (180 - c.position) / 179.0) * 20.0;
+    const double expected = c.sweepItem == 0
+                                ? 19980.0 * (180 - c.position) / 179.0 + 20.0
+                                : std::exp(std::log(1000.0) * (180 - c.position) / 179.0) * 20.0;
     EXPECT_NEAR(static_cast<double>(g().run.leftFrequency), expected, 1e-9 * expected);
   }
   // Lock off: the right bar keeps its place and frequency; checking the lock moves nothing.

@@ -18,9 +18,7 @@ namespace {
 
 class FormMainTimingTest : public WindowTest {
  protected:
-  app::StartStopButton* Button() const {
-    return w_.Child<app::StartStopButton>("BitBtnStartStop");
-  }
+  app::StartStopButton* Button() const { return w_.Child<app::StartStopButton>("BitBtnStartStop"); }
   bool Idle() const { return Button()->text() == QStringLiteral("&Start   "); }
   const Generator& g() const { return w_->generator(); }
 };
@@ -49,8 +47,8 @@ TEST_F(FormMainTimingTest, LevelChangesWithinASecondShareOneFiring) {
 
 TEST_F(FormMainTimingTest, SlowLoopStartsAgainAboutASecondAfterTheEnd) {
   w_ = OpenWindow();
-  ClickItem(w_, "grpSweepSpeed", 3);                // "Slow - loop"
-  w_.Child<QSpinBox>("spnDuration")->setValue(5);   // 180 steps of 27 ms: one warning
+  ClickItem(w_, "grpSweepSpeed", 3);               // "Slow - loop"
+  w_.Child<QSpinBox>("spnDuration")->setValue(5);  // 180 steps of 27 ms: one warning
   Button()->click();
   ASSERT_TRUE(WaitFor([&] { return !g().run.running && Idle(); }, 30000));
   QElapsedTimer sinceEnd;
@@ -67,9 +65,9 @@ TEST_F(FormMainTimingTest, SlowLoopStartsAgainAboutASecondAfterTheEnd) {
 
   // The second sweep plays the same plan from its first step.
   ASSERT_TRUE(WaitFor([&] { return !g().run.running && Idle(); }, 30000));
-  const QByteArray samples = DataChunk(ExportWithCommandLine(
-      {QStringLiteral("--speed"), QStringLiteral("slow-loop"), QStringLiteral("--duration"),
-       QStringLiteral("5")}));
+  const QByteArray samples =
+      DataChunk(ExportWithCommandLine({QStringLiteral("--speed"), QStringLiteral("slow-loop"),
+                                       QStringLiteral("--duration"), QStringLiteral("5")}));
   ASSERT_EQ(samples.size(), 180 * 1190 * 4);
   EXPECT_TRUE(first.left(samples.size()) == samples);
   EXPECT_TRUE(ReadCapture().left(samples.size()) == samples);

@@ -49,18 +49,15 @@ TEST(RadioGroupTest, AssignedIndexIsClampedAndSignalsOnlyRealChanges) {
 
   struct Step {
     int assign;
-    int index;        // ItemIndex() afterwards
+    int index;  // ItemIndex() afterwards
     bool emitted;
   };
   const Step steps[] = {
-      {-1, -1, false},  // nothing selected already
-      {2, 2, true},     {2, 2, false},
-      {4, 3, true},     // beyond the last item: the last item
-      {99, 3, false},   // clamps to the present index: no change
-      {3, 3, false},
-      {-7, -1, true},   // below -1: nothing selected
-      {-1, -1, false},
-      {0, 0, true},
+      {-1, -1, false},                                // nothing selected already
+      {2, 2, true},    {2, 2, false},  {4, 3, true},  // beyond the last item: the last item
+      {99, 3, false},                                 // clamps to the present index: no change
+      {3, 3, false},   {-7, -1, true},                // below -1: nothing selected
+      {-1, -1, false}, {0, 0, true},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.assign);

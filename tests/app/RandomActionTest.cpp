@@ -17,8 +17,8 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -27,9 +27,9 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProgressDialog>
-#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSlider>
 #include <QStyle>
@@ -57,13 +57,13 @@
 #include "app/FormMain.h"
 #include "app/RadioGroup.h"
 #include "app/SettingsStore.h"
-#include "synth/FrequencyRange.h"
 #include "app/SpinEdit.h"
 #include "dialogs/AboutBoxForm.h"
 #include "dialogs/FormSetPhaseStep.h"
 #include "persist/RegistryVariables.h"
 #include "persist/TqmCheckBox.h"
 #include "persist/TqmUpDown.h"
+#include "synth/FrequencyRange.h"
 
 namespace tessimar::app {
 namespace {
@@ -352,11 +352,13 @@ TEST_F(RandomActionTest, ManyActionsThenBothSettingsFilesReloadToTheShownState) 
       w.Find<RadioGroup>("grpFrequencyRange"), w.Find<RadioGroup>("RadioGroupWaveform"),
       w.Find<RadioGroup>("grpSweepMode"), w.Find<RadioGroup>("grpSweepSpeed"),
       w.Find<RadioGroup>("grpChannels")};
-  const std::array<QCheckBox*, 7> checks = {
-      w.Find<QCheckBox>("chkDeclick"),      w.Find<QCheckBox>("chkTrigger"),
-      w.Find<QCheckBox>("chkOctaveMarker"), w.Find<QCheckBox>("chkLeft"),
-      w.Find<QCheckBox>("chkRight"),        w.Find<QCheckBox>("chkLockFrequencies"),
-      w.Find<QCheckBox>("CheckBoxPhaseStepped")};
+  const std::array<QCheckBox*, 7> checks = {w.Find<QCheckBox>("chkDeclick"),
+                                            w.Find<QCheckBox>("chkTrigger"),
+                                            w.Find<QCheckBox>("chkOctaveMarker"),
+                                            w.Find<QCheckBox>("chkLeft"),
+                                            w.Find<QCheckBox>("chkRight"),
+                                            w.Find<QCheckBox>("chkLockFrequencies"),
+                                            w.Find<QCheckBox>("CheckBoxPhaseStepped")};
   const std::array<QSlider*, 4> sliders = {
       w.Find<QSlider>("tkbLeftLevel"), w.Find<QSlider>("tkbRightLevel"),
       w.Find<QSlider>("tkbLeftFrequency"), w.Find<QSlider>("tkbRightFrequency")};
@@ -370,8 +372,8 @@ TEST_F(RandomActionTest, ManyActionsThenBothSettingsFilesReloadToTheShownState) 
   ASSERT_FALSE(HasFailure());
 
   // Frequencies worth typing: ordinary, edge, out of range and not numbers.
-  const QStringList f1Texts = {"20", "100", "1000", "300", "0", "-5", "22050", "99999", "", "abc",
-                               "1 k"};
+  const QStringList f1Texts = {"20",    "100",   "1000", "300", "0",  "-5",
+                               "22050", "99999", "",     "abc", "1 k"};
   const QStringList f2Texts = {"20000", "3000", "15000", "50", "1", "0", "30000", "", "x"};
   // Short sweeps only, so that Save As and every slow plan stay small.
   const QStringList durations = {"5", "6", "8", "10", "12", "3", "0", "7"};
@@ -402,7 +404,7 @@ TEST_F(RandomActionTest, ManyActionsThenBothSettingsFilesReloadToTheShownState) 
            s->triggerAction(kMoves[pick(6)]);
          } else {
            s->setFocus();
-           static constexpr Qt::Key kKeys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp,
+           static constexpr Qt::Key kKeys[] = {Qt::Key_Up,       Qt::Key_Down, Qt::Key_PageUp,
                                                Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
            QTest::keyClick(s, kKeys[pick(6)]);
          }
@@ -470,7 +472,7 @@ TEST_F(RandomActionTest, ManyActionsThenBothSettingsFilesReloadToTheShownState) 
   clock.start();
   std::vector<int> counts(table.size(), 0);
   std::vector<qint64> nanos(table.size(), 0);  // time spent per kind of action
-  int openActions = 0;                          // actions after which the device was open
+  int openActions = 0;                         // actions after which the device was open
   for (int i = 0; i < actions; ++i) {
     int r = pick(totalWeight);
     size_t k = 0;
@@ -500,7 +502,8 @@ TEST_F(RandomActionTest, ManyActionsThenBothSettingsFilesReloadToTheShownState) 
   const QFileInfoList saved = QDir(saveFolder_).entryInfoList(QDir::Files | QDir::Hidden);
   EXPECT_FALSE(saved.isEmpty());
   for (const QFileInfo& f : saved) {
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^signal-[0-3]\\.wav$")).match(f.fileName()).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^signal-[0-3]\\.wav$")).match(f.fileName()).hasMatch())
         << f.fileName().toStdString();
     QFile file(f.absoluteFilePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

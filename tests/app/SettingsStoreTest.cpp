@@ -81,11 +81,11 @@ SavedSettings Distinct() {
 TEST_F(SettingsStoreTest, FirstRunGivesTheDefaultsAndCreatesNothing) {
   const SettingsStore store;
   const std::pair<Setting, int32_t> expected[] = {
-      {Setting::UserF1, 200},      {Setting::UserF2, 4000},      {Setting::FrequencyRange, 2},
-      {Setting::SweepMode, 1},     {Setting::Channels, 0},       {Setting::SweepSeconds, 45},
-      {Setting::OctaveMarker, 0},  {Setting::LeftOn, 1},         {Setting::RightOn, 1},
-      {Setting::LeftLevel, 20},    {Setting::RightLevel, 20},    {Setting::Declick, 1},
-      {Setting::RHStriggerOP, 0},  {Setting::SweepSpeed, 0},
+      {Setting::UserF1, 200},     {Setting::UserF2, 4000},   {Setting::FrequencyRange, 2},
+      {Setting::SweepMode, 1},    {Setting::Channels, 0},    {Setting::SweepSeconds, 45},
+      {Setting::OctaveMarker, 0}, {Setting::LeftOn, 1},      {Setting::RightOn, 1},
+      {Setting::LeftLevel, 20},   {Setting::RightLevel, 20}, {Setting::Declick, 1},
+      {Setting::RHStriggerOP, 0}, {Setting::SweepSpeed, 0},
   };
   for (const auto& [s, value] : expected) {
     EXPECT_EQ(store.ReadInt(s), value) << SettingsStore::Name(s).toStdString();
@@ -93,7 +93,8 @@ TEST_F(SettingsStoreTest, FirstRunGivesTheDefaultsAndCreatesNothing) {
   }
   EXPECT_FALSE(store.ReadBool(Setting::OctaveMarker));
   EXPECT_TRUE(store.ReadBool(Setting::Declick));
-  EXPECT_EQ(QFileInfo(store.Location()).absoluteFilePath(), QFileInfo(ConfPath()).absoluteFilePath());
+  EXPECT_EQ(QFileInfo(store.Location()).absoluteFilePath(),
+            QFileInfo(ConfPath()).absoluteFilePath());
   EXPECT_FALSE(QFileInfo::exists(root_ + QStringLiteral("/Quillmoor")))
       << "reading must not create the store";
 }
@@ -101,9 +102,10 @@ TEST_F(SettingsStoreTest, FirstRunGivesTheDefaultsAndCreatesNothing) {
 TEST_F(SettingsStoreTest, CreationReadsThirteenValuesCustomPairFirstSweepSpeedApart) {
   QStringList names;
   for (Setting s : kCreateReadOrder) names << SettingsStore::Name(s);
-  EXPECT_EQ(names.join(u' '),
-            QStringLiteral("UserF1 UserF2 FrequencyRange SweepMode Channels SweepSeconds "
-                           "OctaveMarker LeftOn RightOn LeftLevel RightLevel Declick RHStriggerOP"));
+  EXPECT_EQ(
+      names.join(u' '),
+      QStringLiteral("UserF1 UserF2 FrequencyRange SweepMode Channels SweepSeconds "
+                     "OctaveMarker LeftOn RightOn LeftLevel RightLevel Declick RHStriggerOP"));
 }
 
 TEST_F(SettingsStoreTest, FirstSaveStoresTwelveValuesAsTextAndNoCustomPair) {
@@ -111,10 +113,9 @@ TEST_F(SettingsStoreTest, FirstSaveStoresTwelveValuesAsTextAndNoCustomPair) {
   ASSERT_EQ(store.Save(Distinct()), QString());
   const auto file = FileValues();
   const std::map<std::string, std::string> expected = {
-      {"FrequencyRange", "3"}, {"SweepMode", "0"},    {"SweepSpeed", "7"},
-      {"Channels", "2"},       {"SweepSeconds", "9999"}, {"OctaveMarker", "1"},
-      {"LeftOn", "0"},         {"RightOn", "1"},      {"Declick", "0"},
-      {"RHStriggerOP", "1"},   {"LeftLevel", "41"},   {"RightLevel", "0"},
+      {"FrequencyRange", "3"},  {"SweepMode", "0"},    {"SweepSpeed", "7"}, {"Channels", "2"},
+      {"SweepSeconds", "9999"}, {"OctaveMarker", "1"}, {"LeftOn", "0"},     {"RightOn", "1"},
+      {"Declick", "0"},         {"RHStriggerOP", "1"}, {"LeftLevel", "41"}, {"RightLevel", "0"},
   };
   EXPECT_EQ(file, expected);
 }
@@ -180,10 +181,9 @@ TEST_F(SettingsStoreTest, EveryValueRoundTrips) {
 }
 
 TEST_F(SettingsStoreTest, StoredSweepSpeedOfTwelveAndMinusOneComeBackAndTheGroupClampsThem) {
-  const QStringList speeds = {"Fast (smooth)", "Fast (stepped)", "Slow",  "Slow - loop", "Manual",
+  const QStringList speeds = {"Fast (smooth)", "Fast (stepped)", "Slow",    "Slow - loop", "Manual",
                               "White noise",   "Pink noise",     "Impulse", "No sweep"};
-  for (const auto& [stored, text, selected] :
-       {std::tuple{12, "12", 8}, std::tuple{-1, "-1", -1}}) {
+  for (const auto& [stored, text, selected] : {std::tuple{12, "12", 8}, std::tuple{-1, "-1", -1}}) {
     SavedSettings v = Distinct();
     v.sweepSpeed = stored;
     ASSERT_EQ(SettingsStore().Save(v), QString());
@@ -209,22 +209,22 @@ TEST_F(SettingsStoreTest, UnusableTextGivesTheDefault) {
   };
   const Case cases[] = {
       {"abc", 200, true},
-      {"\" 7\"", 7, true},       // a stored text with a leading blank
-      {" 7", 7, true},           // blanks around an unquoted value
-      {"", 200, true},           // empty
+      {"\" 7\"", 7, true},  // a stored text with a leading blank
+      {" 7", 7, true},      // blanks around an unquoted value
+      {"", 200, true},      // empty
       {"\"\"", 200, true},
-      {"-1", -1, true},          // any non-zero integer is true
+      {"-1", -1, true},  // any non-zero integer is true
       {"+12", 12, true},
       {"0", 0, false},
-      {"\"7 \"", 200, true},     // trailing blank: not an integer
+      {"\"7 \"", 200, true},  // trailing blank: not an integer
       {"7x", 200, true},
       {"0x10", 200, true},
       {"1.5", 200, true},
       {"-", 200, true},
       {"2147483647", 2147483647, true},
       {"-2147483648", -2147483647 - 1, true},
-      {"2147483648", 200, true},  // outside 32 bits
-      {"1, 2", 200, true},        // a list, not a text
+      {"2147483648", 200, true},                           // outside 32 bits
+      {"1, 2", 200, true},                                 // a list, not a text
       {"@Variant(\\0\\0\\0\\x2\\0\\0\\0\\a)", 200, true},  // an integer-typed value, not text
   };
   for (const Case& c : cases) {
@@ -255,7 +255,8 @@ TEST_F(SettingsStoreTest, FolderThatCannotBeMadeIsReportedAsTheKey) {
   }
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocker);
   const SettingsStore store;
-  EXPECT_EQ(store.Save(Distinct()), QStringLiteral("Failed to create key \\Software\\Quillmoor\\Tessimar"));
+  EXPECT_EQ(store.Save(Distinct()),
+            QStringLiteral("Failed to create key \\Software\\Quillmoor\\Tessimar"));
   EXPECT_EQ(store.ReadInt(Setting::LeftLevel), 20);
 }
 

@@ -38,9 +38,10 @@ void UseWindowTestEnvironment() {
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     std::abort();
   }
-  file.write("pcm.null { type null }\n"
-             "pcm.!default { type file slave.pcm \"null\" file \"" +
-             (home + QStringLiteral("/capture.raw")).toLocal8Bit() + "\" format \"raw\" }\n");
+  file.write(
+      "pcm.null { type null }\n"
+      "pcm.!default { type file slave.pcm \"null\" file \"" +
+      (home + QStringLiteral("/capture.raw")).toLocal8Bit() + "\" format \"raw\" }\n");
   file.close();
   qputenv("ALSA_CONFIG_PATH", config.toLocal8Bit());
   qputenv("SOURCE_DATE_EPOCH", "1765000000");  // 2025-12-06
@@ -84,8 +85,8 @@ QByteArray ExportWithCommandLine(const QStringList& args) {
   process.setArguments(QStringList{QStringLiteral("export"), target} + args);
   process.start();
   if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-    ADD_FAILURE() << "tessimar export " << args.join(' ').toStdString() << " failed: "
-                  << process.readAllStandardError().toStdString();
+    ADD_FAILURE() << "tessimar export " << args.join(' ').toStdString()
+                  << " failed: " << process.readAllStandardError().toStdString();
     return {};
   }
   QFile file(target);

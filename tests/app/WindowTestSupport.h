@@ -36,7 +36,7 @@ void ClearWindowTestEnvironment();
 
 QString CapturePath();  // the raw bytes of the last device open
 QByteArray ReadCapture();
-QString TempDir();      // a folder for this process's files
+QString TempDir();  // a folder for this process's files
 
 // The sample bytes of a WAV file (the "data" chunk's contents); empty when there is none.
 QByteArray DataChunk(const QByteArray& wav);

@@ -44,7 +44,8 @@ void MeasureCpu() {
   test::RecordingOwner owner;
   output::OutputRun run(g, owner, owner.device);
   run.StartOutput();
-  owner.PumpUntil(run, [] { return false; }, 1000);
+  owner.PumpUntil(
+      run, [] { return false; }, 1000);
   const double cpu0 = CpuSeconds();
   const auto t0 = Clock::now();
   // The owner's side as the window has it: idle until a report comes (none does in a loop).
@@ -72,7 +73,8 @@ void MeasureLatency(const test::PulseSink& sink, uint8_t mode, const char* name)
   output::OutputRun run(g, owner, owner.device);
   const int64_t atStart = FileFrames(rec);
   run.StartOutput();
-  owner.PumpUntil(run, [] { return false; }, 1000);
+  owner.PumpUntil(
+      run, [] { return false; }, 1000);
   const double reported = run.outputLatencySeconds();
   run.StopOutput();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -46,25 +46,18 @@ TEST(OutputRunStress, FiveHundredRandomSequences) {
     const int ops = 1 + static_cast<int>(random() % 6);
     for (int op = 0; op < ops; ++op) {
       switch (random() % 7) {
-        case 0:
-          run.StartOutput();
-          break;
-        case 1:
-          run.StopOutput();
-          break;
-        case 2:
-          run.RestartIfRunning();
-          break;
-        case 3:
-          run.Toggle();
-          break;
+        case 0: run.StartOutput(); break;
+        case 1: run.StopOutput(); break;
+        case 2: run.RestartIfRunning(); break;
+        case 3: run.Toggle(); break;
         case 4:  // stop before the open report is handled
           run.StartOutput();
           run.StopOutput();
           break;
         case 5: {  // let reports arrive and be handled for a moment
           const int32_t millis = static_cast<int32_t>(random() % 4);
-          owner.PumpUntil(run, [] { return false; }, millis);
+          owner.PumpUntil(
+              run, [] { return false; }, millis);
           break;
         }
         case 6:  // a sweep-speed choice: the handler restarts a running output
@@ -83,7 +76,8 @@ TEST(OutputRunStress, FiveHundredRandomSequences) {
     }
   }
   run.StopOutput();
-  ASSERT_TRUE(owner.PumpUntil(run, [&] { return !run.deviceOpen(); }, 3000));
+  ASSERT_TRUE(owner.PumpUntil(
+      run, [&] { return !run.deviceOpen(); }, 3000));
   EXPECT_EQ(owner.locked, owner.closed);  // every successful open was closed once
   EXPECT_GE(owner.locked, 200);
   EXPECT_EQ(badCloses, 0);

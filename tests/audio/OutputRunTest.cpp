@@ -31,8 +31,8 @@ class OutputRunTest : public ::testing::Test {
   void TearDown() override { test::CaptureTo("/dev/null"); }
 
   bool PumpUntilClosed(int closes, int32_t maxMillis = 5000) {
-    return owner.PumpUntil(run, [&] { return owner.closed >= closes && !run.deviceOpen(); },
-                           maxMillis);
+    return owner.PumpUntil(
+        run, [&] { return owner.closed >= closes && !run.deviceOpen(); }, maxMillis);
   }
 
   Generator g;
@@ -98,7 +98,7 @@ TEST_F(OutputRunTest, SlowLoopTimerIsArmedOnlyWhenTheSweepPlayedToItsEnd) {
   run.Toggle();
   ASSERT_TRUE(run.running());
   EXPECT_EQ(owner.warnings.size(), 1u);  // the automatic restart does not warn again
-  run.RestartIfRunning();               // closes and reopens while the mode is "Slow - loop"
+  run.RestartIfRunning();                // closes and reopens while the mode is "Slow - loop"
   EXPECT_FALSE(owner.slowLoopArmed);
   EXPECT_TRUE(run.running());
   run.Toggle();
@@ -121,7 +121,8 @@ TEST_F(OutputRunTest, StopBeforeTheOpenReportClosesAtOnceWithoutPreparing) {
   EXPECT_EQ(test::ReadFile(capture).size(), 0u);
   // And the device opens again normally.
   run.StartOutput();
-  ASSERT_TRUE(owner.PumpUntil(run, [&] { return owner.opened == 1; }, 2000));
+  ASSERT_TRUE(owner.PumpUntil(
+      run, [&] { return owner.opened == 1; }, 2000));
   run.StopOutput();
   EXPECT_EQ(owner.closed, 2);
 }
@@ -129,7 +130,8 @@ TEST_F(OutputRunTest, StopBeforeTheOpenReportClosesAtOnceWithoutPreparing) {
 TEST_F(OutputRunTest, StartRequestedInsideTheStopsWaitIsRefused) {
   g.selection.speedMode = kNoSweep;
   run.StartOutput();
-  ASSERT_TRUE(owner.PumpUntil(run, [&] { return owner.opened == 1; }, 2000));
+  ASSERT_TRUE(owner.PumpUntil(
+      run, [&] { return owner.opened == 1; }, 2000));
   int clicks = 0;
   owner.duringWait = [&] {
     ++clicks;
@@ -151,9 +153,11 @@ TEST_F(OutputRunTest, LoopedModeQueuesOneBufferUntilStopped) {
   test::CaptureTo("/dev/null");  // unpaced: the loop would fill a disk
   g.selection.speedMode = kFastSmooth;
   run.StartOutput();
-  ASSERT_TRUE(owner.PumpUntil(run, [&] { return run.framesPlayed() > 10 * 57319; }, 3000));
+  ASSERT_TRUE(owner.PumpUntil(
+      run, [&] { return run.framesPlayed() > 10 * 57319; }, 3000));
   EXPECT_TRUE(run.running());
-  EXPECT_EQ(owner.frequencies.size(), 0u);  // the frequency now playing belongs to the stepped modes
+  EXPECT_EQ(owner.frequencies.size(),
+            0u);  // the frequency now playing belongs to the stepped modes
   run.StopOutput();
   EXPECT_FALSE(run.deviceOpen());
   EXPECT_EQ(owner.closed, 1);
@@ -163,7 +167,8 @@ TEST_F(OutputRunTest, PlayLimitStopsTheDeviceAtThatFrame) {
   g.selection.speedMode = kNoSweep;
   run.SetPlayLimit(44100 + 7);  // not a multiple of the step
   run.StartOutput();
-  ASSERT_TRUE(owner.PumpUntil(run, [&] { return owner.limitReached == 1; }, 3000));
+  ASSERT_TRUE(owner.PumpUntil(
+      run, [&] { return owner.limitReached == 1; }, 3000));
   run.StopOutput();
   EXPECT_EQ(test::ReadFile(capture).size(), (44100u + 7u) * 4u);
   EXPECT_EQ(run.framesPlayed(), 44107);

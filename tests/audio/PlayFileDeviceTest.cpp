@@ -44,9 +44,7 @@ class PlayFileDevice : public ::testing::Test {
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
   }
-  static std::vector<uint8_t> Capture() {
-    return ReadBytes(*folder_ + "/capture.raw");
-  }
+  static std::vector<uint8_t> Capture() { return ReadBytes(*folder_ + "/capture.raw"); }
   // Plays and exports the same settings; returns the capture and the export's data chunk.
   static void PlayAndExport(const std::vector<std::string>& args, std::vector<uint8_t>& played,
                             std::vector<uint8_t>& exported) {
@@ -74,16 +72,16 @@ TEST_F(PlayFileDevice, SlowSweepPutsExactlyTheExportedStepsIntoTheDevice) {
   };
   // Every relation and sweep mode with the short steps; the long plan once per relation.
   const Case cases[] = {
-      {"5", "log", "in-phase"},  {"5", "log", "180"},    {"5", "log", "90"},
-      {"5", "linear", "in-phase"}, {"5", "linear", "180"}, {"5", "linear", "90"},
-      {"45", "log", "in-phase"}, {"45", "linear", "180"}, {"45", "log", "90"},
+      {"5", "log", "in-phase"},    {"5", "log", "180"},     {"5", "log", "90"},
+      {"5", "linear", "in-phase"}, {"5", "linear", "180"},  {"5", "linear", "90"},
+      {"45", "log", "in-phase"},   {"45", "linear", "180"}, {"45", "log", "90"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.duration) + " s " + c.sweep + " " + c.channels);
     std::vector<uint8_t> played, exported;
-    PlayAndExport({"--speed", "Slow", "--duration", c.duration, "--sweep", c.sweep,
-                   "--channels", c.channels},
-                  played, exported);
+    PlayAndExport(
+        {"--speed", "Slow", "--duration", c.duration, "--sweep", c.sweep, "--channels", c.channels},
+        played, exported);
     ASSERT_GE(played.size(), exported.size());
     EXPECT_EQ(std::memcmp(exported.data(), played.data(), exported.size()), 0);
     EXPECT_EQ(std::count(played.begin() + static_cast<std::ptrdiff_t>(exported.size()),
@@ -94,8 +92,8 @@ TEST_F(PlayFileDevice, SlowSweepPutsExactlyTheExportedStepsIntoTheDevice) {
 
 TEST_F(PlayFileDevice, SecondsOfPlayingEqualExportSecondsWithMarkersAndPhaseSteps) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--speed", "Slow", "--markers", "--phase-step", "30", "--phase-period", "5",
-       "--range", "wide", "--seconds", "20.5"},
+      {"--speed", "Slow", "--markers", "--phase-step", "30", "--phase-period", "5", "--range",
+       "wide", "--seconds", "20.5"},
       {"--speed", "Slow - loop", "--duration", "5", "--markers", "--seconds", "4"},
       {"--speed", "No sweep", "--phase-step", "90", "--phase-period", "5", "--seconds", "11"},
       {"--speed", "Manual", "--channels", "90", "--seconds", "3.3"},
@@ -147,8 +145,8 @@ TEST_F(PlayFileDevice, NoDeviceAtAllFailsWithTheOpenMessage) {
 
 TEST_F(PlayFileDevice, CtrlCStopsCleanlyWithStatus130) {
   // Exit status 130 from the program itself, not death by the signal.
-  const Outcome play = RunProcess(Command("play", {"--speed", "No sweep"}), Env("discard.conf"),
-                                  10000, 300, SIGINT);
+  const Outcome play =
+      RunProcess(Command("play", {"--speed", "No sweep"}), Env("discard.conf"), 10000, 300, SIGINT);
   EXPECT_EQ(play.status, 130) << play.errText;
   EXPECT_LT(play.seconds, 1.0);
 }

@@ -12,8 +12,8 @@ namespace tessimar::audio::test {
 
 PulseSink::PulseSink(const std::string& script) : script_(script), folder_(MakeTempFolder()) {
   const std::string envFile = folder_ + "/env";
-  const std::string command = "sh '" + script_ + "' start '" + folder_ + "/pulse' > '" +
-                              envFile + "'";
+  const std::string command =
+      "sh '" + script_ + "' start '" + folder_ + "/pulse' > '" + envFile + "'";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("pulse server did not start");
   std::ifstream env(envFile);
   std::string line;

@@ -19,7 +19,7 @@ class PulseSink {
 
   const std::string& folder() const { return folder_; }
   int serverPid() const;
-  void Kill();  // SIGKILL to the server, as a crash would
+  void Kill();               // SIGKILL to the server, as a crash would
   void Freeze(bool frozen);  // SIGSTOP / SIGCONT: a server that stops answering
   // parec on the sink's monitor, raw s16le stereo 44100 Hz, into path.
   Child Record(const std::string& path) const;

@@ -108,7 +108,8 @@ TEST_F(PulseSinkTest, StopDuringPlaybackClosesTheDeviceWithin100ms) {
     output::OutputRun run(g, owner, owner.device);
     run.StartOutput();
     ASSERT_TRUE(owner.openErrors.empty()) << owner.openErrors.front();
-    owner.PumpUntil(run, [] { return false; }, 700);
+    owner.PumpUntil(
+        run, [] { return false; }, 700);
     ASSERT_GT(run.framesPlayed(), 0);
     const auto t0 = Clock::now();
     run.StopOutput();
@@ -173,8 +174,8 @@ TEST_F(PulseSinkTest, PageUpOnTheTerminalNudgesTheManualTone) {
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    ::execl(TESSIMAR_EXE, TESSIMAR_EXE, "play", "--speed", "Manual", "--steps", "10",
-            "--seconds", "2.5", static_cast<char*>(nullptr));
+    ::execl(TESSIMAR_EXE, TESSIMAR_EXE, "play", "--speed", "Manual", "--steps", "10", "--seconds",
+            "2.5", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(600));

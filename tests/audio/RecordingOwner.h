@@ -17,7 +17,6 @@ namespace tessimar::audio::test {
 
 class RecordingOwner : public output::OutputOwner {
  public:
-
   std::string f1 = "300";
   std::string f2 = "3000";
   int32_t duration = 45;
@@ -25,13 +24,13 @@ class RecordingOwner : public output::OutputOwner {
   int32_t channelItem = 0;
   bool saveOk = true;
 
-  int opened = 0;       // RunStarted calls
-  int closed = 0;       // RunStopped calls
-  int locked = 0;       // SettingsLocked calls
+  int opened = 0;  // RunStarted calls
+  int closed = 0;  // RunStopped calls
+  int locked = 0;  // SettingsLocked calls
   int limitReached = 0;
   bool slowLoopArmed = false;
   bool frequencyVisible = false;
-  std::vector<std::string> frequencies;  // NowPlaying texts, in order
+  std::vector<std::string> frequencies;   // NowPlaying texts, in order
   std::vector<std::string> markersShown;  // MarkerPassed texts other than "Last at:"
   std::vector<std::string> warnings;      // PlanWarning captions
   std::vector<std::string> openErrors;

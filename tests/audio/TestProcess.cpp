@@ -20,8 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-pid_t Spawn(const std::vector<std::string>& argv, const Environment& env, int outFd,
-            int errFd) {
+pid_t Spawn(const std::vector<std::string>& argv, const Environment& env, int outFd, int errFd) {
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -47,8 +46,8 @@ int StatusOf(int raw) {
 
 }  // namespace
 
-Outcome RunProcess(const std::vector<std::string>& argv, const Environment& env, int32_t timeoutMillis,
-            int afterMillis, int signal) {
+Outcome RunProcess(const std::vector<std::string>& argv, const Environment& env,
+                   int32_t timeoutMillis, int afterMillis, int signal) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   const auto start = Clock::now();
@@ -75,9 +74,9 @@ Outcome RunProcess(const std::vector<std::string>& argv, const Environment& env,
       if (done == pid) {
         outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         outcome.status = StatusOf(raw);
-        outcome.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                             1e-6 * static_cast<double>(usage.ru_utime.tv_usec +
-                                                        usage.ru_stime.tv_usec);
+        outcome.cpuSeconds =
+            static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
         ::close(pipeFds[0]);
         return outcome;
       }

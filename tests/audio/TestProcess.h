@@ -13,16 +13,16 @@ namespace tessimar::audio::test {
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 struct Outcome {
-  int status = -1;        // exit status; 1000 + signal when killed by one; -1 timed out
-  std::string errText;    // everything written to standard error
-  double seconds = 0.0;   // wall time from start to exit
+  int status = -1;          // exit status; 1000 + signal when killed by one; -1 timed out
+  std::string errText;      // everything written to standard error
+  double seconds = 0.0;     // wall time from start to exit
   double cpuSeconds = 0.0;  // user + system time of the child
 };
 
 // Runs argv with env added to this process's environment; stdout goes to /dev/null.
 // afterMillis >= 0 sends signal to the child that many milliseconds after the start.
 Outcome RunProcess(const std::vector<std::string>& argv, const Environment& env = {},
-            int32_t timeoutMillis = 60000, int afterMillis = -1, int signal = 0);
+                   int32_t timeoutMillis = 60000, int afterMillis = -1, int signal = 0);
 
 // A background child (parec, the sound server): stdout into stdoutPath ("" for /dev/null).
 class Child {

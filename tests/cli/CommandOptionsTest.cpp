@@ -19,9 +19,7 @@ namespace tessimar::cli {
 namespace {
 
 // Parses a command line (shell quoting) into options; returns the usage problem, or "".
-std::string Parse(const std::string& line, CommandOptions& o) {
-  return ParseCommandLine(line, o);
-}
+std::string Parse(const std::string& line, CommandOptions& o) { return ParseCommandLine(line, o); }
 
 struct Started {
   CommandOptions options;
@@ -76,17 +74,28 @@ TEST(CommandOptions, SpeedByItemTextOrShortForm) {
     const char* args;
     int code;  // -1: refused
   } cases[] = {
-      {"--speed 'Fast (smooth)'", kFastSmooth}, {"--speed fast-smooth", kFastSmooth},
-      {"--speed 'Fast (stepped)'", kFastStepped}, {"--speed fast-stepped", kFastStepped},
-      {"--speed Slow", kSlow},                   {"--speed slow", kSlow},
-      {"--speed 'Slow - loop'", kSlowLoop},      {"--speed slow-loop", kSlowLoop},
-      {"--speed Manual", kManual},               {"--speed manual", kManual},
-      {"--speed 'White noise'", kWhiteNoise},    {"--speed white", kWhiteNoise},
-      {"--speed 'Pink noise'", kPinkNoise},      {"--speed pink", kPinkNoise},
-      {"--speed Impulse", kImpulse},             {"--speed impulse", kImpulse},
-      {"--speed 'No sweep'", kNoSweep},          {"--speed no-sweep", kNoSweep},
-      {"--speed 'fast (smooth)'", -1},           {"--speed 'Slow '", -1},
-      {"--speed 'Slow-loop'", -1},               {"--speed Fast", -1},
+      {"--speed 'Fast (smooth)'", kFastSmooth},
+      {"--speed fast-smooth", kFastSmooth},
+      {"--speed 'Fast (stepped)'", kFastStepped},
+      {"--speed fast-stepped", kFastStepped},
+      {"--speed Slow", kSlow},
+      {"--speed slow", kSlow},
+      {"--speed 'Slow - loop'", kSlowLoop},
+      {"--speed slow-loop", kSlowLoop},
+      {"--speed Manual", kManual},
+      {"--speed manual", kManual},
+      {"--speed 'White noise'", kWhiteNoise},
+      {"--speed white", kWhiteNoise},
+      {"--speed 'Pink noise'", kPinkNoise},
+      {"--speed pink", kPinkNoise},
+      {"--speed Impulse", kImpulse},
+      {"--speed impulse", kImpulse},
+      {"--speed 'No sweep'", kNoSweep},
+      {"--speed no-sweep", kNoSweep},
+      {"--speed 'fast (smooth)'", -1},
+      {"--speed 'Slow '", -1},
+      {"--speed 'Slow-loop'", -1},
+      {"--speed Fast", -1},
       {"--speed ''", -1},
   };
   for (const auto& c : cases) {
@@ -106,13 +115,18 @@ TEST(CommandOptions, RangesSetFrequenciesAndFieldTexts) {
     const char* args;
     int32_t f1, f2;
   } cases[] = {
-      {"--range wide", 20, 20000},    {"--range hf", 1000, 15000},
-      {"--range speech", 300, 3000},  {"--range lf", 50, 1000},
-      {"--range custom", 200, 4000},  {"--range lf --f1 440", 440, 1000},
+      {"--range wide", 20, 20000},
+      {"--range hf", 1000, 15000},
+      {"--range speech", 300, 3000},
+      {"--range lf", 50, 1000},
+      {"--range custom", 200, 4000},
+      {"--range lf --f1 440", 440, 1000},
       {"--range wide --f2 880", 20, 880},
       // Start's reading of the texts: leading blanks, signs, and the fallbacks.
-      {"--f1 ' 440' --f2 '+900'", 440, 900}, {"--f1 abc --f2 ' '", 150, 300},
-      {"--f1 '440 '", 150, 3000},     {"--f1 4.5", 150, 3000},
+      {"--f1 ' 440' --f2 '+900'", 440, 900},
+      {"--f1 abc --f2 ' '", 150, 300},
+      {"--f1 '440 '", 150, 3000},
+      {"--f1 4.5", 150, 3000},
   };
   for (const auto& c : cases) {
     Started s;
@@ -147,8 +161,8 @@ TEST(CommandOptions, SwitchesAndChoices) {
     EXPECT_EQ(s.g.selection.waveform, c.waveform) << c.args;
     EXPECT_EQ(s.g.selection.channelMode, c.channelMode) << c.args;
   }
-  for (const char* bad : {"--sweep Linear", "--waveform triangle", "--channels 270",
-                          "--range Wide"}) {
+  for (const char* bad :
+       {"--sweep Linear", "--waveform triangle", "--channels 270", "--range Wide"}) {
     CommandOptions o;
     EXPECT_NE(Parse(bad, o), "") << bad;
   }
@@ -261,8 +275,10 @@ TEST(CommandOptions, StepsAgainstTheDuration) {
     const char* args;
     bool refused;
   } cases[] = {
-      {"--steps 2", false},       {"--steps 1", true},
-      {"--steps 0", true},        {"--steps x", true},
+      {"--steps 2", false},
+      {"--steps 1", true},
+      {"--steps 0", true},
+      {"--steps x", true},
       {"--speed slow --duration 5 --steps 5000", false},
       {"--speed slow --duration 5 --steps 5001", true},
       {"--speed slow --duration 1 --steps 5000", false},  // clamped to 5 s first
@@ -296,8 +312,8 @@ TEST(CommandOptions, StartPhasesMarkersAndPhaseStepping) {
   ASSERT_EQ(Parse("--phase-step 0", p), "");
   EXPECT_TRUE(p.phaseStepping);
   EXPECT_EQ(p.phaseStep, 0);
-  for (const char* bad : {"--phase-step 181", "--phase-step -1", "--phase-period 4",
-                          "--phase-period 301"}) {
+  for (const char* bad :
+       {"--phase-step 181", "--phase-step -1", "--phase-period 4", "--phase-period 301"}) {
     CommandOptions q;
     EXPECT_NE(Parse(bad, q), "") << bad;
   }

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "CollectingSink.h"
 #include "cli/CommandOptions.h"
 #include "synth/Generator.h"
 #include "synth/ManualFrequency.h"
 #include "synth/Oscillator.h"
 #include "synth/SampleFormat.h"
-#include "CollectingSink.h"
 #include "synth/SampleSink.h"
 #include "synth/SignalBuilder.h"
 
@@ -183,15 +183,16 @@ std::vector<int16_t> SteadyReference(const Generator& g, long double hz, int buf
 // the periods, so buffers 21 and 41 carry the steps.
 TEST(OfflinePlay, PhaseStepsLandTwoBuffersAfterThePeriod) {
   for (const char* channels : {"in-phase", "90"}) {
-    StartedRun r(std::string("--speed no-sweep --f1 1000 --phase-step 90 --phase-period 5 --channels ") +
-          channels);
+    StartedRun r(
+        std::string("--speed no-sweep --f1 1000 --phase-step 90 --phase-period 5 --channels ") +
+        channels);
     const std::vector<int16_t> out = r.Play(45 * 11025);
     const std::vector<int16_t> want = SteadyReference(
         r.g, 1000.0L, 45, 11025, {21, 41}, 90, std::string(channels) == "90" ? kQuarterCycle : 0);
     ASSERT_EQ(out.size(), want.size());
     for (std::size_t i = 0; i < out.size(); ++i) {
-      ASSERT_EQ(out[i], want[i]) << channels << " value " << i << " (buffer "
-                                 << i / (2 * 11025) << ")";
+      ASSERT_EQ(out[i], want[i]) << channels << " value " << i << " (buffer " << i / (2 * 11025)
+                                 << ")";
     }
     EXPECT_EQ(r.run->clock().playedFrames(), 45 * 11025);
   }
@@ -258,7 +259,8 @@ TEST(OfflinePlay, StartMakesTheRunsChecks) {
     output::OfflineRun run(r.g, r.settings, &r.bars);
     EXPECT_FALSE(run.Start(44100));
     EXPECT_EQ(run.refusal(), "F1 must be at least 1 Hz");
-    EXPECT_EQ(cli::StartProblemUsage(run.refusal(), r.settings), "--f1: F1 must be at least 1 Hz (\"0\")");
+    EXPECT_EQ(cli::StartProblemUsage(run.refusal(), r.settings),
+              "--f1: F1 must be at least 1 Hz (\"0\")");
   }
   {
     StartedRun r("--speed slow-loop --duration 1 --steps 180");

@@ -91,9 +91,9 @@ TEST_F(AboutBoxTest, BuildValuesAreTheDefault) {
   TAboutBoxForm about;
   about.show();
   EXPECT_EQ(about.ProductName()->text(), QString::fromUtf8(buildinfo::kProductName));
-  EXPECT_EQ(about.Version()->text(), QStringLiteral("dialogs_tests, V") +
-                                         QString::fromUtf8(buildinfo::kFileVersion) +
-                                         QStringLiteral(", ") + QString::fromUtf8(buildinfo::kComments));
+  EXPECT_EQ(about.Version()->text(),
+            QStringLiteral("dialogs_tests, V") + QString::fromUtf8(buildinfo::kFileVersion) +
+                QStringLiteral(", ") + QString::fromUtf8(buildinfo::kComments));
   EXPECT_EQ(about.WebSite()->text(), QString::fromUtf8(buildinfo::kWebSite));
   EXPECT_FALSE(about.WebSite()->text().contains(QLatin1String("://")));
   about.hide();
@@ -111,7 +111,8 @@ TEST_F(AboutBoxTest, WebSiteAddressRule) {
       {"", ""},
   };
   for (const auto& [text, address] : cases) {
-    EXPECT_EQ(TAboutBoxForm::WebSiteAddress(QString::fromLatin1(text)), QString::fromLatin1(address))
+    EXPECT_EQ(TAboutBoxForm::WebSiteAddress(QString::fromLatin1(text)),
+              QString::fromLatin1(address))
         << text;
   }
 }
@@ -131,7 +132,8 @@ TEST_F(AboutBoxTest, ClickingTheLinkOpensTheAddressAndAnEmptyOneIsInert) {
     QLabel* link = about.WebSite();
     QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
     if (opened == nullptr) {
-      EXPECT_TRUE(catcher_.opened.isEmpty()) << catcher_.opened.join(QLatin1Char(' ')).toStdString();
+      EXPECT_TRUE(catcher_.opened.isEmpty())
+          << catcher_.opened.join(QLatin1Char(' ')).toStdString();
     } else {
       EXPECT_EQ(catcher_.opened, QStringList{QString::fromLatin1(opened)}) << site;
     }

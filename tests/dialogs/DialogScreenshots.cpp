@@ -1,5 +1,6 @@
 // Writes pictures of the two dialogs (client areas, as the offscreen platform renders them):
-//   tessimar <folder>   (the dialog_screenshots target, named like the program)  ->  <folder>/phase-step-dialog.png, <folder>/about-box.png
+//   tessimar <folder>   (the dialog_screenshots target, named like the program)  ->
+//   <folder>/phase-step-dialog.png, <folder>/about-box.png
 // The program runs with a private HOME, so the phase-step dialog shows the first-run values.
 #include <QApplication>
 #include <QDir>

@@ -72,37 +72,42 @@ TEST_F(PhaseStepDialogTest, CancelRestoresOkKeepsAndTheKeptValueIsStoredAtExit) 
   {
     TFormSetPhaseStep dialog;
     int seenWhileOpen = -1;
-    EXPECT_EQ(RunModal(dialog, [&] {
-                Type(dialog.UpDownPhaseStep(), QStringLiteral("45"));
-                Type(dialog.UpDownPhaseStepPeriod(), QStringLiteral("120"));
-                seenWhileOpen = dialog.GetPhaseStep();  // readers see the value being edited
-                QTest::mouseClick(dialog.ButtonCancel(), Qt::LeftButton);
-              }),
+    EXPECT_EQ(RunModal(dialog,
+                       [&] {
+                         Type(dialog.UpDownPhaseStep(), QStringLiteral("45"));
+                         Type(dialog.UpDownPhaseStepPeriod(), QStringLiteral("120"));
+                         seenWhileOpen =
+                             dialog.GetPhaseStep();  // readers see the value being edited
+                         QTest::mouseClick(dialog.ButtonCancel(), Qt::LeftButton);
+                       }),
               kModalResultCancel);
     EXPECT_EQ(seenWhileOpen, 45);
     EXPECT_EQ(dialog.GetPhaseStep(), 6);
     EXPECT_EQ(dialog.GetPhaseStepPeriod(), 30);
 
-    EXPECT_EQ(RunModal(dialog, [&] {
-                Type(dialog.UpDownPhaseStep(), QStringLiteral("45"));
-                QTest::mouseClick(dialog.ButtonOK(), Qt::LeftButton);
-              }),
+    EXPECT_EQ(RunModal(dialog,
+                       [&] {
+                         Type(dialog.UpDownPhaseStep(), QStringLiteral("45"));
+                         QTest::mouseClick(dialog.ButtonOK(), Qt::LeftButton);
+                       }),
               kModalResultOk);
     EXPECT_EQ(dialog.GetPhaseStep(), 45);
 
     // Cancel goes back to the values of the last showing, not to the first ones.
-    EXPECT_EQ(RunModal(dialog, [&] {
-                Type(dialog.UpDownPhaseStep(), QStringLiteral("90"));
-                QTest::mouseClick(dialog.ButtonCancel(), Qt::LeftButton);
-              }),
+    EXPECT_EQ(RunModal(dialog,
+                       [&] {
+                         Type(dialog.UpDownPhaseStep(), QStringLiteral("90"));
+                         QTest::mouseClick(dialog.ButtonCancel(), Qt::LeftButton);
+                       }),
               kModalResultCancel);
     EXPECT_EQ(dialog.GetPhaseStep(), 45);
 
     // Closed by the window system: the same as Cancel.
-    EXPECT_EQ(RunModal(dialog, [&] {
-                Type(dialog.UpDownPhaseStep(), QStringLiteral("100"));
-                dialog.close();
-              }),
+    EXPECT_EQ(RunModal(dialog,
+                       [&] {
+                         Type(dialog.UpDownPhaseStep(), QStringLiteral("100"));
+                         dialog.close();
+                       }),
               kModalResultCancel);
     EXPECT_EQ(dialog.GetPhaseStep(), 45);
   }
@@ -115,14 +120,15 @@ TEST_F(PhaseStepDialogTest, CancelRestoresOkKeepsAndTheKeptValueIsStoredAtExit) 
 TEST_F(PhaseStepDialogTest, EnterAndEscCloseNothing) {
   TFormSetPhaseStep dialog;
   bool stillOpen = false;
-  EXPECT_EQ(RunModal(dialog, [&] {
-              QTest::keyClick(dialog.UpDownPhaseStep()->Edit(), Qt::Key_Return);
-              QTest::keyClick(dialog.ButtonCancel(), Qt::Key_Return);
-              QTest::keyClick(&dialog, Qt::Key_Enter);
-              QTest::keyClick(&dialog, Qt::Key_Escape);
-              stillOpen = dialog.isVisible();
-              QTest::mouseClick(dialog.ButtonOK(), Qt::LeftButton);
-            }),
+  EXPECT_EQ(RunModal(dialog,
+                     [&] {
+                       QTest::keyClick(dialog.UpDownPhaseStep()->Edit(), Qt::Key_Return);
+                       QTest::keyClick(dialog.ButtonCancel(), Qt::Key_Return);
+                       QTest::keyClick(&dialog, Qt::Key_Enter);
+                       QTest::keyClick(&dialog, Qt::Key_Escape);
+                       stillOpen = dialog.isVisible();
+                       QTest::mouseClick(dialog.ButtonOK(), Qt::LeftButton);
+                     }),
             kModalResultOk);
   EXPECT_TRUE(stillOpen);
   EXPECT_FALSE(dialog.ButtonOK()->isDefault());
@@ -146,17 +152,17 @@ TEST_F(PhaseStepDialogTest, RangesHoldAtBothEnds) {
     int expected;
   };
   const Arrow arrows[] = {
-      {step, 0, Qt::Key_Down, 0},        {step, 1, Qt::Key_Down, 0},
-      {step, 180, Qt::Key_Up, 180},      {step, 179, Qt::Key_Up, 180},
-      {step, 6, Qt::Key_Up, 7},          {step, 175, Qt::Key_PageUp, 180},
-      {period, 5, Qt::Key_Down, 5},      {period, 6, Qt::Key_Down, 5},
-      {period, 300, Qt::Key_Up, 300},    {period, 8, Qt::Key_PageDown, 5},
+      {step, 0, Qt::Key_Down, 0},     {step, 1, Qt::Key_Down, 0},
+      {step, 180, Qt::Key_Up, 180},   {step, 179, Qt::Key_Up, 180},
+      {step, 6, Qt::Key_Up, 7},       {step, 175, Qt::Key_PageUp, 180},
+      {period, 5, Qt::Key_Down, 5},   {period, 6, Qt::Key_Down, 5},
+      {period, 300, Qt::Key_Up, 300}, {period, 8, Qt::Key_PageDown, 5},
   };
   for (const Arrow& a : arrows) {
     a.upDown->SetPosition(a.start);
     QTest::keyClick(a.upDown->Edit(), a.key);
-    EXPECT_EQ(a.upDown->Position(), a.expected) << a.upDown->objectName().toStdString() << " "
-                                                << a.start;
+    EXPECT_EQ(a.upDown->Position(), a.expected)
+        << a.upDown->objectName().toStdString() << " " << a.start;
   }
 
   // What ends in the edit after typing and Enter: digits beyond the range are refused as typed,
@@ -169,12 +175,12 @@ TEST_F(PhaseStepDialogTest, RangesHoldAtBothEnds) {
     int expected;
   };
   const Typed typed[] = {
-      {step, 6, "0", 0},          {step, 6, "180", 180},      {step, 6, "181", 18},
-      {step, 6, "999", 99},       {step, 6, "-5", 5},         {step, 6, "abc", 6},
-      {step, 6, "4x5", 45},       {step, 6, "", 6},           {period, 30, "5", 5},
-      {period, 30, "300", 300},   {period, 30, "301", 30},    {period, 30, "3", 5},
-      {period, 30, "0", 5},       {period, 30, "1000", 100},  {period, 30, "x", 30},
-      {period, 30, "-10", 10},    {period, 30, "", 30},       {period, 30, "003", 5},
+      {step, 6, "0", 0},        {step, 6, "180", 180},     {step, 6, "181", 18},
+      {step, 6, "999", 99},     {step, 6, "-5", 5},        {step, 6, "abc", 6},
+      {step, 6, "4x5", 45},     {step, 6, "", 6},          {period, 30, "5", 5},
+      {period, 30, "300", 300}, {period, 30, "301", 30},   {period, 30, "3", 5},
+      {period, 30, "0", 5},     {period, 30, "1000", 100}, {period, 30, "x", 30},
+      {period, 30, "-10", 10},  {period, 30, "", 30},      {period, 30, "003", 5},
   };
   for (const Typed& t : typed) {
     t.upDown->SetPosition(t.start);
@@ -201,8 +207,8 @@ TEST_F(PhaseStepDialogTest, LayoutCaptionsAndTabOrder) {
   EXPECT_EQ(dialog.ButtonCancel()->geometry(), QRect(112, 120, 65, 25));
   EXPECT_EQ(dialog.ButtonOK()->geometry(), QRect(191, 120, 65, 25));
   // Edit and arrows: 137 px wide, at least 21 high (more when the font needs it).
-  for (auto [upDown, top] : {std::pair{dialog.UpDownPhaseStep(), 24},
-                             std::pair{dialog.UpDownPhaseStepPeriod(), 72}}) {
+  for (auto [upDown, top] :
+       {std::pair{dialog.UpDownPhaseStep(), 24}, std::pair{dialog.UpDownPhaseStepPeriod(), 72}}) {
     EXPECT_EQ(upDown->pos(), QPoint(16, top));
     EXPECT_EQ(upDown->width(), 137);
     EXPECT_GE(upDown->height(), 21);

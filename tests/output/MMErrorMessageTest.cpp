@@ -39,8 +39,7 @@ TEST(MMErrorMessage, TableTextsIncludingTheLeadingBlankAndRepeatedTexts) {
 
 TEST(MMErrorMessage, CodesOutsideTheTableAndTheUpperBitsGiveTheFallbackOrTheLowWord) {
   const std::string fallback = "invalid parameter passed to error translation routine!";
-  for (uint32_t code : {12u, 31u, 36u, 63u, 70u, 96u, 98u, 128u, 164u, 168u, 256u, 267u,
-                        65535u}) {
+  for (uint32_t code : {12u, 31u, 36u, 63u, 70u, 96u, 98u, 128u, 164u, 168u, 256u, 267u, 65535u}) {
     EXPECT_EQ(MMErrorMessage(code), fallback) << "code " << code;
   }
   EXPECT_EQ(MMErrorMessage(65536u + 32u), "unsupported wave format");

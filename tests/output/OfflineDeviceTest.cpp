@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "output/MMErrorMessage.h"
 #include "CollectingSink.h"
+#include "output/MMErrorMessage.h"
 #include "synth/SampleSink.h"
 
 namespace tessimar::output {

@@ -23,7 +23,8 @@ namespace {
 class TestForm : public QWidget {
  public:
   explicit TestForm(const QString& boxName = QStringLiteral("CheckBoxPhaseStepped"),
-                    const QString& namedAs = QStringLiteral("PhaseStepped"), bool designChecked = false) {
+                    const QString& namedAs = QStringLiteral("PhaseStepped"),
+                    bool designChecked = false) {
     box = new TqmCheckBox(QStringLiteral("Phase stepped"), this);
     box->setObjectName(boxName);
     box->SetNamedAs(namedAs);
@@ -109,7 +110,8 @@ TEST_F(PersistedControlsTest, FlushStoresAtOnceAndDoesNothingBeforeLoading) {
     loose.Flush();
     EXPECT_FALSE(Stored(QStringLiteral("Loose")).isValid());
   }
-  EXPECT_FALSE(Stored(QStringLiteral("Loose")).isValid());  // never loaded: destruction stores nothing
+  EXPECT_FALSE(
+      Stored(QStringLiteral("Loose")).isValid());  // never loaded: destruction stores nothing
 
   TestForm form;
   form.box->setChecked(true);
@@ -126,9 +128,8 @@ TEST_F(PersistedControlsTest, UpDownTakesTheLowSixteenBitsWithinItsRange) {
     int stored;
     int position;
   };
-  const Case cases[] = {{45, 45},       {180, 180},   {0, 0},     {65536 + 7, 7},
-                        {500, 180},     {-1, 0},      {0x1FFFF, 0}, {40000, 0},
-                        {0x7FFF0000 + 90, 90}};
+  const Case cases[] = {{45, 45}, {180, 180},   {0, 0},     {65536 + 7, 7},       {500, 180},
+                        {-1, 0},  {0x1FFFF, 0}, {40000, 0}, {0x7FFF0000 + 90, 90}};
   for (const Case& c : cases) {
     Put(QStringLiteral("TestStep"), c.stored);
     TestForm form;

@@ -40,7 +40,8 @@ class RegistryVariablesTest : public test::PerTestCompany {
 TEST_F(RegistryVariablesTest, KeyIsCompanyAndExecutableBaseName) {
   TRegistryInteger v(QStringLiteral("X"), 1);
   EXPECT_EQ(ExecutableBaseName(), QStringLiteral("persist_tests"));
-  EXPECT_EQ(v.KeyPath, QStringLiteral("\\Software\\") + company_ + QStringLiteral("\\persist_tests"));
+  EXPECT_EQ(v.KeyPath,
+            QStringLiteral("\\Software\\") + company_ + QStringLiteral("\\persist_tests"));
   EXPECT_EQ(v.ValueName, QStringLiteral("X"));
   EXPECT_EQ(v.RootKey, QSettings::UserScope);
 }
@@ -65,13 +66,19 @@ TEST_F(RegistryVariablesTest, BooleanReadsAnyNonZeroAsTrueAndWritesZeroOrOne) {
     bool read;
     const char* written;
   };
-  const Case cases[] = {{0, false, "=0\n"}, {1, true, "=1\n"}, {5, true, "=1\n"},
-                        {-1, true, "=1\n"}, {INT_MIN, true, "=1\n"}};
+  const Case cases[] = {{0, false, "=0\n"},
+                        {1, true, "=1\n"},
+                        {5, true, "=1\n"},
+                        {-1, true, "=1\n"},
+                        {INT_MIN, true, "=1\n"}};
   int i = 0;
   for (const Case& c : cases) {
     const QString name = QStringLiteral("B%1").arg(i++);
     Put(name, c.stored);
-    { TRegistryBoolean b(name, !c.read); EXPECT_EQ(b.Value, c.read) << c.stored; }
+    {
+      TRegistryBoolean b(name, !c.read);
+      EXPECT_EQ(b.Value, c.read) << c.stored;
+    }
     EXPECT_TRUE(FileText().contains(("\n" + name.toLatin1() + c.written))) << c.stored;
   }
 }
@@ -79,16 +86,24 @@ TEST_F(RegistryVariablesTest, BooleanReadsAnyNonZeroAsTrueAndWritesZeroOrOne) {
 TEST_F(RegistryVariablesTest, SignedThirtyTwoBitValuesRoundTrip) {
   const int32_t values[] = {-1, 0, 1, 45, INT32_MIN, INT32_MAX, -32769, 65537};
   for (int32_t value : values) {
-    { TRegistryInteger w(QStringLiteral("N"), 3); w.Value = value; }
+    {
+      TRegistryInteger w(QStringLiteral("N"), 3);
+      w.Value = value;
+    }
     TRegistryInteger r(QStringLiteral("N"), 3);
     EXPECT_EQ(r.Value, value);
   }
 }
 
 TEST_F(RegistryVariablesTest, ValueOfAnotherFormGivesTheDefaultAndIsReplacedByANumber) {
-  const QVariant stored[] = {QStringLiteral("abc"), QStringLiteral("12abc"), QStringLiteral("1.5"),
-                             QStringLiteral(""), QStringLiteral("0x10"), QStringLiteral("true"),
-                             QStringLiteral("2147483648"), QStringLiteral("-2147483649"),
+  const QVariant stored[] = {QStringLiteral("abc"),
+                             QStringLiteral("12abc"),
+                             QStringLiteral("1.5"),
+                             QStringLiteral(""),
+                             QStringLiteral("0x10"),
+                             QStringLiteral("true"),
+                             QStringLiteral("2147483648"),
+                             QStringLiteral("-2147483649"),
                              QStringList{QStringLiteral("1"), QStringLiteral("2")}};
   int i = 0;
   for (const QVariant& v : stored) {
@@ -134,9 +149,14 @@ TEST_F(RegistryVariablesTest, CompanySettingIsTakenWhenAVariableIsMade) {
   { TRegistryInteger late(QStringLiteral("N"), 12); }
   early.reset();
   EXPECT_EQ(QSettings(QSettings::NativeFormat, QSettings::UserScope, first, ExecutableBaseName())
-                .value(QStringLiteral("N")).toInt(), 11);
+                .value(QStringLiteral("N"))
+                .toInt(),
+            11);
   EXPECT_EQ(QSettings(QSettings::NativeFormat, QSettings::UserScope, RegistryCompanyName,
-                      ExecutableBaseName()).value(QStringLiteral("N")).toInt(), 12);
+                      ExecutableBaseName())
+                .value(QStringLiteral("N"))
+                .toInt(),
+            12);
 }
 
 // The probe program run under other file names: each name gets its own file in the default

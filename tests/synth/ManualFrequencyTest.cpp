@@ -21,9 +21,9 @@ TEST(BarFrequency, EndsAndMiddleOfAWideRange) {
     double hz;
     const char* caption;
   };
-  for (const Case c : {Case{180, 1, 20, "20 Hz"}, Case{1, 1, 20000, "20000 Hz"},
-                       Case{90, 1, 10065.81, "10066 Hz"}, Case{180, 0, 20, "20 Hz"},
-                       Case{1, 0, 20000, "20000 Hz"}, Case{90, 0, 644.78, "645 Hz"}}) {
+  for (const Case c :
+       {Case{180, 1, 20, "20 Hz"}, Case{1, 1, 20000, "20000 Hz"}, Case{90, 1, 10065.81, "10066 Hz"},
+        Case{180, 0, 20, "20 Hz"}, Case{1, 0, 20000, "20000 Hz"}, Case{90, 0, 644.78, "645 Hz"}}) {
     const long double hz = BarFrequency(1, 180, c.position, 20, 20000, c.linear);
     EXPECT_NEAR(static_cast<double>(hz), c.hz, 0.005) << c.position << " " << int{c.linear};
     EXPECT_EQ(FrequencyCaption(hz), c.caption);

@@ -22,7 +22,7 @@ struct Block {
 };
 
 Block MakeBlock(Render render, long double leftGain, long double rightGain, uint8_t channelMode,
-          uint64_t seed = 1) {
+                uint64_t seed = 1) {
   Generator g;
   NoiseSource source(seed);
   g.noise = &source;
@@ -157,9 +157,9 @@ TEST(Impulse, TwoRaisedCosinePulses) {
     int frame;
     int16_t value;
   };
-  for (const Value v : {Value{0, 0}, Value{1, 0}, Value{2, 5}, Value{127, 32767}, Value{251, 20},
-                        Value{17641, 0}, Value{17642, 802}, Value{17651, 32767},
-                        Value{17660, 802}}) {
+  for (const Value v :
+       {Value{0, 0}, Value{1, 0}, Value{2, 5}, Value{127, 32767}, Value{251, 20}, Value{17641, 0},
+        Value{17642, 802}, Value{17651, 32767}, Value{17660, 802}}) {
     EXPECT_EQ(b.left[v.frame], v.value) << v.frame;
     EXPECT_EQ(b.right[v.frame], v.value) << v.frame;
   }

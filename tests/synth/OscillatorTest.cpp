@@ -124,9 +124,9 @@ TEST(MarkerIndex, HalfOctaveBands) {
     long double hz;
     int32_t band;
   };
-  for (const Case c : {Case{20, 8}, Case{1000, 19}, Case{2000, 21}, Case{20000, 28},
-                       Case{1024, 19}, Case{1449, 21}, Case{std::pow(2.0L, 10.5L), 20},
-                       Case{1.4142L, 0}, Case{1.4143L, 1}}) {
+  for (const Case c :
+       {Case{20, 8}, Case{1000, 19}, Case{2000, 21}, Case{20000, 28}, Case{1024, 19},
+        Case{1449, 21}, Case{std::pow(2.0L, 10.5L), 20}, Case{1.4142L, 0}, Case{1.4143L, 1}}) {
     EXPECT_EQ(MarkerIndex(c.hz), c.band) << static_cast<double>(c.hz);
   }
 }

@@ -2,11 +2,11 @@
 // state of its own (as an export does).
 #include <gtest/gtest.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <set>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "synth/Captions.h"
 #include "synth/FrequencyRange.h"
@@ -25,11 +25,11 @@ TEST(SpeedModes, EveryItemAndShortFormHasItsCodeAndNothingElseMatches) {
     const char* shortForm;
     uint8_t code;
   };
-  for (const Case c : {Case{"Fast (stepped)", "fast-stepped", 0},
-                       Case{"Fast (smooth)", "fast-smooth", 1}, Case{"White noise", "white", 2},
-                       Case{"Pink noise", "pink", 3}, Case{"Impulse", "impulse", 4},
-                       Case{"Slow", "slow", 5}, Case{"Slow - loop", "slow-loop", 6},
-                       Case{"Manual", "manual", 7}, Case{"No sweep", "no-sweep", 8}}) {
+  for (const Case c :
+       {Case{"Fast (stepped)", "fast-stepped", 0}, Case{"Fast (smooth)", "fast-smooth", 1},
+        Case{"White noise", "white", 2}, Case{"Pink noise", "pink", 3},
+        Case{"Impulse", "impulse", 4}, Case{"Slow", "slow", 5}, Case{"Slow - loop", "slow-loop", 6},
+        Case{"Manual", "manual", 7}, Case{"No sweep", "no-sweep", 8}}) {
     EXPECT_EQ(SpeedModeFromItemText(c.text), c.code) << c.text;
     EXPECT_EQ(SpeedModeFromName(c.text), c.code) << c.text;
     EXPECT_EQ(SpeedModeFromName(c.shortForm), c.code) << c.shortForm;
@@ -110,10 +110,10 @@ TEST(Captions, FrequencyMarkerAndLowerCaseTexts) {
     const char* lineBreak;
     const char* shown;
   };
-  for (const Case c : {Case{"a\rb", "\n", "a\nb"}, Case{"a\r\nb", "\n", "a\nb"},
-                       Case{"a\nb", "; ", "a; b"}, Case{"a\n\rb", "|", "a||b"},
-                       Case{"\r", "\n  ", "\n  "}, Case{"plain", "\n", "plain"},
-                       Case{"Last at:\r23 Hz\r", "\n", "Last at:\n23 Hz\n"}}) {
+  for (const Case c :
+       {Case{"a\rb", "\n", "a\nb"}, Case{"a\r\nb", "\n", "a\nb"}, Case{"a\nb", "; ", "a; b"},
+        Case{"a\n\rb", "|", "a||b"}, Case{"\r", "\n  ", "\n  "}, Case{"plain", "\n", "plain"},
+        Case{"Last at:\r23 Hz\r", "\n", "Last at:\n23 Hz\n"}}) {
     EXPECT_EQ(ShownLineBreaks(c.text, c.lineBreak), c.shown) << c.text;
   }
 }
@@ -122,9 +122,9 @@ TEST(Captions, FrequencyMarkerAndLowerCaseTexts) {
 // compiling when a field is added or removed, so the cases below cannot silently miss one.
 Selection EveryFieldChanged() {
   Selection s;
-  auto& [speedMode, sweepLinear, channelMode, rangeIndex, lockFrequencies, f1, f2, userF1,
-         userF2, stepCount, stepMillis, markersEnabled, waveform, declick, trigger, leftGain,
-         rightGain] = s;
+  auto& [speedMode, sweepLinear, channelMode, rangeIndex, lockFrequencies, f1, f2, userF1, userF2,
+         stepCount, stepMillis, markersEnabled, waveform, declick, trigger, leftGain, rightGain] =
+      s;
   speedMode = kSlow;
   sweepLinear = 1;
   channelMode = kChannels90;

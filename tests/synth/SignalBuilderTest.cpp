@@ -152,15 +152,15 @@ TEST(Declick, FadeLengthsFollowTheEndFrequencies) {
     uint8_t mode;
     int32_t f1;
     int32_t f2;
-    int32_t fadeIn;   // 0: none
+    int32_t fadeIn;  // 0: none
     int32_t fadeOut;
   };
   const Case cases[] = {
       {kFastStepped, 20, 20000, 3858, 147},  // 308700 div 80 = 3858; 20 kHz gives the minimum
       {kFastSmooth, 20, 20000, 3858, 147},
-      {kFastStepped, 1000, 20, 147, 3858},   // downwards: lengths still from f1 and f2
-      {kFastStepped, 5, 1000, 15435, 147},   // 2 x (13230 + 15435) = 57330: just fits
-      {kFastSmooth, 5, 1000, 0, 147},        // 2 x (14319 + 15435) > 57319
+      {kFastStepped, 1000, 20, 147, 3858},  // downwards: lengths still from f1 and f2
+      {kFastStepped, 5, 1000, 15435, 147},  // 2 x (13230 + 15435) = 57330: just fits
+      {kFastSmooth, 5, 1000, 0, 147},       // 2 x (14319 + 15435) > 57319
       {kFastStepped, 4, 1000, 0, 147},
       {kFastSmooth, 4, 1000, 0, 147},
       {kFastStepped, 300, 40, 257, 1929},
@@ -266,10 +266,10 @@ TEST(PrepareSignal, BytesWrittenToTheSinkPerMode) {
     uint8_t mode;
     std::size_t bytes;
   };
-  for (const Case c : {Case{kFastStepped, 229320}, Case{kFastSmooth, 229276},
-                       Case{kWhiteNoise, 229320}, Case{kPinkNoise, 229320},
-                       Case{kImpulse, 229320}, Case{kSlow, 180u * 44100}, Case{kSlowLoop, 180u * 44100},
-                       Case{kManual, 0}, Case{kNoSweep, 0}, Case{9, 0}}) {
+  for (const Case c :
+       {Case{kFastStepped, 229320}, Case{kFastSmooth, 229276}, Case{kWhiteNoise, 229320},
+        Case{kPinkNoise, 229320}, Case{kImpulse, 229320}, Case{kSlow, 180u * 44100},
+        Case{kSlowLoop, 180u * 44100}, Case{kManual, 0}, Case{kNoSweep, 0}, Case{9, 0}}) {
     Generator g;
     SetUpGenerator(g, c.mode, 20, 20000, 0);
     CollectingSink sink;
@@ -324,8 +324,8 @@ TEST(PrepareSignal, FailingSinkStopsThePlanExport) {
 
 TEST(PrepareSignal, FrequenciesBelowOneHertzGiveNoNanInfOrHang) {
   for (const uint8_t mode : {kFastStepped, kFastSmooth, kSlow, kManual, kNoSweep}) {
-    for (const auto& [f1, f2] : {std::pair{0, 0}, std::pair{-50, 1000}, std::pair{1000, -7},
-                                 std::pair{0, 20000}}) {
+    for (const auto& [f1, f2] :
+         {std::pair{0, 0}, std::pair{-50, 1000}, std::pair{1000, -7}, std::pair{0, 20000}}) {
       for (const uint8_t linear : {uint8_t{0}, uint8_t{1}}) {
         Generator g;
         SetUpGenerator(g, mode, f1, f2, linear);

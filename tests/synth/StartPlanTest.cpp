@@ -97,10 +97,10 @@ TEST(CheckSlowPlan, StepLengthWarningsAndRaisedCount) {
       {180, 5, true, {180, 27, false, false}},  // warnings are shown once per run of starts
       {180, 3600, false, {2769, 1300, false, true}},
       {180, 3600, true, {2769, 1300, false, false}},
-      {2769, 45, false, {2769, 16, true, false}},  // the raised count is kept later
+      {2769, 45, false, {2769, 16, true, false}},       // the raised count is kept later
       {1000, 1300, false, {1000, 1300, false, false}},  // 57330 frames: just fits
       {1000, 1301, false, {1000, 1300, false, true}},   // 1301 ms: raised (1301000 div 1300)
-      {180, 0, false, {180, 27, true, false}},         // duration clamped to 5 s
+      {180, 0, false, {180, 27, true, false}},          // duration clamped to 5 s
       {180, -40, false, {180, 27, true, false}},
       {180, 1000000, false, {2769, 1300, false, true}},  // clamped to 3600 s
       {0, 45, false, {34, 1300, false, true}},           // a count below 1 counts as 1

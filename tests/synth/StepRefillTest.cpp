@@ -47,7 +47,8 @@ class StepRun {
     WaveHeader& h = (count_++ % 2 == 0) ? g.header1 : g.header2;
     const RefillResult r = RefillStepBuffer(g, h, submitter);
     if (r != RefillResult::kNothing) {
-      steps.push_back({r, r == RefillResult::kMarkerGap ? MarkerCaption(g.run.lastIssuedFrequency) : ""});
+      steps.push_back(
+          {r, r == RefillResult::kMarkerGap ? MarkerCaption(g.run.lastIssuedFrequency) : ""});
     }
     return r;
   }
@@ -154,7 +155,8 @@ TEST(StepRefill, PhaseStepUnits) {
     run.g.run.pendingPhaseStep = c.degrees;
     run.Next();
     const uint32_t frames = run.g.header1.bufferLength / 4;
-    EXPECT_EQ(run.g.run.leftPhase, (before + c.units + frames * 24347887u) & kPhaseMask) << c.degrees;
+    EXPECT_EQ(run.g.run.leftPhase, (before + c.units + frames * 24347887u) & kPhaseMask)
+        << c.degrees;
     EXPECT_EQ(run.g.run.pendingPhaseStep, 0);
   }
 }
@@ -176,8 +178,9 @@ TEST(StepRefill, PendingPhaseStepSurvivesAMarkerGap) {
   const uint32_t frames = run.g.header1.bufferLength / 4;
   const uint32_t moved = (left + 17895696u) & kPhaseMask;
   EXPECT_EQ(run.submitter.buffers[5][0], run.g.leftTable[moved >> 15]);
-  EXPECT_EQ(run.g.run.leftPhase,
-            static_cast<uint32_t>((moved + uint64_t{ReferenceIncrement(hz)} * frames) & kPhaseMask));
+  EXPECT_EQ(
+      run.g.run.leftPhase,
+      static_cast<uint32_t>((moved + uint64_t{ReferenceIncrement(hz)} * frames) & kPhaseMask));
 }
 
 TEST(StepRefill, QuarterTurnLeadSurvivesPhaseSteps) {

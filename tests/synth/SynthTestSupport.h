@@ -41,8 +41,8 @@ inline uint32_t ReferenceIncrement(long double hz) {
 
 // Frame n of a tone read from a table: entry ((phase0 + n x inc) mod 2^30) >> 15.
 inline int16_t ReferenceSample(const int16_t* table, uint32_t phase0, uint32_t inc, int64_t n) {
-  const uint64_t phase = (phase0 + static_cast<uint64_t>(inc) * static_cast<uint64_t>(n)) &
-                         0x3FFFFFFFull;
+  const uint64_t phase =
+      (phase0 + static_cast<uint64_t>(inc) * static_cast<uint64_t>(n)) & 0x3FFFFFFFull;
   return table[phase >> 15];
 }
 

@@ -33,8 +33,8 @@ TEST(FillSineTable, PeakPerLevel) {
     int32_t level;
     int16_t peak;
   };
-  for (const Case c : {Case{0, 32767}, Case{6, 16422}, Case{20, 3277}, Case{40, 328},
-                       Case{41, 292}}) {
+  for (const Case c :
+       {Case{0, 32767}, Case{6, 16422}, Case{20, 3277}, Case{40, 328}, Case{41, 292}}) {
     const auto t = SineTable(LevelToGain(c.level));
     EXPECT_EQ(t[8192], c.peak) << c.level;
     EXPECT_EQ(t[24576], -c.peak) << c.level;

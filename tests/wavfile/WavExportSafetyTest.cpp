@@ -144,8 +144,8 @@ TEST(WavExportSafety, FolderWithoutWriteRight) {
     const int status = InChild([&] {
       ::close(pipeFds[0]);
       std::string report;
-      if (root && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
-                   ::setuid(kNobody) != 0)) {
+      if (root &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
         report = std::string("cannot become nobody: ") + std::strerror(errno);
       } else if (::access(dir.path().c_str(), X_OK) != 0) {
         report = "the folder cannot be reached";  // the refusal must come from the write right
@@ -155,11 +155,11 @@ TEST(WavExportSafety, FolderWithoutWriteRight) {
         report = "the target cannot be read";
       } else {
         const wavfile::ExportResult r = Export(target);
-        report = std::to_string(static_cast<int>(r.status)) + "\n" +
-                 std::to_string(r.errorNumber) + "\n" + r.reason + "\n" + r.message;
+        report = std::to_string(static_cast<int>(r.status)) + "\n" + std::to_string(r.errorNumber) +
+                 "\n" + r.reason + "\n" + r.message;
       }
-      const bool sent = ::write(pipeFds[1], report.data(), report.size()) ==
-                        static_cast<ssize_t>(report.size());
+      const bool sent =
+          ::write(pipeFds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
       ::_exit(sent ? 0 : 1);
     });
     ::close(pipeFds[1]);
@@ -188,7 +188,9 @@ TEST(WavExportSafety, FullDiskLeavesTheOldFile) {
   WriteBytes(target, kOldContent);
   const int status = InChild([&] {
     ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {100000, 100000};
+    struct rlimit limit {
+      100000, 100000
+    };
     ::setrlimit(RLIMIT_FSIZE, &limit);
     const wavfile::ExportResult r = Export(target, kFastStepped);
     const bool right = r.status == wavfile::ExportResult::Status::kFailed &&
@@ -303,8 +305,7 @@ TEST(WavExportSafety, SignalRemovesTheTemporaryFile) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << sig;
     EXPECT_EQ(WTERMSIG(status), sig);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.wav"}) << "signal " << sig;
-    EXPECT_EQ(ReadBytes(target),
-              OldBytes());
+    EXPECT_EQ(ReadBytes(target), OldBytes());
   }
 }
 

@@ -98,8 +98,8 @@ TEST_P(WavLayout, FieldsSizesAndSamples) {
 
   const std::vector<unsigned char> b = ReadBytes(path);
   const uint32_t d = c.dataBytes;
-  const std::string software = std::string("Created by Quillmoor's Tessimar - ") +
-                               buildinfo::kWebSite;
+  const std::string software =
+      std::string("Created by Quillmoor's Tessimar - ") + buildinfo::kWebSite;
   const uint32_t s = static_cast<uint32_t>(software.size() + 1);
   const uint32_t p = s & 1;
   ASSERT_EQ(b.size(), 84 + d + s + p);
@@ -222,10 +222,16 @@ TEST(CreationDate, SourceDateEpochOrLocalDate) {
     const char* epoch;
     const char* date;  // nullptr: today's local date
   } cases[] = {
-      {"0", "1970-01-01"},          {"86399", "1970-01-01"},   {"86400", "1970-01-02"},
-      {"1709942400", "2024-03-09"}, {"1709942399", "2024-03-08"},
-      {"4102444800", "2100-01-01"}, {"abc", nullptr},          {"12x", nullptr},
-      {"", nullptr},                {nullptr, nullptr},
+      {"0", "1970-01-01"},
+      {"86399", "1970-01-01"},
+      {"86400", "1970-01-02"},
+      {"1709942400", "2024-03-09"},
+      {"1709942399", "2024-03-08"},
+      {"4102444800", "2100-01-01"},
+      {"abc", nullptr},
+      {"12x", nullptr},
+      {"", nullptr},
+      {nullptr, nullptr},
   };
   for (const auto& c : cases) {
     EpochScope epoch(c.epoch);

@@ -26,7 +26,7 @@ constexpr int kWarmUp = 44100;  // filter settling before the first usable sampl
 constexpr double kTargetRms = 7362.0;
 constexpr int kTargetPeak = 28508;
 constexpr double kTargetMean = 231.0;
-constexpr double kPeakSlack = 60;           // how far the scaled peak may be moved to 28508
+constexpr double kPeakSlack = 60;            // how far the scaled peak may be moved to 28508
 constexpr double kMaxBandRatio = 1.3182567;  // 10^(1.2 / 10): octave bands within 1.2 dB
 constexpr double kMaxJumpPerDiffRms = 1.5;   // loop jump / RMS of sample-to-sample changes
 
@@ -40,8 +40,9 @@ struct SplitMix64 {
     return z ^ (z >> 31);
   }
   // Uniform in [-1, 1), exact in double.
-  double Uniform() { return static_cast<double>(static_cast<int64_t>(Next() >> 11) -
-                                                (int64_t{1} << 52)) * 0x1.0p-52; }
+  double Uniform() {
+    return static_cast<double>(static_cast<int64_t>(Next() >> 11) - (int64_t{1} << 52)) * 0x1.0p-52;
+  }
 };
 
 // White to pink: a parallel bank of one-pole low-passes giving -3 dB per octave from about
@@ -279,9 +280,10 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kFrames && ok; ++i) {
     ok = std::fprintf(f, "%d,%s", block[i], (i % 16 == 15) ? "\n" : "") > 0;
   }
-  ok = ok && std::fprintf(f, "};\n}  // namespace\n\n"
-                             "const int16_t* PinkNoiseBlock() { return kPinkNoise; }\n\n"
-                             "}  // namespace tessimar\n") > 0;
+  ok = ok && std::fprintf(f,
+                          "};\n}  // namespace\n\n"
+                          "const int16_t* PinkNoiseBlock() { return kPinkNoise; }\n\n"
+                          "}  // namespace tessimar\n") > 0;
   if (std::fclose(f) != 0) ok = false;
   if (!ok) {
     std::fprintf(stderr, "MakePinkNoise: writing %s failed\n", argv[1]);
