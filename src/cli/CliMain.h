@@ -1,10 +1,12 @@
 #pragma once
-// The headless command line: `tessimar export FILE [options]` and `tessimar play [options]`.
+// The headless command line: `tessimar export FILE [options]`, `tessimar play [options]`, and
+// the program's own -h/--help and -V/--version.
 
 namespace tessimar::cli {
 
-// True when the arguments ask for the command line (a subcommand, --help or --version) rather
-// than the window.
+// False only when the arguments ask for the window: none at all, or nothing but Qt's own
+// options ("-platform offscreen", "-display :1", "-style=fusion", "-reverse", ...). Anything
+// else is the command line's, including typing mistakes, which it refuses with exit status 2.
 bool WantsCommandLine(int argc, char** argv);
 
 // Runs the command line and returns the process exit status.

@@ -2,13 +2,17 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "buildinfo/BuildInfo.h"
+#include "cli/CloseMatch.h"
 #include "cli/UsageError.h"
+#include "synth/Aliasing.h"
 #include "synth/Captions.h"
+#include "synth/DecimalText.h"
 #include "synth/FrequencyRange.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
@@ -21,6 +25,46 @@ namespace {
 
 // Largest --seconds whose data still fits the 32-bit RIFF sizes (4 GiB less the headers).
 constexpr double kMaxSeconds = 24000.0;
+
+// The text without the spaces and tabs around it.
+std::string TrimBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// The arguments after argv[0], in the reversed order CLI11's parse takes them. "--name=" with
+// nothing after the "=" is given as "--name" and an empty word, so that the option gets its
+// empty value instead of taking the next word; words after a lone "--" stay as they are.
+std::vector<std::string> ArgumentsForParse(int argc, char** argv) {
+  std::vector<std::string> args;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i] != nullptr ? argv[i] : "";
+    if (arg == "--") optionsEnded = true;
+    if (!optionsEnded && arg.size() > 3 && arg.rfind("--", 0) == 0 && arg.back() == '=' &&
+        arg.find('=') == arg.size() - 1) {
+      arg.pop_back();
+      args.push_back(arg);
+      args.emplace_back();
+      continue;
+    }
+    args.push_back(arg);
+  }
+  std::reverse(args.begin(), args.end());
+  return args;
+}
+
+// Every long option's "--name" and short option's "-n", for the "did you mean" of a mistake.
+std::vector<std::string> OptionNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::Option* opt : app.get_options()) {
+    for (const std::string& n : opt->get_lnames()) names.push_back("--" + n);
+    for (const std::string& n : opt->get_snames()) names.push_back("-" + n);
+  }
+  return names;
+}
 
 std::string RangeText(int32_t hz) { return std::to_string(hz); }
 
@@ -102,12 +146,12 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
             "lf 50..1000, custom 200..4000");
   app.add_option_function<std::string>(
          "--f1", [&o](const std::string& v) { o.f1Text = v; },
-         "start frequency text in Hz, read as the F1 field (not an integer: 150)")
-      ->type_name("TEXT");
+         "start frequency in Hz, a whole number 1..2147483647 (default: the range's)")
+      ->type_name("HZ");
   app.add_option_function<std::string>(
          "--f2", [&o](const std::string& v) { o.f2Text = v; },
-         "end frequency text in Hz, read as the F2 field (not an integer: 300)")
-      ->type_name("TEXT");
+         "end frequency in Hz, a whole number 1..2147483647 (default: the range's)")
+      ->type_name("HZ");
   AddChoice(app, "--sweep", o.sweepMode, {{"linear", 0}, {"log", 1}}, "sweep mode (default log)");
   AddChoice(app, "--waveform", o.waveform, {{"sine", 0}, {"square", 1}}, "waveform (default sine)");
   AddChoice(app, "--channels", o.channels,
@@ -159,6 +203,8 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
          "markers and phase steps included)")
       ->check(SecondsUpTo(kMaxSeconds))
       ->type_name("S");
+  app.add_flag("-q,--quiet", o.quiet,
+               "no progress, frequency lines or warnings on standard error (errors still show)");
   app.add_flag("--markers", o.markers, "half-octave markers: a silent step at each new band");
   app.add_option_function<int32_t>(
          "--phase-step",
@@ -181,6 +227,18 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
 }
 
 std::string FinishCommandOptions(CommandOptions& o) {
+  // The window falls back to 150/300 Hz for a text that is not a whole number; typed on a
+  // command line, such a text is a mistake to point at.
+  for (auto [name, text] : {std::pair{"--f1", &o.f1Text}, std::pair{"--f2", &o.f2Text}}) {
+    if (!*text) continue;
+    const std::string trimmed = TrimBlanks(**text);
+    if (ParseDecimalInt32(trimmed).kind == DecimalInt32::Kind::kNotInteger) {
+      return std::string(name) + ": \"" + **text + "\" is not a whole number of Hz (1 to " +
+             std::to_string(std::numeric_limits<int32_t>::max()) + ")";
+    }
+    *text = trimmed;
+  }
+
   const std::optional<uint8_t> code = SpeedModeFromName(o.speedText);
   if (!code) return "--speed: unknown sweep speed \"" + o.speedText + "\"";
   o.speedMode = *code;
@@ -211,22 +269,38 @@ std::string FinishCommandOptions(CommandOptions& o) {
 std::optional<int> ParseSubcommand(const char* command, const char* description, int argc,
                                    char** argv, CommandOptions& options, std::string* file) {
   CLI::App app{description, command};
-  app.set_version_flag("--version",
-                       std::string(buildinfo::kProductName) + " " + buildinfo::kFileVersion);
+  app.set_help_flag("-h,--help", "show this help and exit");
+  app.set_version_flag("-V,--version",
+                       std::string(buildinfo::kProductName) + " " + buildinfo::kFileVersion,
+                       "show the version and exit");
+  // A positional is named once in the help ("FILE"), with no type or REQUIRED after it.
+  app.get_formatter()->label("REQUIRED", "");
   if (file != nullptr) {
     app.add_option("FILE", *file, "the .wav file to write (replaced only once complete)")
         ->required()
-        ->type_name("FILE");
+        ->type_name("");
   }
   AddCommandOptions(app, options);
+  std::vector<std::string> args = ArgumentsForParse(argc, argv);
   try {
-    app.parse(argc, argv);
+    app.parse(args);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
+  } catch (const CLI::ExtrasError& e) {
+    // The first word not taken: an unknown option (with the nearest known one), or a word too
+    // many.
+    const std::vector<std::string> extras = app.remaining();
+    if (!extras.empty() && extras.front().size() > 1 && extras.front()[0] == '-') {
+      const std::string& typed = extras.front();
+      const std::string name = typed.substr(0, typed.find('='));
+      return UsageError(command,
+                        "unknown option \"" + name + "\"" + DidYouMean(name, OptionNames(app)));
+    }
+    return UsageError(command, e.what());
   } catch (const CLI::ParseError& e) {
     return UsageError(command, e.what());
   }
@@ -314,6 +388,28 @@ StartCheck StartOnePass(const CommandOptions& o, Generator& g, std::string& usag
   ApplyStartPlan(g, check);
   ApplyStartState(g, start.markers, start.channelItem);
   return check;
+}
+
+std::vector<std::string> AliasWarnings(const CommandOptions& o) {
+  std::vector<std::string> lines;
+  const SpeedTraits* speed = FindSpeed(o.speedMode);
+  if (speed == nullptr) return lines;
+  const output::OfflineSettings start = StartSettings(o);
+  const struct {
+    const char* option;
+    bool used;
+    const std::string& text;
+  } frequencies[] = {{"--f1", speed->usesF1, start.f1Text}, {"--f2", speed->usesF2, start.f2Text}};
+  for (const auto& f : frequencies) {
+    const DecimalInt32 hz = ParseDecimalInt32(f.text);
+    if (!f.used || hz.kind != DecimalInt32::Kind::kInteger || hz.value <= kHalfSampleRate) {
+      continue;
+    }
+    lines.push_back(std::string(f.option) + " " + std::to_string(hz.value) + " Hz is above " +
+                    FrequencyCaption(kHalfSampleRate) + " (half the sample rate) and is heard as " +
+                    FrequencyCaption(HeardFrequency(hz.value)));
+  }
+  return lines;
 }
 
 std::string FormatWarning(std::string_view caption, std::string_view body) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/OfflineRun.h"
 #include "synth/SettingsDefaults.h"
@@ -52,6 +53,7 @@ struct CommandOptions {
   bool phaseStepping = false;                // on when --phase-step or --phase-period is given
   int32_t phaseStep = defaults::kPhaseStep;  // --phase-step, degrees 0..180
   int32_t phasePeriod = defaults::kPhaseStepPeriod;  // --phase-period, seconds 5..300
+  bool quiet = false;  // -q/--quiet: no progress, frequency lines or warnings (errors still show)
 };
 
 // Adds the shared options to app (a subcommand), storing into options. Range checks that CLI11
@@ -59,9 +61,10 @@ struct CommandOptions {
 // naming the option.
 void AddCommandOptions(CLI::App& app, CommandOptions& options);
 
-// The checks that need several options at once, after a successful parse: the speed text's
-// code, the level lock outside "Independent", --steps against the duration, --duration
-// clamping. Returns an empty string when fine, else a one-line usage message naming the option.
+// The checks that need several options at once, after a successful parse: --f1/--f2 whole
+// numbers (blanks around them dropped), the speed text's code, the level lock outside
+// "Independent", --steps against the duration, --duration clamping. Returns an empty string when
+// fine, else a one-line usage message naming the option.
 std::string FinishCommandOptions(CommandOptions& options);
 
 // Parses a whole option line (shell quoting; no program or subcommand name) with the shared
@@ -70,10 +73,11 @@ std::string FinishCommandOptions(CommandOptions& options);
 std::string ParseCommandLine(const std::string& line, CommandOptions& options);
 
 // Parses a subcommand's arguments (argv[0] is the subcommand's name) with the shared options,
-// --help, --version and, when file is not nullptr, the required FILE argument, then finishes them.
-// Returns nullopt when the run is to go on; otherwise the exit status to return: 0 after --help
-// or --version (their text printed on standard output), kExitUsage after a usage error (its one
-// line printed on standard error). command names the subcommand in messages ("tessimar export").
+// -h/--help, -V/--version and, when file is not nullptr, the required FILE argument, then finishes
+// them. Returns nullopt when the run is to go on; otherwise the exit status to return: 0 after
+// --help or --version (their text printed on standard output), kExitUsage after a usage error (its
+// one line printed on standard error). command names the subcommand in messages ("tessimar
+// export").
 std::optional<int> ParseSubcommand(const char* command, const char* description, int argc,
                                    char** argv, CommandOptions& options, std::string* file);
 
@@ -97,6 +101,12 @@ std::string StartProblemUsage(std::string_view problem, const output::OfflineSet
 // refused, f1, f2, the plan, markersEnabled and the start phases applied to g. A refusal's
 // usage message goes to usage (else it is cleared); check.warnings are to be shown.
 StartCheck StartOnePass(const CommandOptions& options, Generator& g, std::string& usage);
+
+// The frequencies the start will sound that lie above half the sample rate, each as one line
+// for standard error: the option, its value and the frequency heard instead ("--f1 25000 Hz is
+// above 22050 Hz (half the sample rate) and is heard as 19100 Hz"). Only the frequencies the
+// speed uses are looked at; texts that are not integers give nothing.
+std::vector<std::string> AliasWarnings(const CommandOptions& options);
 
 // One line per warning for standard error: caption, ": ", then the text with each '\r' shown
 // as a line break ("\n" followed by two blanks).

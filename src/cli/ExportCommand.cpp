@@ -27,7 +27,7 @@ constexpr const char kCommand[] = "tessimar export";
 // A percentage on standard error, redrawn at most five times a second, for a terminal only.
 class TerminalProgress final : public wavfile::ExportProgress {
  public:
-  TerminalProgress() : shown_(::isatty(STDERR_FILENO) == 1) {}
+  explicit TerminalProgress(bool quiet) : shown_(!quiet && ::isatty(STDERR_FILENO) == 1) {}
   ~TerminalProgress() override {
     if (drawn_) std::fputs("\r\033[K", stderr);
   }
@@ -78,13 +78,17 @@ int RunExport(int argc, char** argv) {
   ManualBars bars;
   SetUpGenerator(options, g, bars);
   const output::OfflineSettings start = StartSettings(options);
-  auto printWarnings = [](const std::vector<StartWarning>& warnings) {
+  auto printWarnings = [&options](const std::vector<StartWarning>& warnings) {
+    if (options.quiet) return;
     for (const StartWarning& w : warnings) {
       std::fprintf(stderr, "%s: warning: %s\n", kCommand, FormatWarning(w.caption, w.text).c_str());
     }
+    for (const std::string& line : AliasWarnings(options)) {
+      std::fprintf(stderr, "%s: warning: %s\n", kCommand, line.c_str());
+    }
   };
 
-  TerminalProgress progress;
+  TerminalProgress progress(options.quiet);
   wavfile::ExportResult result;
   if (!options.seconds) {
     // One pass as Save As writes it, after the checks a start makes.

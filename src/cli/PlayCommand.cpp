@@ -120,26 +120,40 @@ class PlayOwner final : public output::OutputOwner {
     shownFrequency_.clear();
   }
   void SettingsLocked() override {}
+  // One plain line per step as it starts to sound ("1000 Hz"), and "marker: 2052 Hz" for a
+  // marker gap; the gap stands for its step, so that step's own line is not repeated after it.
   void NowPlaying(std::string_view text, bool visible) override {
     if (!visible || text == shownFrequency_) return;
     shownFrequency_ = text;
-    std::fprintf(stderr, "%s\n", ForTerminal(text).c_str());
+    if (!options_.quiet) std::fprintf(stderr, "%s\n", ForTerminal(text).c_str());
   }
   void MarkerPassed(std::string_view text) override {
     if (text == kMarkerIdleCaption) return;
-    std::fprintf(stderr, "%s\n", ForTerminal(text).c_str());
+    // The window's two-line label is "Last at:", a line break, then the frequency.
+    const std::size_t lineBreak = text.find_first_of("\r\n");
+    const std::string_view hz =
+        lineBreak == std::string_view::npos ? text : text.substr(lineBreak + 1);
+    shownFrequency_ = hz;
+    if (!options_.quiet) std::fprintf(stderr, "marker: %s\n", std::string(hz).c_str());
   }
   void PlanWarning(std::string_view caption, std::string_view text) override {
+    if (options_.quiet) return;
     std::fprintf(stderr, "%s: warning: %s\n", kCommand, FormatWarning(caption, text).c_str());
   }
   void StartRefused(std::string_view text) override { refused = text; }
   void OpenFailed(std::string_view text) override { openError = text; }
   void RunFailed(std::string_view text) override { failure = text; }
+  // "Slow - loop" waits a second between sweeps. --seconds counts from the start with these
+  // pauses included, as the export's rendering writes them: a pause that would run past the
+  // limit is cut short, and the run ends with it.
   void ArmRestart(bool armed) override {
     if (!armed) {
       loopAt.reset();
     } else if (!loopAt) {
-      loopAt = Clock::now() + std::chrono::milliseconds(1000);
+      int64_t pause = kSampleRate;
+      if (limit >= 0) pause = std::clamp<int64_t>(limit - playedBefore, 0, kSampleRate);
+      playedBefore += pause;
+      loopAt = Clock::now() + std::chrono::microseconds(pause * 1000000 / kSampleRate);
     }
   }
   void WaitForDevice(int32_t maxMillis) override {
@@ -151,7 +165,8 @@ class PlayOwner final : public output::OutputOwner {
   // What the main loop looks at after each dispatch.
   bool closed = false;
   bool limitReached = false;
-  int64_t playedBefore = 0;  // frames played by earlier opens ("Slow - loop")
+  int64_t limit = -1;        // --seconds in frames, -1 without it
+  int64_t playedBefore = 0;  // frames of earlier opens and the pauses after them ("Slow - loop")
   std::optional<std::string> refused;
   std::optional<std::string> openError;
   std::optional<std::string> failure;
@@ -222,6 +237,7 @@ int Play(const CommandOptions& options) {
   owner.SetRun(&run);
   // Frames to play in all, -1 without --seconds.
   const int64_t limit = options.seconds ? std::llround(*options.seconds * kSampleRate) : -1;
+  owner.limit = limit;
   auto start = [&] {
     run.SetPlayLimit(limit >= 0 ? std::max<int64_t>(0, limit - owner.playedBefore) : -1);
     owner.closed = false;
@@ -233,6 +249,11 @@ int Play(const CommandOptions& options) {
   if (owner.openError) {
     std::fprintf(stderr, "%s: %s\n", kCommand, ForTerminal(*owner.openError).c_str());
     return 1;
+  }
+  if (!options.quiet) {
+    for (const std::string& line : AliasWarnings(options)) {
+      std::fprintf(stderr, "%s: warning: %s\n", kCommand, line.c_str());
+    }
   }
 
   int status = 0;

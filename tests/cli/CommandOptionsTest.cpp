@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "synth/Generator.h"
 #include "synth/Level.h"
@@ -122,11 +123,9 @@ TEST(CommandOptions, RangesSetFrequenciesAndFieldTexts) {
       {"--range custom", 200, 4000},
       {"--range lf --f1 440", 440, 1000},
       {"--range wide --f2 880", 20, 880},
-      // Start's reading of the texts: leading blanks, signs, and the fallbacks.
+      // Start's reading of the texts: blanks around the number and signs.
       {"--f1 ' 440' --f2 '+900'", 440, 900},
-      {"--f1 abc --f2 ' '", 150, 300},
-      {"--f1 '440 '", 150, 3000},
-      {"--f1 4.5", 150, 3000},
+      {"--f1 '440 ' --f2 '\t 900\t '", 440, 900},
   };
   for (const auto& c : cases) {
     Started s;
@@ -135,6 +134,50 @@ TEST(CommandOptions, RangesSetFrequenciesAndFieldTexts) {
     ASSERT_EQ(s.usage, "") << c.args;
     EXPECT_EQ(s.g.selection.f1, c.f1) << c.args;
     EXPECT_EQ(s.g.selection.f2, c.f2) << c.args;
+  }
+}
+
+// The window falls back to 150/300 Hz for such texts; the command line refuses them, naming
+// the option, the text and the accepted range.
+TEST(CommandOptions, FrequenciesThatAreNotWholeNumbersAreRefused) {
+  const struct {
+    const char* args;
+    const char* usage;
+  } cases[] = {
+      {"--f1 abc", "--f1: \"abc\" is not a whole number of Hz (1 to 2147483647)"},
+      {"--f1 1000.5", "--f1: \"1000.5\" is not a whole number of Hz (1 to 2147483647)"},
+      {"--f1 1k", "--f1: \"1k\" is not a whole number of Hz (1 to 2147483647)"},
+      {"--f2 ' '", "--f2: \" \" is not a whole number of Hz (1 to 2147483647)"},
+      {"--f2 '4 4'", "--f2: \"4 4\" is not a whole number of Hz (1 to 2147483647)"},
+      {"--f1 440 --f2 -", "--f2: \"-\" is not a whole number of Hz (1 to 2147483647)"},
+  };
+  for (const auto& c : cases) {
+    CommandOptions o;
+    EXPECT_EQ(Parse(c.args, o), c.usage) << c.args;
+  }
+}
+
+// Only the frequencies the speed sounds, and only above 22050 Hz.
+TEST(CommandOptions, AliasWarningsNameTheFrequencyHeard) {
+  const struct {
+    const char* args;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"--speed no-sweep --f1 25000",
+       {"--f1 25000 Hz is above 22050 Hz (half the sample rate) and is heard as 19100 Hz"}},
+      {"--speed no-sweep --f1 40000 --f2 30000",
+       {"--f1 40000 Hz is above 22050 Hz (half the sample rate) and is heard as 4100 Hz"}},
+      {"--speed slow --f1 100 --f2 30000",
+       {"--f2 30000 Hz is above 22050 Hz (half the sample rate) and is heard as 14100 Hz"}},
+      {"--range wide --f1 22050 --f2 22051",
+       {"--f2 22051 Hz is above 22050 Hz (half the sample rate) and is heard as 22049 Hz"}},
+      {"--range wide", {}},
+      {"--speed white --f1 30000 --f2 30000", {}},
+  };
+  for (const auto& c : cases) {
+    CommandOptions o;
+    ASSERT_EQ(Parse(c.args, o), "") << c.args;
+    EXPECT_EQ(AliasWarnings(o), c.lines) << c.args;
   }
 }
 
