@@ -1,53 +1,11 @@
-// Program entry: the command line when a subcommand is given, otherwise the window.
+// Program entry: the command line when the arguments are not only Qt's own, otherwise the
+// window, loaded from its module only then (so that the command line starts without Qt).
 #include <cstdio>
 
 #include "cli/CliMain.h"
 
 #ifdef TESSIMAR_WITH_WINDOW
-#include <QApplication>
-
-#include <chrono>
-#include <memory>
-#include <string>
-
-#include "app/AppTitle.h"
-#include "app/DisplayCheck.h"
-#include "app/FormMain.h"
-#include "dialogs/AboutBoxForm.h"
-#include "dialogs/FormSetPhaseStep.h"
-#include "synth/Noise.h"
-
-namespace {
-
-int RunWindow(int argc, char** argv) {
-  // Qt aborts when its platform finds no display; say so in one line instead.
-  const std::string noDisplay = tessimar::app::NoDisplayReason(argc, argv);
-  if (!noDisplay.empty()) {
-    std::fprintf(stderr, "%s\n", noDisplay.c_str());
-    return 1;
-  }
-  QApplication application(argc, argv);
-  tessimar::app::SetApplicationTitle(QStringLiteral("Quillmoor's Tessimar"));
-
-  auto formMain = std::make_unique<tessimar::app::FormMain>();
-  // Both dialogs are children of the main window: centred on it, and destroyed with it after
-  // the window has saved its settings (their persisted controls store themselves then).
-  auto* aboutBoxForm = new tessimar::TAboutBoxForm(formMain.get());
-  aboutBoxForm->hide();
-  formMain->SetAboutBox(aboutBoxForm);
-  tessimar::SeedProgramNoise(
-      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-  auto* formSetPhaseStep = new tessimar::TFormSetPhaseStep(formMain.get());
-  formSetPhaseStep->hide();
-  formMain->SetPhaseStepDialog(formSetPhaseStep);
-
-  formMain->show();  // runs the window's first-showing steps
-  const int status = QApplication::exec();
-  formMain.reset();
-  return status;
-}
-
-}  // namespace
+#include "app/WindowModule.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -55,7 +13,8 @@ int main(int argc, char** argv) {
     return tessimar::cli::Main(argc, argv);
   }
 #ifdef TESSIMAR_WITH_WINDOW
-  return RunWindow(argc, argv);
+  return tessimar::app::RunWindowModule(argc, argv, TESSIMAR_WINDOW_MODULE,
+                                        TESSIMAR_WINDOW_MODULE_DIR);
 #else
   std::fprintf(stderr,
                "tessimar: this build has no window; use `tessimar export` or "

@@ -135,10 +135,12 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
   std::string shortForms;
   for (const SpeedTraits& speed : kSpeedModes) {
     items += (items.empty() ? "\"" : ", \"") + std::string(speed.item) + "\"";
-    shortForms += (shortForms.empty() ? "" : ", ") + std::string(speed.shortForm);
+    shortForms += (shortForms.empty() ? "" : "|") + std::string(speed.shortForm);
   }
-  const std::string speedHelp = "sweep speed: an item text (" + items + ") or " + shortForms;
-  app.add_option("--speed", o.speedText, speedHelp)->type_name("TEXT")->capture_default_str();
+  const std::string speedHelp =
+      "sweep speed (default fast-smooth): one of the words, or the window's item text (" + items +
+      ")";
+  app.add_option("--speed", o.speedText, speedHelp)->type_name(shortForms);
 
   AddChoice(app, "--range", o.rangeIndex,
             {{"wide", 0}, {"hf", 1}, {"speech", 2}, {"lf", 3}, {"custom", 4}},
@@ -161,13 +163,13 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
          "--left-level", [&o](const int32_t& v) { o.leftLevelOption = v; },
          "left level in dB below full scale, 0..41 (default 20); outside independent it sets "
          "both channels")
-      ->check(CLI::Range(0, defaults::kLevelSteps))
+      ->check(CLI::Range(0, defaults::kLevelSteps).description(""))
       ->type_name("DB");
   app.add_option_function<int32_t>(
          "--right-level", [&o](const int32_t& v) { o.rightLevelOption = v; },
          "right level in dB below full scale, 0..41 (default 20); outside independent it sets "
          "both channels")
-      ->check(CLI::Range(0, defaults::kLevelSteps))
+      ->check(CLI::Range(0, defaults::kLevelSteps).description(""))
       ->type_name("DB");
   app.add_flag_function(
       "--left-off", [&o](std::int64_t) { o.leftOn = false; },
@@ -199,8 +201,9 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
       ->type_name("N");
   app.add_option_function<double>(
          "--seconds", [&o](const double& v) { o.seconds = v; },
-         "render S seconds of what playing puts out (looped block repeated, steps streamed, "
-         "markers and phase steps included)")
+         "S seconds from the start, the pauses of slow-loop included: play stops after them; "
+         "export writes what playing puts out in them (looped block repeated, steps streamed, "
+         "markers and phase steps included) instead of one pass")
       ->check(SecondsUpTo(kMaxSeconds))
       ->type_name("S");
   app.add_flag("-q,--quiet", o.quiet,
@@ -213,7 +216,7 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
            o.phaseStepping = true;
          },
          "phase stepping on: both channels jump by DEG degrees, 0..180 (default 6)")
-      ->check(CLI::Range(defaults::kMinPhaseStep, defaults::kMaxPhaseStep))
+      ->check(CLI::Range(defaults::kMinPhaseStep, defaults::kMaxPhaseStep).description(""))
       ->type_name("DEG");
   app.add_option_function<int32_t>(
          "--phase-period",
@@ -222,7 +225,8 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
            o.phaseStepping = true;
          },
          "phase stepping on: a step every S seconds of played audio, 5..300 (default 30)")
-      ->check(CLI::Range(defaults::kMinPhaseStepPeriod, defaults::kMaxPhaseStepPeriod))
+      ->check(
+          CLI::Range(defaults::kMinPhaseStepPeriod, defaults::kMaxPhaseStepPeriod).description(""))
       ->type_name("S");
 }
 

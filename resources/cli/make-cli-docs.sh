@@ -1,0 +1,198 @@
+#!/bin/bash
+# Writes the manual page or the bash completion of `tessimar` from the program's own help, so
+# both list exactly the commands, options and choices the program takes.
+# Usage: make-cli-docs.sh man|bash TESSIMAR OUT
+set -eu
+S=$'\x1f'  # field separator of the records (tabs would merge empty fields)
+mode=$1
+TESSIMAR=$2
+out=$3
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/tessimar-docs-XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+
+"$TESSIMAR" --help >"$tmp/top"
+version=$("$TESSIMAR" --version)
+# The commands, from the "Subcommands:" list: name, then its summary.
+awk '/^Subcommands:/ { on = 1; next } on && /^  [^ ]/ {
+  name = $1; sub(/^  [^ ]+ +/, ""); print name "\037" $0 } on && /^$/ { on = 0 }' \
+  "$tmp/top" >"$tmp/commands"
+
+# One record per option of each command: command, names ("-q,--quiet"), value ("" for a flag,
+# "a|b|c" for a choice), help. CLI11 writes each entry as two blanks, the names and the value
+# word, padding to column 30 and the help, which goes on the next line when the names are long.
+records() {
+  local command=$1
+  "$TESSIMAR" "$command" --help | awk -v c="$command" '
+    function flush() { if (names != "") print c "\037" names "\037" value "\037" help; names = "" }
+    /^(Options|Positionals):/ { section = $1; next }
+    section != "" && /^  [^ ]/ {
+      flush()
+      head = $0; help = ""
+      if (length($0) > 30 && substr($0, 29, 2) == "  ") { head = substr($0, 1, 28); help = substr($0, 31) }
+      sub(/^ +/, "", head); sub(/ +$/, "", head)
+      names = head; value = ""
+      if (index(head, " ") > 0) { names = substr(head, 1, index(head, " ") - 1); value = substr(head, index(head, " ") + 1) }
+      if (section == "Positionals:") { value = "@positional" }
+      next
+    }
+    section != "" && /^                              [^ ]/ { sub(/^ +/, ""); help = help (help == "" ? "" : " ") $0; next }
+    /^$/ { flush() }
+    END { flush() }'
+}
+: >"$tmp/options"
+while IFS=$S read -r name summary; do
+  records "$name" >>"$tmp/options"
+  "$TESSIMAR" "$name" --help | head -1 >"$tmp/about-$name"
+done <"$tmp/commands"
+commands=$(cut -d"$S" -f1 "$tmp/commands" | tr '\n' ' ')
+ncommands=$(wc -l <"$tmp/commands")
+
+# roff text: backslashes doubled, dashes as minus signs, a leading dot or quote made harmless.
+roff() { sed -e 's/\\/\\e/g' -e 's/-/\\-/g' -e "s/^[.']/\\\\\&&/"; }
+
+man_page() {
+  echo ".TH TESSIMAR 1 \"\" \"$version\" \"User Commands\""
+  echo ".SH NAME"
+  echo "tessimar \\- audio test-signal generator: sweeps, tones, noise and impulses, played or written to a WAV file"
+  echo ".SH SYNOPSIS"
+  echo ".B tessimar"
+  echo ".RI [ qt-options ]"
+  while IFS=$S read -r name summary; do
+    echo ".br"
+    echo ".B tessimar $name"
+    if grep -q "^$name${S}[^${S}]*${S}@positional" "$tmp/options"; then
+      grep "^$name${S}[^${S}]*${S}@positional" "$tmp/options" | cut -d"$S" -f2 | sed 's/^/.I /'
+    fi
+    echo ".RI [ options ]"
+  done <"$tmp/commands"
+  echo ".br"
+  echo ".B tessimar"
+  echo ".BR \\-V \" | \" \\-h"
+  echo ".SH DESCRIPTION"
+  head -1 "$tmp/top" | roff
+  echo ".PP"
+  echo "Any other first word must be a command, \\fB\\-h\\fR or \\fB\\-V\\fR: a mistyped one is refused"
+  echo "with exit status 2, naming the word meant when one is close."
+  echo ".SH COMMANDS"
+  while IFS=$S read -r name summary; do
+    echo ".SS \"tessimar $name\""
+    roff <"$tmp/about-$name"
+    grep "^$name${S}[^${S}]*${S}@positional" "$tmp/options" | while IFS=$S read -r c names value help; do
+      echo ".TP"
+      echo ".I $names"
+      echo "$help" | roff
+    done
+    # Options only this command takes.
+    grep "^$name${S}" "$tmp/options" | grep -v "${S}@positional${S}" | while IFS=$S read -r c names value help; do
+      [ "$(grep -c "${S}$names${S}" "$tmp/options")" -lt "$ncommands" ] || continue
+      entry "$names" "$value" "$help"
+    done
+  done <"$tmp/commands"
+  echo ".SH OPTIONS"
+  echo "Every command takes these options."
+  first=$(head -1 "$tmp/commands" | cut -d"$S" -f1)
+  grep "^$first${S}" "$tmp/options" | grep -v "${S}@positional${S}" | while IFS=$S read -r c names value help; do
+    [ "$(grep -c "${S}$names${S}" "$tmp/options")" -eq "$ncommands" ] || continue
+    entry "$names" "$value" "$help"
+  done
+  cat <<'TEXT'
+.SH EXIT STATUS
+.TP
+.B 0
+done: the file written, the run ended as asked, or the help or version shown
+.TP
+.B 1
+the file could not be written, the sound device could not be opened or failed, or there is no
+display for the window (the reason is printed on standard error)
+.TP
+.B 2
+bad usage: one line on standard error naming the option or word and, when one is close, the
+word meant
+.TP
+.B 130, 143
+.B play
+stopped by Ctrl\-C (SIGINT) or SIGTERM
+.SH EXAMPLES
+.nf
+tessimar export sweep.wav
+tessimar export slow.wav \-\-speed slow \-\-range wide \-\-duration 120
+tessimar export noise.wav \-\-speed white \-\-seed 7 \-\-left\-level 10
+tessimar export loop.wav \-\-speed slow\-loop \-\-duration 20 \-\-markers \-\-seconds 60
+tessimar play \-\-speed no\-sweep \-\-f1 1000 \-\-left\-level 0 \-\-seconds 10
+tessimar play \-\-speed manual \-\-range lf \-\-sweep linear
+.fi
+.SH FILES
+.TP
+.I ~/.config/Quillmoor/Tessimar.conf
+the window's settings; the command line never reads or writes them
+.SH SEE ALSO
+.BR sox (1),
+.BR aplay (1)
+TEXT
+}
+
+entry() {
+  local names=$1 value=$2 help=$3
+  echo ".TP"
+  local shown
+  shown=$(echo "$names" | sed -e 's/-/\\-/g' -e 's/,/, /g')
+  if [ -n "$value" ]; then
+    echo ".BI \"$shown\" \" $(echo "$value" | sed 's/-/\\-/g')\""
+  else
+    echo ".B \"$shown\""
+  fi
+  echo "$help" | roff
+}
+
+bash_completion() {
+  cat <<TEXT
+# bash completion for tessimar, made from its own help ($version).
+_tessimar() {
+  local cur=\${COMP_WORDS[COMP_CWORD]} prev=\${COMP_WORDS[COMP_CWORD-1]}
+  if ((COMP_CWORD == 1)); then
+    COMPREPLY=(\$(compgen -W "$commands-h --help -V --version" -- "\$cur"))
+    return
+  fi
+  local options="" file=""
+  case "\${COMP_WORDS[1]} \$prev" in
+TEXT
+  # A choice completes its words; any other value completes nothing.
+  while IFS=$S read -r c names value help; do
+    [ -n "$value" ] && [ "$value" != "@positional" ] || continue
+    local pattern
+    pattern=$(echo "$names" | tr ',' '\n' | sed "s/^/\"$c /; s/\$/\"/" | paste -sd'|')
+    if [[ "$value" == *"|"* ]]; then
+      echo "    $pattern) COMPREPLY=(\$(compgen -W \"${value//|/ }\" -- \"\$cur\")); return ;;"
+    else
+      echo "    $pattern) COMPREPLY=(); return ;;"
+    fi
+  done <"$tmp/options"
+  echo "  esac"
+  echo "  case \${COMP_WORDS[1]} in"
+  while IFS=$S read -r name summary; do
+    local words
+    words=$(grep "^$name${S}" "$tmp/options" | grep -v "${S}@positional${S}" | cut -d"$S" -f2 | tr ',' ' ' | tr '\n' ' ')
+    local positional=""
+    grep -q "^$name${S}[^${S}]*${S}@positional" "$tmp/options" && positional=" file=1"
+    echo "    $name) options=\"${words% }\";$positional ;;"
+  done <"$tmp/commands"
+  cat <<'TEXT'
+    *) return ;;
+  esac
+  if [[ $cur == -* || -z $file ]]; then
+    COMPREPLY=($(compgen -W "$options" -- "$cur"))
+  else
+    compopt -o filenames 2>/dev/null
+    COMPREPLY=($(compgen -f -- "$cur"))
+  fi
+}
+complete -F _tessimar tessimar
+TEXT
+}
+
+case "$mode" in
+  man) man_page >"$tmp/out" ;;
+  bash) bash_completion >"$tmp/out" ;;
+  *) echo "unknown mode $mode" >&2; exit 2 ;;
+esac
+mv "$tmp/out" "$out"
