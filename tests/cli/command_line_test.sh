@@ -1,0 +1,215 @@
+#!/bin/bash
+# The real `tessimar` program as a command-line user meets it: which words open the window and
+# which are refused (with the word meant), empty and non-integer frequency values, the warning
+# for frequencies above half the sample rate, -V and -q, and `play`'s lines and --seconds into
+# the ALSA file device (byte-exact, unpaced).
+# Usage: command_line_test.sh TESSIMAR GROUP   (GROUP: words | frequencies | conventions | play)
+set -u
+TESSIMAR=$(realpath "$1")
+GROUP=$2
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/tessimar-cmdline-XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+export SOURCE_DATE_EPOCH=1709942400
+export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config  # a window opened here stores nothing of the user's
+mkdir -p "$HOME"
+failures=0
+RUN_ENV=(env)  # how usage runs the program
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# usage STATUS PATTERN -- ARGS: tessimar ARGS exits with STATUS, prints nothing on standard
+# output and exactly one line on standard error that matches the extended regular expression.
+usage() {
+  local status=$1 pattern=$2
+  shift 3
+  (cd "$WORK" && "${RUN_ENV[@]}" "$TESSIMAR" "$@") >"$WORK/out" 2>"$WORK/err"
+  local got=$?
+  [ "$got" = "$status" ] || fail "[$*]: status $got, want $status ($(cat "$WORK/err"))"
+  [ "$(wc -l <"$WORK/err")" = 1 ] || fail "[$*]: not one line on stderr: $(cat "$WORK/err")"
+  grep -Eq -- "$pattern" "$WORK/err" || fail "[$*]: '$(cat "$WORK/err")' lacks /$pattern/"
+  [ -s "$WORK/out" ] && fail "[$*]: wrote to stdout: $(cat "$WORK/out")"
+}
+
+run_words() {
+  # Mistyped words are the command line's, with or without a display, and name the word meant.
+  for display in with without; do
+    RUN_ENV=(env QT_QPA_PLATFORM=offscreen)
+    [ $display = without ] && RUN_ENV=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+    usage 2 '^tessimar: unknown command "exprot" \(did you mean "export"\?\)' -- exprot x.wav
+    usage 2 '^tessimar: unknown option "--verison" \(did you mean "--version"\?\)' -- --verison
+    usage 2 '^tessimar: unknown command "paly" \(did you mean "play"\?\)' -- paly
+    usage 2 '^tessimar: unknown command "frobnicate" \(try --help\)$' -- frobnicate
+    usage 2 '^tessimar: unknown option "-x"' -- -x
+    usage 2 '^tessimar: unknown option "-platform"' -- -platform  # Qt's option without its value
+    usage 2 '^tessimar: unknown command "x.wav"' -- x.wav --speed slow
+  done
+  RUN_ENV=(env)
+  [ -e "$WORK/x.wav" ] && fail "a refused command wrote x.wav"
+  usage 2 '^tessimar play: unknown option "--sped" \(did you mean "--speed"\?\)' -- play --sped slow
+  usage 2 '^tessimar export: unknown option "--chanels" \(did you mean "--channels"\?\)' -- \
+    export x.wav --chanels=90
+  usage 2 '^tessimar export: unknown option "--zzzzzz" \(try --help\)$' -- export x.wav --zzzzzz
+  # Qt's own options alone open the window (which stays up until it is stopped).
+  local status=0
+  QT_QPA_PLATFORM=offscreen timeout 2 "$TESSIMAR" -platform offscreen -style=fusion -reverse \
+    >"$WORK/out" 2>&1 || status=$?
+  [ "$status" = 124 ] || fail "Qt's options: status $status, not the window: $(cat "$WORK/out")"
+  # The command line does not load Qt; the window does.
+  LD_DEBUG=files "$TESSIMAR" --version 2>"$WORK/ld" >/dev/null
+  grep -q 'libQt6' "$WORK/ld" && fail "--version loaded Qt"
+  LD_DEBUG=files "$TESSIMAR" export "$WORK/q.wav" 2>"$WORK/ld" >/dev/null
+  grep -q 'libQt6' "$WORK/ld" && fail "export loaded Qt"
+  grep -q 'tessimar-window' "$WORK/ld" && fail "export loaded the window module"
+  QT_QPA_PLATFORM=offscreen LD_DEBUG=files timeout 2 "$TESSIMAR" >/dev/null 2>"$WORK/ld"
+  grep -q 'libQt6Widgets' "$WORK/ld" || fail "the window did not load Qt Widgets"
+}
+
+# The file of `tessimar export` with the given options, as its sha256.
+digest() {
+  rm -f "$WORK/d.wav"
+  "$TESSIMAR" export "$WORK/d.wav" "$@" 2>"$WORK/err" || { fail "[$*]: $(cat "$WORK/err")"; return; }
+  sha256sum <"$WORK/d.wav" | cut -c1-64
+}
+
+run_frequencies() {
+  # An empty value after "=" is the option's value; it never takes the next word.
+  usage 2 '^tessimar export: --f1: "abc" is not a whole number of Hz \(1 to 2147483647\)' -- \
+    export x.wav --speed slow --range custom --f1=abc --f2= --sweep linear
+  usage 2 '^tessimar export: --f2: "" is not a whole number of Hz' -- \
+    export x.wav --speed slow --range custom --f1=440 --f2= --sweep linear
+  usage 2 '^tessimar export: --f1: "" is not a whole number of Hz' -- export x.wav --f1= --f2=440
+  usage 2 '^tessimar export: --f1: "" is not a whole number of Hz' -- export x.wav --f1 "" --f2 440
+  local spaced joined plain
+  plain=$(digest --range custom --f1 440 --f2 880 --speed fast-stepped)
+  joined=$(digest --range custom --f1=440 "--f2=  880" --speed fast-stepped)
+  spaced=$(digest --range custom --f1 " 440 " --f2 "  880" --speed fast-stepped)
+  [ "$plain" = "$joined" ] || fail "--f2=\"  880\" differs from --f2 880"
+  [ "$plain" = "$spaced" ] || fail "--f1 \" 440 \" differs from --f1 440"
+  [ "$(digest --range custom --f1 440 --f2 881 --speed fast-stepped)" = "$plain" ] &&
+    fail "the digests do not see F2"
+  # Not whole numbers: refused with the option, the text and the range, whatever the speed.
+  while read -r option text speed; do
+    text=${text//_/ }
+    usage 2 "^tessimar export: $option: \"$text\" is not a whole number of Hz \\(1 to 2147483647\\)" -- \
+      export x.wav --speed "$speed" "$option" "$text"
+    usage 2 "^tessimar play: $option: \"$text\" is not a whole number of Hz" -- \
+      play --speed "$speed" "$option" "$text"
+  done <<'CASES'
+--f1 1000.5 no-sweep
+--f1 1k slow
+--f1 abc fast-smooth
+--f2 4_4 slow
+--f2 0x10 manual
+--f1 _ white
+CASES
+  [ -e "$WORK/x.wav" ] && fail "a refused export wrote x.wav"
+  # Above half the sample rate: the warning names the frequency heard, and that is the tone the
+  # samples hold (a sine of f is minus a sine of 44100 - f: the two files cancel when mixed).
+  while read -r hz heard speed; do
+    "$TESSIMAR" export "$WORK/hi.wav" --speed "$speed" --f1 "$hz" --seconds 0.5 2>"$WORK/err" ||
+      fail "export at $hz Hz failed"
+    grep -qx "tessimar export: warning: --f1 $hz Hz is above 22050 Hz (half the sample rate) and is heard as $heard Hz" \
+      "$WORK/err" || fail "$hz Hz warning: $(cat "$WORK/err")"
+    "$TESSIMAR" export "$WORK/lo.wav" --speed "$speed" --f1 "$heard" --seconds 0.5 2>"$WORK/err"
+    [ -s "$WORK/err" ] && fail "$heard Hz warned: $(cat "$WORK/err")"
+    local peak
+    peak=$(sox -m "$WORK/hi.wav" "$WORK/lo.wav" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }')
+    awk -v p="$peak" 'BEGIN { exit !(p < 0.0001) }' || fail "$hz Hz is not $heard Hz: mixed peak $peak"
+    "$TESSIMAR" export "$WORK/hi.wav" --speed "$speed" --f1 "$hz" --seconds 0.5 -q 2>"$WORK/err"
+    [ -s "$WORK/err" ] && fail "-q still warned: $(cat "$WORK/err")"
+  done <<'CASES'
+25000 19100 no-sweep
+40000 4100 no-sweep
+CASES
+  "$TESSIMAR" export "$WORK/s.wav" --speed slow --duration 5 --steps 10 --f1 100 --f2 30000 2>"$WORK/err"
+  grep -q -- "--f2 30000 Hz is above 22050 Hz (half the sample rate) and is heard as 14100 Hz" \
+    "$WORK/err" || fail "sweep to 30000 Hz: $(cat "$WORK/err")"
+  "$TESSIMAR" export "$WORK/s.wav" --speed white --f1 30000 --seed 1 2>"$WORK/err"
+  [ -s "$WORK/err" ] && fail "noise warned about a frequency it does not use: $(cat "$WORK/err")"
+}
+
+run_conventions() {
+  local version
+  version=$("$TESSIMAR" --version)
+  [[ "$version" == *Tessimar* ]] || fail "--version: $version"
+  for args in "-V" "export -V" "play -V" "export --version"; do
+    # shellcheck disable=SC2086
+    [ "$("$TESSIMAR" $args)" = "$version" ] || fail "$args: $("$TESSIMAR" $args 2>&1)"
+  done
+  # The help names FILE once; the top-level help lists the commands.
+  "$TESSIMAR" export --help >"$WORK/help"
+  grep -q "^Usage: tessimar export \[OPTIONS\] FILE$" "$WORK/help" || fail "export usage line"
+  grep -Eq '^  FILE +the \.wav file' "$WORK/help" || fail "FILE entry: $(grep FILE "$WORK/help")"
+  grep -q "FILE FILE\|REQUIRED" "$WORK/help" && fail "FILE named twice: $(grep FILE "$WORK/help")"
+  for sub in export play; do
+    "$TESSIMAR" --help | grep -q "^  $sub " || fail "--help lacks $sub"
+    "$TESSIMAR" $sub --help | grep -q -- "-q,--quiet" || fail "$sub --help lacks -q"
+  done
+  # -q: no progress on a terminal and no warnings; errors still print.
+  script -qec "'$TESSIMAR' export '$WORK/t.wav' --speed slow --duration 5 -q" /dev/null \
+    >"$WORK/tty" 2>&1 || fail "quiet export on a terminal failed"
+  [ -s "$WORK/tty" ] && fail "-q on a terminal printed: $(tr '\r' '|' <"$WORK/tty")"
+  script -qec "'$TESSIMAR' export '$WORK/t.wav' --speed slow --duration 5" /dev/null \
+    >"$WORK/tty" 2>&1 || fail "export on a terminal failed"
+  grep -q "warning: Sweep too short" "$WORK/tty" || fail "no warning without -q"
+  grep -q "writing: 100%" "$WORK/tty" || fail "no progress without -q"
+  usage 1 "cannot write" -- export -q "$WORK/none/x.wav"
+  usage 2 "--left-level" -- export -q x.wav --left-level 99
+}
+
+run_play() {
+  cat >"$WORK/asound.conf" <<CONF
+pcm.null { type null }
+pcm.!default { type file slave.pcm "null" file "$WORK/capture.raw" format "raw" }
+CONF
+  export ALSA_CONFIG_PATH=$WORK/asound.conf
+  # Plain lines: "N Hz" for each step as it sounds, "marker: N Hz" for a marker gap, once each.
+  "$TESSIMAR" play --speed slow --duration 5 --steps 20 --markers 2>"$WORK/err" ||
+    fail "play slow failed: $(cat "$WORK/err")"
+  grep -Evx '(marker: )?[0-9]+ Hz' "$WORK/err" && fail "lines other than frequencies"
+  [ "$(grep -c . "$WORK/err")" = 20 ] || fail "$(grep -c . "$WORK/err") lines for 20 steps"
+  [ "$(grep -c '^marker: ' "$WORK/err")" -ge 5 ] || fail "markers: $(grep -c '^marker' "$WORK/err")"
+  [ "$(sed 's/^marker: //' "$WORK/err" | sort -u | wc -l)" = 20 ] || fail "a frequency shown twice"
+  head -1 "$WORK/err" | grep -qx "300 Hz" || fail "first line $(head -1 "$WORK/err")"
+  tail -1 "$WORK/err" | grep -qx "\(marker: \)\?3000 Hz" || fail "last line $(tail -1 "$WORK/err")"
+  "$TESSIMAR" play -q --speed slow --duration 5 --steps 20 --markers 2>"$WORK/err"
+  [ -s "$WORK/err" ] && fail "play -q printed: $(cat "$WORK/err")"
+  "$TESSIMAR" play --speed no-sweep --f1 40000 --seconds 0.2 2>"$WORK/err"
+  grep -qx "tessimar play: warning: --f1 40000 Hz is above 22050 Hz (half the sample rate) and is heard as 4100 Hz" \
+    "$WORK/err" || fail "play's alias warning: $(cat "$WORK/err")"
+  # "Slow - loop" --seconds counts from the start, pauses included, as export does: 5 s sweep,
+  # 1 s pause, then 1.5 s of the second sweep, the same bytes as the export's last 1.5 s.
+  local loop=(--speed slow-loop --range wide --duration 5 --steps 10 --seconds 7.5)
+  local t0 t1
+  t0=$(date +%s.%N)
+  "$TESSIMAR" play "${loop[@]}" -q 2>"$WORK/err" || fail "play slow-loop: $(cat "$WORK/err")"
+  t1=$(date +%s.%N)
+  [ "$(stat -c %s "$WORK/capture.raw")" = $((66150 * 4)) ] ||
+    fail "last open played $(($(stat -c %s "$WORK/capture.raw") / 4)) frames, want 66150"
+  "$TESSIMAR" export "$WORK/loop.wav" "${loop[@]}" 2>/dev/null
+  [ "$(soxi -s "$WORK/loop.wav")" = 330750 ] || fail "export of 7.5 s: $(soxi -s "$WORK/loop.wav")"
+  cmp -s "$WORK/capture.raw" <(tail -c +45 "$WORK/loop.wav" | head -c $((330750 * 4)) | tail -c $((66150 * 4))) ||
+    fail "the played second sweep differs from the export's"
+  # With the limit inside the pause, the run ends in it without opening again.
+  rm -f "$WORK/capture.raw"
+  "$TESSIMAR" play --speed slow-loop --range wide --duration 5 --steps 10 --seconds 5.5 -q ||
+    fail "play to 5.5 s failed"
+  [ "$(stat -c %s "$WORK/capture.raw")" = $((220500 * 4)) ] || fail "a second sweep was opened"
+  awk -v a="$t0" -v b="$t1" 'BEGIN { exit !(b - a >= 0.9) }' || fail "the pause was not waited"
+}
+
+case "$GROUP" in
+  words) run_words ;;
+  frequencies) run_frequencies ;;
+  conventions) run_conventions ;;
+  play) run_play ;;
+  *) echo "unknown group $GROUP" >&2; exit 2 ;;
+esac
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "all $GROUP checks passed"
