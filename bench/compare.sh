@@ -2,7 +2,8 @@
 # Measures, in one run, the figures the program is held to and prints them with their ratios:
 #   PrepareSignal of each looped mode (CPU), RefillStepBuffer of 250 and 1300 ms steps,
 #   `tessimar export` of the longest plan against dd writing and syncing as many bytes,
-#   our 600 s slow sweep against sox synthesising 600 s at 44.1 kHz stereo.
+#   our 600 s slow sweep against sox synthesising 600 s at 44.1 kHz stereo,
+#   and the start-up figures of bench/startup.sh (tessimar --version, a 1.3 s export vs sox).
 # Usage: bench/compare.sh BUILD_DIR [FOLDER]   (BUILD_DIR configured with -DTESSIMAR_BUILD_BENCH=ON;
 #        FOLDER receives the files, default BUILD_DIR/bench-out, emptied afterwards)
 set -eu
@@ -72,3 +73,6 @@ echo "  export / raw write            ${r1}x   (target <= 1.3x)   $(verdict "$r1
 echo "  sox / our 600 s sweep         ${r2}x   (target >= 10x)    $(verdict "$r2" 10 '>=')"
 echo "  1300 ms refill vs real time   ${refill1300}x   (target >= 5000x)  $(verdict "$refill1300" 5000 '>=')"
 echo "  PrepareSignal Fast (smooth)   ${smooth_ms} ms CPU   (target < 1 ms)  $(verdict "$smooth_ms" 0.999999 '<=')"
+
+# The start-up figures, in the same run.
+bash "$(dirname "$0")/startup.sh" "$BUILD" "$OUT"

@@ -11,8 +11,10 @@ constexpr long double kPi = 3.141592653589793238462643383279502884L;
 constexpr int32_t kQuarter = kToneTableSize / 4;  // 8192
 constexpr int32_t kHalf = kToneTableSize / 2;     // 16384
 
-// Nearest integer, ties to even (the default rounding mode).
-int16_t RoundToSample(long double x) { return static_cast<int16_t>(std::nearbyint(x)); }
+// Nearest integer, ties to even (the default rounding mode). rint rounds exactly as nearbyint
+// does (it may also raise the inexact flag, which nothing reads) at a fraction of its cost: a
+// table is 8192 roundings.
+int16_t RoundToSample(long double x) { return static_cast<int16_t>(std::rint(x)); }
 
 void FillTable(int16_t* table, long double gain, int32_t waveform) {
   if (waveform == kSquareItem) {
@@ -61,9 +63,20 @@ void BuildLeftTable(Generator& g) {
 
 void BuildRightTable(Generator& g) {
   if (g.rightTableValid) return;
-  const long double gain =
-      g.selection.channelMode == kChannels180 ? -g.selection.rightGain : g.selection.rightGain;
-  FillTable(g.rightTable.get(), gain, g.selection.waveform);
+  const bool inverted = g.selection.channelMode == kChannels180;
+  const long double gain = inverted ? -g.selection.rightGain : g.selection.rightGain;
+  if (g.leftTableValid && g.leftGainUsed == g.selection.leftGain &&
+      g.selection.rightGain == g.selection.leftGain) {
+    // Both channels at one level (the usual, locked case): the left table is this one, or its
+    // exact negation for 180 degrees (rounding to nearest, ties to even, is symmetric about 0).
+    const int16_t* left = g.leftTable.get();
+    int16_t* right = g.rightTable.get();
+    for (int32_t i = 0; i < kToneTableSize; ++i) {
+      right[i] = inverted ? static_cast<int16_t>(-left[i]) : left[i];
+    }
+  } else {
+    FillTable(g.rightTable.get(), gain, g.selection.waveform);
+  }
   g.rightGainUsed = g.selection.rightGain;
   g.rightTableValid = true;
 }

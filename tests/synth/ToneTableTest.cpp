@@ -118,6 +118,46 @@ TEST(BuildTables, WaveformChoosesTheFillAndHalfTurnInvertsTheRightTable) {
   }
 }
 
+// Equal levels let the right table come from the left one; it must be the table its own fill
+// gives, for every level, waveform and channel relation.
+TEST(BuildTables, RightTableFromTheLeftEqualsItsOwnFill) {
+  for (int32_t level = 0; level <= 41; ++level) {
+    for (const int32_t waveform : {0, 1}) {
+      for (const uint8_t mode : {0, 1, 2, 3}) {
+        Generator g;
+        g.selection.leftGain = g.selection.rightGain = LevelToGain(level);
+        g.selection.waveform = waveform;
+        g.selection.channelMode = mode;
+        BuildLeftTable(g);
+        BuildRightTable(g);
+        std::vector<int16_t> want(kToneTableSize);
+        const long double gain = mode == 1 ? -g.selection.rightGain : g.selection.rightGain;
+        if (waveform == 1) {
+          FillSquareTable(want.data(), gain);
+        } else {
+          FillSineTable(want.data(), gain);
+        }
+        ASSERT_TRUE(std::equal(want.begin(), want.end(), g.rightTable.get()))
+            << level << " dB, waveform " << waveform << ", channels " << int{mode};
+      }
+    }
+  }
+}
+
+// A left table still holding an earlier level (the window applies a level change a second
+// later) is not the right table's source.
+TEST(BuildTables, StaleLeftTableIsNotCopied) {
+  Generator g;
+  g.selection.leftGain = g.selection.rightGain = LevelToGain(0);
+  BuildLeftTable(g);
+  g.selection.leftGain = g.selection.rightGain = LevelToGain(20);
+  BuildRightTable(g);
+  EXPECT_EQ(g.leftTable[8192], 32767);
+  std::vector<int16_t> want(kToneTableSize);
+  FillSineTable(want.data(), LevelToGain(20));
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), g.rightTable.get()));
+}
+
 TEST(BuildTables, ValidTableIsLeftAloneEvenAfterAGainChange) {
   Generator g;
   g.selection.leftGain = 1.0L;
