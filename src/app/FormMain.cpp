@@ -14,8 +14,10 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <initializer_list>
 
@@ -31,12 +33,15 @@
 #include "dialogs/AboutBoxForm.h"
 #include "dialogs/FormSetPhaseStep.h"
 #include "persist/TqmCheckBox.h"
+#include "synth/Aliasing.h"
 #include "synth/Captions.h"
 #include "synth/FrequencyRange.h"
 #include "synth/Level.h"
 #include "synth/ManualFrequency.h"
+#include "synth/SampleFormat.h"
 #include "synth/SettingsDefaults.h"
 #include "synth/SpeedMode.h"
+#include "synth/StartPlan.h"
 #include "synth/ToneTable.h"
 
 namespace tessimar::app {
@@ -325,6 +330,7 @@ void FormMain::grpSweepSpeedClick() {
 
   lblFnow->setText(ToQString(LowerAsciiLetters(std::string_view(utf8.constData(), utf8.size()))));
   g_.run.nudgeDirection = 2;
+  UpdateAliasNote();  // the mode decides which of F1 and F2 are played
   run_->RestartIfRunning();
 }
 
@@ -376,12 +382,45 @@ void FormMain::RadioGroupWaveformClick() {
 void FormMain::edtF1Change() {
   lblFMinR->setText(edtF1->text());
   lblFMinL->setText(edtF1->text());
+  UpdateAliasNote();
 }
 
 void FormMain::edtF2Change() {
   lblFMaxR->setText(edtF2->text());
   lblFMaxL->setText(edtF2->text());
+  UpdateAliasNote();
 }
+
+void FormMain::UpdateAliasNote() {
+  const SpeedTraits* speed = FindSpeed(g_.selection.speedMode);
+  if (speed == nullptr || edtF1 == nullptr || edtF2 == nullptr) return;
+  QStringList parts;
+  // The texts as a start reads them; a text a start would replace by its fallback, or a number
+  // beyond 32 bits (refused at the start), plays nothing to warn of.
+  const auto heard = [&parts](const char* name, const QLineEdit* edit, int32_t fallback) {
+    const QByteArray text = edit->text().toUtf8();
+    const ParsedFrequency f =
+        ParseFrequencyText(std::string_view(text.constData(), text.size()), fallback);
+    if (f.fellBack || f.outOfRange || f.hz <= kSampleRate / 2) return;
+    parts << QStringLiteral("%1 %2 Hz is heard as %3 Hz")
+                 .arg(QLatin1String(name))
+                 .arg(f.hz)
+                 .arg(static_cast<qlonglong>(std::llround(HeardFrequency(f.hz))));
+  };
+  if (speed->usesF1) heard("F1", edtF1, kF1Fallback);
+  if (speed->usesF2) heard("F2", edtF2, kF2Fallback);
+  if (!parts.isEmpty()) {
+    aliasNote_ =
+        QStringLiteral("Above %1 Hz: ").arg(kSampleRate / 2) + parts.join(QStringLiteral(", "));
+    ShowStatusNote(aliasNote_);
+  } else if (!aliasNote_.isEmpty()) {
+    // Only the alias note is taken back; a note of another kind stays.
+    if (lblStatusNote->text() == aliasNote_) ShowStatusNote(QString());
+    aliasNote_.clear();
+  }
+}
+
+void FormMain::ShowStatusNote(const QString& text) { lblStatusNote->setText(text); }
 
 // ---------------------------------------------------------------------------------------------
 // Levels, options, timers

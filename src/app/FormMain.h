@@ -27,6 +27,7 @@ class QEventLoop;
 class QLineEdit;
 class QPushButton;
 class QSlider;
+class QStatusBar;
 class QTimer;
 
 namespace tessimar {
@@ -66,6 +67,10 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   // What the stepped modes read for "Manual": both bar frequencies into g, left first, with the
   // lock rule. On the window's own state it also updates the bars' labels.
   void ApplyManualFrequencies(Generator& g) override;
+
+  // Puts a one-line note into the window's status line (an empty text clears it). A note never
+  // blocks: it stays until the next note replaces it.
+  void ShowStatusNote(const QString& text);
 
   // The values SaveSettings writes, as the controls stand now.
   SavedSettings CurrentSettings() const;
@@ -145,6 +150,10 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   void CreateLevelScale();
   void PlaceFrequencyLabels();
   void ReadCreateSettings();
+  // The status note naming the frequency heard when a used F1 or F2 lies above 22050 Hz; clears
+  // its own note when none does.
+  void UpdateAliasNote();
+  QString aliasNote_;  // the alias note last shown, empty when none
   void FormShow();
   // The manual sliders as the lock rule's bar pair, for the window's own state (the sliders
   // move and label) or for a copy (they stay put).
@@ -211,6 +220,8 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   QTimer* TimerLevelChg = nullptr;
   QTimer* TimerPhaseStep = nullptr;
   QTimer* TimerSlowLoop = nullptr;
+  QStatusBar* StatusBar = nullptr;
+  QLabel* lblStatusNote = nullptr;
   QAction* FileSaveAs = nullptr;
   QAction* FileExit = nullptr;
   QAction* HelpAbout = nullptr;

@@ -16,6 +16,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,56 @@ TEST_F(FormMainOutputTest, ALongExportShowsProgressAndCancelLeavesNoFile) {
   EXPECT_EQ(QDir(TempDir()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("long")),
             QStringList());
   EXPECT_TRUE(answers_.BoxesTitled(app::WaveSaveAs::kTitle).empty()) << "a cancel is no failure";
+}
+
+// A frequency above half the sample rate is played as it stands (folded by the sampling); the
+// status line names what is heard, and nothing stops the start.
+TEST_F(FormMainOutputTest, FrequencyAboveHalfTheRateIsNamedInTheStatusLineAndStillPlays) {
+  struct Row {
+    int speed;  // grpSweepSpeed item
+    const char* f1;
+    const char* f2;
+    const char* note;
+  };
+  const Row rows[] = {
+      {0, "25000", "3000", "Above 22050 Hz: F1 25000 Hz is heard as 19100 Hz"},
+      {0, "300", "40000", "Above 22050 Hz: F2 40000 Hz is heard as 4100 Hz"},
+      {1, " 44101", "70000",
+       "Above 22050 Hz: F1 44101 Hz is heard as 1 Hz, F2 70000 Hz is heard as 18200 Hz"},
+      {8, "25000", "40000", "Above 22050 Hz: F1 25000 Hz is heard as 19100 Hz"},  // F2 unused
+      {5, "25000", "40000", ""},  // white noise uses neither
+      {0, "22050", "3000", ""},
+      {0, "abc", "3000", ""},  // a start plays the fallback, 150 Hz
+      {0, "300", "3000", ""},
+  };
+  w_ = OpenWindow();
+  ClickItem(w_, "grpFrequencyRange", 4);  // "Custom": both fields are the user's
+  auto* note = w_.Child<QLabel>("lblStatusNote");
+  ASSERT_NE(note, nullptr);
+  for (const Row& row : rows) {
+    ClickItem(w_, "grpSweepSpeed", row.speed);
+    for (const auto& [name, text] : {std::pair{"edtF1", row.f1}, std::pair{"edtF2", row.f2}}) {
+      QLineEdit* edit = w_.Child<QLineEdit>(name);
+      edit->selectAll();
+      QTest::keyClicks(edit, QString::fromLatin1(text));
+    }
+    EXPECT_EQ(note->text(), QString::fromLatin1(row.note)) << row.f1 << " " << row.f2;
+    EXPECT_LE(note->sizeHint().width(), note->width()) << "clipped: " << row.note;
+    EXPECT_TRUE(note->isVisible());
+  }
+
+  // Start is never refused for it, and no box is shown.
+  ClickItem(w_, "grpSweepSpeed", 8);  // "No sweep"
+  QLineEdit* f1 = w_.Child<QLineEdit>("edtF1");
+  f1->selectAll();
+  QTest::keyClicks(f1, QStringLiteral("25000"));
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
+  EXPECT_EQ(g().selection.f1, 25000);
+  EXPECT_EQ(note->text(), QStringLiteral("Above 22050 Hz: F1 25000 Hz is heard as 19100 Hz"));
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return Idle(); }, 5000));
+  EXPECT_TRUE(answers_.boxes().empty());
 }
 
 TEST_F(FormMainOutputTest, CloseDuringOutputStopsThenSaves) {
