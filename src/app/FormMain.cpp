@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <utility>
 
 #include "Resources.h"
 #include "app/AppTitle.h"
@@ -124,6 +125,8 @@ FormMain::FormMain(QWidget* parent)
   // The stored settings, each into its control in turn (running that control's handler when
   // the value changes, so the order matters: the custom pair before the range that copies it).
   ReadCreateSettings();
+  RadioGroupWaveform->SetItemIndex(store_->ReadInt(Setting::Waveform));
+  chkLockFrequencies->setChecked(store_->ReadBool(Setting::LockFrequencies));
 
   // The Start/Stop button's lamps; a picture that cannot be loaded leaves no glyph.
   ledOffGlyph_ = resources::LedOffGlyph();
@@ -175,7 +178,11 @@ void FormMain::ReadCreateSettings() {
       case Setting::RightLevel: tkbRightLevel->setValue(store_->ReadInt(s)); break;
       case Setting::Declick: chkDeclick->setChecked(store_->ReadBool(s)); break;
       case Setting::RHStriggerOP: chkTrigger->setChecked(store_->ReadBool(s)); break;
-      case Setting::SweepSpeed: break;  // read when the window is first shown
+      case Setting::SweepSpeed:  // read when the window is first shown
+      case Setting::Waveform:    // read after these thirteen
+      case Setting::LockFrequencies:
+      case Setting::LeftFrequencyBar:  // read after the sweep speed, which moves the bars
+      case Setting::RightFrequencyBar: break;
     }
   }
 }
@@ -209,6 +216,17 @@ void FormMain::FormShow() {
 
   // The stored sweep speed (runs grpSweepSpeedClick unless it stays at none).
   grpSweepSpeed->SetItemIndex(store_->ReadInt(Setting::SweepSpeed));
+  // The manual bars where they were left, under "Manual" only: choosing any speed puts them at
+  // their start place, so a position kept from another mode would mean nothing. Each move runs
+  // its handler (frequency label, lock rule), left first.
+  if (FindSpeed(g_.selection.speedMode) != nullptr &&
+      FindSpeed(g_.selection.speedMode)->manualBars) {
+    for (const auto& [bar, s] : {std::pair{tkbLeftFrequency, Setting::LeftFrequencyBar},
+                                 std::pair{tkbRightFrequency, Setting::RightFrequencyBar}}) {
+      const int32_t position = store_->ReadInt(s);
+      if (position >= 1) bar->setValue(position);  // clamped to the bar's range
+    }
+  }
 
   if (phaseStepDialog_ != nullptr) {
     TimerPhaseStep->setInterval(phaseStepDialog_->GetPhaseStepPeriod() * 1000);
@@ -269,6 +287,10 @@ SavedSettings FormMain::CurrentSettings() const {
   v.rangeIndex = g_.selection.rangeIndex;
   v.f1 = g_.selection.f1;
   v.f2 = g_.selection.f2;
+  v.waveform = RadioGroupWaveform->ItemIndex();
+  v.lockFrequencies = chkLockFrequencies->isChecked();
+  v.leftFrequencyBar = tkbLeftFrequency->value();
+  v.rightFrequencyBar = tkbRightFrequency->value();
   return v;
 }
 

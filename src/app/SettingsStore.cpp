@@ -25,7 +25,7 @@ struct Entry {
 };
 
 // Indexed by Setting; the one place where names and first-run values meet.
-constexpr std::array<Entry, 14> kEntries = {{
+constexpr std::array<Entry, 18> kEntries = {{
     {"UserF1", defaults::kUserF1, false},
     {"UserF2", defaults::kUserF2, false},
     {"FrequencyRange", defaults::kFrequencyRange, false},
@@ -40,6 +40,10 @@ constexpr std::array<Entry, 14> kEntries = {{
     {"Declick", defaults::kDeclick ? 1 : 0, true},
     {"RHStriggerOP", defaults::kTrigger ? 1 : 0, true},
     {"SweepSpeed", defaults::kSweepSpeed, false},
+    {"Waveform", defaults::kWaveform, false},
+    {"LockFrequencies", defaults::kLockFrequencies ? 1 : 0, true},
+    {"LeftFrequencyBar", defaults::kFrequencyBar, false},
+    {"RightFrequencyBar", defaults::kFrequencyBar, false},
 }};
 
 const Entry& EntryOf(Setting s) { return kEntries[static_cast<std::size_t>(s)]; }
@@ -95,12 +99,22 @@ QString SettingsStore::Save(const SavedSettings& v) const {
   }
 #endif
   const std::pair<Setting, int32_t> order[] = {
-      {Setting::FrequencyRange, v.frequencyRange}, {Setting::SweepMode, v.sweepMode},
-      {Setting::SweepSpeed, v.sweepSpeed},         {Setting::Channels, v.channels},
-      {Setting::SweepSeconds, v.sweepSeconds},     {Setting::OctaveMarker, v.octaveMarker ? 1 : 0},
-      {Setting::LeftOn, v.leftOn ? 1 : 0},         {Setting::RightOn, v.rightOn ? 1 : 0},
-      {Setting::Declick, v.declick ? 1 : 0},       {Setting::RHStriggerOP, v.trigger ? 1 : 0},
-      {Setting::LeftLevel, v.leftLevel},           {Setting::RightLevel, v.rightLevel},
+      {Setting::FrequencyRange, v.frequencyRange},
+      {Setting::SweepMode, v.sweepMode},
+      {Setting::SweepSpeed, v.sweepSpeed},
+      {Setting::Channels, v.channels},
+      {Setting::SweepSeconds, v.sweepSeconds},
+      {Setting::OctaveMarker, v.octaveMarker ? 1 : 0},
+      {Setting::LeftOn, v.leftOn ? 1 : 0},
+      {Setting::RightOn, v.rightOn ? 1 : 0},
+      {Setting::Declick, v.declick ? 1 : 0},
+      {Setting::RHStriggerOP, v.trigger ? 1 : 0},
+      {Setting::LeftLevel, v.leftLevel},
+      {Setting::RightLevel, v.rightLevel},
+      {Setting::Waveform, v.waveform},
+      {Setting::LockFrequencies, v.lockFrequencies},
+      {Setting::LeftFrequencyBar, v.leftFrequencyBar},
+      {Setting::RightFrequencyBar, v.rightFrequencyBar},
   };
   for (const auto& [s, n] : order) store.setValue(Name(s), QString::number(n));
   if (v.rangeIndex == kCustomRange) {

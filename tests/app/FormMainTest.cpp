@@ -340,6 +340,52 @@ TEST_F(FormMainTest, ManualBarsMapPositionsToFrequencies) {
   EXPECT_EQ(Label("lblFRight")->text(), QStringLiteral("20"));
 }
 
+// The waveform, the lock and the manual bars' places come back in keys of their own; a file of
+// an older version, without those keys, gives the first-run state.
+TEST_F(FormMainTest, WaveformLockAndManualBarsComeBackFromTheirOwnKeys) {
+  StoreSettings({{QStringLiteral("FrequencyRange"), QStringLiteral("0")},  // Wide
+                 {QStringLiteral("SweepSpeed"), QStringLiteral("4")}});    // Manual
+  w_ = OpenWindow();
+  EXPECT_EQ(Group("RadioGroupWaveform")->ItemIndex(), 0);
+  EXPECT_TRUE(Check("chkLockFrequencies")->isChecked());
+  EXPECT_EQ(Bar("tkbLeftFrequency")->value(), 180);
+  EXPECT_EQ(Bar("tkbRightFrequency")->value(), 180);
+
+  ClickItem(w_, "RadioGroupWaveform", 1);  // Square
+  ClickCheck(Check("chkLockFrequencies"));
+  Bar("tkbLeftFrequency")->setValue(90);
+  Bar("tkbRightFrequency")->setValue(30);
+  w_->close();
+  w_.form.reset();
+  const auto stored = StoredSettings();
+  EXPECT_EQ(stored.at(QStringLiteral("Waveform")), QStringLiteral("1"));
+  EXPECT_EQ(stored.at(QStringLiteral("LockFrequencies")), QStringLiteral("0"));
+  EXPECT_EQ(stored.at(QStringLiteral("LeftFrequencyBar")), QStringLiteral("90"));
+  EXPECT_EQ(stored.at(QStringLiteral("RightFrequencyBar")), QStringLiteral("30"));
+
+  w_ = OpenWindow();
+  EXPECT_EQ(Group("RadioGroupWaveform")->ItemIndex(), 1);
+  EXPECT_EQ(g().selection.waveform, 1);
+  EXPECT_FALSE(Check("chkLockFrequencies")->isChecked());
+  EXPECT_FALSE(g().selection.lockFrequencies);
+  EXPECT_EQ(Bar("tkbLeftFrequency")->value(), 90);
+  EXPECT_EQ(Bar("tkbRightFrequency")->value(), 30);
+  EXPECT_EQ(Label("lblFLeft")->text(), QStringLiteral("645 Hz"));  // Wide, Log, position 90
+  EXPECT_NEAR(static_cast<double>(g().run.leftFrequency),
+              std::exp(std::log(1000.0) * 90 / 179.0) * 20.0, 1e-6);
+  EXPECT_GT(g().run.rightFrequency, g().run.leftFrequency);
+
+  // Kept under another speed too, but only "Manual" puts the bars back.
+  ClickItem(w_, "grpSweepSpeed", 0);
+  w_->close();
+  w_.form.reset();
+  EXPECT_EQ(StoredSettings().at(QStringLiteral("Waveform")), QStringLiteral("1"));
+  w_ = OpenWindow();
+  EXPECT_EQ(Bar("tkbLeftFrequency")->value(), Bar("tkbLeftFrequency")->maximum());
+  ClickItem(w_, "grpSweepSpeed", 4);
+  EXPECT_EQ(Bar("tkbLeftFrequency")->value(), 180);
+}
+
 TEST_F(FormMainTest, CustomRangeAndSweepModeHandlers) {
   w_ = OpenWindow();
   ClickItem(w_, "grpFrequencyRange", 4);
