@@ -590,7 +590,11 @@ void FormMain::BitBtnStartStopClick() { run_->Toggle(); }
 
 void FormMain::BitBtnStartStopNudge(int direction) { run_->Nudge(direction == 0); }
 
-void FormMain::FileSaveAsClick() { saveAs_->Run(g_, grpChannels->ItemIndex(), this); }
+void FormMain::FileSaveAsClick() {
+  const std::string f1 = F1Text();
+  const std::string f2 = F2Text();
+  saveAs_->Run(g_, grpChannels->ItemIndex(), this, f1, f2, spnDuration->TextValue());
+}
 
 void FormMain::HelpAboutClick() {
   if (aboutBox_ != nullptr) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -190,6 +191,70 @@ TEST_F(FormMainOutputTest, SaveAsInAFreshWindowWritesWhatExportWrites) {
               ExportWithCommandLine({QStringLiteral("--range"), QStringLiteral("wide"),
                                      QStringLiteral("--speed"), QStringLiteral("slow")}));
   EXPECT_TRUE(answers_.boxes().empty());
+}
+
+// Save As takes F1 and F2 from the fields as Start does: what Start refuses, Save As refuses
+// with the same warning and no file; what Start would play is what the file holds.
+TEST_F(FormMainOutputTest, SaveAsChecksTheFrequenciesAsStartDoes) {
+  struct Row {
+    int speed;  // grpSweepSpeed item
+    const char* f1;
+    const char* f2;
+    bool clickStartFirst;
+    const char* refusal;  // empty: the file is written
+  };
+  const Row rows[] = {
+      {0, "0", "3000", true, "F1 must be at least 1 Hz"},  // refused by Start first
+      {0, "0", "3000", false, "F1 must be at least 1 Hz"},
+      {0, "300", "-5", false, "F2 must be at least 1 Hz"},
+      {8, "440", "0", false, ""},  // "No sweep" plays F1 only
+      {0, "500", "6000", false, ""},
+  };
+  w_ = OpenWindow();
+  ClickItem(w_, "grpFrequencyRange", 4);  // Custom
+  int serial = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.f1) + " " + row.f2);
+    ClickItem(w_, "grpSweepSpeed", row.speed);
+    w_.Child<QLineEdit>("edtF1")->setText(QString::fromLatin1(row.f1));
+    w_.Child<QLineEdit>("edtF2")->setText(QString::fromLatin1(row.f2));
+    answers_.clear();
+    if (row.clickStartFirst) {
+      Button()->click();
+      ASSERT_EQ(answers_.boxes().size(), 1U);
+      EXPECT_EQ(answers_.boxes().front().text, QString::fromLatin1(row.refusal));
+      ASSERT_TRUE(Idle());
+    }
+    const QString target = TempDir() + QStringLiteral("/checked-%1.wav").arg(++serial);
+    bool dialogShown = false;
+    answers_.onFileDialog = [&](QFileDialog& dialog) {
+      dialogShown = true;
+      TypeFileName(dialog, target);
+      QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
+    };
+    answers_.clear();
+    SaveAs();
+    if (*row.refusal != '\0') {
+      ASSERT_EQ(answers_.boxes().size(), 1U);
+      EXPECT_EQ(answers_.boxes().front().title, QStringLiteral("Warning"));
+      EXPECT_EQ(answers_.boxes().front().text, QString::fromLatin1(row.refusal));
+      EXPECT_EQ(answers_.boxes().front().icon, static_cast<int>(QMessageBox::Warning));
+      EXPECT_FALSE(dialogShown) << "nothing to name when nothing can be written";
+      EXPECT_FALSE(QFileInfo::exists(target));
+      continue;
+    }
+    EXPECT_TRUE(answers_.boxes().empty());
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList speed =
+        row.speed == 8 ? QStringList{QStringLiteral("--speed"), QStringLiteral("no-sweep")}
+                       : QStringList{};
+    EXPECT_TRUE(file.readAll() ==
+                ExportWithCommandLine(
+                    speed + QStringList{QStringLiteral("--range"), QStringLiteral("custom"),
+                                        QStringLiteral("--f1"), QString::fromLatin1(row.f1),
+                                        QStringLiteral("--f2"), QString::fromLatin1(row.f2)}));
+  }
 }
 
 TEST_F(FormMainOutputTest, SaveAsDuringOutputLeavesThePlayingRunAlone) {
