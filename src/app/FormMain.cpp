@@ -122,6 +122,10 @@ FormMain::FormMain(QWidget* parent)
   g_.selection.declick = chkDeclick->isChecked();
   g_.selection.trigger = chkTrigger->isChecked();
 
+  // The window takes its place before the settings are read: a stored trigger setting shows its
+  // caution from here, and a box is centred over its parent's place.
+  PlaceOnScreen();
+
   // The stored settings, each into its control in turn (running that control's handler when
   // the value changes, so the order matters: the custom pair before the range that copies it).
   ReadCreateSettings();
@@ -150,6 +154,10 @@ FormMain::FormMain(QWidget* parent)
   LoadPersistedControls(this);
   TimerPhaseStep->start();
 
+  PlaceOnScreen();
+}
+
+void FormMain::PlaceOnScreen() {
   adjustSize();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame = frameGeometry();

@@ -150,6 +150,8 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   void CreateLevelScale();
   void PlaceFrequencyLabels();
   void ReadCreateSettings();
+  // Fits the window to its contents and centres it on the primary screen.
+  void PlaceOnScreen();
   // The status note naming the frequency heard when a used F1 or F2 lies above 22050 Hz; clears
   // its own note when none does.
   void UpdateAliasNote();

@@ -190,6 +190,12 @@ TEST_F(FormMainTest, StoredTriggerWarnsDuringCreation) {
   EXPECT_EQ(box.icon, static_cast<int>(QMessageBox::NoIcon));
   EXPECT_TRUE(box.text.contains(QStringLiteral("loud"))) << box.text.toStdString();
   EXPECT_TRUE(box.text.contains(QStringLiteral("oscilloscope")));
+  // Centred over the window, where the window will appear (not at the screen's corner).
+  const QPoint offset = box.geometry.center() - w_->frameGeometry().center();
+  EXPECT_LE(offset.manhattanLength(), 4)
+      << "box at " << box.geometry.x() << "," << box.geometry.y() << ", window centre "
+      << w_->frameGeometry().center().x() << "," << w_->frameGeometry().center().y();
+  EXPECT_FALSE(box.geometry.isEmpty());
   EXPECT_TRUE(Check("chkTrigger")->isChecked());
   EXPECT_TRUE(g().selection.trigger);
 
