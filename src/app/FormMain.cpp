@@ -33,6 +33,7 @@
 #include "buildinfo/BuildInfo.h"
 #include "dialogs/AboutBoxForm.h"
 #include "dialogs/FormSetPhaseStep.h"
+#include "persist/SettingsFileGuard.h"
 #include "persist/TqmCheckBox.h"
 #include "synth/Aliasing.h"
 #include "synth/Captions.h"
@@ -88,6 +89,9 @@ FormMain::FormMain(QWidget* parent)
   BuildMenus();
   BuildControls();
   layout()->setSizeConstraint(QLayout::SetFixedSize);  // no resizing, no maximising
+  // A settings file that cannot be used, or a write that failed, is told in the status line
+  // (and on standard error) while the window lives.
+  SetSettingsProblemListener([this](const QString& text) { ShowStatusNote(text); });
 
   // Caption with the file version; the application's title (message boxes) follows it.
   const QString caption =
@@ -260,10 +264,12 @@ FormMain::~FormMain() {
   // The close has stopped output; a window destroyed without being closed stops it here.
   run_->StopOutput();
   if (!store_->Save(CurrentSettings()).isEmpty()) {
-    // The window is gone; the error can only go to the terminal.
-    std::fprintf(stderr, "tessimar: the settings could not be saved to %s\n",
-                 store_->Location().toLocal8Bit().constData());
+    ReportSettingsProblem(
+        QStringLiteral("The settings could not be saved to %1.").arg(store_->Location()));
   }
+  // The persisted controls store themselves after this, with the window's status line gone:
+  // what they report goes to standard error only.
+  SetSettingsProblemListener({});
   // The controls outlive the generator and the output run (they go with the QWidget base):
   // nothing they do while being taken down may reach a handler.
   for (QObject* child : findChildren<QObject*>()) {
@@ -305,6 +311,8 @@ SavedSettings FormMain::CurrentSettings() const {
 bool FormMain::SaveSettings() {
   const QString error = store_->Save(CurrentSettings());
   if (!error.isEmpty()) {
+    ReportSettingsProblem(
+        QStringLiteral("The settings could not be saved to %1.").arg(store_->Location()));
     ShowWarning(this, ApplicationTitle(), error);
     return false;
   }

@@ -12,6 +12,7 @@
 #include "synth/DecimalText.h"
 #include "synth/FrequencyRange.h"
 
+#include "persist/SettingsFileGuard.h"
 #include "synth/SettingsDefaults.h"
 
 namespace tessimar::app {
@@ -63,6 +64,10 @@ bool SettingsStore::IsBoolean(Setting s) { return EntryOf(s).boolean; }
 
 int32_t SettingsStore::ReadInt(Setting s) const {
   const Entry& e = EntryOf(s);
+  // A file that is not a regular one is not opened at all (a FIFO would block the open).
+  if (!SettingsFilesUsable(QSettings::UserScope, organisation_, application_)) {
+    return e.defaultValue;
+  }
   // A QSettings that is only read writes nothing back, so no folder or file appears.
   QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
   store.setFallbacksEnabled(false);
@@ -84,11 +89,18 @@ QString SettingsStore::KeyPath() const {
 }
 
 QString SettingsStore::Location() const {
+#ifdef Q_OS_WIN
   QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
   return store.fileName();
+#else
+  // Found without opening the file, which may be one that must not be opened.
+  return NativeSettingsFiles(QSettings::UserScope, organisation_, application_).application;
+#endif
 }
 
 QString SettingsStore::Save(const SavedSettings& v) const {
+  // Not a regular file: left as it is (reported once); the run goes on as if saved.
+  if (!SettingsFilesUsable(QSettings::UserScope, organisation_, application_)) return QString();
   QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
   store.setFallbacksEnabled(false);
 #ifndef Q_OS_WIN

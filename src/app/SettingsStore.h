@@ -10,7 +10,10 @@
 // Text form: an integer is its decimal text with a leading minus when negative; a boolean is "1"
 // or "0"; an item index of -1 (nothing selected) is "-1". Reading takes the default when the
 // value is missing, empty, not text, or not a signed 32-bit decimal integer (leading blanks and
-// a sign allowed). Reading never creates a folder, file or key. Use from the GUI thread only.
+// a sign allowed). Reading never creates a folder, file or key. A file that is not a regular file
+// (or a link to one) is neither read nor written: reads give the defaults, a save leaves it
+// alone and counts as done, and the problem is said once (persist/SettingsFileGuard.h). Use from
+// the GUI thread only.
 #include <QString>
 
 #include <array>
