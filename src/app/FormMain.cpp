@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
@@ -29,12 +30,14 @@
 #include "app/SettingsStore.h"
 #include "app/SpinEdit.h"
 #include "app/StartStopButton.h"
+#include "app/TerminationSignals.h"
 #include "app/WaveSaveAs.h"
 #include "buildinfo/BuildInfo.h"
 #include "dialogs/AboutBoxForm.h"
 #include "dialogs/FormSetPhaseStep.h"
 #include "persist/SettingsFileGuard.h"
 #include "persist/TqmCheckBox.h"
+#include "persist/TqmUpDown.h"
 #include "synth/Aliasing.h"
 #include "synth/Captions.h"
 #include "synth/FrequencyRange.h"
@@ -92,6 +95,19 @@ FormMain::FormMain(QWidget* parent)
   // A settings file that cannot be used, or a write that failed, is told in the status line
   // (and on standard error) while the window lives.
   SetSettingsProblemListener([this](const QString& text) { ShowStatusNote(text); });
+
+  // The end of a session is the end Exit gives: a signal, or the session manager's quit, stops
+  // the output and saves; its commit saves.
+  termination_ = new TerminationSignals(this);
+  connect(termination_, &TerminationSignals::Received, this, &FormMain::EndSession);
+  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    connect(gui, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { SaveAllSettings(); });
+    connect(gui, &QCoreApplication::aboutToQuit, this, [this] {
+      close();
+      SaveAllSettings();
+    });
+  }
 
   // Caption with the file version; the application's title (message boxes) follows it.
   const QString caption =
@@ -253,6 +269,12 @@ void FormMain::FormShow() {
 // ---------------------------------------------------------------------------------------------
 
 void FormMain::closeEvent(QCloseEvent* event) {
+  // The window leaves the screen first, and the window system is told at once: the stop of the
+  // output (which may wait for the device), the saves and the program's teardown then happen
+  // out of sight instead of under a window that looks hung. No restart may come in between.
+  TimerSlowLoop->stop();
+  hide();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   run_->StopOutput();
   g_.run.stopping = true;
   TimerSlowLoop->stop();
@@ -279,6 +301,21 @@ FormMain::~FormMain() {
 
 void FormMain::btnExitClick() { close(); }
 void FormMain::FileExitClick() { close(); }
+
+void FormMain::EndSession() {
+  close();  // stops the output; the settings are saved when the program entry destroys the window
+  // An open modal box would keep its own loop (and the program) going: every loop ends now.
+  QCoreApplication::exit(0);
+}
+
+void FormMain::SaveAllSettings() {
+  if (!store_->Save(CurrentSettings()).isEmpty()) {
+    ReportSettingsProblem(
+        QStringLiteral("The settings could not be saved to %1.").arg(store_->Location()));
+  }
+  for (TqmCheckBox* box : findChildren<TqmCheckBox*>()) box->Flush();
+  for (TqmUpDown* upDown : findChildren<TqmUpDown*>()) upDown->Flush();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Settings

@@ -40,6 +40,7 @@ namespace tessimar::app {
 
 class RadioGroup;
 class SpinEdit;
+class TerminationSignals;
 class StartStopButton;
 class WaveSaveAs;
 
@@ -136,6 +137,11 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   void HelpAboutClick();
   void btnExitClick();
   void FileExitClick();
+  // A session's end (SIGTERM, SIGHUP, SIGINT): as Exit, then the program's loops end with 0,
+  // a modal box's included.
+  void EndSession();
+  // Both settings files written now, as they stand (the session manager's commit).
+  void SaveAllSettings();
 
  protected:
   void showEvent(QShowEvent* event) override;    // FormShow, the first time only
@@ -171,6 +177,7 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   bool shown_ = false;                // FormShow has run
   QEventLoop* deviceWait_ = nullptr;  // StopOutput's nested wait while it runs
   QTimer* reportTimer_ = nullptr;     // zero-time turn on which the device's reports are handled
+  TerminationSignals* termination_ = nullptr;
   void DispatchDeviceReports();
 
   // Main-window fields that are not generator state.

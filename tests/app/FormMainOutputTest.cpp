@@ -441,6 +441,40 @@ TEST_F(FormMainOutputTest, CloseDuringOutputStopsThenSaves) {
   EXPECT_TRUE(capture.left(n) == exported.left(n));
 }
 
+// Exit takes the window off the screen before anything that may take time: the output's stop
+// (which waits for the device), the saves and the teardown all come after the hide.
+TEST_F(FormMainOutputTest, CloseHidesTheWindowBeforeTheOutputStops) {
+  w_ = OpenWindow();
+  ClickItem(w_, "grpSweepSpeed", 8);  // "No sweep": plays until stopped
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return ReadCapture().size() > 4; }, 5000));
+  struct HideWatch : QObject {
+    const Generator* g = nullptr;
+    app::FormMain* form = nullptr;
+    int hides = 0;
+    bool playingAtHide = false;
+    bool deviceOpenAtHide = false;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (watched == form && event->type() == QEvent::Hide && hides++ == 0) {
+        playingAtHide = g->run.running;
+        deviceOpenAtHide = form->outputRun().deviceOpen();
+      }
+      return false;
+    }
+  } watch;
+  watch.g = &g();
+  watch.form = w_.form.get();
+  w_->installEventFilter(&watch);
+  w_->close();
+  w_->removeEventFilter(&watch);
+  EXPECT_EQ(watch.hides, 1);
+  EXPECT_TRUE(watch.playingAtHide) << "the window stayed up while the output stopped";
+  EXPECT_TRUE(watch.deviceOpenAtHide);
+  EXPECT_FALSE(w_->isVisible());
+  EXPECT_FALSE(g().run.running);
+  EXPECT_FALSE(w_->outputRun().deviceOpen());
+}
+
 TEST_F(FormMainOutputTest, LevelChangeDuringOutputRestartsOnlyWhenAGainChanged) {
   w_ = OpenWindow();
   ClickItem(w_, "grpSweepSpeed", 8);
