@@ -133,6 +133,20 @@ TEST_F(FormMainSettingsFileTest, SaveThatFailsIsNamedInTheStatusLine) {
   EXPECT_EQ(answers_.boxes().front().text,
             QStringLiteral("Failed to set data for 'FrequencyRange'"));
   EXPECT_EQ(NoteText(), QStringLiteral("The settings could not be saved to %1.").arg(path));
+
+  // The persisted controls' file is written as the window goes, with the status line gone:
+  // standard error is all that is left to name it.
+  const QString controls = settingsRoot_ + QStringLiteral("/Quillmoor/") + ExecutableBaseName() +
+                           QStringLiteral(".conf");
+  ASSERT_TRUE(QDir().mkpath(controls));
+  testing::internal::CaptureStderr();
+  w_->close();
+  w_.form.reset();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(
+      said.find("tessimar: The settings could not be saved to " + controls.toStdString() + "."),
+      std::string::npos)
+      << said;
 }
 
 }  // namespace
