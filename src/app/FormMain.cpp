@@ -13,11 +13,15 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <utility>
 
 #include "Resources.h"
 #include "app/AppTitle.h"
@@ -26,17 +30,23 @@
 #include "app/SettingsStore.h"
 #include "app/SpinEdit.h"
 #include "app/StartStopButton.h"
+#include "app/TerminationSignals.h"
 #include "app/WaveSaveAs.h"
 #include "buildinfo/BuildInfo.h"
 #include "dialogs/AboutBoxForm.h"
 #include "dialogs/FormSetPhaseStep.h"
+#include "persist/SettingsFileGuard.h"
 #include "persist/TqmCheckBox.h"
+#include "persist/TqmUpDown.h"
+#include "synth/Aliasing.h"
 #include "synth/Captions.h"
 #include "synth/FrequencyRange.h"
 #include "synth/Level.h"
 #include "synth/ManualFrequency.h"
+#include "synth/SampleFormat.h"
 #include "synth/SettingsDefaults.h"
 #include "synth/SpeedMode.h"
+#include "synth/StartPlan.h"
 #include "synth/ToneTable.h"
 
 namespace tessimar::app {
@@ -82,6 +92,22 @@ FormMain::FormMain(QWidget* parent)
   BuildMenus();
   BuildControls();
   layout()->setSizeConstraint(QLayout::SetFixedSize);  // no resizing, no maximising
+  // A settings file that cannot be used, or a write that failed, is told in the status line
+  // (and on standard error) while the window lives.
+  SetSettingsProblemListener([this](const QString& text) { ShowStatusNote(text); });
+
+  // The end of a session is the end Exit gives: a signal, or the session manager's quit, stops
+  // the output and saves; its commit saves.
+  termination_ = new TerminationSignals(this);
+  connect(termination_, &TerminationSignals::Received, this, &FormMain::EndSession);
+  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    connect(gui, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { SaveAllSettings(); });
+    connect(gui, &QCoreApplication::aboutToQuit, this, [this] {
+      close();
+      SaveAllSettings();
+    });
+  }
 
   // Caption with the file version; the application's title (message boxes) follows it.
   const QString caption =
@@ -116,9 +142,15 @@ FormMain::FormMain(QWidget* parent)
   g_.selection.declick = chkDeclick->isChecked();
   g_.selection.trigger = chkTrigger->isChecked();
 
+  // The window takes its place before the settings are read: a stored trigger setting shows its
+  // caution from here, and a box is centred over its parent's place.
+  PlaceOnScreen();
+
   // The stored settings, each into its control in turn (running that control's handler when
   // the value changes, so the order matters: the custom pair before the range that copies it).
   ReadCreateSettings();
+  RadioGroupWaveform->SetItemIndex(store_->ReadInt(Setting::Waveform));
+  chkLockFrequencies->setChecked(store_->ReadBool(Setting::LockFrequencies));
 
   // The Start/Stop button's lamps; a picture that cannot be loaded leaves no glyph.
   ledOffGlyph_ = resources::LedOffGlyph();
@@ -142,6 +174,10 @@ FormMain::FormMain(QWidget* parent)
   LoadPersistedControls(this);
   TimerPhaseStep->start();
 
+  PlaceOnScreen();
+}
+
+void FormMain::PlaceOnScreen() {
   adjustSize();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame = frameGeometry();
@@ -170,7 +206,11 @@ void FormMain::ReadCreateSettings() {
       case Setting::RightLevel: tkbRightLevel->setValue(store_->ReadInt(s)); break;
       case Setting::Declick: chkDeclick->setChecked(store_->ReadBool(s)); break;
       case Setting::RHStriggerOP: chkTrigger->setChecked(store_->ReadBool(s)); break;
-      case Setting::SweepSpeed: break;  // read when the window is first shown
+      case Setting::SweepSpeed:  // read when the window is first shown
+      case Setting::Waveform:    // read after these thirteen
+      case Setting::LockFrequencies:
+      case Setting::LeftFrequencyBar:  // read after the sweep speed, which moves the bars
+      case Setting::RightFrequencyBar: break;
     }
   }
 }
@@ -204,6 +244,17 @@ void FormMain::FormShow() {
 
   // The stored sweep speed (runs grpSweepSpeedClick unless it stays at none).
   grpSweepSpeed->SetItemIndex(store_->ReadInt(Setting::SweepSpeed));
+  // The manual bars where they were left, under "Manual" only: choosing any speed puts them at
+  // their start place, so a position kept from another mode would mean nothing. Each move runs
+  // its handler (frequency label, lock rule), left first.
+  if (FindSpeed(g_.selection.speedMode) != nullptr &&
+      FindSpeed(g_.selection.speedMode)->manualBars) {
+    for (const auto& [bar, s] : {std::pair{tkbLeftFrequency, Setting::LeftFrequencyBar},
+                                 std::pair{tkbRightFrequency, Setting::RightFrequencyBar}}) {
+      const int32_t position = store_->ReadInt(s);
+      if (position >= 1) bar->setValue(position);  // clamped to the bar's range
+    }
+  }
 
   if (phaseStepDialog_ != nullptr) {
     TimerPhaseStep->setInterval(phaseStepDialog_->GetPhaseStepPeriod() * 1000);
@@ -218,6 +269,12 @@ void FormMain::FormShow() {
 // ---------------------------------------------------------------------------------------------
 
 void FormMain::closeEvent(QCloseEvent* event) {
+  // The window leaves the screen first, and the window system is told at once: the stop of the
+  // output (which may wait for the device), the saves and the program's teardown then happen
+  // out of sight instead of under a window that looks hung. No restart may come in between.
+  TimerSlowLoop->stop();
+  hide();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   run_->StopOutput();
   g_.run.stopping = true;
   TimerSlowLoop->stop();
@@ -229,10 +286,12 @@ FormMain::~FormMain() {
   // The close has stopped output; a window destroyed without being closed stops it here.
   run_->StopOutput();
   if (!store_->Save(CurrentSettings()).isEmpty()) {
-    // The window is gone; the error can only go to the terminal.
-    std::fprintf(stderr, "tessimar: the settings could not be saved to %s\n",
-                 store_->Location().toLocal8Bit().constData());
+    ReportSettingsProblem(
+        QStringLiteral("The settings could not be saved to %1.").arg(store_->Location()));
   }
+  // The persisted controls store themselves after this, with the window's status line gone:
+  // what they report goes to standard error only.
+  SetSettingsProblemListener({});
   // The controls outlive the generator and the output run (they go with the QWidget base):
   // nothing they do while being taken down may reach a handler.
   for (QObject* child : findChildren<QObject*>()) {
@@ -242,6 +301,21 @@ FormMain::~FormMain() {
 
 void FormMain::btnExitClick() { close(); }
 void FormMain::FileExitClick() { close(); }
+
+void FormMain::EndSession() {
+  close();  // stops the output; the settings are saved when the program entry destroys the window
+  // An open modal box would keep its own loop (and the program) going: every loop ends now.
+  QCoreApplication::exit(0);
+}
+
+void FormMain::SaveAllSettings() {
+  if (!store_->Save(CurrentSettings()).isEmpty()) {
+    ReportSettingsProblem(
+        QStringLiteral("The settings could not be saved to %1.").arg(store_->Location()));
+  }
+  for (TqmCheckBox* box : findChildren<TqmCheckBox*>()) box->Flush();
+  for (TqmUpDown* upDown : findChildren<TqmUpDown*>()) upDown->Flush();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Settings
@@ -264,12 +338,18 @@ SavedSettings FormMain::CurrentSettings() const {
   v.rangeIndex = g_.selection.rangeIndex;
   v.f1 = g_.selection.f1;
   v.f2 = g_.selection.f2;
+  v.waveform = RadioGroupWaveform->ItemIndex();
+  v.lockFrequencies = chkLockFrequencies->isChecked();
+  v.leftFrequencyBar = tkbLeftFrequency->value();
+  v.rightFrequencyBar = tkbRightFrequency->value();
   return v;
 }
 
 bool FormMain::SaveSettings() {
   const QString error = store_->Save(CurrentSettings());
   if (!error.isEmpty()) {
+    ReportSettingsProblem(
+        QStringLiteral("The settings could not be saved to %1.").arg(store_->Location()));
     ShowWarning(this, ApplicationTitle(), error);
     return false;
   }
@@ -325,6 +405,7 @@ void FormMain::grpSweepSpeedClick() {
 
   lblFnow->setText(ToQString(LowerAsciiLetters(std::string_view(utf8.constData(), utf8.size()))));
   g_.run.nudgeDirection = 2;
+  UpdateAliasNote();  // the mode decides which of F1 and F2 are played
   run_->RestartIfRunning();
 }
 
@@ -376,12 +457,45 @@ void FormMain::RadioGroupWaveformClick() {
 void FormMain::edtF1Change() {
   lblFMinR->setText(edtF1->text());
   lblFMinL->setText(edtF1->text());
+  UpdateAliasNote();
 }
 
 void FormMain::edtF2Change() {
   lblFMaxR->setText(edtF2->text());
   lblFMaxL->setText(edtF2->text());
+  UpdateAliasNote();
 }
+
+void FormMain::UpdateAliasNote() {
+  const SpeedTraits* speed = FindSpeed(g_.selection.speedMode);
+  if (speed == nullptr || edtF1 == nullptr || edtF2 == nullptr) return;
+  QStringList parts;
+  // The texts as a start reads them; a text a start would replace by its fallback, or a number
+  // beyond 32 bits (refused at the start), plays nothing to warn of.
+  const auto heard = [&parts](const char* name, const QLineEdit* edit, int32_t fallback) {
+    const QByteArray text = edit->text().toUtf8();
+    const ParsedFrequency f =
+        ParseFrequencyText(std::string_view(text.constData(), text.size()), fallback);
+    if (f.fellBack || f.outOfRange || f.hz <= kSampleRate / 2) return;
+    parts << QStringLiteral("%1 %2 Hz is heard as %3 Hz")
+                 .arg(QLatin1String(name))
+                 .arg(f.hz)
+                 .arg(static_cast<qlonglong>(std::llround(HeardFrequency(f.hz))));
+  };
+  if (speed->usesF1) heard("F1", edtF1, kF1Fallback);
+  if (speed->usesF2) heard("F2", edtF2, kF2Fallback);
+  if (!parts.isEmpty()) {
+    aliasNote_ =
+        QStringLiteral("Above %1 Hz: ").arg(kSampleRate / 2) + parts.join(QStringLiteral(", "));
+    ShowStatusNote(aliasNote_);
+  } else if (!aliasNote_.isEmpty()) {
+    // Only the alias note is taken back; a note of another kind stays.
+    if (lblStatusNote->text() == aliasNote_) ShowStatusNote(QString());
+    aliasNote_.clear();
+  }
+}
+
+void FormMain::ShowStatusNote(const QString& text) { lblStatusNote->setText(text); }
 
 // ---------------------------------------------------------------------------------------------
 // Levels, options, timers
@@ -529,7 +643,11 @@ void FormMain::BitBtnStartStopClick() { run_->Toggle(); }
 
 void FormMain::BitBtnStartStopNudge(int direction) { run_->Nudge(direction == 0); }
 
-void FormMain::FileSaveAsClick() { saveAs_->Run(g_, grpChannels->ItemIndex(), this); }
+void FormMain::FileSaveAsClick() {
+  const std::string f1 = F1Text();
+  const std::string f2 = F2Text();
+  saveAs_->Run(g_, grpChannels->ItemIndex(), this, f1, f2, spnDuration->TextValue());
+}
 
 void FormMain::HelpAboutClick() {
   if (aboutBox_ != nullptr) {

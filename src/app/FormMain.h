@@ -27,6 +27,7 @@ class QEventLoop;
 class QLineEdit;
 class QPushButton;
 class QSlider;
+class QStatusBar;
 class QTimer;
 
 namespace tessimar {
@@ -39,6 +40,7 @@ namespace tessimar::app {
 
 class RadioGroup;
 class SpinEdit;
+class TerminationSignals;
 class StartStopButton;
 class WaveSaveAs;
 
@@ -66,6 +68,10 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   // What the stepped modes read for "Manual": both bar frequencies into g, left first, with the
   // lock rule. On the window's own state it also updates the bars' labels.
   void ApplyManualFrequencies(Generator& g) override;
+
+  // Puts a one-line note into the window's status line (an empty text clears it). A note never
+  // blocks: it stays until the next note replaces it.
+  void ShowStatusNote(const QString& text);
 
   // The values SaveSettings writes, as the controls stand now.
   SavedSettings CurrentSettings() const;
@@ -131,6 +137,11 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   void HelpAboutClick();
   void btnExitClick();
   void FileExitClick();
+  // A session's end (SIGTERM, SIGHUP, SIGINT): as Exit, then the program's loops end with 0,
+  // a modal box's included.
+  void EndSession();
+  // Both settings files written now, as they stand (the session manager's commit).
+  void SaveAllSettings();
 
  protected:
   void showEvent(QShowEvent* event) override;    // FormShow, the first time only
@@ -145,6 +156,12 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   void CreateLevelScale();
   void PlaceFrequencyLabels();
   void ReadCreateSettings();
+  // Fits the window to its contents and centres it on the primary screen.
+  void PlaceOnScreen();
+  // The status note naming the frequency heard when a used F1 or F2 lies above 22050 Hz; clears
+  // its own note when none does.
+  void UpdateAliasNote();
+  QString aliasNote_;  // the alias note last shown, empty when none
   void FormShow();
   // The manual sliders as the lock rule's bar pair, for the window's own state (the sliders
   // move and label) or for a copy (they stay put).
@@ -160,6 +177,7 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   bool shown_ = false;                // FormShow has run
   QEventLoop* deviceWait_ = nullptr;  // StopOutput's nested wait while it runs
   QTimer* reportTimer_ = nullptr;     // zero-time turn on which the device's reports are handled
+  TerminationSignals* termination_ = nullptr;
   void DispatchDeviceReports();
 
   // Main-window fields that are not generator state.
@@ -211,6 +229,8 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   QTimer* TimerLevelChg = nullptr;
   QTimer* TimerPhaseStep = nullptr;
   QTimer* TimerSlowLoop = nullptr;
+  QStatusBar* StatusBar = nullptr;
+  QLabel* lblStatusNote = nullptr;
   QAction* FileSaveAs = nullptr;
   QAction* FileExit = nullptr;
   QAction* HelpAbout = nullptr;

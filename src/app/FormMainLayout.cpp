@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTimer>
@@ -96,6 +97,14 @@ void FormMain::BuildControls() {
   central->setObjectName(QStringLiteral("FormMainClient"));
   central->setFixedSize(at(530), at(501));
   setCentralWidget(central);
+
+  // The status line below the client area: notes that must not interrupt (never a box).
+  StatusBar = new QStatusBar(this);
+  StatusBar->setObjectName(QStringLiteral("StatusBar"));
+  StatusBar->setSizeGripEnabled(false);  // the window has a fixed size
+  lblStatusNote = MakeLabel(StatusBar, "lblStatusNote", QString());
+  StatusBar->addWidget(lblStatusNote, 1);
+  setStatusBar(StatusBar);
 
   Panel1 = new QFrame(central);
   Panel1->setObjectName(QStringLiteral("Panel1"));

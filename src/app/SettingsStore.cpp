@@ -12,6 +12,7 @@
 #include "synth/DecimalText.h"
 #include "synth/FrequencyRange.h"
 
+#include "persist/SettingsFileGuard.h"
 #include "synth/SettingsDefaults.h"
 
 namespace tessimar::app {
@@ -25,7 +26,7 @@ struct Entry {
 };
 
 // Indexed by Setting; the one place where names and first-run values meet.
-constexpr std::array<Entry, 14> kEntries = {{
+constexpr std::array<Entry, 18> kEntries = {{
     {"UserF1", defaults::kUserF1, false},
     {"UserF2", defaults::kUserF2, false},
     {"FrequencyRange", defaults::kFrequencyRange, false},
@@ -40,6 +41,10 @@ constexpr std::array<Entry, 14> kEntries = {{
     {"Declick", defaults::kDeclick ? 1 : 0, true},
     {"RHStriggerOP", defaults::kTrigger ? 1 : 0, true},
     {"SweepSpeed", defaults::kSweepSpeed, false},
+    {"Waveform", defaults::kWaveform, false},
+    {"LockFrequencies", defaults::kLockFrequencies ? 1 : 0, true},
+    {"LeftFrequencyBar", defaults::kFrequencyBar, false},
+    {"RightFrequencyBar", defaults::kFrequencyBar, false},
 }};
 
 const Entry& EntryOf(Setting s) { return kEntries[static_cast<std::size_t>(s)]; }
@@ -59,6 +64,10 @@ bool SettingsStore::IsBoolean(Setting s) { return EntryOf(s).boolean; }
 
 int32_t SettingsStore::ReadInt(Setting s) const {
   const Entry& e = EntryOf(s);
+  // A file that is not a regular one is not opened at all (a FIFO would block the open).
+  if (!SettingsFilesUsable(QSettings::UserScope, organisation_, application_)) {
+    return e.defaultValue;
+  }
   // A QSettings that is only read writes nothing back, so no folder or file appears.
   QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
   store.setFallbacksEnabled(false);
@@ -80,11 +89,18 @@ QString SettingsStore::KeyPath() const {
 }
 
 QString SettingsStore::Location() const {
+#ifdef Q_OS_WIN
   QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
   return store.fileName();
+#else
+  // Found without opening the file, which may be one that must not be opened.
+  return NativeSettingsFiles(QSettings::UserScope, organisation_, application_).application;
+#endif
 }
 
 QString SettingsStore::Save(const SavedSettings& v) const {
+  // Not a regular file: left as it is (reported once); the run goes on as if saved.
+  if (!SettingsFilesUsable(QSettings::UserScope, organisation_, application_)) return QString();
   QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
   store.setFallbacksEnabled(false);
 #ifndef Q_OS_WIN
@@ -95,12 +111,22 @@ QString SettingsStore::Save(const SavedSettings& v) const {
   }
 #endif
   const std::pair<Setting, int32_t> order[] = {
-      {Setting::FrequencyRange, v.frequencyRange}, {Setting::SweepMode, v.sweepMode},
-      {Setting::SweepSpeed, v.sweepSpeed},         {Setting::Channels, v.channels},
-      {Setting::SweepSeconds, v.sweepSeconds},     {Setting::OctaveMarker, v.octaveMarker ? 1 : 0},
-      {Setting::LeftOn, v.leftOn ? 1 : 0},         {Setting::RightOn, v.rightOn ? 1 : 0},
-      {Setting::Declick, v.declick ? 1 : 0},       {Setting::RHStriggerOP, v.trigger ? 1 : 0},
-      {Setting::LeftLevel, v.leftLevel},           {Setting::RightLevel, v.rightLevel},
+      {Setting::FrequencyRange, v.frequencyRange},
+      {Setting::SweepMode, v.sweepMode},
+      {Setting::SweepSpeed, v.sweepSpeed},
+      {Setting::Channels, v.channels},
+      {Setting::SweepSeconds, v.sweepSeconds},
+      {Setting::OctaveMarker, v.octaveMarker ? 1 : 0},
+      {Setting::LeftOn, v.leftOn ? 1 : 0},
+      {Setting::RightOn, v.rightOn ? 1 : 0},
+      {Setting::Declick, v.declick ? 1 : 0},
+      {Setting::RHStriggerOP, v.trigger ? 1 : 0},
+      {Setting::LeftLevel, v.leftLevel},
+      {Setting::RightLevel, v.rightLevel},
+      {Setting::Waveform, v.waveform},
+      {Setting::LockFrequencies, v.lockFrequencies},
+      {Setting::LeftFrequencyBar, v.leftFrequencyBar},
+      {Setting::RightFrequencyBar, v.rightFrequencyBar},
   };
   for (const auto& [s, n] : order) store.setValue(Name(s), QString::number(n));
   if (v.rangeIndex == kCustomRange) {

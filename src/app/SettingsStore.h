@@ -1,5 +1,5 @@
 #pragma once
-// The main window's settings: fourteen named text values in the per-user store, read one at a
+// The main window's settings: eighteen named text values in the per-user store, read one at a
 // time while the window is created and shown, and written together at every start of output and
 // when the window is destroyed.
 //
@@ -10,7 +10,10 @@
 // Text form: an integer is its decimal text with a leading minus when negative; a boolean is "1"
 // or "0"; an item index of -1 (nothing selected) is "-1". Reading takes the default when the
 // value is missing, empty, not text, or not a signed 32-bit decimal integer (leading blanks and
-// a sign allowed). Reading never creates a folder, file or key. Use from the GUI thread only.
+// a sign allowed). Reading never creates a folder, file or key. A file that is not a regular file
+// (or a link to one) is neither read nor written: reads give the defaults, a save leaves it
+// alone and counts as done, and the problem is said once (persist/SettingsFileGuard.h). Use from
+// the GUI thread only.
 #include <QString>
 
 #include <array>
@@ -18,7 +21,7 @@
 
 namespace tessimar::app {
 
-// The fourteen stored values, by their stored names.
+// The eighteen stored values, by their stored names.
 enum class Setting {
   UserF1,          // Hz, custom-range start
   UserF2,          // Hz, custom-range end
@@ -34,12 +37,19 @@ enum class Setting {
   Declick,         // boolean, chkDeclick
   RHStriggerOP,    // boolean, chkTrigger
   SweepSpeed,      // item index of grpSweepSpeed (display position, not the mode code), -1..8
+  // Added later: a file without them gives the first-run values (sine, locked, bars where
+  // choosing "Manual" puts them).
+  Waveform,           // item index of RadioGroupWaveform, -1..1
+  LockFrequencies,    // boolean, chkLockFrequencies
+  LeftFrequencyBar,   // tkbLeftFrequency's position; below 1 leaves the bar at its start place
+  RightFrequencyBar,  // tkbRightFrequency's position
 };
 
-// The order in which the window's creation reads its thirteen values and assigns each to its
+// The order in which the window's creation reads its first thirteen values and assigns each to its
 // control (each assignment may run that control's handler, so the order matters: the custom
-// frequencies come before the range that may copy them). SweepSpeed is read separately, when
-// the window is first shown and the sweep-speed items are in place.
+// frequencies come before the range that may copy them). Waveform and LockFrequencies follow
+// them. SweepSpeed is read separately, when the window is first shown and the sweep-speed items
+// are in place, and the two bar positions after it (choosing a speed moves the bars).
 inline constexpr std::array<Setting, 13> kCreateReadOrder = {
     Setting::UserF1,       Setting::UserF2,       Setting::FrequencyRange, Setting::SweepMode,
     Setting::Channels,     Setting::SweepSeconds, Setting::OctaveMarker,   Setting::LeftOn,
@@ -64,6 +74,10 @@ struct SavedSettings {
   int32_t rangeIndex = 0;  // the last range chosen; UserF1/UserF2 are written only when 4
   int32_t f1 = 0;          // Hz, written as UserF1 under "Custom"
   int32_t f2 = 0;          // Hz, written as UserF2 under "Custom"
+  int32_t waveform = 0;
+  bool lockFrequencies = true;
+  int32_t leftFrequencyBar = -1;  // manual bar positions
+  int32_t rightFrequencyBar = -1;
 };
 
 class SettingsStore {
@@ -85,7 +99,8 @@ class SettingsStore {
   bool ReadBool(Setting s) const;
 
   // Writes, in this order: FrequencyRange, SweepMode, SweepSpeed, Channels, SweepSeconds,
-  // OctaveMarker, LeftOn, RightOn, Declick, RHStriggerOP, LeftLevel, RightLevel, then UserF1
+  // OctaveMarker, LeftOn, RightOn, Declick, RHStriggerOP, LeftLevel, RightLevel, Waveform,
+  // LockFrequencies, LeftFrequencyBar, RightFrequencyBar, then UserF1
   // and UserF2 only when `v.rangeIndex` is 4 (the caller copies f1/f2 into its userF1/userF2
   // in that case). All reach the store together (one sync; on Linux the file is replaced whole
   // or not at all). Returns an empty text on success, otherwise the error text to show the user

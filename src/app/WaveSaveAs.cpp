@@ -91,7 +91,18 @@ class ProgressDialogFeedback final : public wavfile::ExportProgress {
 
 }  // namespace
 
-bool WaveSaveAs::Run(const Generator& g, int32_t channelItem, ManualTuning* manual) {
+bool WaveSaveAs::Run(const Generator& g, int32_t channelItem, ManualTuning* manual,
+                     std::string_view f1Text, std::string_view f2Text, int32_t durationSeconds) {
+  // The frequencies a start would take from the fields, refused as a start refuses them: a file
+  // of what Start cannot play would only be silence or nonsense. The plan's warnings belong to
+  // the start that shows them; the export keeps the plan the window holds.
+  const StartCheck check = CheckStart(g.selection.speedMode, g.selection.stepCount, f1Text, f2Text,
+                                      durationSeconds, /*stepWarningShown=*/true);
+  if (!check.problem.empty()) {
+    ShowWarning(parent_, kWarningCaption, DisplayText(check.problem));
+    return false;
+  }
+
   QFileDialog dialog(parent_, kTitle);
   dialog.setObjectName(QStringLiteral("SaveDialog"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -108,6 +119,7 @@ bool WaveSaveAs::Run(const Generator& g, int32_t channelItem, ManualTuning* manu
   // A state of its own: the running output keeps its buffers, plan and phases.
   auto exportState = std::make_unique<Generator>();
   CopySelection(g, *exportState);
+  ApplyStartFrequencies(*exportState, check);
   SetStartPhases(*exportState, channelItem);
 
   QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string_view>
 
 class QWidget;
 
@@ -22,9 +23,12 @@ class WaveSaveAs {
  public:
   explicit WaveSaveAs(QWidget* parent) : parent_(parent) {}
 
-  // Shows the dialog; unless the user cancels, writes the signal of `g` with the start phases of
-  // channel item `channelItem`. Returns true when a file was written.
-  bool Run(const Generator& g, int32_t channelItem, ManualTuning* manual);
+  // Checks the F1/F2 texts as a start does (CheckStart): refused frequencies show the start's
+  // warning and nothing else happens. Otherwise shows the dialog and, unless the user cancels,
+  // writes the signal of `g` with the frequencies of those texts and the start phases of channel
+  // item `channelItem`. Returns true when a file was written.
+  bool Run(const Generator& g, int32_t channelItem, ManualTuning* manual, std::string_view f1Text,
+           std::string_view f2Text, int32_t durationSeconds);
 
   // The name the dialog offers next: "Untitled.wav" until a name has been chosen.
   QString FileName() const { return fileName_; }

@@ -7,6 +7,8 @@
 
 #include <limits>
 
+#include "persist/SettingsFileGuard.h"
+
 namespace tessimar {
 
 QString RegistryCompanyName = QStringLiteral("Quillmoor");
@@ -83,6 +85,7 @@ bool ToInt32(const QVariant& v, int32_t& out) {
 bool TRegistryVariable::ReadStored(int32_t& out) const noexcept {
   try {
     if (application_.isEmpty() || ValueName.isEmpty()) return false;
+    if (!SettingsFilesUsable(RootKey, company_, application_)) return false;
     QSettings store(QSettings::NativeFormat, RootKey, company_, application_);
     if (!store.contains(ValueName)) return false;
     const QVariant v = store.value(ValueName);
@@ -99,9 +102,14 @@ bool TRegistryVariable::ReadStored(int32_t& out) const noexcept {
 void TRegistryVariable::WriteStored(int32_t value) const noexcept {
   try {
     if (application_.isEmpty() || ValueName.isEmpty()) return;
+    if (!SettingsFilesUsable(RootKey, company_, application_)) return;
     QSettings store(QSettings::NativeFormat, RootKey, company_, application_);
     store.setValue(ValueName, static_cast<int>(value));
     store.sync();
+    if (store.status() == QSettings::AccessError) {
+      ReportSettingsProblem(
+          QStringLiteral("The settings could not be saved to %1.").arg(store.fileName()));
+    }
   } catch (...) {
   }
 }

@@ -9,8 +9,10 @@
 // installed binary); on Windows HKCU\Software\Quillmoor\<base name>. Every value is a signed
 // 32-bit integer; a boolean is stored as 0 or 1 and read as true for any non-zero number.
 //
-// Nothing here throws or reports: a missing, unreadable or non-integer value gives the default,
-// and a refused write is simply not stored. Use from the GUI thread only.
+// Nothing here throws: a missing, unreadable or non-integer value gives the default, and a
+// refused write is not stored. A settings file that is not a regular file is neither read nor
+// written, and that and a failed write are reported (SettingsFileGuard.h). Use from the GUI
+// thread only.
 #include <QSettings>
 #include <QString>
 
@@ -46,7 +48,7 @@ class TRegistryVariable {
   // Reads the stored value; false (and `out` untouched) when it is missing, not a whole number
   // in the signed 32-bit range, or the store cannot be read.
   bool ReadStored(int32_t& out) const noexcept;
-  // Writes `value`; failures are ignored.
+  // Writes `value`; a failure is reported, never thrown.
   void WriteStored(int32_t value) const noexcept;
 
  private:

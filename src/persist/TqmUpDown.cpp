@@ -59,4 +59,10 @@ void TqmUpDown::Loaded() {
   }
 }
 
+void TqmUpDown::Flush() {
+  if (!registryVariable_) return;
+  registryVariable_->Value = static_cast<int32_t>(Position());
+  registryVariable_->Save();
+}
+
 }  // namespace tessimar

@@ -30,6 +30,8 @@ class TqmUpDown : public QSpinBox, public PersistedControl {
 
   void Loaded() override;
   bool IsLoaded() const override { return registryVariable_ != nullptr; }
+  // Stores the present position now. Does nothing before Loaded().
+  void Flush();
 
   // Range and position, all within the signed 16-bit range (wider values are cut to it).
   int16_t Min() const { return static_cast<int16_t>(minimum()); }

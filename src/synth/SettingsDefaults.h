@@ -19,6 +19,11 @@ inline constexpr int32_t kRightLevel = 20;
 inline constexpr bool kDeclick = true;
 inline constexpr bool kTrigger = false;
 inline constexpr int32_t kSweepSpeed = 0;  // "Fast (smooth)"
+inline constexpr int32_t kWaveform = 0;    // "Sine"
+inline constexpr bool kLockFrequencies = true;
+// A manual bar's position, 1..steps; anything below 1 leaves the bar where choosing "Manual"
+// puts it (the end of the highest frequency).
+inline constexpr int32_t kFrequencyBar = -1;
 
 inline constexpr int32_t kMinSweepSeconds = 5;
 inline constexpr int32_t kMaxSweepSeconds = 3600;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,6 +17,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +193,70 @@ TEST_F(FormMainOutputTest, SaveAsInAFreshWindowWritesWhatExportWrites) {
   EXPECT_TRUE(answers_.boxes().empty());
 }
 
+// Save As takes F1 and F2 from the fields as Start does: what Start refuses, Save As refuses
+// with the same warning and no file; what Start would play is what the file holds.
+TEST_F(FormMainOutputTest, SaveAsChecksTheFrequenciesAsStartDoes) {
+  struct Row {
+    int speed;  // grpSweepSpeed item
+    const char* f1;
+    const char* f2;
+    bool clickStartFirst;
+    const char* refusal;  // empty: the file is written
+  };
+  const Row rows[] = {
+      {0, "0", "3000", true, "F1 must be at least 1 Hz"},  // refused by Start first
+      {0, "0", "3000", false, "F1 must be at least 1 Hz"},
+      {0, "300", "-5", false, "F2 must be at least 1 Hz"},
+      {8, "440", "0", false, ""},  // "No sweep" plays F1 only
+      {0, "500", "6000", false, ""},
+  };
+  w_ = OpenWindow();
+  ClickItem(w_, "grpFrequencyRange", 4);  // Custom
+  int serial = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.f1) + " " + row.f2);
+    ClickItem(w_, "grpSweepSpeed", row.speed);
+    w_.Child<QLineEdit>("edtF1")->setText(QString::fromLatin1(row.f1));
+    w_.Child<QLineEdit>("edtF2")->setText(QString::fromLatin1(row.f2));
+    answers_.clear();
+    if (row.clickStartFirst) {
+      Button()->click();
+      ASSERT_EQ(answers_.boxes().size(), 1U);
+      EXPECT_EQ(answers_.boxes().front().text, QString::fromLatin1(row.refusal));
+      ASSERT_TRUE(Idle());
+    }
+    const QString target = TempDir() + QStringLiteral("/checked-%1.wav").arg(++serial);
+    bool dialogShown = false;
+    answers_.onFileDialog = [&](QFileDialog& dialog) {
+      dialogShown = true;
+      TypeFileName(dialog, target);
+      QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
+    };
+    answers_.clear();
+    SaveAs();
+    if (*row.refusal != '\0') {
+      ASSERT_EQ(answers_.boxes().size(), 1U);
+      EXPECT_EQ(answers_.boxes().front().title, QStringLiteral("Warning"));
+      EXPECT_EQ(answers_.boxes().front().text, QString::fromLatin1(row.refusal));
+      EXPECT_EQ(answers_.boxes().front().icon, static_cast<int>(QMessageBox::Warning));
+      EXPECT_FALSE(dialogShown) << "nothing to name when nothing can be written";
+      EXPECT_FALSE(QFileInfo::exists(target));
+      continue;
+    }
+    EXPECT_TRUE(answers_.boxes().empty());
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList speed =
+        row.speed == 8 ? QStringList{QStringLiteral("--speed"), QStringLiteral("no-sweep")}
+                       : QStringList{};
+    EXPECT_TRUE(file.readAll() ==
+                ExportWithCommandLine(
+                    speed + QStringList{QStringLiteral("--range"), QStringLiteral("custom"),
+                                        QStringLiteral("--f1"), QString::fromLatin1(row.f1),
+                                        QStringLiteral("--f2"), QString::fromLatin1(row.f2)}));
+  }
+}
+
 TEST_F(FormMainOutputTest, SaveAsDuringOutputLeavesThePlayingRunAlone) {
   w_ = OpenWindow();
   ClickItem(w_, "grpSweepSpeed", 2);
@@ -300,6 +366,56 @@ TEST_F(FormMainOutputTest, ALongExportShowsProgressAndCancelLeavesNoFile) {
   EXPECT_TRUE(answers_.BoxesTitled(app::WaveSaveAs::kTitle).empty()) << "a cancel is no failure";
 }
 
+// A frequency above half the sample rate is played as it stands (folded by the sampling); the
+// status line names what is heard, and nothing stops the start.
+TEST_F(FormMainOutputTest, FrequencyAboveHalfTheRateIsNamedInTheStatusLineAndStillPlays) {
+  struct Row {
+    int speed;  // grpSweepSpeed item
+    const char* f1;
+    const char* f2;
+    const char* note;
+  };
+  const Row rows[] = {
+      {0, "25000", "3000", "Above 22050 Hz: F1 25000 Hz is heard as 19100 Hz"},
+      {0, "300", "40000", "Above 22050 Hz: F2 40000 Hz is heard as 4100 Hz"},
+      {1, " 44101", "70000",
+       "Above 22050 Hz: F1 44101 Hz is heard as 1 Hz, F2 70000 Hz is heard as 18200 Hz"},
+      {8, "25000", "40000", "Above 22050 Hz: F1 25000 Hz is heard as 19100 Hz"},  // F2 unused
+      {5, "25000", "40000", ""},  // white noise uses neither
+      {0, "22050", "3000", ""},
+      {0, "abc", "3000", ""},  // a start plays the fallback, 150 Hz
+      {0, "300", "3000", ""},
+  };
+  w_ = OpenWindow();
+  ClickItem(w_, "grpFrequencyRange", 4);  // "Custom": both fields are the user's
+  auto* note = w_.Child<QLabel>("lblStatusNote");
+  ASSERT_NE(note, nullptr);
+  for (const Row& row : rows) {
+    ClickItem(w_, "grpSweepSpeed", row.speed);
+    for (const auto& [name, text] : {std::pair{"edtF1", row.f1}, std::pair{"edtF2", row.f2}}) {
+      QLineEdit* edit = w_.Child<QLineEdit>(name);
+      edit->selectAll();
+      QTest::keyClicks(edit, QString::fromLatin1(text));
+    }
+    EXPECT_EQ(note->text(), QString::fromLatin1(row.note)) << row.f1 << " " << row.f2;
+    EXPECT_LE(note->sizeHint().width(), note->width()) << "clipped: " << row.note;
+    EXPECT_TRUE(note->isVisible());
+  }
+
+  // Start is never refused for it, and no box is shown.
+  ClickItem(w_, "grpSweepSpeed", 8);  // "No sweep"
+  QLineEdit* f1 = w_.Child<QLineEdit>("edtF1");
+  f1->selectAll();
+  QTest::keyClicks(f1, QStringLiteral("25000"));
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
+  EXPECT_EQ(g().selection.f1, 25000);
+  EXPECT_EQ(note->text(), QStringLiteral("Above 22050 Hz: F1 25000 Hz is heard as 19100 Hz"));
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return Idle(); }, 5000));
+  EXPECT_TRUE(answers_.boxes().empty());
+}
+
 TEST_F(FormMainOutputTest, CloseDuringOutputStopsThenSaves) {
   w_ = OpenWindow();
   ClickItem(w_, "grpSweepSpeed", 8);  // "No sweep": plays until stopped
@@ -323,6 +439,40 @@ TEST_F(FormMainOutputTest, CloseDuringOutputStopsThenSaves) {
   ASSERT_GT(capture.size(), 4);
   const qsizetype n = std::min(capture.size(), exported.size());
   EXPECT_TRUE(capture.left(n) == exported.left(n));
+}
+
+// Exit takes the window off the screen before anything that may take time: the output's stop
+// (which waits for the device), the saves and the teardown all come after the hide.
+TEST_F(FormMainOutputTest, CloseHidesTheWindowBeforeTheOutputStops) {
+  w_ = OpenWindow();
+  ClickItem(w_, "grpSweepSpeed", 8);  // "No sweep": plays until stopped
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return ReadCapture().size() > 4; }, 5000));
+  struct HideWatch : QObject {
+    const Generator* g = nullptr;
+    app::FormMain* form = nullptr;
+    int hides = 0;
+    bool playingAtHide = false;
+    bool deviceOpenAtHide = false;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (watched == form && event->type() == QEvent::Hide && hides++ == 0) {
+        playingAtHide = g->run.running;
+        deviceOpenAtHide = form->outputRun().deviceOpen();
+      }
+      return false;
+    }
+  } watch;
+  watch.g = &g();
+  watch.form = w_.form.get();
+  w_->installEventFilter(&watch);
+  w_->close();
+  w_->removeEventFilter(&watch);
+  EXPECT_EQ(watch.hides, 1);
+  EXPECT_TRUE(watch.playingAtHide) << "the window stayed up while the output stopped";
+  EXPECT_TRUE(watch.deviceOpenAtHide);
+  EXPECT_FALSE(w_->isVisible());
+  EXPECT_FALSE(g().run.running);
+  EXPECT_FALSE(w_->outputRun().deviceOpen());
 }
 
 TEST_F(FormMainOutputTest, LevelChangeDuringOutputRestartsOnlyWhenAGainChanged) {

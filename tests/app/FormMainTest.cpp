@@ -190,6 +190,12 @@ TEST_F(FormMainTest, StoredTriggerWarnsDuringCreation) {
   EXPECT_EQ(box.icon, static_cast<int>(QMessageBox::NoIcon));
   EXPECT_TRUE(box.text.contains(QStringLiteral("loud"))) << box.text.toStdString();
   EXPECT_TRUE(box.text.contains(QStringLiteral("oscilloscope")));
+  // Centred over the window, where the window will appear (not at the screen's corner).
+  const QPoint offset = box.geometry.center() - w_->frameGeometry().center();
+  EXPECT_LE(offset.manhattanLength(), 4)
+      << "box at " << box.geometry.x() << "," << box.geometry.y() << ", window centre "
+      << w_->frameGeometry().center().x() << "," << w_->frameGeometry().center().y();
+  EXPECT_FALSE(box.geometry.isEmpty());
   EXPECT_TRUE(Check("chkTrigger")->isChecked());
   EXPECT_TRUE(g().selection.trigger);
 
@@ -338,6 +344,52 @@ TEST_F(FormMainTest, ManualBarsMapPositionsToFrequencies) {
   ClickItem(w_, "grpSweepSpeed", 8);
   EXPECT_EQ(Label("lblFLeft")->text(), QStringLiteral("20"));
   EXPECT_EQ(Label("lblFRight")->text(), QStringLiteral("20"));
+}
+
+// The waveform, the lock and the manual bars' places come back in keys of their own; a file of
+// an older version, without those keys, gives the first-run state.
+TEST_F(FormMainTest, WaveformLockAndManualBarsComeBackFromTheirOwnKeys) {
+  StoreSettings({{QStringLiteral("FrequencyRange"), QStringLiteral("0")},  // Wide
+                 {QStringLiteral("SweepSpeed"), QStringLiteral("4")}});    // Manual
+  w_ = OpenWindow();
+  EXPECT_EQ(Group("RadioGroupWaveform")->ItemIndex(), 0);
+  EXPECT_TRUE(Check("chkLockFrequencies")->isChecked());
+  EXPECT_EQ(Bar("tkbLeftFrequency")->value(), 180);
+  EXPECT_EQ(Bar("tkbRightFrequency")->value(), 180);
+
+  ClickItem(w_, "RadioGroupWaveform", 1);  // Square
+  ClickCheck(Check("chkLockFrequencies"));
+  Bar("tkbLeftFrequency")->setValue(90);
+  Bar("tkbRightFrequency")->setValue(30);
+  w_->close();
+  w_.form.reset();
+  const auto stored = StoredSettings();
+  EXPECT_EQ(stored.at(QStringLiteral("Waveform")), QStringLiteral("1"));
+  EXPECT_EQ(stored.at(QStringLiteral("LockFrequencies")), QStringLiteral("0"));
+  EXPECT_EQ(stored.at(QStringLiteral("LeftFrequencyBar")), QStringLiteral("90"));
+  EXPECT_EQ(stored.at(QStringLiteral("RightFrequencyBar")), QStringLiteral("30"));
+
+  w_ = OpenWindow();
+  EXPECT_EQ(Group("RadioGroupWaveform")->ItemIndex(), 1);
+  EXPECT_EQ(g().selection.waveform, 1);
+  EXPECT_FALSE(Check("chkLockFrequencies")->isChecked());
+  EXPECT_FALSE(g().selection.lockFrequencies);
+  EXPECT_EQ(Bar("tkbLeftFrequency")->value(), 90);
+  EXPECT_EQ(Bar("tkbRightFrequency")->value(), 30);
+  EXPECT_EQ(Label("lblFLeft")->text(), QStringLiteral("645 Hz"));  // Wide, Log, position 90
+  EXPECT_NEAR(static_cast<double>(g().run.leftFrequency),
+              std::exp(std::log(1000.0) * 90 / 179.0) * 20.0, 1e-6);
+  EXPECT_GT(g().run.rightFrequency, g().run.leftFrequency);
+
+  // Kept under another speed too, but only "Manual" puts the bars back.
+  ClickItem(w_, "grpSweepSpeed", 0);
+  w_->close();
+  w_.form.reset();
+  EXPECT_EQ(StoredSettings().at(QStringLiteral("Waveform")), QStringLiteral("1"));
+  w_ = OpenWindow();
+  EXPECT_EQ(Bar("tkbLeftFrequency")->value(), Bar("tkbLeftFrequency")->maximum());
+  ClickItem(w_, "grpSweepSpeed", 4);
+  EXPECT_EQ(Bar("tkbLeftFrequency")->value(), 180);
 }
 
 TEST_F(FormMainTest, CustomRangeAndSweepModeHandlers) {

@@ -75,17 +75,25 @@ SavedSettings Distinct() {
   v.rangeIndex = 3;
   v.f1 = 50;
   v.f2 = 1000;
+  v.waveform = 1;
+  v.lockFrequencies = false;
+  v.leftFrequencyBar = 90;
+  v.rightFrequencyBar = -1;
   return v;
 }
 
 TEST_F(SettingsStoreTest, FirstRunGivesTheDefaultsAndCreatesNothing) {
   const SettingsStore store;
   const std::pair<Setting, int32_t> expected[] = {
-      {Setting::UserF1, 200},     {Setting::UserF2, 4000},   {Setting::FrequencyRange, 2},
-      {Setting::SweepMode, 1},    {Setting::Channels, 0},    {Setting::SweepSeconds, 45},
-      {Setting::OctaveMarker, 0}, {Setting::LeftOn, 1},      {Setting::RightOn, 1},
-      {Setting::LeftLevel, 20},   {Setting::RightLevel, 20}, {Setting::Declick, 1},
-      {Setting::RHStriggerOP, 0}, {Setting::SweepSpeed, 0},
+      {Setting::UserF1, 200},          {Setting::UserF2, 4000},
+      {Setting::FrequencyRange, 2},    {Setting::SweepMode, 1},
+      {Setting::Channels, 0},          {Setting::SweepSeconds, 45},
+      {Setting::OctaveMarker, 0},      {Setting::LeftOn, 1},
+      {Setting::RightOn, 1},           {Setting::LeftLevel, 20},
+      {Setting::RightLevel, 20},       {Setting::Declick, 1},
+      {Setting::RHStriggerOP, 0},      {Setting::SweepSpeed, 0},
+      {Setting::Waveform, 0},          {Setting::LockFrequencies, 1},
+      {Setting::LeftFrequencyBar, -1}, {Setting::RightFrequencyBar, -1},
   };
   for (const auto& [s, value] : expected) {
     EXPECT_EQ(store.ReadInt(s), value) << SettingsStore::Name(s).toStdString();
@@ -108,14 +116,27 @@ TEST_F(SettingsStoreTest, CreationReadsThirteenValuesCustomPairFirstSweepSpeedAp
                      "OctaveMarker LeftOn RightOn LeftLevel RightLevel Declick RHStriggerOP"));
 }
 
-TEST_F(SettingsStoreTest, FirstSaveStoresTwelveValuesAsTextAndNoCustomPair) {
+TEST_F(SettingsStoreTest, FirstSaveStoresSixteenValuesAsTextAndNoCustomPair) {
   const SettingsStore store;
   ASSERT_EQ(store.Save(Distinct()), QString());
   const auto file = FileValues();
   const std::map<std::string, std::string> expected = {
-      {"FrequencyRange", "3"},  {"SweepMode", "0"},    {"SweepSpeed", "7"}, {"Channels", "2"},
-      {"SweepSeconds", "9999"}, {"OctaveMarker", "1"}, {"LeftOn", "0"},     {"RightOn", "1"},
-      {"Declick", "0"},         {"RHStriggerOP", "1"}, {"LeftLevel", "41"}, {"RightLevel", "0"},
+      {"FrequencyRange", "3"},
+      {"SweepMode", "0"},
+      {"SweepSpeed", "7"},
+      {"Channels", "2"},
+      {"SweepSeconds", "9999"},
+      {"OctaveMarker", "1"},
+      {"LeftOn", "0"},
+      {"RightOn", "1"},
+      {"Declick", "0"},
+      {"RHStriggerOP", "1"},
+      {"LeftLevel", "41"},
+      {"RightLevel", "0"},
+      {"Waveform", "1"},
+      {"LockFrequencies", "0"},
+      {"LeftFrequencyBar", "90"},
+      {"RightFrequencyBar", "-1"},
   };
   EXPECT_EQ(file, expected);
 }
@@ -144,6 +165,10 @@ TEST_F(SettingsStoreTest, EveryValueRoundTrips) {
   EXPECT_FALSE(reader.ReadBool(Setting::Declick));
   EXPECT_TRUE(reader.ReadBool(Setting::RHStriggerOP));
   EXPECT_EQ(reader.ReadInt(Setting::SweepSpeed), 7);
+  EXPECT_EQ(reader.ReadInt(Setting::Waveform), 1);
+  EXPECT_FALSE(reader.ReadBool(Setting::LockFrequencies));
+  EXPECT_EQ(reader.ReadInt(Setting::LeftFrequencyBar), 90);
+  EXPECT_EQ(reader.ReadInt(Setting::RightFrequencyBar), -1);
   EXPECT_EQ(FileValues().at("UserF2"), "-3");
 
   // The opposite of every boolean and a second set of numbers, so no value is right by chance.
@@ -161,7 +186,15 @@ TEST_F(SettingsStoreTest, EveryValueRoundTrips) {
   w.leftLevel = 7;
   w.rightLevel = 13;
   w.rangeIndex = 1;
+  w.waveform = 0;
+  w.lockFrequencies = true;
+  w.leftFrequencyBar = 1;
+  w.rightFrequencyBar = 180;
   ASSERT_EQ(store.Save(w), QString());
+  EXPECT_EQ(reader.ReadInt(Setting::Waveform), 0);
+  EXPECT_TRUE(reader.ReadBool(Setting::LockFrequencies));
+  EXPECT_EQ(reader.ReadInt(Setting::LeftFrequencyBar), 1);
+  EXPECT_EQ(reader.ReadInt(Setting::RightFrequencyBar), 180);
   EXPECT_EQ(reader.ReadInt(Setting::FrequencyRange), -1);
   EXPECT_EQ(FileValues().at("FrequencyRange"), "-1");
   EXPECT_EQ(reader.ReadInt(Setting::SweepMode), 1);

@@ -138,7 +138,8 @@ void ModalAnswerer::Look() {
 
 void ModalAnswerer::Answer(QWidget& modal) {
   if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
-    const Box seen{box->windowTitle(), box->text(), static_cast<int>(box->icon())};
+    const Box seen{box->windowTitle(), box->text(), static_cast<int>(box->icon()),
+                   box->frameGeometry()};
     boxes_.push_back(seen);
     QAbstractButton* yes = box->button(QMessageBox::Yes);
     if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QCheckBox>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -51,7 +52,8 @@ class ModalAnswerer {
   struct Box {
     QString title;
     QString text;
-    int icon = 0;  // QMessageBox::Icon
+    int icon = 0;    // QMessageBox::Icon
+    QRect geometry;  // the box's frame on the screen while it was shown
   };
 
   ModalAnswerer();
