@@ -178,6 +178,8 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
          "phase stepping on: a step every S seconds of played audio, 5..300 (default 30)")
       ->check(CLI::Range(defaults::kMinPhaseStepPeriod, defaults::kMaxPhaseStepPeriod))
       ->type_name("S");
+  app.add_flag("--describe", o.describe,
+               "export: add cue points, the block's loop and the reproducing command to the file");
 }
 
 std::string FinishCommandOptions(CommandOptions& o) {

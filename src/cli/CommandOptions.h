@@ -52,6 +52,7 @@ struct CommandOptions {
   bool phaseStepping = false;                // on when --phase-step or --phase-period is given
   int32_t phaseStep = defaults::kPhaseStep;  // --phase-step, degrees 0..180
   int32_t phasePeriod = defaults::kPhaseStepPeriod;  // --phase-period, seconds 5..300
+  bool describe = false;  // --describe: cues, loop and the reproducing command in the file
 };
 
 // Adds the shared options to app (a subcommand), storing into options. Range checks that CLI11
