@@ -75,6 +75,25 @@ int32_t SettingsStore::ReadInt(Setting s) const {
 
 bool SettingsStore::ReadBool(Setting s) const { return ReadInt(s) != 0; }
 
+bool SettingsStore::ReadDescribeSavedFiles() const {
+  QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
+  store.setFallbacksEnabled(false);
+  if (!store.contains(kDescribeSavedFiles)) return false;
+  const QVariant v = store.value(kDescribeSavedFiles);
+  if (v.metaType().id() != QMetaType::QString) return false;
+  const QByteArray text = v.toString().toUtf8();
+  const DecimalInt32 n = ParseDecimalInt32(std::string_view(text.constData(), text.size()));
+  return n.kind == DecimalInt32::Kind::kInteger && n.value != 0;
+}
+
+bool SettingsStore::WriteDescribeSavedFiles(bool on) const {
+  QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
+  store.setFallbacksEnabled(false);
+  store.setValue(kDescribeSavedFiles, on ? QStringLiteral("1") : QStringLiteral("0"));
+  store.sync();
+  return store.status() == QSettings::NoError;
+}
+
 QString SettingsStore::KeyPath() const {
   return QStringLiteral("\\Software\\") + organisation_ + QStringLiteral("\\") + application_;
 }

@@ -94,6 +94,14 @@ class SettingsStore {
   // is then abandoned.
   QString Save(const SavedSettings& v) const;
 
+  // "DescribeSavedFiles", a value of its own beside the fourteen (not part of Save): whether
+  // Save As adds the signal's description (cues, loop, reproducing command) to the file. "1" or
+  // "0"; off when missing or not an integer. The write is synced at once; it returns false when
+  // the store could not be written.
+  static inline const QString kDescribeSavedFiles = QStringLiteral("DescribeSavedFiles");
+  bool ReadDescribeSavedFiles() const;
+  bool WriteDescribeSavedFiles(bool on) const;
+
   // Where the values live: the file on Linux, the registry path on Windows.
   QString Location() const;
   // "\Software\<organisation>\<application>", as the error text names the key.
