@@ -54,8 +54,8 @@ int Main(int argc, char** argv) {
     std::printf("%s %s\n", buildinfo::kProductName, buildinfo::kFileVersion);
     return kExitSuccess;
   }
-  return UsageError("tessimar",
-                    "unknown command \"" + std::string(first) + "\" (commands: export, play)");
+  return UsageError(
+      "tessimar", "unknown command \"" + std::string(first) + "\" (commands: export, play, info)");
 }
 
 }  // namespace tessimar::cli

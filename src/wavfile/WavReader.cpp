@@ -14,9 +14,9 @@
 namespace tessimar::wavfile {
 namespace {
 
-// Largest metadata chunk read into memory; a larger one is an error rather than an allocation
-// the file's size field could make as large as it likes.
-constexpr int64_t kMaxMetadataChunk = int64_t{64} << 20;
+// Largest metadata chunk read into memory (256 MiB: ten million cues); a larger one is an error
+// rather than an allocation as large as the file. Sizes past the file's end are refused first.
+constexpr int64_t kMaxMetadataChunk = int64_t{256} << 20;
 
 uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Le32(const unsigned char* p) {

@@ -203,6 +203,10 @@ missing.wav|cannot open missing.wav: No such file or directory
 DAMAGED
 "$TESSIMAR" info >/dev/null 2>&1
 [ $? = 2 ] || fail "info without a file: want exit 2"
+"$TESSIMAR" play --describe >/dev/null 2>err
+[ $? = 2 ] || fail "play --describe: want exit 2"
+grep -qF "tessimar play: --describe: describes an exported file; play writes none" err ||
+  fail "play --describe: $(cat err)"
 
 [ "$failures" = 0 ] || exit 1
 echo "describe: all cases passed"
