@@ -10,7 +10,7 @@
 
 #include "app/MessageBoxes.h"
 #include "cli/ReproducingCommand.h"
-#include "cli/SelectionCommand.h"
+#include "cli/SelectionOptions.h"
 #include "synth/Generator.h"
 #include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"

@@ -1,4 +1,4 @@
-#include "cli/SelectionCommand.h"
+#include "cli/SelectionOptions.h"
 
 #include "synth/Generator.h"
 #include "synth/Level.h"
