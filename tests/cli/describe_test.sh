@@ -154,6 +154,21 @@ seconds-fast|--speed fast-stepped --seconds 3
 seconds-impulse|--speed impulse --seconds 2.7
 CASES
 
+# The first phase-step cue is where the samples first differ from the same run without phase
+# stepping: found from the samples, not from the run's own account.
+"$TESSIMAR" export steady.wav --speed no-sweep --seconds 8 2>/dev/null
+"$TESSIMAR" export stepped.wav --speed no-sweep --seconds 8 --phase-step 90 --phase-period 5 \
+  --describe 2>/dev/null
+"$TESSIMAR" info stepped.wav --json >stepped.json
+python3 - <<'PY' || fail "no-sweep: the phase-step cue is not where the samples change"
+import json, wave
+a, b = (wave.open(f).readframes(10**7) for f in ("steady.wav", "stepped.wav"))
+first = next(i // 4 for i in range(0, len(a), 4) if a[i:i + 4] != b[i:i + 4])
+cues = json.load(open("stepped.json"))["cues"]
+assert [c["label"] for c in cues] == ["phase +90\u00b0"], cues
+assert cues[0]["frame"] == first, (cues, first)
+PY
+
 # The text form names the parts of a described file.
 out=$("$TESSIMAR" info slow.wav)
 for want in "length:   220500 frames, 5.000 s" "ICRD:     2024-03-09" "cues:     10" \
