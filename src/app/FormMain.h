@@ -234,6 +234,7 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   QAction* FileSaveAs = nullptr;
   QAction* FileExit = nullptr;
   QAction* HelpAbout = nullptr;
+  QAction* OptionsDescribe = nullptr;  // "Describe the signal in saved files", checkable
 };
 
 }  // namespace tessimar::app

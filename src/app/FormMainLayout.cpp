@@ -21,10 +21,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/AppTitle.h"
 #include "app/FormMain.h"
+#include "app/MessageBoxes.h"
 #include "app/RadioGroup.h"
 #include "app/SpinEdit.h"
 #include "app/StartStopButton.h"
+#include "app/WaveSaveAs.h"
 #include "persist/TqmCheckBox.h"
 #include "synth/FrequencyRange.h"
 #include "synth/SettingsDefaults.h"
@@ -330,6 +333,20 @@ void FormMain::BuildMenus() {
   file->addSeparator();
   FileExit = file->addAction(QStringLiteral("E&xit"));
   FileExit->setObjectName(QStringLiteral("FileExit"));
+  QMenu* options = menuBar()->addMenu(tr("&Options"));
+  options->setObjectName(QStringLiteral("Options"));
+  OptionsDescribe = options->addAction(tr("Describe the signal in saved files"));
+  OptionsDescribe->setObjectName(QStringLiteral("OptionsDescribe"));
+  OptionsDescribe->setCheckable(true);
+  OptionsDescribe->setChecked(store_->ReadDescribeSavedFiles());
+  saveAs_->SetDescribe(OptionsDescribe->isChecked());
+  connect(OptionsDescribe, &QAction::toggled, this, [this](bool on) {
+    saveAs_->SetDescribe(on);
+    if (!store_->WriteDescribeSavedFiles(on)) {
+      ShowWarning(this, ApplicationTitle(),
+                  tr("The choice could not be stored in ") + store_->Location());
+    }
+  });
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->setObjectName(QStringLiteral("Help"));
   HelpAbout = help->addAction(QStringLiteral("&About..."));

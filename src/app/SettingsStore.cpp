@@ -64,25 +64,40 @@ bool SettingsStore::IsBoolean(Setting s) { return EntryOf(s).boolean; }
 
 int32_t SettingsStore::ReadInt(Setting s) const {
   const Entry& e = EntryOf(s);
+  return ReadStored(QString::fromLatin1(e.name), e.defaultValue);
+}
+
+int32_t SettingsStore::ReadStored(const QString& name, int32_t defaultValue) const {
   // A file that is not a regular one is not opened at all (a FIFO would block the open).
-  if (!SettingsFilesUsable(QSettings::UserScope, organisation_, application_)) {
-    return e.defaultValue;
-  }
+  if (!SettingsFilesUsable(QSettings::UserScope, organisation_, application_)) return defaultValue;
   // A QSettings that is only read writes nothing back, so no folder or file appears.
   QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
   store.setFallbacksEnabled(false);
-  const QString name = QString::fromLatin1(e.name);
-  if (!store.contains(name)) return e.defaultValue;
+  if (!store.contains(name)) return defaultValue;
   const QVariant v = store.value(name);
   // Only text counts: the Linux file gives a list for "1,2" and other types for "@Variant(...)",
   // the Windows registry gives integers for DWORD values.
-  if (v.metaType().id() != QMetaType::QString) return e.defaultValue;
+  if (v.metaType().id() != QMetaType::QString) return defaultValue;
   const QByteArray text = v.toString().toUtf8();
   const DecimalInt32 n = ParseDecimalInt32(std::string_view(text.constData(), text.size()));
-  return n.kind == DecimalInt32::Kind::kInteger ? n.value : e.defaultValue;
+  return n.kind == DecimalInt32::Kind::kInteger ? n.value : defaultValue;
 }
 
 bool SettingsStore::ReadBool(Setting s) const { return ReadInt(s) != 0; }
+
+bool SettingsStore::ReadDescribeSavedFiles() const {
+  return ReadStored(kDescribeSavedFiles, 0) != 0;
+}
+
+bool SettingsStore::WriteDescribeSavedFiles(bool on) const {
+  // Not a regular file: left as it is (reported once), as Save does.
+  if (!SettingsFilesUsable(QSettings::UserScope, organisation_, application_)) return true;
+  QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
+  store.setFallbacksEnabled(false);
+  store.setValue(kDescribeSavedFiles, on ? QStringLiteral("1") : QStringLiteral("0"));
+  store.sync();
+  return store.status() == QSettings::NoError;
+}
 
 QString SettingsStore::KeyPath() const {
   return QStringLiteral("\\Software\\") + organisation_ + QStringLiteral("\\") + application_;

@@ -109,12 +109,23 @@ class SettingsStore {
   // is then abandoned.
   QString Save(const SavedSettings& v) const;
 
+  // "DescribeSavedFiles", a value of its own beside the fourteen (not part of Save): whether
+  // Save As adds the signal's description (cues, loop, reproducing command) to the file. "1" or
+  // "0"; off when missing or not an integer. The write is synced at once; it returns false when
+  // the store could not be written.
+  static inline const QString kDescribeSavedFiles = QStringLiteral("DescribeSavedFiles");
+  bool ReadDescribeSavedFiles() const;
+  bool WriteDescribeSavedFiles(bool on) const;
+
   // Where the values live: the file on Linux, the registry path on Windows.
   QString Location() const;
   // "\Software\<organisation>\<application>", as the error text names the key.
   QString KeyPath() const;
 
  private:
+  // The stored text under name as a 32-bit integer; defaultValue when absent, not an integer,
+  // or when the file may not be opened.
+  int32_t ReadStored(const QString& name, int32_t defaultValue) const;
   QString organisation_ = QStringLiteral("Quillmoor");
   QString application_ = QStringLiteral("Tessimar");
 };

@@ -9,9 +9,13 @@
 #include <memory>
 
 #include "app/MessageBoxes.h"
+#include "cli/ReproducingCommand.h"
+#include "cli/SelectionOptions.h"
 #include "synth/Generator.h"
 #include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
+#include "wavfile/PassDescription.h"
+#include "wavfile/SignalDescription.h"
 #include "wavfile/WavExport.h"
 
 namespace tessimar::app {
@@ -122,10 +126,20 @@ bool WaveSaveAs::Run(const Generator& g, int32_t channelItem, ManualTuning* manu
   ApplyStartFrequencies(*exportState, check);
   SetStartPhases(*exportState, channelItem);
 
+  const std::filesystem::path target(chosen.toStdString());
+  wavfile::SignalDescription description;
+  if (describe_) {
+    description = wavfile::DescribePass(*exportState);
+    if (const std::optional<cli::CommandOptions> options =
+            cli::OptionsForSelection(exportState->selection)) {
+      description.comment = cli::ReproducingCommand(*options, target.filename().string());
+    }
+  }
+
   QApplication::setOverrideCursor(Qt::WaitCursor);
   ProgressDialogFeedback feedback(parent_, progressAfterMillis_);
-  const wavfile::ExportResult result = wavfile::ExportWave(
-      *exportState, std::filesystem::path(chosen.toStdString()), manual, &feedback);
+  const wavfile::ExportResult result = wavfile::ExportWave(*exportState, target, manual, &feedback,
+                                                           describe_ ? &description : nullptr);
   if (!feedback.CursorRestored()) {
     QApplication::restoreOverrideCursor();
   }

@@ -30,6 +30,11 @@ class WaveSaveAs {
   bool Run(const Generator& g, int32_t channelItem, ManualTuning* manual, std::string_view f1Text,
            std::string_view f2Text, int32_t durationSeconds);
 
+  // Whether the file gets the signal's description: the cue points and loop of the pass and,
+  // where a command line makes the same samples, that command (wavfile/PassDescription.h).
+  void SetDescribe(bool on) { describe_ = on; }
+  bool describe() const { return describe_; }
+
   // The name the dialog offers next: "Untitled.wav" until a name has been chosen.
   QString FileName() const { return fileName_; }
 
@@ -44,6 +49,7 @@ class WaveSaveAs {
   QWidget* parent_ = nullptr;
   QString fileName_ = QStringLiteral("Untitled.wav");
   int progressAfterMillis_ = 1000;
+  bool describe_ = false;
 };
 
 }  // namespace tessimar::app

@@ -11,6 +11,7 @@
 #include "buildinfo/BuildInfo.h"
 #include "cli/CloseMatch.h"
 #include "cli/ExportCommand.h"
+#include "cli/InfoCommand.h"
 #include "cli/PlayCommand.h"
 #include "cli/UsageError.h"
 
@@ -26,6 +27,8 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"export", "write the signal to a WAV file: tessimar export FILE [options]", &RunExport},
     {"play", "play the signal on the default sound output: tessimar play [options]", &RunPlay},
+    {"info", "show a WAV file's format, cues, loop and command: tessimar info FILE [--json]",
+     &RunInfo},
 };
 
 // The options Qt's application object takes for itself (QGuiApplication, QApplication and the

@@ -228,6 +228,8 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
       ->check(
           CLI::Range(defaults::kMinPhaseStepPeriod, defaults::kMaxPhaseStepPeriod).description(""))
       ->type_name("S");
+  app.add_flag("--describe", o.describe,
+               "export: add cue points, the block's loop and the reproducing command to the file");
 }
 
 std::string FinishCommandOptions(CommandOptions& o) {

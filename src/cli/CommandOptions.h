@@ -54,6 +54,7 @@ struct CommandOptions {
   int32_t phaseStep = defaults::kPhaseStep;  // --phase-step, degrees 0..180
   int32_t phasePeriod = defaults::kPhaseStepPeriod;  // --phase-period, seconds 5..300
   bool quiet = false;  // -q/--quiet: no progress, frequency lines or warnings (errors still show)
+  bool describe = false;  // --describe: cues, loop and the reproducing command in the file
 };
 
 // Adds the shared options to app (a subcommand), storing into options. Range checks that CLI11

@@ -10,13 +10,18 @@
 #include <vector>
 
 #include "cli/CommandOptions.h"
+#include "cli/ExportDescription.h"
+#include "cli/ReproducingCommand.h"
 #include "cli/UsageError.h"
 #include "output/OfflineRun.h"
 #include "synth/Generator.h"
 #include "synth/ManualFrequency.h"
 #include "synth/SampleFormat.h"
 #include "synth/SampleSink.h"
+#include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
+#include "wavfile/PassDescription.h"
+#include "wavfile/SignalDescription.h"
 #include "wavfile/WavExport.h"
 
 namespace tessimar::cli {
@@ -74,6 +79,12 @@ int RunExport(int argc, char** argv) {
                       "--seconds S to render them");
   }
 
+  if (options.describe && options.speedMode == kWhiteNoise && !options.seed) {
+    // A described file names its seed, so that its command writes the same noise again.
+    options.seed =
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+
   Generator g;
   ManualBars bars;
   SetUpGenerator(options, g, bars);
@@ -90,13 +101,19 @@ int RunExport(int argc, char** argv) {
 
   TerminalProgress progress(options.quiet);
   wavfile::ExportResult result;
+  wavfile::SignalDescription description;
+  const wavfile::SignalDescription* described = options.describe ? &description : nullptr;
   if (!options.seconds) {
     // One pass as Save As writes it, after the checks a start makes.
     std::string usage;
     const StartCheck check = StartOnePass(options, g, usage);
     if (!usage.empty()) return UsageError(kCommand, usage);
     printWarnings(check.warnings);
-    result = wavfile::ExportWave(g, file, &bars, &progress);
+    if (options.describe) {
+      description = wavfile::DescribePass(g);
+      description.comment = ReproducingCommand(options, file);
+    }
+    result = wavfile::ExportWave(g, file, &bars, &progress, described);
   } else {
     // What playing puts out: the output run itself, over the offline device.
     output::OfflineRun run(g, start, &bars);
@@ -110,8 +127,19 @@ int RunExport(int argc, char** argv) {
     }
     printWarnings(run.warnings());
     result = wavfile::WriteWaveFile(
-        file, run.FramesFor() * kBytesPerFrame, [&](SampleSink& sink) { return run.Play(sink); },
-        &progress);
+        file, run.FramesFor() * kBytesPerFrame,
+        [&](SampleSink& sink) {
+          const bool played = run.Play(sink);
+          if (options.describe) {
+            const std::vector<wavfile::Cue> blockCues = IsLoopedMode(g.selection.speedMode)
+                                                            ? wavfile::BlockCues(g)
+                                                            : std::vector<wavfile::Cue>{};
+            description = DescribePlayed(run.events(), run.framesWritten(), blockCues);
+            description.comment = ReproducingCommand(options, file);
+          }
+          return played;
+        },
+        &progress, described);
   }
   if (!result.ok()) {
     std::fprintf(stderr, "%s: %s\n", kCommand,

@@ -321,6 +321,9 @@ int RunPlay(int argc, char** argv) {
           argc, argv, options, nullptr)) {
     return *status;
   }
+  if (options.describe) {
+    return UsageError(kCommand, "--describe: describes an exported file; play writes none");
+  }
   return Play(options);
 }
 

@@ -44,6 +44,11 @@ void OfflineDevice::Push(DeviceReport::Kind kind, WaveHeader* header) {
 
 void OfflineDevice::Submit(WaveHeader& header) {
   if (!open_ || closing_) return;
+  if (submitObserver_ != nullptr) {
+    int64_t start = played_;
+    for (const WaveHeader* h : queue_) start += h->bufferLength / kBytesPerFrame;
+    submitObserver_->Submitted(header, start);
+  }
   queue_.push_back(&header);
 }
 

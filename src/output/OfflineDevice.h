@@ -22,6 +22,16 @@ class OfflineDevice final : public OutputDevice {
   OfflineDevice(const OfflineDevice&) = delete;
   OfflineDevice& operator=(const OfflineDevice&) = delete;
 
+  // Told of each header as it is queued, with the frame of this open at which its first pass
+  // will start (frames played so far plus the headers queued ahead of it), so that an owner can
+  // say where each buffer lands in the output. Kept by reference; nullptr: no one is told.
+  class SubmitObserver {
+   public:
+    virtual ~SubmitObserver() = default;
+    virtual void Submitted(const WaveHeader& header, int64_t startFrame) = 0;
+  };
+  void SetSubmitObserver(SubmitObserver* observer) { submitObserver_ = observer; }
+
   // Where played frames go (nullptr: nothing can play). Kept by reference; may change between
   // opens or while open.
   void SetSink(SampleSink* sink) { sink_ = sink; }
@@ -51,6 +61,7 @@ class OfflineDevice final : public OutputDevice {
   void Push(DeviceReport::Kind kind, WaveHeader* header = nullptr);
 
   SampleSink* sink_ = nullptr;
+  SubmitObserver* submitObserver_ = nullptr;
   std::deque<WaveHeader*> queue_;  // submitted, not yet handed back; front plays next
   std::deque<DeviceReport> reports_;
   uint32_t passes_ = 0;  // passes the front header has played (finite loops)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "synth/Captions.h"
 #include "synth/Generator.h"
 #include "synth/SampleFormat.h"
 #include "synth/SampleSink.h"
@@ -15,7 +16,9 @@ OfflineRun::OfflineRun(Generator& g, const OfflineSettings& settings, ManualTuni
     : g_(g),
       settings_(settings),
       clock_(settings.phaseStepping, settings.phaseStepDegrees, settings.phaseStepPeriodSeconds),
-      run_(g, *this, device_, manual, &clock_) {}
+      run_(g, *this, device_, manual, &clock_) {
+  device_.SetSubmitObserver(this);
+}
 
 OfflineRun::~OfflineRun() = default;
 
@@ -55,6 +58,8 @@ bool OfflineRun::Play(SampleSink& sink) {
       // The restart is due: the owner disarms it and toggles, as the window's timer does.
       restartArmed_ = false;
       ++restarts_;
+      events_.push_back(
+          {.kind = PlayedEvent::Kind::kRestart, .frame = framesWritten(), .count = restarts_});
       if (!StartOpen()) break;
       continue;
     }
@@ -65,6 +70,40 @@ bool OfflineRun::Play(SampleSink& sink) {
   device_.SetSink(nullptr);
   sink_ = nullptr;
   return !failed_;
+}
+
+void OfflineRun::RunStarted() { seenPendingPhase_ = g_.run.pendingPhaseStep; }
+
+// Called after the phase-step clock has counted a handed-back buffer and before that buffer is
+// refilled: a step the clock has just asked for shows here.
+void OfflineRun::NowPlaying(std::string_view, bool) { seenPendingPhase_ = g_.run.pendingPhaseStep; }
+
+// Right after the refill that queued a marker gap: the step just noted is that gap.
+void OfflineRun::MarkerPassed(std::string_view text) {
+  if (text == kMarkerIdleCaption) return;
+  if (!events_.empty() && events_.back().kind == PlayedEvent::Kind::kStep) {
+    events_.back().kind = PlayedEvent::Kind::kMarkerGap;
+  }
+}
+
+void OfflineRun::Submitted(const WaveHeader& header, int64_t startFrame) {
+  const int64_t frame = closedFrames_ + silence_ + startFrame;
+  if (IsLoopedMode(g_.selection.speedMode)) {
+    events_.push_back({.kind = PlayedEvent::Kind::kBlock,
+                       .frame = frame,
+                       .blockFrames = header.bufferLength / kBytesPerFrame});
+    return;
+  }
+  // A tone refill applies a pending phase step and clears it; a marker gap leaves it pending.
+  if (seenPendingPhase_ != 0 && g_.run.pendingPhaseStep == 0) {
+    events_.push_back(
+        {.kind = PlayedEvent::Kind::kPhaseStep, .frame = frame, .degrees = seenPendingPhase_});
+  }
+  seenPendingPhase_ = g_.run.pendingPhaseStep;
+  if (IsSlowMode(g_.selection.speedMode)) {
+    events_.push_back(
+        {.kind = PlayedEvent::Kind::kStep, .frame = frame, .hz = g_.run.lastIssuedFrequency});
+  }
 }
 
 void OfflineRun::RunStopped() { closedFrames_ += device_.framesPlayed(); }

@@ -39,7 +39,26 @@ struct OfflineSettings {
   int32_t phaseStepPeriodSeconds = 30;  // 5..300
 };
 
-class OfflineRun final : private OutputOwner {
+// Where something begins in the output, in frames of the whole output (restart pauses
+// included), as the run queued it. A buffer queued but cut off by the end of the output has its
+// event all the same; events at or past framesWritten() are not in the file.
+struct PlayedEvent {
+  enum class Kind : uint8_t {
+    kStep,       // a plan step's tone buffer (slow speeds), at hz
+    kMarkerGap,  // a silent marker step in place of the step at hz
+    kPhaseStep,  // the first tone buffer after a phase step of degrees
+    kRestart,    // "Slow - loop" started again (count: restarts so far)
+    kBlock,      // a looped block of blockFrames frames, repeated from here to the end
+  };
+  Kind kind = Kind::kStep;
+  int64_t frame = 0;
+  long double hz = 0.0L;
+  int32_t degrees = 0;
+  int32_t count = 0;
+  int64_t blockFrames = 0;
+};
+
+class OfflineRun final : private OutputOwner, private OfflineDevice::SubmitObserver {
  public:
   // g and manual (nullptr leaves both channels at f1 in "Manual") outlive the run.
   OfflineRun(Generator& g, const OfflineSettings& settings, ManualTuning* manual = nullptr);
@@ -64,6 +83,7 @@ class OfflineRun final : private OutputOwner {
   int32_t restarts() const { return restarts_; }  // "Slow - loop" restarts made so far
   const PhaseStepClock& clock() const { return clock_; }
   const std::vector<StartWarning>& warnings() const { return warnings_; }
+  const std::vector<PlayedEvent>& events() const { return events_; }  // in order of frame
   const std::string& refusal() const { return refusal_; }
   const std::string& openError() const { return openError_; }
 
@@ -75,11 +95,11 @@ class OfflineRun final : private OutputOwner {
   bool MarkersWanted() override { return settings_.markers; }
   int32_t ChannelItem() override { return settings_.channelItem; }
   bool SaveSettings() override { return true; }
-  void RunStarted() override {}
+  void RunStarted() override;
   void RunStopped() override;
   void SettingsLocked() override {}
-  void NowPlaying(std::string_view, bool) override {}
-  void MarkerPassed(std::string_view) override {}
+  void NowPlaying(std::string_view, bool) override;
+  void MarkerPassed(std::string_view text) override;
   void PlanWarning(std::string_view caption, std::string_view text) override;
   void StartRefused(std::string_view text) override { refusal_ = text; }
   void OpenFailed(std::string_view text) override { openError_ = text; }
@@ -87,6 +107,9 @@ class OfflineRun final : private OutputOwner {
   void ArmRestart(bool armed) override;
   void WaitForDevice(int32_t) override {}  // the offline device reports at once
   void LimitReached() override {}
+
+  // OfflineDevice::SubmitObserver: notes what each queued buffer holds and where it lands.
+  void Submitted(const WaveHeader& header, int64_t startFrame) override;
 
   bool StartOpen();  // sets the play limit to what is left and starts the run
   bool WriteSilence(int64_t frames);
@@ -104,6 +127,8 @@ class OfflineRun final : private OutputOwner {
   bool restartArmed_ = false;
   bool failed_ = false;
   std::vector<StartWarning> warnings_;
+  std::vector<PlayedEvent> events_;
+  int32_t seenPendingPhase_ = 0;  // g.run.pendingPhaseStep when last looked at
   std::string refusal_;
   std::string openError_;
 };

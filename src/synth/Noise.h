@@ -29,6 +29,8 @@ const int16_t* PinkNoiseBlock();
 
 int32_t RenderWhiteNoise(Generator& g, int16_t* buffer);
 int32_t RenderPinkNoise(Generator& g, int16_t* buffer);
+// One block of two raised-cosine pulses: 252 frames from frame 1, 20 frames from frame 17641.
 int32_t RenderImpulses(Generator& g, int16_t* buffer);
+inline constexpr int32_t kImpulseStartFrames[2] = {1, 17641};  // where each pulse begins
 
 }  // namespace tessimar

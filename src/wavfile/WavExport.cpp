@@ -60,7 +60,7 @@ int64_t ExpectedExportBytes(const Generator& g) {
 
 ExportResult WriteWaveFile(const std::filesystem::path& requested, int64_t expectedDataBytes,
                            const std::function<bool(SampleSink&)>& produce,
-                           ExportProgress* progress) {
+                           ExportProgress* progress, const SignalDescription* description) {
   bool expected = false;
   if (!gExportRunning.compare_exchange_strong(expected, true)) {
     return Failure(requested, EBUSY, "another export is still running");
@@ -115,7 +115,7 @@ ExportResult WriteWaveFile(const std::filesystem::path& requested, int64_t expec
     r.dataBytes = writer.dataBytes();
     return r;
   }
-  if (ok) ok = writer.Finish(CreationDate(), SoftwareText());
+  if (ok) ok = writer.Finish(CreationDate(), SoftwareText(), description);
   if (!ok) return Failure(requested, writer.errorNumber() != 0 ? writer.errorNumber() : EIO);
 
   if (const int err = temp.Replace(target); err != 0) return Failure(requested, err);
@@ -127,14 +127,14 @@ ExportResult WriteWaveFile(const std::filesystem::path& requested, int64_t expec
 }
 
 ExportResult ExportWave(Generator& g, const std::filesystem::path& target, ManualTuning* manual,
-                        ExportProgress* progress) {
+                        ExportProgress* progress, const SignalDescription* description) {
   return WriteWaveFile(
       target, ExpectedExportBytes(g),
       [&](SampleSink& sink) {
         PrepareSignal(g, &sink, manual);
         return true;  // the writer's own state tells whether every write went through
       },
-      progress);
+      progress, description);
 }
 
 }  // namespace tessimar::wavfile

@@ -22,6 +22,8 @@ class SampleSink;
 
 namespace tessimar::wavfile {
 
+struct SignalDescription;
+
 class ExportProgress {
  public:
   virtual ~ExportProgress() = default;
@@ -44,15 +46,18 @@ struct ExportResult {
 // One Save As pass: PrepareSignal with the file's data chunk as its sink (codes 0..4 one block,
 // 5 and 6 every plan step, 7 and 8 an empty data chunk). The caller has done the start's
 // parsing, plan check and start phases on g. manual is passed on to PrepareSignal.
+// description, when given, is written with the file (WavWriter::Finish).
 ExportResult ExportWave(Generator& g, const std::filesystem::path& target, ManualTuning* manual,
-                        ExportProgress* progress);
+                        ExportProgress* progress, const SignalDescription* description = nullptr);
 
 // The general form: produce() writes the samples into the sink (the open data chunk) and
 // returns false when it stopped early (cancel or a failed sink). expectedDataBytes is only for
-// progress (0 if unknown).
+// progress (0 if unknown). description, when given, is read after produce() has returned, so
+// produce may fill it in; it is written with the file (WavWriter::Finish).
 ExportResult WriteWaveFile(const std::filesystem::path& target, int64_t expectedDataBytes,
                            const std::function<bool(SampleSink&)>& produce,
-                           ExportProgress* progress);
+                           ExportProgress* progress,
+                           const SignalDescription* description = nullptr);
 
 // Data bytes a Save As pass of g's present mode writes (0 for Manual and No sweep).
 int64_t ExpectedExportBytes(const Generator& g);

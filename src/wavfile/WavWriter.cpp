@@ -13,6 +13,7 @@
 
 #include "buildinfo/BuildInfo.h"
 #include "synth/SampleFormat.h"
+#include "wavfile/SignalDescription.h"
 
 namespace tessimar::wavfile {
 namespace {
@@ -194,8 +195,23 @@ bool WavWriter::WriteSamples(const int16_t* values, std::size_t valueCount) {
   return true;
 }
 
-bool WavWriter::Finish(std::string_view date, std::string_view software) {
+bool WavWriter::PutChunk(const char id[4], std::string_view body) {
+  return OpenChunk(id, nullptr) && Put(body.data(), body.size()) && CloseChunk();
+}
+
+bool WavWriter::PutDescription(const SignalDescription& d) {
+  if (!d.cues.empty()) {
+    if (!PutChunk("cue ", CueChunkBody(d))) return false;
+    if (!PutChunk("LIST", AdtlListBody(d))) return false;
+  }
+  if (d.loop && !PutChunk("smpl", SmplChunkBody(*d.loop))) return false;
+  return true;
+}
+
+bool WavWriter::Finish(std::string_view date, std::string_view software,
+                       const SignalDescription* description) {
   if (!CloseChunk()) return false;  // "data"
+  if (description != nullptr && !PutDescription(*description)) return false;
   if (!OpenChunk("LIST", "INFO")) return false;
   const std::string dateZ = std::string(date) + '\0';
   if (!OpenChunk("ICRD", nullptr) || !Put(dateZ.data(), dateZ.size()) || !CloseChunk()) {
@@ -204,6 +220,9 @@ bool WavWriter::Finish(std::string_view date, std::string_view software) {
   const std::string softwareZ = std::string(software) + '\0';
   if (!OpenChunk("ISFT", nullptr) || !Put(softwareZ.data(), softwareZ.size()) || !CloseChunk()) {
     return false;
+  }
+  if (description != nullptr && !description->comment.empty()) {
+    if (!PutChunk("ICMT", std::string(description->comment) + '\0')) return false;
   }
   return CloseChunk() && CloseChunk();  // "LIST", then "RIFF"
 }

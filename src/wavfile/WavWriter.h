@@ -18,6 +18,8 @@
 
 namespace tessimar::wavfile {
 
+struct SignalDescription;
+
 // "Created by Quillmoor's Tessimar - " followed by the build's web address.
 std::string SoftwareText();
 
@@ -37,8 +39,12 @@ class WavWriter final : public SampleSink {
   // Appends samples to the open data chunk (any count; frames are valueCount / 2).
   bool WriteSamples(const int16_t* values, std::size_t valueCount) override;
   // Closes the data chunk, writes the INFO list with the given date and software text, and
-  // closes the outer chunk. Does not sync or close the descriptor.
-  bool Finish(std::string_view date, std::string_view software);
+  // closes the outer chunk. Does not sync or close the descriptor. With a description, its
+  // "cue ", "LIST"/"adtl" and "smpl" chunks come between the data chunk and the INFO list, and
+  // its comment is an "ICMT" after "ISFT" (SignalDescription.h); without one the layout above
+  // is unchanged.
+  bool Finish(std::string_view date, std::string_view software,
+              const SignalDescription* description = nullptr);
 
   bool failed() const { return errorNumber_ != 0; }
   int errorNumber() const { return errorNumber_; }  // errno of the first failure, else 0
@@ -58,6 +64,8 @@ class WavWriter final : public SampleSink {
   bool Put(const void* bytes, std::size_t count);
   bool OpenChunk(const char id[4], const char* type);  // type: a 4-byte form/list type or null
   bool CloseChunk();
+  bool PutChunk(const char id[4], std::string_view body);  // a whole plain chunk
+  bool PutDescription(const SignalDescription& d);
   void StartWriteback();
 
   static constexpr int64_t kWritebackBytes = int64_t{8} << 20;  // start writeback every 8 MiB

@@ -26,6 +26,7 @@
 #include "app/RadioGroup.h"
 #include "app/StartStopButton.h"
 #include "app/WaveSaveAs.h"
+#include "wavfile/WavReader.h"
 
 namespace tessimar::test {
 namespace {
@@ -255,6 +256,56 @@ TEST_F(FormMainOutputTest, SaveAsChecksTheFrequenciesAsStartDoes) {
                                         QStringLiteral("--f1"), QString::fromLatin1(row.f1),
                                         QStringLiteral("--f2"), QString::fromLatin1(row.f2)}));
   }
+}
+
+// Options > "Describe the signal in saved files": off at first, kept in Tessimar.conf, and when
+// on Save As adds the step cues and the command that writes the same samples; the samples are
+// those of a plain Save As.
+TEST_F(FormMainOutputTest, DescribeOptionAddsCuesAndTheReproducingCommand) {
+  w_ = OpenWindow();
+  auto* describe = w_.Child<QAction>("OptionsDescribe");
+  ASSERT_NE(describe, nullptr);
+  EXPECT_TRUE(describe->isCheckable());
+  EXPECT_FALSE(describe->isChecked());
+  ClickItem(w_, "grpSweepSpeed", 2);  // "Slow": 180 steps of 250 ms
+  const QString plain = TempDir() + QStringLiteral("/plain.wav");
+  SaveTo(plain);
+  SaveAs();
+  describe->trigger();
+  EXPECT_TRUE(describe->isChecked());
+  EXPECT_TRUE(w_->settings().ReadDescribeSavedFiles());
+  const QString described = TempDir() + QStringLiteral("/described.wav");
+  SaveTo(described);
+  SaveAs();
+
+  wavfile::WavFileInfo info;
+  ASSERT_EQ(wavfile::ReadWavFile(plain.toStdString(), info), "");
+  EXPECT_TRUE(info.cues.empty());
+  EXPECT_FALSE(info.Info("ICMT").has_value());
+  ASSERT_EQ(wavfile::ReadWavFile(described.toStdString(), info), "");
+  ASSERT_EQ(info.cues.size(), 180U);
+  for (uint32_t k = 0; k < 180; ++k) EXPECT_EQ(info.cues[k].frame, k * 11025) << k;
+  EXPECT_EQ(info.cues.front().label, "300.000 Hz");
+  EXPECT_EQ(info.cues.back().label, "3000.000 Hz");
+  const std::string command = info.Info("ICMT").value_or("");
+  const std::string prefix = "tessimar export described.wav ";
+  ASSERT_EQ(command.rfind(prefix, 0), 0U) << command;
+
+  QFile plainFile(plain);
+  QFile describedFile(described);
+  ASSERT_TRUE(plainFile.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(describedFile.open(QIODevice::ReadOnly));
+  const QByteArray samples = DataChunk(plainFile.readAll());
+  EXPECT_TRUE(DataChunk(describedFile.readAll()) == samples);
+  // The command's options (no quoting needed for these) write the same samples.
+  const QStringList args = QString::fromStdString(command.substr(prefix.size()))
+                               .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  EXPECT_TRUE(DataChunk(ExportWithCommandLine(args)) == samples) << command;
+
+  // The choice outlives the window.
+  w_ = OpenWindow();
+  EXPECT_TRUE(w_.Child<QAction>("OptionsDescribe")->isChecked());
+  EXPECT_TRUE(w_->saveAs().describe());
 }
 
 TEST_F(FormMainOutputTest, SaveAsDuringOutputLeavesThePlayingRunAlone) {

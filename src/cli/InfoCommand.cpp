@@ -1,0 +1,162 @@
+#include "cli/InfoCommand.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "buildinfo/BuildInfo.h"
+#include "cli/UsageError.h"
+#include "wavfile/WavReader.h"
+
+namespace tessimar::cli {
+namespace {
+
+constexpr const char kCommand[] = "tessimar info";
+constexpr std::string_view kCommandPrefix = "tessimar export ";
+
+// The reproducing command of a described file: its ICMT when that is a `tessimar export` line.
+std::string Command(const wavfile::WavFileInfo& w) {
+  const std::optional<std::string> comment = w.Info("ICMT");
+  if (!comment || comment->rfind(kCommandPrefix, 0) != 0) return {};
+  return *comment;
+}
+
+const char* LoopType(uint32_t type) {
+  switch (type) {
+    case 0: return "forward";
+    case 1: return "alternating";
+    case 2: return "backward";
+    default: return "other";
+  }
+}
+
+double Seconds(int64_t frames, uint32_t rate) {
+  return rate == 0 ? 0.0 : static_cast<double>(frames) / rate;
+}
+
+std::string Json(std::string_view s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", u);
+      out += esc;
+    } else {
+      out += c;  // UTF-8 passes through; other bytes are the file's own
+    }
+  }
+  return out + "\"";
+}
+
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f", v);
+  return text;
+}
+
+void PrintText(const std::string& file, const wavfile::WavFileInfo& w) {
+  const wavfile::WavFormat& f = w.format;
+  std::printf("file:     %s\n", file.c_str());
+  std::printf("format:   PCM, %u channel%s, %u Hz, %u bits\n", f.channels,
+              f.channels == 1 ? "" : "s", f.sampleRate, f.bitsPerSample);
+  std::printf("length:   %lld frames, %.3f s\n", static_cast<long long>(w.frames),
+              Seconds(w.frames, f.sampleRate));
+  const std::string command = Command(w);
+  for (const auto& [id, text] : w.info) {
+    if (id == "ICMT" && !command.empty()) continue;  // shown as the command below
+    std::printf("%s:     %s\n", id.c_str(), text.c_str());
+  }
+  std::printf("cues:     %zu\n", w.cues.size());
+  for (const wavfile::WavCuePoint& c : w.cues) {
+    std::printf("  %4u  %10.3f s  frame %9u  %s\n", c.id, Seconds(c.frame, f.sampleRate), c.frame,
+                c.label.c_str());
+  }
+  if (w.loops.empty()) std::printf("loop:     none\n");
+  for (const wavfile::WavLoop& l : w.loops) {
+    std::printf("loop:     %s, frames %u..%u (%.3f s), %s\n", LoopType(l.type), l.startFrame,
+                l.endFrame, Seconds(int64_t{l.endFrame} - l.startFrame + 1, f.sampleRate),
+                l.playCount == 0 ? "forever" : (std::to_string(l.playCount) + " times").c_str());
+  }
+  if (!command.empty()) std::printf("command:  %s\n", command.c_str());
+}
+
+void PrintJson(const std::string& file, const wavfile::WavFileInfo& w) {
+  const wavfile::WavFormat& f = w.format;
+  std::string out = "{";
+  out += "\"file\":" + Json(file);
+  out += ",\"format\":{\"tag\":" + std::to_string(f.formatTag) +
+         ",\"channels\":" + std::to_string(f.channels) +
+         ",\"sampleRate\":" + std::to_string(f.sampleRate) +
+         ",\"bitsPerSample\":" + std::to_string(f.bitsPerSample) +
+         ",\"blockAlign\":" + std::to_string(f.blockAlign) + "}";
+  out += ",\"frames\":" + std::to_string(w.frames);
+  out += ",\"seconds\":" + Number(Seconds(w.frames, f.sampleRate));
+  out += ",\"dataOffset\":" + std::to_string(w.dataOffset);
+  out += ",\"dataBytes\":" + std::to_string(w.dataBytes);
+  out += ",\"info\":{";
+  for (std::size_t i = 0; i < w.info.size(); ++i) {
+    out += (i == 0 ? "" : ",") + Json(w.info[i].first) + ":" + Json(w.info[i].second);
+  }
+  out += "},\"cues\":[";
+  for (std::size_t i = 0; i < w.cues.size(); ++i) {
+    const wavfile::WavCuePoint& c = w.cues[i];
+    out += (i == 0 ? "{" : ",{");
+    out += "\"id\":" + std::to_string(c.id) + ",\"frame\":" + std::to_string(c.frame) +
+           ",\"seconds\":" + Number(Seconds(c.frame, f.sampleRate)) +
+           ",\"label\":" + Json(c.label) + "}";
+  }
+  out += "],\"loops\":[";
+  for (std::size_t i = 0; i < w.loops.size(); ++i) {
+    const wavfile::WavLoop& l = w.loops[i];
+    out += (i == 0 ? "{" : ",{");
+    out += "\"type\":" + Json(LoopType(l.type)) +
+           ",\"startFrame\":" + std::to_string(l.startFrame) +
+           ",\"endFrame\":" + std::to_string(l.endFrame) +
+           ",\"playCount\":" + std::to_string(l.playCount) + "}";
+  }
+  const std::string command = Command(w);
+  out += "],\"command\":" + (command.empty() ? std::string("null") : Json(command)) + "}\n";
+  std::fputs(out.c_str(), stdout);
+}
+
+}  // namespace
+
+int RunInfo(int argc, char** argv) {
+  CLI::App app{
+      "Show what a PCM WAV file says about itself: format, length, INFO texts, cues, "
+      "loops and, for a described Tessimar file, the command that reproduces it.",
+      kCommand};
+  app.set_version_flag("--version",
+                       std::string(buildinfo::kProductName) + " " + buildinfo::kFileVersion);
+  std::string file;
+  bool json = false;
+  app.add_option("FILE", file, "the .wav file to read")->required()->type_name("FILE");
+  app.add_flag("--json", json, "one JSON object instead of text");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    return UsageError(kCommand, e.what());
+  }
+  wavfile::WavFileInfo w;
+  if (const std::string error = wavfile::ReadWavFile(file, w); !error.empty()) {
+    std::fprintf(stderr, "%s: %s: %s\n", kCommand, file.c_str(), error.c_str());
+    return kExitCannotWrite;
+  }
+  if (json) {
+    PrintJson(file, w);
+  } else {
+    PrintText(file, w);
+  }
+  return kExitSuccess;
+}
+
+}  // namespace tessimar::cli

@@ -1,0 +1,88 @@
+#include "cli/ReproducingCommand.h"
+
+#include <charconv>
+#include <string>
+
+#include "cli/CommandOptions.h"
+#include "synth/SpeedMode.h"
+
+namespace tessimar::cli {
+namespace {
+
+constexpr const char* kRangeWords[] = {"wide", "hf", "speech", "lf", "custom"};
+constexpr const char* kSweepWords[] = {"linear", "log"};
+constexpr const char* kWaveformWords[] = {"sine", "square"};
+constexpr const char* kChannelWords[] = {"in-phase", "180", "independent", "90"};
+
+template <std::size_t N>
+const char* Word(const char* const (&words)[N], int32_t index) {
+  return index >= 0 && static_cast<std::size_t>(index) < N ? words[index] : words[0];
+}
+
+// The shortest text that reads back as the same double.
+std::string ShortestDouble(double v) {
+  char text[64];
+  const auto r = std::to_chars(text, text + sizeof text, v);
+  return std::string(text, r.ptr);
+}
+
+}  // namespace
+
+std::string ShellWord(std::string_view text) {
+  bool plain = !text.empty();
+  for (const char c : text) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    std::string_view("_./:=+-@%,").find(c) != std::string_view::npos;
+    if (!ok) plain = false;
+  }
+  if (plain) return std::string(text);
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+std::string ReproducingCommand(const CommandOptions& o, std::string_view file) {
+  const output::OfflineSettings start = StartSettings(o);
+  const SpeedTraits* speed = FindSpeed(o.speedMode);
+  std::string line = "tessimar export " + ShellWord(file);
+  auto add = [&line](std::string_view option, std::string_view value = {}) {
+    line += ' ';
+    line += option;
+    if (!value.empty()) {
+      line += ' ';
+      line += ShellWord(value);
+    }
+  };
+  add("--speed", speed != nullptr ? speed->shortForm : std::string_view(o.speedText));
+  add("--range", Word(kRangeWords, o.rangeIndex));
+  add("--f1", start.f1Text);
+  add("--f2", start.f2Text);
+  add("--sweep", Word(kSweepWords, o.sweepMode));
+  add("--waveform", Word(kWaveformWords, o.waveform));
+  add("--channels", Word(kChannelWords, o.channels));
+  add("--left-level", std::to_string(o.leftLevel));
+  add("--right-level", std::to_string(o.rightLevel));
+  if (!o.leftOn) add("--left-off");
+  if (!o.rightOn) add("--right-off");
+  add("--duration", std::to_string(o.durationSeconds));
+  add("--steps", std::to_string(o.steps));
+  add(o.declick ? "--declick" : "--no-declick");
+  add(o.trigger ? "--trigger" : "--no-trigger");
+  if (o.seed) add("--seed", std::to_string(*o.seed));
+  if (o.seconds) add("--seconds", ShortestDouble(*o.seconds));
+  if (o.markers) add("--markers");
+  if (o.phaseStepping) {
+    add("--phase-step", std::to_string(o.phaseStep));
+    add("--phase-period", std::to_string(o.phasePeriod));
+  }
+  if (o.describe) add("--describe");
+  return line;
+}
+
+}  // namespace tessimar::cli

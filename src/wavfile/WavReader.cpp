@@ -1,0 +1,290 @@
+#include "wavfile/WavReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <string_view>
+#include <system_error>
+
+namespace tessimar::wavfile {
+namespace {
+
+// Largest metadata chunk read into memory (256 MiB: ten million cues); a larger one is an error
+// rather than an allocation as large as the file. Sizes past the file's end are refused first.
+constexpr int64_t kMaxMetadataChunk = int64_t{256} << 20;
+
+uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+const unsigned char* U(std::string_view s) {
+  return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+// A chunk id as shown in messages: printable ASCII kept, anything else as "?".
+std::string IdText(std::string_view id) {
+  std::string s;
+  for (const char c : id) s.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+  return s;
+}
+
+// Text up to its first zero byte.
+std::string ZeroEnded(std::string_view s) {
+  const std::size_t end = s.find('\0');
+  return std::string(s.substr(0, end == std::string_view::npos ? s.size() : end));
+}
+
+// Where the bytes come from: a file by pread, or memory.
+class Source {
+ public:
+  virtual ~Source() = default;
+  virtual int64_t size() const = 0;
+  // Reads exactly count bytes at offset (within size(), checked by the caller); "" or an error.
+  virtual std::string Read(int64_t offset, int64_t count, std::string& out) const = 0;
+};
+
+class MemorySource final : public Source {
+ public:
+  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+  int64_t size() const override { return static_cast<int64_t>(bytes_.size()); }
+  std::string Read(int64_t offset, int64_t count, std::string& out) const override {
+    out.assign(bytes_.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(count)));
+    return {};
+  }
+
+ private:
+  std::string_view bytes_;
+};
+
+class FileSource final : public Source {
+ public:
+  FileSource(int fd, int64_t size) : fd_(fd), size_(size) {}
+  int64_t size() const override { return size_; }
+  std::string Read(int64_t offset, int64_t count, std::string& out) const override {
+    out.resize(static_cast<std::size_t>(count));
+    int64_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::pread(fd_, out.data() + done, static_cast<std::size_t>(count - done),
+                                static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return std::system_category().message(errno);
+      }
+      if (n == 0) return "the file ended early";
+      done += n;
+    }
+    return {};
+  }
+
+ private:
+  int fd_ = -1;
+  int64_t size_ = 0;
+};
+
+std::string At(std::string_view id, int64_t offset) {
+  return "chunk \"" + IdText(id) + "\" at byte " + std::to_string(offset);
+}
+
+std::string ReadFormat(std::string_view body, int64_t offset, WavFormat& f) {
+  if (body.size() < 16) {
+    return At("fmt ", offset) + ": " + std::to_string(body.size()) +
+           " bytes, a wave format needs at least 16";
+  }
+  const unsigned char* p = U(body);
+  f.formatTag = Le16(p);
+  f.channels = Le16(p + 2);
+  f.sampleRate = Le32(p + 4);
+  f.bytesPerSecond = Le32(p + 8);
+  f.blockAlign = Le16(p + 12);
+  f.bitsPerSample = Le16(p + 14);
+  bool pcm = f.formatTag == 1;
+  if (f.formatTag == 0xFFFE && body.size() >= 40) {
+    // WAVE_FORMAT_EXTENSIBLE: the sub-format GUID's first two bytes hold the format tag.
+    pcm = Le16(p + 24) == 1;
+  }
+  if (!pcm) return "not integer PCM (format tag " + std::to_string(f.formatTag) + ")";
+  if (f.channels == 0 || f.sampleRate == 0 || f.bitsPerSample == 0 || f.bitsPerSample > 32 ||
+      f.bitsPerSample % 8 != 0 || f.blockAlign != f.channels * (f.bitsPerSample / 8)) {
+    return At("fmt ", offset) + ": inconsistent format (" + std::to_string(f.channels) +
+           " channels, " + std::to_string(f.bitsPerSample) + " bits, block align " +
+           std::to_string(f.blockAlign) + ", " + std::to_string(f.sampleRate) + " Hz)";
+  }
+  return {};
+}
+
+// Walks the subchunks of a LIST body (after its 4-byte type); calls each(id, body, offset).
+template <typename Each>
+std::string WalkList(std::string_view body, int64_t bodyOffset, Each each) {
+  std::size_t pos = 4;
+  while (pos < body.size()) {
+    const int64_t at = bodyOffset + static_cast<int64_t>(pos);
+    if (body.size() - pos < 8)
+      return "list at byte " + std::to_string(bodyOffset - 8) + ": subchunk header at byte " +
+             std::to_string(at) + " cut short";
+    const std::string_view id = body.substr(pos, 4);
+    const uint32_t size = Le32(U(body) + pos + 4);
+    if (size > body.size() - pos - 8) {
+      return At(id, at) + ": " + std::to_string(size) + " bytes run past the end of its list";
+    }
+    if (const std::string e = each(id, body.substr(pos + 8, size), at); !e.empty()) return e;
+    pos += 8 + size;
+    if ((size & 1) != 0) {
+      if (pos >= body.size())
+        return At(id, at) + ": odd size " + std::to_string(size) + " without its pad byte";
+      ++pos;
+    }
+  }
+  return {};
+}
+
+std::string ReadAll(const Source& src, WavFileInfo& out) {
+  out = WavFileInfo{};
+  out.fileBytes = src.size();
+  if (src.size() < 12) return "not a RIFF/WAVE file: " + std::to_string(src.size()) + " bytes";
+  std::string head;
+  if (std::string e = src.Read(0, 12, head); !e.empty()) return e;
+  if (head.compare(0, 4, "RIFF") != 0 || head.compare(8, 4, "WAVE") != 0) {
+    return "not a RIFF/WAVE file (it starts with \"" + IdText(head.substr(0, 4)) + "\" .. \"" +
+           IdText(head.substr(8, 4)) + "\")";
+  }
+  const int64_t riffSize = Le32(U(head) + 4);
+  if (riffSize < 4) return "RIFF size " + std::to_string(riffSize) + " is too small";
+  // Chunks are walked up to the end of the RIFF chunk or of the file, whichever comes first, so
+  // that a cut-off file names the chunk it cut; a RIFF size past the end is checked after.
+  const int64_t end = std::min(8 + riffSize, src.size());
+
+  bool haveFormat = false;
+  bool haveData = false;
+  std::map<uint32_t, std::string> labels;
+  int64_t pos = 12;
+  while (pos < end) {
+    if (end - pos < 8) {
+      return "chunk header at byte " + std::to_string(pos) + " cut short (" +
+             std::to_string(end - pos) + " of 8 bytes)";
+    }
+    std::string chunkHead;
+    if (std::string e = src.Read(pos, 8, chunkHead); !e.empty()) return e;
+    const std::string id = chunkHead.substr(0, 4);
+    const int64_t size = Le32(U(chunkHead) + 4);
+    if (size > end - pos - 8) {
+      return At(id, pos) + ": " + std::to_string(size) + " bytes run past the end of the " +
+             (end == src.size() ? "file (" + std::to_string(src.size()) + " bytes)"
+                                : "RIFF chunk (byte " + std::to_string(end) + ")");
+    }
+    if ((size & 1) != 0 && pos + 8 + size >= end) {
+      return At(id, pos) + ": odd size " + std::to_string(size) + " without its pad byte";
+    }
+    out.chunks.push_back(id);
+    const int64_t bodyAt = pos + 8;
+    if (id == "data") {
+      if (haveData) return At(id, pos) + ": a second data chunk";
+      haveData = true;
+      out.dataOffset = bodyAt;
+      out.dataBytes = size;
+    } else if (id == "fmt " || id == "cue " || id == "LIST" || id == "smpl") {
+      if (size > kMaxMetadataChunk) {
+        return At(id, pos) + ": " + std::to_string(size) + " bytes, more than any reader needs";
+      }
+      std::string body;
+      if (std::string e = src.Read(bodyAt, size, body); !e.empty()) return e;
+      const unsigned char* p = U(body);
+      if (id == "fmt ") {
+        if (haveFormat) return At(id, pos) + ": a second format chunk";
+        haveFormat = true;
+        if (std::string e = ReadFormat(body, pos, out.format); !e.empty()) return e;
+      } else if (id == "cue ") {
+        if (size < 4) return At(id, pos) + ": no room for its count";
+        const uint32_t count = Le32(p);
+        if ((static_cast<uint64_t>(count) * 24) > static_cast<uint64_t>(size - 4)) {
+          return At(id, pos) + ": " + std::to_string(count) + " cues do not fit " +
+                 std::to_string(size) + " bytes";
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+          const unsigned char* c = p + 4 + 24 * i;
+          out.cues.push_back({Le32(c), Le32(c + 20), {}});
+        }
+      } else if (id == "smpl") {
+        if (size < 36) return At(id, pos) + ": " + std::to_string(size) + " bytes, under 36";
+        const uint32_t count = Le32(p + 28);
+        if (static_cast<uint64_t>(count) * 24 > static_cast<uint64_t>(size - 36)) {
+          return At(id, pos) + ": " + std::to_string(count) + " loops do not fit " +
+                 std::to_string(size) + " bytes";
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+          const unsigned char* l = p + 36 + 24 * i;
+          out.loops.push_back({Le32(l + 4), Le32(l + 8), Le32(l + 12), Le32(l + 20)});
+        }
+      } else if (size >= 4) {  // LIST
+        const std::string_view type(body.data(), 4);
+        const std::string_view all(body);
+        std::string e;
+        if (type == "INFO") {
+          e = WalkList(all, bodyAt, [&](std::string_view sub, std::string_view text, int64_t) {
+            out.info.emplace_back(IdText(sub), ZeroEnded(text));
+            return std::string();
+          });
+        } else if (type == "adtl") {
+          e = WalkList(all, bodyAt, [&](std::string_view sub, std::string_view text, int64_t at) {
+            if (sub != "labl") return std::string();
+            if (text.size() < 4) return At(sub, at) + ": no room for its cue id";
+            labels[Le32(U(text))] = ZeroEnded(text.substr(4));
+            return std::string();
+          });
+        }
+        if (!e.empty()) return e;
+      } else {
+        return At(id, pos) + ": no room for its list type";
+      }
+    }
+    pos = bodyAt + size + (size & 1);
+  }
+  if (8 + riffSize > src.size()) {
+    return "RIFF size " + std::to_string(riffSize) + " runs past the end of the file (" +
+           std::to_string(src.size()) + " bytes)";
+  }
+  if (!haveFormat) return "no format (\"fmt \") chunk";
+  if (!haveData) return "no \"data\" chunk";
+  if (out.dataBytes % out.format.blockAlign != 0) {
+    return "data chunk of " + std::to_string(out.dataBytes) + " bytes is not whole frames of " +
+           std::to_string(out.format.blockAlign) + " bytes";
+  }
+  out.frames = out.dataBytes / out.format.blockAlign;
+  for (WavCuePoint& cue : out.cues) {
+    if (const auto it = labels.find(cue.id); it != labels.end()) cue.label = it->second;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<std::string> WavFileInfo::Info(std::string_view id) const {
+  for (const auto& [key, text] : info) {
+    if (key == id) return text;
+  }
+  return std::nullopt;
+}
+
+std::string ReadWavBytes(std::string_view bytes, WavFileInfo& out) {
+  return ReadAll(MemorySource(bytes), out);
+}
+
+std::string ReadWavFile(const std::filesystem::path& path, WavFileInfo& out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "cannot open " + path.string() + ": " + std::system_category().message(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return std::system_category().message(errno);
+  if (!S_ISREG(st.st_mode)) return path.string() + ": not a regular file";
+  return ReadAll(FileSource(fd, static_cast<int64_t>(st.st_size)), out);
+}
+
+}  // namespace tessimar::wavfile

@@ -1,0 +1,64 @@
+// The reproducing command of `export --describe`: every option in long form, and read back by
+// the same option parser it gives the same options (so the same samples) again.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/CommandOptions.h"
+#include "cli/ReproducingCommand.h"
+
+namespace tessimar::cli {
+namespace {
+
+struct Case {
+  const char* given;  // options as a user typed them
+  const char* want;   // the command for file "x.wav"
+};
+
+const Case kCases[] = {
+    {"",
+     "tessimar export x.wav --speed fast-smooth --range speech --f1 300 --f2 3000 --sweep log "
+     "--waveform sine --channels in-phase --left-level 20 --right-level 20 --duration 45 "
+     "--steps 180 --declick --no-trigger"},
+    {"--speed \"Slow - loop\" --range custom --f1 ' 1000 ' --left-level 3 --no-declick --trigger "
+     "--markers --seconds 2.5 --phase-step 45 --describe",
+     "tessimar export x.wav --speed slow-loop --range custom --f1 1000 --f2 4000 --sweep log "
+     "--waveform sine --channels in-phase --left-level 3 --right-level 3 --duration 45 "
+     "--steps 180 --no-declick --trigger --seconds 2.5 --markers --phase-step 45 "
+     "--phase-period 30 --describe"},
+    {"--speed white --seed 7 --channels independent --left-level 1 --right-level 40 --right-off "
+     "--sweep linear --waveform square --duration 9999 --steps 12",
+     "tessimar export x.wav --speed white --range speech --f1 300 --f2 3000 --sweep linear "
+     "--waveform square --channels independent --left-level 1 --right-level 40 --right-off "
+     "--duration 3600 --steps 12 --declick --no-trigger --seed 7"},
+};
+
+TEST(ReproducingCommand, SpellsOutEveryOptionAndReadsBackTheSame) {
+  for (const Case& c : kCases) {
+    CommandOptions given;
+    ASSERT_EQ(ParseCommandLine(c.given, given), "") << c.given;
+    const std::string command = ReproducingCommand(given, "x.wav");
+    EXPECT_EQ(command, c.want);
+    const std::string prefix = "tessimar export x.wav ";
+    ASSERT_EQ(command.rfind(prefix, 0), 0U);
+    CommandOptions again;
+    ASSERT_EQ(ParseCommandLine(command.substr(prefix.size()), again), "") << command;
+    EXPECT_EQ(ReproducingCommand(again, "x.wav"), command);
+    EXPECT_EQ(again.speedMode, given.speedMode);
+    EXPECT_EQ(again.seconds, given.seconds);
+    EXPECT_EQ(again.leftLevel, given.leftLevel);
+    EXPECT_EQ(again.rightLevel, given.rightLevel);
+  }
+}
+
+TEST(ReproducingCommand, QuotesWordsForTheShell) {
+  EXPECT_EQ(ShellWord("sweep.wav"), "sweep.wav");
+  EXPECT_EQ(ShellWord("/tmp/a-b_c.wav"), "/tmp/a-b_c.wav");
+  EXPECT_EQ(ShellWord("my sweep.wav"), "'my sweep.wav'");
+  EXPECT_EQ(ShellWord("it's"), "'it'\\''s'");
+  EXPECT_EQ(ShellWord("$HOME;rm"), "'$HOME;rm'");
+  EXPECT_EQ(ShellWord(""), "''");
+}
+
+}  // namespace
+}  // namespace tessimar::cli
