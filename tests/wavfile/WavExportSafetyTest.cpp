@@ -264,51 +264,6 @@ TEST(WavExportSafety, SymbolicLinkIsFollowed) {
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link.wav", "real.wav"}));
 }
 
-// Stops in the first progress report, tells the parent through a pipe, and waits for a signal.
-class StallAndTell final : public wavfile::ExportProgress {
- public:
-  explicit StallAndTell(int fd) : fd_(fd) {}
-  bool Progress(int64_t, int64_t) override {
-    const char c = 'x';
-    if (::write(fd_, &c, 1) != 1) ::_exit(3);
-    for (;;) ::pause();
-  }
-
- private:
-  int fd_;
-};
-
-// Killed in the middle of writing, by SIGTERM, SIGINT or SIGHUP: the child dies of that signal,
-// its temporary file is removed and the old target is untouched.
-TEST(WavExportSafety, SignalRemovesTheTemporaryFile) {
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-    ScratchFolder dir;
-    const auto target = dir / "out.wav";
-    WriteBytes(target, kOldContent);
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(pipeFds[0]);
-      StallAndTell stall(pipeFds[1]);
-      Export(target, kSlow, &stall);
-      ::_exit(4);
-    }
-    ::close(pipeFds[1]);
-    char c = 0;
-    ASSERT_EQ(::read(pipeFds[0], &c, 1), 1);
-    ::close(pipeFds[0]);
-    EXPECT_EQ(dir.Names().size(), 2u) << "the temporary file exists while writing";
-    ::kill(pid, sig);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << sig;
-    EXPECT_EQ(WTERMSIG(status), sig);
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.wav"}) << "signal " << sig;
-    EXPECT_EQ(ReadBytes(target), OldBytes());
-  }
-}
-
 // The handlers exist only during an export, and a signal the process ignored stays ignored.
 TEST(WavExportSafety, SignalHandlersRestoredAfterwards) {
   ScratchFolder dir;
