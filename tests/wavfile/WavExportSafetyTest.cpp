@@ -264,6 +264,55 @@ TEST(WavExportSafety, SymbolicLinkIsFollowed) {
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link.wav", "real.wav"}));
 }
 
+// Threads of this process now.
+std::size_t ThreadCount() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// Generator settings of the longest plan: 2769 steps of 1300 ms, 634987080 data bytes.
+void SetUpLongest(Generator& g) {
+  SetUp(g, kSlow);
+  g.selection.f1 = 20;
+  g.selection.f2 = 20000;
+  g.selection.stepCount = 2769;
+  g.selection.stepMillis = 1300;
+}
+
+// An export stopped mid-way, by a cancel from its progress report (what Save As's Cancel does)
+// or by a failed write (a file-size limit): the status says which, no file and no temporary file
+// is left, and the writer thread is gone when the call returns. In a child process, whose only
+// other thread would be the writer.
+TEST(WavExportSafety, StoppedMidWayLeavesNothingAndJoinsTheWriter) {
+  for (const bool byLimit : {false, true}) {
+    ScratchFolder dir;
+    const auto target = dir / "long.wav";
+    const int status = InChild([&] {
+      const std::size_t threads = ThreadCount();
+      if (byLimit) {
+        const struct rlimit limit { 40000000, 40000000 };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      CancelAfter cancel(byLimit ? 1000000 : 60);  // 60 steps: 13.8 MB of 635
+      Generator g;
+      SetUpLongest(g);
+      SetStartPhases(g, 0);
+      const wavfile::ExportResult r = wavfile::ExportWave(g, target, nullptr, &cancel);
+      const bool right = byLimit ? r.status == wavfile::ExportResult::Status::kFailed &&
+                                       r.errorNumber == EFBIG && r.reason == "File too large"
+                                 : r.status == wavfile::ExportResult::Status::kCancelled &&
+                                       cancel.lastDone == 60 * 229320;
+      if (!right) ::_exit(1);
+      ::_exit(ThreadCount() == threads ? 0 : 2);
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << (byLimit ? "limit" : "cancel");
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << (byLimit ? "limit: status" : "cancel: status") << " (1: wrong result, 2: a thread left)";
+    EXPECT_TRUE(dir.Names().empty()) << (byLimit ? "limit" : "cancel");
+  }
+}
+
 // The handlers exist only during an export, and a signal the process ignored stays ignored.
 TEST(WavExportSafety, SignalHandlersRestoredAfterwards) {
   ScratchFolder dir;
