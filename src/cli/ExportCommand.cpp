@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "synth/ManualFrequency.h"
 #include "synth/SampleFormat.h"
 #include "synth/SampleSink.h"
+#include "synth/SignalBuilder.h"
 #include "synth/StartPlan.h"
 #include "wavfile/WavExport.h"
 
@@ -64,6 +67,22 @@ int RunExport(int argc, char** argv) {
           argc, argv, options, &file)) {
     return *status;
   }
+  TerminalProgress progress;
+  if (file.empty()) {
+    return UsageError(kCommand, "FILE: an empty name; give a file name, or - for standard output");
+  }
+  // "-": the file goes to standard output, sizes first (the length is known before the first
+  // sample); progress and warnings stay on standard error.
+  const bool toStdout = file == "-";
+  if (toStdout && ::isatty(STDOUT_FILENO) == 1) {
+    return UsageError(kCommand,
+                      "-: standard output is a terminal; redirect it to a file or a pipe");
+  }
+  const auto write = [&](int64_t dataBytes, const std::function<bool(SampleSink&)>& produce) {
+    return toStdout ? wavfile::StreamWaveFile(STDOUT_FILENO, "standard output", dataBytes, produce,
+                                              &progress)
+                    : wavfile::WriteWaveFile(file, dataBytes, produce, &progress);
+  };
   if (!options.seconds && options.markers) {
     return UsageError(kCommand,
                       "--markers: marker gaps belong to playing; add --seconds S to render them");
@@ -84,7 +103,6 @@ int RunExport(int argc, char** argv) {
     }
   };
 
-  TerminalProgress progress;
   wavfile::ExportResult result;
   if (!options.seconds) {
     // One pass as Save As writes it, after the checks a start makes.
@@ -92,7 +110,10 @@ int RunExport(int argc, char** argv) {
     const StartCheck check = StartOnePass(options, g, usage);
     if (!usage.empty()) return UsageError(kCommand, usage);
     printWarnings(check.warnings);
-    result = wavfile::ExportWave(g, file, &bars, &progress);
+    result = write(wavfile::ExpectedExportBytes(g), [&](SampleSink& sink) {
+      PrepareSignal(g, &sink, &bars);
+      return true;  // the writer's own state tells whether every write went through
+    });
   } else {
     // What playing puts out: the output run itself, over the offline device.
     output::OfflineRun run(g, start, &bars);
@@ -105,11 +126,12 @@ int RunExport(int argc, char** argv) {
       return 1;
     }
     printWarnings(run.warnings());
-    result = wavfile::WriteWaveFile(
-        file, run.FramesFor() * kBytesPerFrame, [&](SampleSink& sink) { return run.Play(sink); },
-        &progress);
+    result =
+        write(run.FramesFor() * kBytesPerFrame, [&](SampleSink& sink) { return run.Play(sink); });
   }
   if (!result.ok()) {
+    // A reader that went away has all it wanted: no word about it.
+    if (toStdout && result.errorNumber == EPIPE) return 1;
     std::fprintf(stderr, "%s: %s\n", kCommand,
                  result.message.empty() ? "export cancelled" : result.message.c_str());
     return 1;

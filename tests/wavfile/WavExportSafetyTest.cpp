@@ -8,15 +8,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "WavTestFiles.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
+#include "synth/SampleSink.h"
 #include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
 #include "wavfile/WavExport.h"
@@ -253,15 +258,67 @@ TEST(WavExportSafety, PermissionsKeptOrFromTheUmask) {
   }
 }
 
-// A link is followed: the file it names gets the new contents and the link stays a link.
-TEST(WavExportSafety, SymbolicLinkIsFollowed) {
-  ScratchFolder dir;
-  WriteBytes(dir / "real.wav", kOldContent);
-  std::filesystem::create_symlink("real.wav", dir / "link.wav");
-  ASSERT_TRUE(Export(dir / "link.wav").ok());
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.wav"));
-  EXPECT_EQ(std::filesystem::file_size(dir / "real.wav"), 229320u + 136u);
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link.wav", "real.wav"}));
+struct LinkCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> links;  // link name, what it holds
+  bool realExists;                                         // "real/real.wav" is there before
+  const char* target;                                      // what the export is given
+  int errorNumber;                                         // 0: written
+};
+
+// Written through symbolic links as an editor does: the file at the end of the links is
+// replaced, or created when it does not exist yet, and every link stays a link. A loop of links
+// or a link to a folder is refused with the system's reason, and nothing is written.
+TEST(WavExportSafety, WrittenThroughSymbolicLinks) {
+  const LinkCase cases[] = {
+      {"link to a file", {{"link.wav", "real/real.wav"}}, true, "link.wav", 0},
+      {"dangling link", {{"link.wav", "real/real.wav"}}, false, "link.wav", 0},
+      {"absolute link", {{"link.wav", "@/real/real.wav"}}, true, "link.wav", 0},
+      {"link in a folder, relative to it",
+       {{"sub", "real"}, {"real/in.wav", "real.wav"}},
+       false,
+       "sub/in.wav",
+       0},
+      {"chain of links", {{"a.wav", "b.wav"}, {"b.wav", "real/real.wav"}}, true, "a.wav", 0},
+      {"loop of links", {{"a.wav", "b.wav"}, {"b.wav", "a.wav"}}, false, "a.wav", ELOOP},
+      {"link to a folder", {{"link.wav", "real"}}, false, "link.wav", EISDIR},
+  };
+  for (const LinkCase& c : cases) {
+    ScratchFolder dir;
+    std::filesystem::create_directory(dir / "real");
+    if (c.realExists) WriteBytes(dir / "real/real.wav", kOldContent);
+    for (const auto& [link, to] : c.links) {
+      const std::string resolved = to.rfind('@', 0) == 0 ? dir.path().string() + to.substr(1) : to;
+      std::filesystem::create_symlink(resolved, dir / link);
+    }
+    const wavfile::ExportResult r = Export(dir / c.target);
+    EXPECT_EQ(r.errorNumber, c.errorNumber) << c.name << ": " << r.message;
+    for (const auto& [link, to] : c.links) {
+      EXPECT_TRUE(std::filesystem::is_symlink(dir / link)) << c.name << ": " << link;
+    }
+    if (c.errorNumber == 0) {
+      EXPECT_EQ(std::filesystem::file_size(dir / "real/real.wav"), 229320u + 136u) << c.name;
+    } else {
+      EXPECT_EQ(std::filesystem::exists(dir / "real/real.wav"), c.realExists) << c.name;
+    }
+    std::vector<std::string> names = dir.Names();
+    std::vector<std::string> inReal;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "real")) {
+      inReal.push_back(e.path().filename().string());
+    }
+    std::sort(inReal.begin(), inReal.end());
+    std::vector<std::string> wantReal;
+    if (c.errorNumber == 0 || c.realExists) wantReal.push_back("real.wav");
+    for (const auto& [link, to] : c.links) {
+      if (link.rfind("real/", 0) == 0) wantReal.push_back(link.substr(5));
+    }
+    std::sort(wantReal.begin(), wantReal.end());
+    EXPECT_EQ(inReal, wantReal) << c.name << ": nothing but the file and the links";
+    EXPECT_EQ(names.size(),
+              1 + std::count_if(c.links.begin(), c.links.end(),
+                                [](const auto& l) { return l.first.rfind("real/", 0) != 0; }))
+        << c.name;
+  }
 }
 
 // Threads of this process now.
@@ -310,6 +367,24 @@ TEST(WavExportSafety, StoppedMidWayLeavesNothingAndJoinsTheWriter) {
     EXPECT_EQ(WEXITSTATUS(status), 0)
         << (byLimit ? "limit: status" : "cancel: status") << " (1: wrong result, 2: a thread left)";
     EXPECT_TRUE(dir.Names().empty()) << (byLimit ? "limit" : "cancel");
+  }
+}
+
+// Written to a stream, the sizes go out first: bytes of another length than declared fail the
+// export instead of making a file whose header lies.
+TEST(WavExportSafety, StreamOfAnotherLengthFails) {
+  ScratchFolder dir;
+  const int16_t samples[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (const int64_t declared : {int64_t{8}, int64_t{32}}) {
+    const int fd = ::open((dir / "s.wav").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const wavfile::ExportResult r = wavfile::StreamWaveFile(
+        fd, "the stream", declared, [&](SampleSink& sink) { return sink.WriteSamples(samples, 8); },
+        nullptr);
+    ::close(fd);
+    EXPECT_EQ(r.status, wavfile::ExportResult::Status::kFailed) << declared;
+    EXPECT_EQ(r.errorNumber, EIO) << declared;
+    EXPECT_EQ(r.message, "cannot write the stream: " + r.reason);
   }
 }
 
