@@ -107,7 +107,7 @@ bool BlockWriter::Put(const int16_t* values, std::size_t valueCount) {
     StoreLittleEndian(fill_, bytes);
     fill_ += bytes;
     reserved_ = nullptr;
-    if (fill_ == kBlockBytes) HandOn();
+    if (fill_ >= kWriteBytes) HandOn();
     return true;
   }
   reserved_ = nullptr;
@@ -122,7 +122,7 @@ bool BlockWriter::Put(const int16_t* values, std::size_t valueCount) {
     from += n;
     left -= n;
   }
-  if (fill_ == kBlockBytes) HandOn();
+  if (fill_ >= kWriteBytes) HandOn();
   return error() == 0;
 }
 

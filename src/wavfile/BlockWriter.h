@@ -2,14 +2,16 @@
 // Writes a stream of 16-bit samples to a descriptor on a thread of its own, so that the next
 // samples are computed while the previous ones go to the kernel.
 //
-// The bytes gather in a few large blocks (kBlocks of kBlockBytes, allocated once). The caller
-// fills the present block, either by computing its samples straight into it (Reserve, then Put
-// with the same pointer: no copy) or by Put from its own memory (copied); a block that is full,
-// or that has no room for the next reservation, is handed to the writer thread, which writes it
-// with one write() at the descriptor's position and, with writeback on, starts the disk on every
-// 8 MiB written (sync_file_range, so that the final fsync has little left). The caller waits only
-// when every block is queued and none is free. The first failed write is kept with its errno;
-// later blocks are dropped, and Put and Reserve report it. Samples are stored little-endian.
+// The bytes gather in a few blocks (kBlocks of kBlockBytes, allocated once). The caller fills
+// the present block, either by computing its samples straight into it (Reserve, then Put with the
+// same pointer: no copy) or by Put from its own memory (copied); a block holding kWriteBytes or
+// more (or without room for the next reservation) is handed to the writer thread, which writes it
+// with one write() at the descriptor's position, so every write but the last is of 1 MiB or more.
+// With writeback on, the thread starts the disk on every 8 MiB written (sync_file_range, so that
+// the final fsync has little left). Sizes from measurement: four 1 MiB writes in flight kept the
+// longest export at the disk's pace, where 4 MiB writes were slower half of the time. The caller
+// waits only when every block is queued and none is free. The first failed write is kept with its
+// errno; later blocks are dropped, and Put and Reserve report it. Samples are stored little-endian.
 //
 // Flush() writes out what is held and waits for it; the destructor drops what is not written
 // yet and joins the thread. One caller thread only.
@@ -24,8 +26,9 @@ namespace tessimar::wavfile {
 
 class BlockWriter {
  public:
-  static constexpr std::size_t kBlocks = 3;
-  static constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
+  static constexpr std::size_t kBlocks = 4;
+  static constexpr std::size_t kWriteBytes = std::size_t{1} << 20;  // a block is handed on
+  static constexpr std::size_t kBlockBytes = 2 * kWriteBytes;       // room: a reservation fits
   static constexpr int64_t kWritebackBytes = int64_t{8} << 20;
 
   // fd stays owned by the caller; offset is the descriptor's position now (where the first
