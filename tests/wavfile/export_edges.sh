@@ -56,8 +56,11 @@ run_order() {
   for what in "new file" "replaced file"; do
     [ "$what" = "replaced file" ] && echo old >"$target"
     [ "$what" = "new file" ] && rm -f "$target"
-    strace -f -o "$WORK/strace.log" -e trace=openat,fsync,fdatasync,rename,renameat2,linkat \
-      "$TESSIMAR" export "$target" "${QUIET_SLOW[@]}" 2>"$WORK/err" || fail "$what: export failed"
+    # The leak checker cannot run under ptrace: off for this one traced process.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+      strace -f -o "$WORK/strace.log" -e trace=openat,fsync,fdatasync,rename,renameat2,linkat \
+      "$TESSIMAR" export "$target" "${QUIET_SLOW[@]}" 2>"$WORK/err" ||
+      fail "$what: export failed: $(cat "$WORK/err")"
     check_order "$WORK/strace.log" "$target" "$what"
     [ "$(stat -c %s "$target")" = $((3528000 + 136)) ] || fail "$what: size $(stat -c %s "$target")"
   done
