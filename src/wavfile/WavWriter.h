@@ -78,7 +78,7 @@ class WavWriter final : public SampleSink {
 
   int fd_ = -1;
   bool streaming_ = false;
-  int64_t position_ = 0;  // bytes written so far: the file's present length
+  int64_t position_ = 0;  // bytes taken so far: the file's length once the blocks are out
   int64_t dataBytes_ = 0;
   int64_t declaredDataBytes_ = 0;      // streaming: the data chunk's size written ahead
   std::optional<BlockWriter> blocks_;  // while the data chunk is open
