@@ -1,38 +1,71 @@
 #!/bin/bash
 # Measures, in one run, the figures the program is held to and prints them with their ratios:
-#   PrepareSignal of each looped mode (CPU), RefillStepBuffer of 250 and 1300 ms steps,
-#   `tessimar export` of the longest plan against dd writing and syncing as many bytes,
-#   our 600 s slow sweep against sox synthesising 600 s at 44.1 kHz stereo,
-#   and the start-up figures of bench/startup.sh (tessimar --version, a 1.3 s export vs sox).
+#   PrepareSignal of each looped mode (CPU), RefillStepBuffer of 250 and 1300 ms steps (Google
+#   Benchmark, median of 5), then whole processes in interleaved pairs (A, B, A, B, ...; the
+#   ratio of each pair, then the median and the spread of the ratios):
+#   - `tessimar export` of the longest plan against dd writing and syncing as many bytes,
+#   - `export --seconds` of a slow loop against the plain export of the same size,
+#   - sox synthesising a 600 s sweep against our 600 s slow sweep.
+# Then the README's speed table, dated, naming the machine, and the start-up figures of
+# bench/startup.sh (tessimar --version, a 1.3 s export vs sox).
 # Usage: bench/compare.sh BUILD_DIR [FOLDER]   (BUILD_DIR configured with -DTESSIMAR_BUILD_BENCH=ON;
 #        FOLDER receives the files, default BUILD_DIR/bench-out, emptied afterwards)
+# PAIRS=N (default 7, at least 5) pairs per ratio; CPUS=0,1 runs the processes on those cores
+# only (taskset), e.g. to see a two-core machine.
 set -eu
 BUILD=$(realpath "$1")
 OUT=${2:-$BUILD/bench-out}
-RUNS=${RUNS:-3}
+PAIRS=${PAIRS:-7}
+((PAIRS >= 5)) || { echo "PAIRS must be at least 5" >&2; exit 2; }
 TESSIMAR=$BUILD/src/app/tessimar
 BENCH=$BUILD/bench/tessimar_bench
+PIN=()
+[ -n "${CPUS:-}" ] && PIN=(taskset -c "$CPUS")
 mkdir -p "$OUT"
 OUT=$(realpath "$OUT")
 trap 'rm -f "$OUT"/*.wav "$OUT"/*.bin' EXIT
 
 now() { date +%s.%N; }
-# best_of N CMD...: the shortest wall time of N runs, in seconds; outputs removed before each.
-best_of() {
-  local n=$1 best="" t0 t1 t
-  shift
-  for ((i = 0; i < n; i++)); do
-    rm -f "$OUT"/*.wav "$OUT"/*.bin
-    sync
-    t0=$(now)
-    "$@" >/dev/null 2>&1
-    t1=$(now)
-    t=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
-    if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
-  done
-  echo "$best"
+# timed CMD...: wall seconds of one run, outputs of earlier runs removed and the disk idle first.
+timed() {
+  local t0 t1
+  rm -f "$OUT"/*.wav "$OUT"/*.bin
+  sync
+  t0=$(now)
+  "${PIN[@]}" "$@" >/dev/null 2>&1
+  t1=$(now)
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }'
 }
 
+# pairs NAME -- A... -- B...: PAIRS interleaved runs of A and B; sets NAME_a, NAME_b (median
+# seconds) and NAME_r, NAME_lo, NAME_hi (median, lowest and highest ratio A / B of a pair).
+pairs() {
+  local name=$1 a=() b=() ta tb ratios="" as="" bs=""
+  shift 2
+  while [ "$1" != "--" ]; do a+=("$1"); shift; done
+  shift
+  b=("$@")
+  for ((i = 0; i < PAIRS; i++)); do
+    ta=$(timed "${a[@]}")
+    tb=$(timed "${b[@]}")
+    as+="$ta "
+    bs+="$tb "
+    ratios+="$(awk -v x="$ta" -v y="$tb" 'BEGIN { printf "%.4f", x / y }') "
+  done
+  median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END {
+    print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+  printf -v "${name}_a" '%s' "$(median <<<"$as")"
+  printf -v "${name}_b" '%s' "$(median <<<"$bs")"
+  printf -v "${name}_r" '%s' "$(median <<<"$ratios")"
+  printf -v "${name}_lo" '%s' "$(tr ' ' '\n' <<<"$ratios" | grep -v '^$' | sort -g | head -1)"
+  printf -v "${name}_hi" '%s' "$(tr ' ' '\n' <<<"$ratios" | grep -v '^$' | sort -g | tail -1)"
+  echo "  A: ${as}s"
+  echo "  B: ${bs}s"
+  echo "  A / B per pair: ${ratios}"
+}
+
+fmt() { awk -v v="$1" -v d="$2" 'BEGIN { printf "%." d "f", v }'; }
+inv() { awk -v v="$1" 'BEGIN { printf "%.4f", 1 / v }'; }
 verdict() { awk -v v="$1" -v lim="$2" -v dir="$3" 'BEGIN {
   ok = (dir == "<=") ? (v <= lim) : (v >= lim); print ok ? "met" : "MISSED" }'; }
 
@@ -48,31 +81,70 @@ $(gbench RefillStepBuffer | tail -n +2)"
 echo "$csv" | awk -F, '/_median/ {
   gsub(/"/, "", $1); printf "  %-40s cpu %10.1f %s", $1, $4, $5;
   if ($NF != "" && $1 ~ /Refill/) printf "   %8.0fx real time", $NF; print "" }'
-smooth_us=$(echo "$csv" | awk -F, '/PrepareSignal\/code:1_median/ { print $4 }')
-refill1300=$(echo "$csv" | awk -F, '/RefillStepBuffer\/ms:1300_median/ { print $NF }')
+cpu_of() { echo "$csv" | awk -F, -v n="$1" '$1 ~ n { printf "%.2f", $4 / 1000 }'; }
+smooth_ms=$(cpu_of 'PrepareSignal/code:1_median')
+# The refills report in microseconds (the benchmark's unit), PrepareSignal in microseconds too.
+refill250_us=$(echo "$csv" | awk -F, '/RefillStepBuffer\/ms:250_median/ { printf "%.1f", $4 }')
+refill250=$(echo "$csv" | awk -F, '/RefillStepBuffer\/ms:250_median/ { printf "%.0f", $NF }')
+refill1300_us=$(echo "$csv" | awk -F, '/RefillStepBuffer\/ms:1300_median/ { printf "%.1f", $4 }')
+refill1300=$(echo "$csv" | awk -F, '/RefillStepBuffer\/ms:1300_median/ { printf "%.0f", $NF }')
 
-echo "== Longest plan: 3600 s, 2769 steps of 1300 ms, 634987080 data bytes (best of $RUNS)"
-ours_long=$(best_of "$RUNS" "$TESSIMAR" export "$OUT/longest.wav" --speed slow --duration 3600 --range wide)
-"$TESSIMAR" export "$OUT/check.wav" --speed slow --duration 3600 --range wide 2>/dev/null
+LONGEST=(--speed slow --duration 3600 --range wide)
+"$TESSIMAR" export "$OUT/check.wav" "${LONGEST[@]}" 2>/dev/null
 size=$(stat -c %s "$OUT/check.wav")
-raw_long=$(best_of "$RUNS" dd if=/dev/zero of="$OUT/raw.bin" bs=4M count=634987080 iflag=count_bytes conv=fsync status=none)
-echo "  tessimar export      ${ours_long} s   (file ${size} bytes)"
-echo "  dd conv=fsync        ${raw_long} s"
+data=$((size - 136))
+echo "== A: export of the longest plan (3600 s, 2769 steps of 1300 ms, $data data bytes)"
+echo "   B: dd if=/dev/zero bs=1M conv=fsync of $size bytes, into the same folder"
+pairs long -- "$TESSIMAR" export "$OUT/longest.wav" "${LONGEST[@]}" \
+  -- dd if=/dev/zero of="$OUT/raw.bin" bs=1M count="$size" iflag=count_bytes conv=fsync status=none
 
-echo "== 600 s sweep, 20 Hz .. 20 kHz, 16-bit stereo 44.1 kHz (best of $RUNS)"
-ours_600=$(best_of "$RUNS" "$TESSIMAR" export "$OUT/ours600.wav" --speed slow --duration 600 --steps 600 --range wide)
-sox_600=$(best_of "$RUNS" sox -r 44100 -c 2 -n -b 16 "$OUT/sox600.wav" synth 600 sine 20/20000)
-echo "  tessimar export      ${ours_600} s"
-echo "  sox synth            ${sox_600} s"
+# 2769 steps of 1300 ms are 158746770 frames: 3599.7 s of the loop is the plan once, no pause.
+echo "== A: export --seconds 3599.7 of the same plan as \"Slow - loop\" (the same bytes)"
+echo "   B: the plain export of the longest plan"
+pairs seconds -- "$TESSIMAR" export "$OUT/seconds.wav" --speed slow-loop --duration 3600 \
+  --range wide --seconds 3599.7 -- "$TESSIMAR" export "$OUT/longest.wav" "${LONGEST[@]}"
 
-echo "== Ratios and targets"
-r1=$(awk -v a="$ours_long" -v b="$raw_long" 'BEGIN { printf "%.2f", a / b }')
-r2=$(awk -v a="$sox_600" -v b="$ours_600" 'BEGIN { printf "%.1f", a / b }')
-smooth_ms=$(awk -v u="$smooth_us" 'BEGIN { printf "%.3f", u / 1000 }')
-echo "  export / raw write            ${r1}x   (target <= 1.3x)   $(verdict "$r1" 1.3 '<=')"
-echo "  sox / our 600 s sweep         ${r2}x   (target >= 10x)    $(verdict "$r2" 10 '>=')"
-echo "  1300 ms refill vs real time   ${refill1300}x   (target >= 5000x)  $(verdict "$refill1300" 5000 '>=')"
-echo "  PrepareSignal Fast (smooth)   ${smooth_ms} ms CPU   (target < 1 ms)  $(verdict "$smooth_ms" 0.999999 '<=')"
+echo "== A: sox -r 44100 -c 2 -n -b 16 out.wav synth 600 sine 20/20000"
+echo "   B: export of a 600 s slow sweep, 600 steps, 20 Hz .. 20 kHz"
+pairs sox -- sox -r 44100 -c 2 -n -b 16 "$OUT/sox600.wav" synth 600 sine 20/20000 \
+  -- "$TESSIMAR" export "$OUT/ours600.wav" --speed slow --duration 600 --steps 600 --range wide
+
+echo "== Ratios and targets (median of $PAIRS interleaved pairs, lowest .. highest)"
+printf '  %-36s %5sx (%s .. %s)   target <= 1.15x   %s\n' "longest export / dd conv=fsync" \
+  "$(fmt "$long_r" 2)" "$(fmt "$long_lo" 2)" "$(fmt "$long_hi" 2)" "$(verdict "$long_r" 1.15 '<=')"
+printf '  %-36s %5sx (%s .. %s)   target <= 1.05x   %s\n' "export --seconds / plain export" \
+  "$(fmt "$seconds_r" 2)" "$(fmt "$seconds_lo" 2)" "$(fmt "$seconds_hi" 2)" \
+  "$(verdict "$seconds_r" 1.05 '<=')"
+printf '  %-36s %5sx (%s .. %s)   target >= 20x     %s\n' "sox / our 600 s sweep" \
+  "$(fmt "$sox_r" 1)" "$(fmt "$sox_lo" 1)" "$(fmt "$sox_hi" 1)" "$(verdict "$sox_r" 20 '>=')"
+printf '  %-36s %5sx   target >= 5000x   %s\n' "1300 ms refill vs real time" "$refill1300" \
+  "$(verdict "$refill1300" 5000 '>=')"
+printf '  %-36s %5s ms CPU   target < 1 ms   %s\n' "PrepareSignal Fast (smooth)" "$smooth_ms" \
+  "$(verdict "$smooth_ms" 0.999999 '<=')"
+
+cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+fs=$(df -T "$OUT" | awk 'NR == 2 { print $2 }')
+pinned=""
+[ -n "${CPUS:-}" ] && pinned=", processes on cores $CPUS only"
+echo
+echo "== README table"
+echo "Measured by \`bench/compare.sh\` on $(date -u +%Y-%m-%d): $(nproc) cores ($cpu), $(uname -sr),"
+echo "$fs$pinned; whole processes in $PAIRS interleaved pairs, median ratio (lowest .. highest)."
+echo
+echo "| what | measured | target |"
+echo "|---|---|---|"
+echo "| \`PrepareSignal\`, \"Fast (smooth)\" / \"Fast (stepped)\" / white / pink / impulse |" \
+  "$smooth_ms / $(cpu_of 'PrepareSignal/code:0_median') / $(cpu_of 'PrepareSignal/code:2_median') /" \
+  "$(cpu_of 'PrepareSignal/code:3_median') / $(cpu_of 'PrepareSignal/code:4_median') ms CPU |" \
+  "\"Fast (smooth)\" under 1 ms |"
+echo "| \`RefillStepBuffer\`, 250 ms / 1300 ms step | $refill250_us µs (${refill250}× real time) /" \
+  "$refill1300_us µs (${refill1300}× real time) | 1300 ms: at least 5000× |"
+echo "| export of the longest plan ($data data bytes) vs \`dd bs=1M conv=fsync\` of as many bytes |" \
+  "$(fmt "$long_a" 2) s vs $(fmt "$long_b" 2) s: $(fmt "$long_r" 2)× ($(fmt "$long_lo" 2) .. $(fmt "$long_hi" 2)) | at most 1.15× |"
+echo "| \`export --seconds\` of that plan as \"Slow - loop\" vs the plain export |" \
+  "$(fmt "$seconds_a" 2) s vs $(fmt "$seconds_b" 2) s: $(fmt "$seconds_r" 2)× ($(fmt "$seconds_lo" 2) .. $(fmt "$seconds_hi" 2)) | at most 1.05× |"
+echo "| 600 s slow sweep vs \`sox -r 44100 -c 2 -n -b 16 out.wav synth 600 sine 20/20000\` |" \
+  "$(fmt "$sox_b" 2) s vs $(fmt "$sox_a" 2) s: $(fmt "$sox_r" 1)× faster ($(fmt "$sox_lo" 1) .. $(fmt "$sox_hi" 1)) | at least 20× |"
 
 # The start-up figures, in the same run.
 bash "$(dirname "$0")/startup.sh" "$BUILD" "$OUT"

@@ -12,6 +12,6 @@ TEST_PACKAGES=(
   sox sndfile-programs ffmpeg
   xvfb xauth
   desktop-file-utils appstream
-  python3 procps
+  python3 procps strace
   clang-format
 )

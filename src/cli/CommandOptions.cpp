@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <utility>
@@ -198,6 +199,21 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
   app.add_option_function<uint64_t>(
          "--seed", [&o](const uint64_t& v) { o.seed = v; },
          "white-noise seed, for a repeatable file (default: from the clock)")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            // Decimal digits only, within 64 bits: a sign or a wider number is refused, not
+            // wrapped or clamped.
+            uint64_t v = 0;
+            bool ok = !text.empty();
+            for (const char c : text) {
+              const auto d = static_cast<uint64_t>(c - '0');
+              ok = ok && c >= '0' && c <= '9' && v <= (UINT64_MAX - d) / 10;
+              if (ok) v = v * 10 + d;
+            }
+            if (!ok) return "must be a whole number of 0 to 18446744073709551615, not " + text;
+            return {};
+          },
+          ""))
       ->type_name("N");
   app.add_option_function<double>(
          "--seconds", [&o](const double& v) { o.seconds = v; },
@@ -282,7 +298,8 @@ std::optional<int> ParseSubcommand(const char* command, const char* description,
   // A positional is named once in the help ("FILE"), with no type or REQUIRED after it.
   app.get_formatter()->label("REQUIRED", "");
   if (file != nullptr) {
-    app.add_option("FILE", *file, "the .wav file to write (replaced only once complete)")
+    app.add_option("FILE", *file,
+                   "the .wav file to write (replaced only once complete), or - for standard output")
         ->required()
         ->type_name("");
   }

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "synth/ManualFrequency.h"
 #include "synth/SampleFormat.h"
 #include "synth/SampleSink.h"
+#include "synth/SignalBuilder.h"
 #include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
 #include "wavfile/PassDescription.h"
@@ -69,6 +72,28 @@ int RunExport(int argc, char** argv) {
           argc, argv, options, &file)) {
     return *status;
   }
+  TerminalProgress progress(options.quiet);
+  if (file.empty()) {
+    return UsageError(kCommand, "FILE: an empty name; give a file name, or - for standard output");
+  }
+  // "-": the file goes to standard output, sizes first (the length is known before the first
+  // sample); progress and warnings stay on standard error.
+  const bool toStdout = file == "-";
+  if (toStdout && ::isatty(STDOUT_FILENO) == 1) {
+    return UsageError(kCommand,
+                      "-: standard output is a terminal; redirect it to a file or a pipe");
+  }
+  if (toStdout && options.describe) {
+    return UsageError(kCommand,
+                      "--describe: the description is written after the samples, which a stream "
+                      "cannot go back to; give a FILE instead of -");
+  }
+  const auto write = [&](int64_t dataBytes, const std::function<bool(SampleSink&)>& produce,
+                         const wavfile::SignalDescription* description) {
+    return toStdout ? wavfile::StreamWaveFile(STDOUT_FILENO, "standard output", dataBytes, produce,
+                                              &progress)
+                    : wavfile::WriteWaveFile(file, dataBytes, produce, &progress, description);
+  };
   if (!options.seconds && options.markers) {
     return UsageError(kCommand,
                       "--markers: marker gaps belong to playing; add --seconds S to render them");
@@ -99,7 +124,6 @@ int RunExport(int argc, char** argv) {
     }
   };
 
-  TerminalProgress progress(options.quiet);
   wavfile::ExportResult result;
   wavfile::SignalDescription description;
   const wavfile::SignalDescription* described = options.describe ? &description : nullptr;
@@ -113,7 +137,13 @@ int RunExport(int argc, char** argv) {
       description = wavfile::DescribePass(g);
       description.comment = ReproducingCommand(options, file);
     }
-    result = wavfile::ExportWave(g, file, &bars, &progress, described);
+    result = write(
+        wavfile::ExpectedExportBytes(g),
+        [&](SampleSink& sink) {
+          PrepareSignal(g, &sink, &bars);
+          return true;  // the writer's own state tells whether every write went through
+        },
+        described);
   } else {
     // What playing puts out: the output run itself, over the offline device.
     output::OfflineRun run(g, start, &bars);
@@ -126,8 +156,8 @@ int RunExport(int argc, char** argv) {
       return 1;
     }
     printWarnings(run.warnings());
-    result = wavfile::WriteWaveFile(
-        file, run.FramesFor() * kBytesPerFrame,
+    result = write(
+        run.FramesFor() * kBytesPerFrame,
         [&](SampleSink& sink) {
           const bool played = run.Play(sink);
           if (options.describe) {
@@ -139,9 +169,11 @@ int RunExport(int argc, char** argv) {
           }
           return played;
         },
-        &progress, described);
+        described);
   }
   if (!result.ok()) {
+    // A reader that went away has all it wanted: no word about it.
+    if (toStdout && result.errorNumber == EPIPE) return 1;
     std::fprintf(stderr, "%s: %s\n", kCommand,
                  result.message.empty() ? "export cancelled" : result.message.c_str());
     return 1;

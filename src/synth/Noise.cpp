@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "synth/Generator.h"
 #include "synth/SampleFormat.h"
@@ -11,9 +12,18 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// 1.5 x 2^63: adding it to an extended-precision value of magnitude below 2^62 leaves no bits
+// below the units place, so the sum is rounded to a whole number in the present rounding mode
+// (ties to even by default), and subtracting it again is exact. That is what nearbyintl does, at
+// the cost of two additions instead of a library call.
+constexpr long double kRoundingShift = 0x1.8p63L;
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the rounding shift assumes the 64-bit significand of x87 extended precision");
+
 // round(gain x value), ties to even, limited to the 16-bit range (only gain 1 can reach +32768).
+// |gain x value| <= 32768 here, far inside the shift's range.
 int16_t Scaled(long double gain, long double value) {
-  const long double v = std::nearbyint(gain * value);
+  const long double v = (gain * value + kRoundingShift) - kRoundingShift;
   if (v > 32767.0L) return 32767;
   if (v < -32768.0L) return -32768;
   return static_cast<int16_t>(v);

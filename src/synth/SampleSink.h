@@ -13,6 +13,14 @@ class SampleSink {
   // Returns false once the sink has failed or the export was cancelled; the builder then
   // stops writing and returns early. The sink keeps the reason itself.
   virtual bool WriteSamples(const int16_t* values, std::size_t valueCount) = 0;
+  // Room for valueCount values in the sink's own memory, for a caller that can compute its
+  // samples there and so spare the sink a copy; nullptr when the sink has none or has failed
+  // (the caller then computes into a buffer of its own). The caller hands the room back with
+  // WriteSamples on the same pointer and at most that count, before any other call on the sink.
+  virtual int16_t* Reserve(std::size_t valueCount) {
+    static_cast<void>(valueCount);
+    return nullptr;
+  }
 };
 
 }  // namespace tessimar

@@ -154,14 +154,18 @@ int32_t PrepareSignal(Generator& g, SampleSink* sink, ManualTuning* manual) {
     g.run.leftFrequency = g.run.stepPlan[0];
     g.run.rightFrequency = g.run.stepPlan[0];
     if (sink != nullptr) {
+      const auto values = static_cast<std::size_t>(stepFrames) * 2;
       for (const long double hz : g.run.stepPlan) {
         g.run.leftFrequency = hz;
         g.run.rightFrequency = hz;
-        RenderTone(g.leftTable.get(), Channel::kLeft, buffer, stepFrames, 0, g.run.leftPhase,
+        // Straight into the sink's memory where it offers some: no copy of the step.
+        int16_t* out = sink->Reserve(values);
+        if (out == nullptr) out = buffer;
+        RenderTone(g.leftTable.get(), Channel::kLeft, out, stepFrames, 0, g.run.leftPhase,
                    g.run.leftFrequency);
-        RenderTone(g.rightTable.get(), Channel::kRight, buffer, stepFrames, 0, g.run.rightPhase,
+        RenderTone(g.rightTable.get(), Channel::kRight, out, stepFrames, 0, g.run.rightPhase,
                    g.run.rightFrequency);
-        if (!sink->WriteSamples(buffer, static_cast<std::size_t>(stepFrames) * 2)) break;
+        if (!sink->WriteSamples(out, values)) break;
       }
       ReleasePlan(g);
     }

@@ -8,18 +8,21 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <random>
 
 namespace tessimar::wavfile {
 namespace {
 
-// The file the signal handler removes. Written only while the handler is not armed (the signals
-// are blocked then); the handler reads it with async-signal-safe calls only.
+// The named file the signal handler removes. Written only while the cleanup signals are blocked;
+// the handler reads it with async-signal-safe calls only.
 char gTempPath[PATH_MAX + 64];
 volatile sig_atomic_t gTempArmed = 0;
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Catchable signals whose default action ends the process (SIGXFSZ is ignored instead), then
+// the real-time signals from SIGRTMIN on.
+constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                  SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                                  SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 
 extern "C" void RemoveTempAndDie(int sig) {
   if (gTempArmed != 0) {
@@ -39,101 +42,202 @@ extern "C" void RemoveTempAndDie(int sig) {
   ::raise(sig);
 }
 
-// Creates ".<name>.<6 random letters>.tmp" in folder, exclusively, mode 0666 less the umask.
-// Returns the descriptor or -1 with errno set.
-int CreateUnique(const std::filesystem::path& folder, const std::string& name,
-                 std::string& tempPath) {
+std::vector<int> CleanupSignals() {
+  std::vector<int> signals(std::begin(kEndingSignals), std::end(kEndingSignals));
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+  return signals;
+}
+
+// ".<name>.<6 random letters>.tmp" in folder; the name is cut so that the whole fits the
+// folder's longest name.
+std::string TemporaryName(const std::filesystem::path& folder, const std::string& name,
+                          std::mt19937_64& pick) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::mt19937_64 pick(
+  static constexpr std::size_t kAdded = 1 + 1 + 6 + 4;  // ".", ".", letters, ".tmp"
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  const std::size_t nameMax = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+  const std::size_t kept = nameMax > kAdded ? std::min(name.size(), nameMax - kAdded) : 0;
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) suffix += kLetters[pick() % (sizeof kLetters - 1)];
+  return (folder / ("." + name.substr(0, kept) + "." + suffix + ".tmp")).string();
+}
+
+std::mt19937_64 Picker() {
+  return std::mt19937_64(
       static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
       (static_cast<uint64_t>(::getpid()) << 32));
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string suffix;
-    for (int i = 0; i < 6; ++i) suffix += kLetters[pick() % (sizeof kLetters - 1)];
-    tempPath = (folder / ("." + name + "." + suffix + ".tmp")).string();
-    if (tempPath.size() >= sizeof gTempPath) {
-      errno = ENAMETOOLONG;
-      return -1;
-    }
-    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
 }
+
+// The file's name in /proc, through which an unnamed file is linked without privileges.
+std::string ProcName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 void SyncFolder(const std::filesystem::path& folder) {
   const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return;
-  ::fsync(dfd);  // best effort: the rename is already done and visible
+  ::fsync(dfd);  // best effort: the new name is already in place and visible
   ::close(dfd);
 }
 
+// Holds the cleanup signals back for one scope.
+class BlockedSignals {
+ public:
+  explicit BlockedSignals(const sigset_t& set) { ::pthread_sigmask(SIG_BLOCK, &set, &old_); }
+  ~BlockedSignals() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  BlockedSignals(const BlockedSignals&) = delete;
+  BlockedSignals& operator=(const BlockedSignals&) = delete;
+
+ private:
+  sigset_t old_{};
+};
+
 }  // namespace
 
-static_assert(std::size(kCleanupSignals) == 3, "TemporaryFile::kSignals counts these");
-
-TemporaryFile::TemporaryFile(const std::filesystem::path& folder, const std::string& targetName)
-    : folder_(folder) {
+TemporaryFile::TemporaryFile(const std::filesystem::path& folder, const std::string& targetName,
+                             Naming naming)
+    : folder_(folder), targetName_(targetName) {
+  sigemptyset(&cleanupSet_);
   InstallHandlers();
-  Create(targetName);
+  Create(naming);
 }
 
 TemporaryFile::~TemporaryFile() {
   if (exists_) {
-    gTempArmed = 0;
     if (fd_ >= 0) ::close(fd_);
-    ::unlink(path_.c_str());
+    ForgetName();
   }
   RestoreHandlers();
 }
 
+void TemporaryFile::ForgetName() {
+  if (!named_) return;
+  BlockedSignals blocked(cleanupSet_);
+  gTempArmed = 0;
+  ::unlink(path_.c_str());
+  named_ = false;
+}
+
 // Signals the process ignored stay ignored.
 void TemporaryFile::InstallHandlers() {
-  for (std::size_t i = 0; i < kSignals; ++i) {
-    struct sigaction ours;
-    std::memset(&ours, 0, sizeof ours);
-    ours.sa_handler = RemoveTempAndDie;
-    sigemptyset(&ours.sa_mask);
-    installed_[i] = false;
-    if (::sigaction(kCleanupSignals[i], nullptr, &previous_[i]) != 0) continue;
-    if (previous_[i].sa_handler == SIG_IGN) continue;
-    installed_[i] = ::sigaction(kCleanupSignals[i], &ours, nullptr) == 0;
+  struct sigaction ours;
+  std::memset(&ours, 0, sizeof ours);
+  ours.sa_handler = RemoveTempAndDie;
+  sigemptyset(&ours.sa_mask);
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+
+  std::vector<int> signals = CleanupSignals();
+  signals.push_back(SIGXFSZ);
+  for (int sig : signals) {
+    Disposition d{sig, {}, false};
+    if (::sigaction(sig, nullptr, &d.previous) != 0) continue;
+    if (sig == SIGXFSZ) {
+      d.installed = ::sigaction(sig, &ignore, nullptr) == 0;
+    } else {
+      sigaddset(&cleanupSet_, sig);
+      if (d.previous.sa_handler == SIG_IGN) continue;
+      d.installed = ::sigaction(sig, &ours, nullptr) == 0;
+    }
+    if (d.installed) dispositions_.push_back(d);
   }
 }
 
 void TemporaryFile::RestoreHandlers() {
-  for (std::size_t i = 0; i < kSignals; ++i) {
-    if (installed_[i]) ::sigaction(kCleanupSignals[i], &previous_[i], nullptr);
-  }
+  for (const Disposition& d : dispositions_) ::sigaction(d.signal, &d.previous, nullptr);
+  dispositions_.clear();
 }
 
-// The signals are held back while the file is created, so that none can fall between the file's
-// creation and the handler knowing its name.
-void TemporaryFile::Create(const std::string& targetName) {
-  sigset_t set;
-  sigset_t old;
-  sigemptyset(&set);
-  for (int sig : kCleanupSignals) sigaddset(&set, sig);
-  ::pthread_sigmask(SIG_BLOCK, &set, &old);
-  fd_ = CreateUnique(folder_, targetName, path_);
-  error_ = fd_ >= 0 ? 0 : errno;
+// The signals are held back while a named file is created, so that none can fall between the
+// file's creation and the handler knowing its name.
+void TemporaryFile::Create(Naming naming) {
+#ifdef O_TMPFILE
+  if (naming == Naming::kUnnamedWhereAllowed)
+    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd_ >= 0) {
-    std::memcpy(gTempPath, path_.c_str(), path_.size() + 1);
-    gTempArmed = 1;
-    exists_ = true;
+    if (::access(ProcName(fd_).c_str(), F_OK) == 0) {
+      unnamed_ = true;
+      exists_ = true;
+      return;
+    }
+    ::close(fd_);  // no way to give it a name at the end
+    fd_ = -1;
   }
-  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+#else
+  static_cast<void>(naming);
+#endif
+  // Refused (an old kernel or a file system without support) or not linkable: a named file, whose
+  // creation also reports the folder's own errors (missing, not writable, ...).
+  BlockedSignals blocked(cleanupSet_);
+  std::mt19937_64 pick = Picker();
+  errno = EEXIST;
+  for (int attempt = 0; attempt < 100 && fd_ < 0 && errno == EEXIST; ++attempt) {
+    path_ = TemporaryName(folder_, targetName_, pick);
+    if (path_.size() >= sizeof gTempPath) {
+      errno = ENAMETOOLONG;
+      break;
+    }
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  }
+  if (fd_ < 0) {
+    error_ = errno;
+    return;
+  }
+  std::memcpy(gTempPath, path_.c_str(), path_.size() + 1);
+  gTempArmed = 1;
+  exists_ = true;
+  named_ = true;
+}
+
+// An unnamed file gets a name: the target's when nothing is there, else a temporary one that
+// is renamed over the target. Returns 0 or the errno of the failing step.
+int TemporaryFile::LinkIn(const std::filesystem::path& target) {
+  const std::string proc = ProcName(fd_);
+  if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return 0;
+  }
+  if (errno != EEXIST) return errno;
+  BlockedSignals blocked(cleanupSet_);
+  std::mt19937_64 pick = Picker();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path_ = TemporaryName(folder_, targetName_, pick);
+    if (path_.size() >= sizeof gTempPath) return ENAMETOOLONG;
+    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      std::memcpy(gTempPath, path_.c_str(), path_.size() + 1);
+      gTempArmed = 1;
+      named_ = true;
+      if (::rename(path_.c_str(), target.c_str()) != 0) return errno;
+      gTempArmed = 0;
+      named_ = false;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
 }
 
 int TemporaryFile::Replace(const std::filesystem::path& target) {
   if (!exists_ || fd_ < 0) return EBADF;
   if (::fsync(fd_) != 0) return errno;
+  if (unnamed_) {
+    if (const int err = LinkIn(target); err != 0) return err;
+    exists_ = false;  // in place: the target's name is the file's now
+    // The data is synced and named already; a failing close cannot lose any of it, and the
+    // descriptor is gone either way.
+    static_cast<void>(::close(fd_));
+    fd_ = -1;
+    SyncFolder(folder_);
+    return 0;
+  }
   const int closeResult = ::close(fd_);
   fd_ = -1;
   if (closeResult != 0) return errno;
-  if (::rename(path_.c_str(), target.c_str()) != 0) return errno;
-  gTempArmed = 0;
+  {
+    BlockedSignals blocked(cleanupSet_);
+    if (::rename(path_.c_str(), target.c_str()) != 0) return errno;
+    gTempArmed = 0;
+    named_ = false;
+  }
   exists_ = false;
   SyncFolder(folder_);
   return 0;

@@ -1,24 +1,44 @@
 #pragma once
-// The temporary file an export writes before it replaces its target: ".<name>.<6 random
-// letters>.tmp" in the target's folder, created exclusively with mode 0666 less the umask.
+// The file an export writes before it replaces its target, in the target's folder, mode 0666
+// less the umask.
+//
+// Where the file system allows it the file has no name while it is written (O_TMPFILE): a crash
+// or kill -9 then leaves nothing behind. Replace() links it in only when it is complete and
+// synced: straight under the target's name when there is no file there, else under a temporary
+// name that is at once renamed over the target (the cleanup signals are held back between the
+// two). Where O_TMPFILE is refused (or /proc, through which the file is linked, is missing) it is
+// a named file ".<name>.<6 random letters>.tmp", created exclusively. A temporary name that
+// would be longer than the folder's longest name takes only as much of the target's name as
+// fits, so the target's own name length is the only limit.
 //
 // The guard removes the file (closing it first) when it goes out of scope, on every early return,
-// unless Replace() renamed it over the target. While it exists, SIGINT, SIGTERM and SIGHUP unlink
-// the file and then end the process with the signal's default action; a signal the process
-// ignored stays ignored, and the previous handlers are back when the guard is gone. The handler
-// knows one file only: one TemporaryFile at a time in a process (the export makes sure of that).
+// unless Replace() put it in place. While it exists, every catchable signal whose default action
+// ends the process (HUP, INT, QUIT, TERM, USR1, USR2, ALRM, PIPE, the fault signals, the real-time
+// signals, ...) unlinks a named file and then ends the process with the signal's default action;
+// a signal the process ignored stays ignored. SIGXFSZ is ignored meanwhile, so that a write beyond
+// the file-size limit fails with EFBIG ("File too large") instead of killing the process. The
+// previous dispositions are back when the guard is gone. The handler knows one file only: one
+// TemporaryFile at a time in a process (the export makes sure of that).
 #include <signal.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tessimar::wavfile {
 
 class TemporaryFile {
  public:
+  enum class Naming : uint8_t {
+    kUnnamedWhereAllowed,  // O_TMPFILE, else a named file
+    kNamed,                // a named file from the start (the fallback, chosen outright)
+  };
+
   // Installs the signal handlers and creates the file; check error() afterwards.
-  TemporaryFile(const std::filesystem::path& folder, const std::string& targetName);
+  TemporaryFile(const std::filesystem::path& folder, const std::string& targetName,
+                Naming naming = Naming::kUnnamedWhereAllowed);
   ~TemporaryFile();
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -27,26 +47,37 @@ class TemporaryFile {
   int error() const { return error_; }
   // Open for writing while the file exists and Replace() has not closed it; -1 otherwise.
   int fd() const { return fd_; }
+  // The file has no name (O_TMPFILE).
+  bool unnamed() const { return unnamed_; }
 
-  // fsync, close, then rename over target and (best effort) sync the folder. Returns 0 when the
-  // target is replaced, and the file is then kept; else the errno of the first failing step, and
-  // the file is still removed at the end of scope.
+  // fsync, then link or rename the file in as target, close it and (best effort) sync the
+  // folder. Returns 0 when the target is replaced, and the file is then kept; else the errno of
+  // the first failing step, and the file is still removed at the end of scope.
   int Replace(const std::filesystem::path& target);
 
  private:
-  static constexpr std::size_t kSignals = 3;  // SIGINT, SIGTERM, SIGHUP
+  struct Disposition {
+    int signal;
+    struct sigaction previous;
+    bool installed;
+  };
 
   void InstallHandlers();
   void RestoreHandlers();
-  void Create(const std::string& targetName);
+  void Create(Naming naming);
+  int LinkIn(const std::filesystem::path& target);
+  void ForgetName();
 
-  struct sigaction previous_[kSignals] = {};
-  bool installed_[kSignals] = {};
+  std::vector<Disposition> dispositions_;
+  sigset_t cleanupSet_{};
   std::filesystem::path folder_;
-  std::string path_;
+  std::string targetName_;
+  std::string path_;  // the named file, or the temporary link of an unnamed one
   int fd_ = -1;
   int error_ = 0;
-  bool exists_ = false;  // created, and not yet renamed
+  bool exists_ = false;   // created, and not yet in place
+  bool unnamed_ = false;  // O_TMPFILE
+  bool named_ = false;    // path_ names the file now
 };
 
 }  // namespace tessimar::wavfile

@@ -1,10 +1,12 @@
 #include "wavfile/WavExport.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <string>
 #include <system_error>
 
@@ -21,12 +23,12 @@ std::atomic<bool> gExportRunning{false};
 
 std::string ReasonText(int err) { return std::system_category().message(err); }
 
-ExportResult Failure(const std::filesystem::path& target, int err, std::string reason = {}) {
+ExportResult Failure(const std::string& target, int err, std::string reason = {}) {
   ExportResult r;
   r.status = ExportResult::Status::kFailed;
   r.errorNumber = err;
   r.reason = reason.empty() ? ReasonText(err) : std::move(reason);
-  r.message = "cannot write " + target.string() + ": " + r.reason;
+  r.message = "cannot write " + target + ": " + r.reason;
   return r;
 }
 
@@ -41,6 +43,68 @@ class ProgressObserver final : public WavWriter::Observer {
   ExportProgress* progress_ = nullptr;
   int64_t total_ = 0;
 };
+
+// Follows path while it names a symbolic link; a relative link is read from the link's folder.
+// The last name need not exist. Returns 0, or ELOOP after 40 links, or the errno of a failed
+// readlink.
+int ResolveLinks(const std::filesystem::path& path, std::filesystem::path& resolved) {
+  static constexpr int kMaxLinks = 40;  // as the kernel's own limit on a path's links
+  resolved = path;
+  for (int hops = 0; hops < kMaxLinks; ++hops) {
+    struct stat st;
+    if (::lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    std::string text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+    const ssize_t n = ::readlink(resolved.c_str(), text.data(), text.size());
+    if (n < 0) return errno;
+    if (static_cast<std::size_t>(n) >= text.size()) return ENAMETOOLONG;  // changed meanwhile
+    text.resize(static_cast<std::size_t>(n));
+    const std::filesystem::path next(text);
+    resolved = next.is_absolute() ? next : resolved.parent_path() / next;
+  }
+  return ELOOP;
+}
+
+// Sets one signal's action to "ignore" for a scope, and back afterwards.
+class IgnoredSignal {
+ public:
+  explicit IgnoredSignal(int sig) : signal_(sig) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    installed_ = ::sigaction(sig, &ignore, &previous_) == 0;
+  }
+  ~IgnoredSignal() {
+    if (installed_) ::sigaction(signal_, &previous_, nullptr);
+  }
+  IgnoredSignal(const IgnoredSignal&) = delete;
+  IgnoredSignal& operator=(const IgnoredSignal&) = delete;
+
+ private:
+  int signal_;
+  struct sigaction previous_ {};
+  bool installed_ = false;
+};
+
+// Writes the samples through writer, which has begun, and finishes the file.
+// produce() writes the samples; the description (read after produce() returns, since a run's
+// cues are known only once it has played) goes into the file's closing chunks.
+ExportResult Produce(WavWriter& writer, const std::string& name,
+                     const std::function<bool(SampleSink&)>& produce,
+                     const SignalDescription* description = nullptr) {
+  bool ok = produce(writer) && !writer.failed() && !writer.cancelled();
+  if (writer.cancelled()) {
+    ExportResult r;
+    r.status = ExportResult::Status::kCancelled;
+    r.dataBytes = writer.dataBytes();
+    return r;
+  }
+  if (ok) ok = writer.Finish(CreationDate(), SoftwareText(), description);
+  if (!ok) return Failure(name, writer.errorNumber() != 0 ? writer.errorNumber() : EIO);
+  ExportResult r;
+  r.status = ExportResult::Status::kWritten;
+  r.dataBytes = writer.dataBytes();
+  return r;
+}
 
 }  // namespace
 
@@ -58,9 +122,10 @@ int64_t ExpectedExportBytes(const Generator& g) {
   return 0;
 }
 
-ExportResult WriteWaveFile(const std::filesystem::path& requested, int64_t expectedDataBytes,
+ExportResult WriteWaveFile(const std::filesystem::path& requestedPath, int64_t expectedDataBytes,
                            const std::function<bool(SampleSink&)>& produce,
                            ExportProgress* progress, const SignalDescription* description) {
+  const std::string requested = requestedPath.string();
   bool expected = false;
   if (!gExportRunning.compare_exchange_strong(expected, true)) {
     return Failure(requested, EBUSY, "another export is still running");
@@ -69,17 +134,13 @@ ExportResult WriteWaveFile(const std::filesystem::path& requested, int64_t expec
     ~Release() { gExportRunning = false; }
   } release;
 
-  // A symbolic link is followed: the file it names is replaced, the link stays.
-  std::filesystem::path target = requested;
-  struct stat st;
-  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    std::error_code ec;
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
-    if (ec) return Failure(requested, ec.value());
-    target = resolved;
-  }
+  // A symbolic link is written through, as an editor does: the file it names (which need not
+  // exist yet) is replaced, and the link stays a link.
+  std::filesystem::path target;
+  if (const int err = ResolveLinks(requested, target); err != 0) return Failure(requested, err);
   if (target.filename().empty()) return Failure(requested, EISDIR);
 
+  struct stat st;
   bool existed = false;
   if (::stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return Failure(requested, EISDIR);
@@ -104,26 +165,52 @@ ExportResult WriteWaveFile(const std::filesystem::path& requested, int64_t expec
     }
   }
 
-  WavWriter writer(fd);
-  ProgressObserver observer(progress, expectedDataBytes);
-  writer.SetObserver(&observer);
-  bool ok = writer.Begin();
-  if (ok) ok = produce(writer) && !writer.failed() && !writer.cancelled();
-  if (writer.cancelled()) {
-    ExportResult r;
-    r.status = ExportResult::Status::kCancelled;
-    r.dataBytes = writer.dataBytes();
-    return r;
-  }
-  if (ok) ok = writer.Finish(CreationDate(), SoftwareText(), description);
-  if (!ok) return Failure(requested, writer.errorNumber() != 0 ? writer.errorNumber() : EIO);
-
-  if (const int err = temp.Replace(target); err != 0) return Failure(requested, err);
-
   ExportResult r;
-  r.status = ExportResult::Status::kWritten;
-  r.dataBytes = writer.dataBytes();
+  {
+    // The writer (and its thread) is gone before the file is put in place or removed.
+    WavWriter writer(fd);
+    ProgressObserver observer(progress, expectedDataBytes);
+    writer.SetObserver(&observer);
+    if (!writer.Begin()) return Failure(requested, writer.errorNumber());
+    r = Produce(writer, requested, produce, description);
+  }
+  if (!r.ok()) return r;
+  if (const int err = temp.Replace(target); err != 0) return Failure(requested, err);
   return r;
+}
+
+ExportResult StreamWaveFile(int fd, const std::string& name, int64_t dataBytes,
+                            const std::function<bool(SampleSink&)>& produce,
+                            ExportProgress* progress) {
+  bool expected = false;
+  if (!gExportRunning.compare_exchange_strong(expected, true)) {
+    return Failure(name, EBUSY, "another export is still running");
+  }
+  struct Release {
+    ~Release() { gExportRunning = false; }
+  } release;
+  // A reader that goes away, or a file-size limit, fails the write (EPIPE, EFBIG) instead of
+  // killing the process.
+  const IgnoredSignal pipe(SIGPIPE);
+  const IgnoredSignal fileSize(SIGXFSZ);
+  WavWriter writer(fd);
+  ProgressObserver observer(progress, dataBytes);
+  writer.SetObserver(&observer);
+  if (!writer.BeginStream(dataBytes, CreationDate(), SoftwareText())) {
+    return Failure(name, writer.errorNumber());
+  }
+  return Produce(writer, name, produce);
+}
+
+ExportResult ExportWaveStream(Generator& g, int fd, const std::string& name, ManualTuning* manual,
+                              ExportProgress* progress) {
+  return StreamWaveFile(
+      fd, name, ExpectedExportBytes(g),
+      [&](SampleSink& sink) {
+        PrepareSignal(g, &sink, manual);
+        return true;  // the writer's own state tells whether every write went through
+      },
+      progress);
 }
 
 ExportResult ExportWave(Generator& g, const std::filesystem::path& target, ManualTuning* manual,

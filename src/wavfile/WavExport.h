@@ -2,13 +2,17 @@
 // Writing a signal to a .wav file safely: the window's Save As and `tessimar export` both come
 // here.
 //
-// The file is written to a temporary file in the target's folder (".<name>.<random>.tmp"),
-// flushed and synced, and renamed over the target only when every byte is written, so an
-// existing file is either replaced whole or left byte-identical. A replaced file keeps its
-// permission bits (and owner, where allowed). The temporary file is removed on every failure,
-// on cancel, and when SIGINT, SIGTERM or SIGHUP arrive during the export (the handler unlinks it
-// and then re-raises the signal with its default action; a signal that was ignored before the
-// export stays ignored). Only one export may run at a time in a process.
+// The file is written to a temporary file in the target's folder (unnamed where the file system
+// allows it, else ".<name>.<random>.tmp"), synced, and put in place over the target only when
+// every byte is written, so an existing file is either replaced whole or left byte-identical. A
+// symbolic link is written through: the file it names is replaced (or created) and the link
+// stays. A replaced file keeps its permission bits (and owner, where allowed). The temporary
+// file is removed on every failure, on cancel, and when a signal that ends the process arrives
+// during the export (the handler unlinks it and then re-raises the signal with its default
+// action; a signal that was ignored before the export stays ignored); SIGXFSZ is ignored, so a
+// file-size limit fails the write with EFBIG. The samples are computed while the previous ones
+// are written, on a writer thread that is joined before the call returns. Only one export may
+// run at a time in a process.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -58,6 +62,19 @@ ExportResult WriteWaveFile(const std::filesystem::path& target, int64_t expected
                            const std::function<bool(SampleSink&)>& produce,
                            ExportProgress* progress,
                            const SignalDescription* description = nullptr);
+
+// The same written to an open descriptor that need not seek (standard output, a pipe), at its
+// present position, for `tessimar export -`: the header's sizes go out first, computed from
+// dataBytes, which must be exact (a stream of another length fails with EIO). No temporary file
+// and no sync; fd stays open. name stands for the descriptor in the message ("standard output").
+// SIGPIPE and SIGXFSZ are ignored meanwhile: a reader that goes away fails the write with EPIPE.
+ExportResult StreamWaveFile(int fd, const std::string& name, int64_t dataBytes,
+                            const std::function<bool(SampleSink&)>& produce,
+                            ExportProgress* progress);
+
+// ExportWave's pass through StreamWaveFile.
+ExportResult ExportWaveStream(Generator& g, int fd, const std::string& name, ManualTuning* manual,
+                              ExportProgress* progress);
 
 // Data bytes a Save As pass of g's present mode writes (0 for Manual and No sweep).
 int64_t ExpectedExportBytes(const Generator& g);

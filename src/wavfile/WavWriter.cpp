@@ -85,25 +85,27 @@ std::string CreationDate() {
 
 WavWriter::WavWriter(int fd) : fd_(fd) {}
 
+WavWriter::~WavWriter() = default;
+
+bool WavWriter::Fail(int err) {
+  if (errorNumber_ == 0) errorNumber_ = err;
+  return false;
+}
+
 bool WavWriter::Put(const void* bytes, std::size_t count) {
   if (errorNumber_ != 0 || cancelled_) return false;
   const int err = WriteAll(fd_, static_cast<const unsigned char*>(bytes), count);
-  if (err != 0) {
-    errorNumber_ = err;
-    return false;
-  }
+  if (err != 0) return Fail(err);
   position_ += static_cast<int64_t>(count);
   return true;
 }
 
-bool WavWriter::OpenChunk(const char id[4], const char* type) {
-  if (openChunks_ >= 3) {
-    errorNumber_ = EINVAL;
-    return false;
-  }
+bool WavWriter::OpenChunk(const char id[4], const char* type, int64_t size) {
+  if (openChunks_ >= 3) return Fail(EINVAL);
   unsigned char head[12];
   std::memcpy(head, id, 4);
-  StoreLe32(head + 4, 0);  // placeholder, set when the chunk is closed
+  // A placeholder, set when the chunk is closed; the real size when streaming.
+  StoreLe32(head + 4, streaming_ ? static_cast<uint32_t>(size) : 0);
   std::size_t n = 8;
   if (type != nullptr) {
     std::memcpy(head + 8, type, 4);
@@ -111,39 +113,35 @@ bool WavWriter::OpenChunk(const char id[4], const char* type) {
   }
   const int64_t sizeField = position_ + 4;
   if (!Put(head, n)) return false;
+  openSizes_[openChunks_] = size;
   openSizeFields_[openChunks_++] = sizeField;
   return true;
 }
 
 bool WavWriter::CloseChunk() {
   if (errorNumber_ != 0 || cancelled_) return false;
-  if (openChunks_ == 0) {
-    errorNumber_ = EINVAL;
-    return false;
-  }
-  const int64_t sizeField = openSizeFields_[--openChunks_];
+  if (openChunks_ == 0) return Fail(EINVAL);
+  --openChunks_;
+  const int64_t sizeField = openSizeFields_[openChunks_];
   const int64_t size = position_ - (sizeField + 4);
-  if (size > int64_t{0xFFFFFFFF}) {
-    errorNumber_ = EFBIG;  // a RIFF size field holds 32 bits
-    return false;
-  }
+  if (size > int64_t{0xFFFFFFFF}) return Fail(EFBIG);  // a RIFF size field holds 32 bits
   if ((size & 1) != 0) {
     const unsigned char pad = 0;
     if (!Put(&pad, 1)) return false;
   }
+  if (streaming_) {
+    // The size went out ahead; bytes that do not match it would make a broken file.
+    return size == openSizes_[openChunks_] ? true : Fail(EIO);
+  }
   unsigned char le[4];
   StoreLe32(le, static_cast<uint32_t>(size));
   const int err = WriteAll(fd_, le, 4, sizeField);
-  if (err != 0) {
-    errorNumber_ = err;
-    return false;
-  }
-  return true;
+  return err == 0 ? true : Fail(err);
 }
 
-bool WavWriter::Begin() {
-  if (!OpenChunk("RIFF", "WAVE")) return false;
-  if (!OpenChunk("fmt ", nullptr)) return false;
+bool WavWriter::BeginChunks(int64_t riffSize) {
+  if (!OpenChunk("RIFF", "WAVE", riffSize)) return false;
+  if (!OpenChunk("fmt ", nullptr, 16)) return false;
   unsigned char format[16];
   StoreLe16(format + 0, 1);  // PCM
   StoreLe16(format + 2, static_cast<uint16_t>(kChannels));
@@ -153,41 +151,37 @@ bool WavWriter::Begin() {
   StoreLe16(format + 14, 16);
   if (!Put(format, sizeof format)) return false;
   if (!CloseChunk()) return false;
-  return OpenChunk("data", nullptr);
+  if (!OpenChunk("data", nullptr, declaredDataBytes_)) return false;
+  blocks_.emplace(fd_, position_, !streaming_);
+  return true;
 }
 
-void WavWriter::StartWriteback() {
-#ifdef __linux__
-  // Hand written pages to the disk as the export goes, so that the final sync has little left
-  // to do and the disk works while the next samples are computed. Advisory: errors are left to
-  // the writes and the sync, which are checked.
-  if (position_ - writebackFrom_ >= kWritebackBytes) {
-    ::sync_file_range(fd_, writebackFrom_, position_ - writebackFrom_, SYNC_FILE_RANGE_WRITE);
-    writebackFrom_ = position_;
-  }
-#endif
+bool WavWriter::Begin() { return BeginChunks(0); }
+
+bool WavWriter::BeginStream(int64_t dataBytes, std::string_view date, std::string_view software) {
+  const auto padded = [](int64_t n) { return n + (n & 1); };
+  const int64_t list = 4 + 8 + padded(static_cast<int64_t>(date.size()) + 1) + 8 +
+                       padded(static_cast<int64_t>(software.size()) + 1);
+  const int64_t riff = 4 + (8 + 16) + 8 + padded(dataBytes) + 8 + list;
+  if (dataBytes < 0 || (dataBytes & 1) != 0) return Fail(EINVAL);
+  if (riff > int64_t{0xFFFFFFFF}) return Fail(EFBIG);
+  streaming_ = true;
+  declaredDataBytes_ = dataBytes;
+  return BeginChunks(riff);
+}
+
+int16_t* WavWriter::Reserve(std::size_t valueCount) {
+  if (errorNumber_ != 0 || cancelled_ || !blocks_) return nullptr;
+  return blocks_->Reserve(valueCount);
 }
 
 bool WavWriter::WriteSamples(const int16_t* values, std::size_t valueCount) {
   if (errorNumber_ != 0 || cancelled_) return false;
-  const std::size_t bytes = valueCount * sizeof(int16_t);
-  if constexpr (std::endian::native == std::endian::little) {
-    if (!Put(values, bytes)) return false;
-  } else {
-    // Swap in slices so that no buffer of the whole block is needed.
-    unsigned char slice[4096];
-    std::size_t done = 0;
-    while (done < valueCount) {
-      const std::size_t n = std::min<std::size_t>(valueCount - done, sizeof slice / 2);
-      for (std::size_t i = 0; i < n; ++i) {
-        StoreLe16(slice + 2 * i, static_cast<uint16_t>(values[done + i]));
-      }
-      if (!Put(slice, 2 * n)) return false;
-      done += n;
-    }
-  }
-  dataBytes_ += static_cast<int64_t>(bytes);
-  StartWriteback();
+  if (!blocks_) return Fail(EINVAL);  // no open data chunk
+  if (!blocks_->Put(values, valueCount)) return Fail(blocks_->error());
+  const auto bytes = static_cast<int64_t>(valueCount * sizeof(int16_t));
+  dataBytes_ += bytes;
+  position_ += bytes;
   if (observer_ != nullptr && !observer_->DataWritten(dataBytes_)) {
     cancelled_ = true;
     return false;
@@ -196,7 +190,8 @@ bool WavWriter::WriteSamples(const int16_t* values, std::size_t valueCount) {
 }
 
 bool WavWriter::PutChunk(const char id[4], std::string_view body) {
-  return OpenChunk(id, nullptr) && Put(body.data(), body.size()) && CloseChunk();
+  return OpenChunk(id, nullptr, static_cast<int64_t>(body.size())) &&
+         Put(body.data(), body.size()) && CloseChunk();
 }
 
 bool WavWriter::PutDescription(const SignalDescription& d) {
@@ -210,18 +205,32 @@ bool WavWriter::PutDescription(const SignalDescription& d) {
 
 bool WavWriter::Finish(std::string_view date, std::string_view software,
                        const SignalDescription* description) {
+  if (errorNumber_ != 0 || cancelled_) return false;
+  if (!blocks_) return Fail(EINVAL);
+  const int err = blocks_->Flush();
+  blocks_.reset();
+  if (err != 0) return Fail(err);
+  const bool described =
+      description != nullptr && (!description->cues.empty() || description->loop ||
+                                 !description->comment.empty());
+  if (streaming_ && described) return Fail(EINVAL);  // the sizes were written ahead without it
   if (!CloseChunk()) return false;  // "data"
-  if (description != nullptr && !PutDescription(*description)) return false;
-  if (!OpenChunk("LIST", "INFO")) return false;
+  if (described && !PutDescription(*description)) return false;
   const std::string dateZ = std::string(date) + '\0';
-  if (!OpenChunk("ICRD", nullptr) || !Put(dateZ.data(), dateZ.size()) || !CloseChunk()) {
-    return false;
-  }
   const std::string softwareZ = std::string(software) + '\0';
-  if (!OpenChunk("ISFT", nullptr) || !Put(softwareZ.data(), softwareZ.size()) || !CloseChunk()) {
+  const auto padded = [](std::size_t n) { return static_cast<int64_t>(n + (n & 1)); };
+  if (!OpenChunk("LIST", "INFO", 4 + 8 + padded(dateZ.size()) + 8 + padded(softwareZ.size()))) {
     return false;
   }
-  if (description != nullptr && !description->comment.empty()) {
+  if (!OpenChunk("ICRD", nullptr, static_cast<int64_t>(dateZ.size())) ||
+      !Put(dateZ.data(), dateZ.size()) || !CloseChunk()) {
+    return false;
+  }
+  if (!OpenChunk("ISFT", nullptr, static_cast<int64_t>(softwareZ.size())) ||
+      !Put(softwareZ.data(), softwareZ.size()) || !CloseChunk()) {
+    return false;
+  }
+  if (described && !description->comment.empty()) {
     if (!PutChunk("ICMT", std::string(description->comment) + '\0')) return false;
   }
   return CloseChunk() && CloseChunk();  // "LIST", then "RIFF"

@@ -5,16 +5,23 @@
 // Layout, little-endian (D data bytes, S software text bytes with its zero, p = S odd):
 //   "RIFF" 76+D+S+p "WAVE" | "fmt " 16 <16 bytes of format> | "data" D <samples>
 //   | "LIST" 32+S+p "INFO" "ICRD" 11 "yyyy-mm-dd\0" <pad> "ISFT" S <text\0> [pad]
-// Every chunk header is written with a zero placeholder size and corrected when the chunk is
-// closed (innermost first), and an odd chunk gets one zero pad byte, so no size is computed in
-// advance. Every write is checked; the first failure is kept with its errno and later calls do
-// nothing.
+// Written to a file (Begin), every chunk header gets a zero placeholder size, corrected when the
+// chunk is closed (innermost first), and an odd chunk gets one zero pad byte, so no size is
+// computed in advance. Written to a stream that cannot seek (BeginStream: a pipe), the sizes
+// are computed from the declared data size and written at once, and closing a chunk checks that
+// the bytes match them. Every write is checked; the first failure is kept with its errno and
+// later calls do nothing.
+//
+// The data chunk's samples go out through a BlockWriter: on a thread of their own, in blocks of
+// megabytes, while the caller computes the next ones (Reserve lets it compute them in place).
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "synth/SampleSink.h"
+#include "wavfile/BlockWriter.h"
 
 namespace tessimar::wavfile {
 
@@ -31,18 +38,26 @@ class WavWriter final : public SampleSink {
  public:
   // fd stays owned by the caller and must be open for writing at offset 0 of an empty file.
   explicit WavWriter(int fd);
+  // Drops samples not yet written and stops the writer thread.
+  ~WavWriter() override;
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
   // Writes "RIFF", "WAVE", the format chunk and the header of the data chunk, which stays open.
   bool Begin();
+  // The same on a descriptor that cannot seek, at its present position: every size is computed
+  // from dataBytes (even) and the lengths of the date and software texts Finish will get.
+  bool BeginStream(int64_t dataBytes, std::string_view date, std::string_view software);
   // Appends samples to the open data chunk (any count; frames are valueCount / 2).
   bool WriteSamples(const int16_t* values, std::size_t valueCount) override;
-  // Closes the data chunk, writes the INFO list with the given date and software text, and
-  // closes the outer chunk. Does not sync or close the descriptor. With a description, its
-  // "cue ", "LIST"/"adtl" and "smpl" chunks come between the data chunk and the INFO list, and
-  // its comment is an "ICMT" after "ISFT" (SignalDescription.h); without one the layout above
-  // is unchanged.
+  // Room in the writer's own block for samples computed in place (see SampleSink).
+  int16_t* Reserve(std::size_t valueCount) override;
+  // Writes out the samples, closes the data chunk, writes the INFO list with the given date and
+  // software text, and closes the outer chunk. Does not sync or close the descriptor. With a
+  // description, its "cue ", "LIST"/"adtl" and "smpl" chunks come between the data chunk and the
+  // INFO list, and its comment is an "ICMT" after "ISFT" (SignalDescription.h); without one the
+  // layout above is unchanged. A stream (BeginStream) takes no description: its sizes were
+  // written ahead.
   bool Finish(std::string_view date, std::string_view software,
               const SignalDescription* description = nullptr);
 
@@ -62,23 +77,27 @@ class WavWriter final : public SampleSink {
 
  private:
   bool Put(const void* bytes, std::size_t count);
-  bool OpenChunk(const char id[4], const char* type);  // type: a 4-byte form/list type or null
+  // type: a 4-byte form/list type or null; size: the chunk's size when streaming, else unused.
+  bool OpenChunk(const char id[4], const char* type, int64_t size = 0);
   bool CloseChunk();
   bool PutChunk(const char id[4], std::string_view body);  // a whole plain chunk
   bool PutDescription(const SignalDescription& d);
-  void StartWriteback();
-
-  static constexpr int64_t kWritebackBytes = int64_t{8} << 20;  // start writeback every 8 MiB
+  bool BeginChunks(int64_t riffSize);
+  bool Fail(int err);
 
   int fd_ = -1;
-  int64_t position_ = 0;  // bytes written so far: the file's present length
+  bool streaming_ = false;
+  int64_t position_ = 0;  // bytes taken so far: the file's length once the blocks are out
   int64_t dataBytes_ = 0;
-  int64_t writebackFrom_ = 0;  // first byte not yet handed to writeback
+  int64_t declaredDataBytes_ = 0;      // streaming: the data chunk's size written ahead
+  std::optional<BlockWriter> blocks_;  // while the data chunk is open
   int errorNumber_ = 0;
   bool cancelled_ = false;
   Observer* observer_ = nullptr;
-  // Offsets of the size fields of the open chunks, outermost first (RIFF, LIST, one plain).
+  // Offsets of the size fields of the open chunks, outermost first (RIFF, LIST, one plain), and
+  // when streaming the sizes written there.
   int64_t openSizeFields_[3] = {0, 0, 0};
+  int64_t openSizes_[3] = {0, 0, 0};
   int openChunks_ = 0;
 };
 

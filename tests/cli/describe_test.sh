@@ -222,6 +222,11 @@ DAMAGED
 [ $? = 2 ] || fail "play --describe: want exit 2"
 grep -qF "tessimar play: --describe: describes an exported file; play writes none" err ||
   fail "play --describe: $(cat err)"
+# A stream cannot go back for the description: refused before anything is written.
+"$TESSIMAR" export - --describe >streamed 2>err
+[ $? = 2 ] || fail "export - --describe: want exit 2"
+[ ! -s streamed ] || fail "export - --describe wrote $(stat -c %s streamed) bytes"
+grep -qF "tessimar export: --describe:" err || fail "export - --describe: $(cat err)"
 
 [ "$failures" = 0 ] || exit 1
 echo "describe: all cases passed"

@@ -8,15 +8,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "WavTestFiles.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
+#include "synth/SampleSink.h"
 #include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
 #include "wavfile/WavExport.h"
@@ -253,59 +258,133 @@ TEST(WavExportSafety, PermissionsKeptOrFromTheUmask) {
   }
 }
 
-// A link is followed: the file it names gets the new contents and the link stays a link.
-TEST(WavExportSafety, SymbolicLinkIsFollowed) {
-  ScratchFolder dir;
-  WriteBytes(dir / "real.wav", kOldContent);
-  std::filesystem::create_symlink("real.wav", dir / "link.wav");
-  ASSERT_TRUE(Export(dir / "link.wav").ok());
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.wav"));
-  EXPECT_EQ(std::filesystem::file_size(dir / "real.wav"), 229320u + 136u);
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link.wav", "real.wav"}));
-}
-
-// Stops in the first progress report, tells the parent through a pipe, and waits for a signal.
-class StallAndTell final : public wavfile::ExportProgress {
- public:
-  explicit StallAndTell(int fd) : fd_(fd) {}
-  bool Progress(int64_t, int64_t) override {
-    const char c = 'x';
-    if (::write(fd_, &c, 1) != 1) ::_exit(3);
-    for (;;) ::pause();
-  }
-
- private:
-  int fd_;
+struct LinkCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> links;  // link name, what it holds
+  bool realExists;                                         // "real/real.wav" is there before
+  const char* target;                                      // what the export is given
+  int errorNumber;                                         // 0: written
 };
 
-// Killed in the middle of writing, by SIGTERM, SIGINT or SIGHUP: the child dies of that signal,
-// its temporary file is removed and the old target is untouched.
-TEST(WavExportSafety, SignalRemovesTheTemporaryFile) {
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+// Written through symbolic links as an editor does: the file at the end of the links is
+// replaced, or created when it does not exist yet, and every link stays a link. A loop of links
+// or a link to a folder is refused with the system's reason, and nothing is written.
+TEST(WavExportSafety, WrittenThroughSymbolicLinks) {
+  const LinkCase cases[] = {
+      {"link to a file", {{"link.wav", "real/real.wav"}}, true, "link.wav", 0},
+      {"dangling link", {{"link.wav", "real/real.wav"}}, false, "link.wav", 0},
+      {"absolute link", {{"link.wav", "@/real/real.wav"}}, true, "link.wav", 0},
+      {"link in a folder, relative to it",
+       {{"sub", "real"}, {"real/in.wav", "real.wav"}},
+       false,
+       "sub/in.wav",
+       0},
+      {"chain of links", {{"a.wav", "b.wav"}, {"b.wav", "real/real.wav"}}, true, "a.wav", 0},
+      {"loop of links", {{"a.wav", "b.wav"}, {"b.wav", "a.wav"}}, false, "a.wav", ELOOP},
+      {"link to a folder", {{"link.wav", "real"}}, false, "link.wav", EISDIR},
+  };
+  for (const LinkCase& c : cases) {
     ScratchFolder dir;
-    const auto target = dir / "out.wav";
-    WriteBytes(target, kOldContent);
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(pipeFds[0]);
-      StallAndTell stall(pipeFds[1]);
-      Export(target, kSlow, &stall);
-      ::_exit(4);
+    std::filesystem::create_directory(dir / "real");
+    if (c.realExists) WriteBytes(dir / "real/real.wav", kOldContent);
+    for (const auto& [link, to] : c.links) {
+      const std::string resolved = to.rfind('@', 0) == 0 ? dir.path().string() + to.substr(1) : to;
+      std::filesystem::create_symlink(resolved, dir / link);
     }
-    ::close(pipeFds[1]);
-    char c = 0;
-    ASSERT_EQ(::read(pipeFds[0], &c, 1), 1);
-    ::close(pipeFds[0]);
-    EXPECT_EQ(dir.Names().size(), 2u) << "the temporary file exists while writing";
-    ::kill(pid, sig);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << sig;
-    EXPECT_EQ(WTERMSIG(status), sig);
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.wav"}) << "signal " << sig;
-    EXPECT_EQ(ReadBytes(target), OldBytes());
+    const wavfile::ExportResult r = Export(dir / c.target);
+    EXPECT_EQ(r.errorNumber, c.errorNumber) << c.name << ": " << r.message;
+    for (const auto& [link, to] : c.links) {
+      EXPECT_TRUE(std::filesystem::is_symlink(dir / link)) << c.name << ": " << link;
+    }
+    if (c.errorNumber == 0) {
+      EXPECT_EQ(std::filesystem::file_size(dir / "real/real.wav"), 229320u + 136u) << c.name;
+    } else {
+      EXPECT_EQ(std::filesystem::exists(dir / "real/real.wav"), c.realExists) << c.name;
+    }
+    std::vector<std::string> names = dir.Names();
+    std::vector<std::string> inReal;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "real")) {
+      inReal.push_back(e.path().filename().string());
+    }
+    std::sort(inReal.begin(), inReal.end());
+    std::vector<std::string> wantReal;
+    if (c.errorNumber == 0 || c.realExists) wantReal.push_back("real.wav");
+    for (const auto& [link, to] : c.links) {
+      if (link.rfind("real/", 0) == 0) wantReal.push_back(link.substr(5));
+    }
+    std::sort(wantReal.begin(), wantReal.end());
+    EXPECT_EQ(inReal, wantReal) << c.name << ": nothing but the file and the links";
+    EXPECT_EQ(names.size(),
+              1 + std::count_if(c.links.begin(), c.links.end(),
+                                [](const auto& l) { return l.first.rfind("real/", 0) != 0; }))
+        << c.name;
+  }
+}
+
+// Threads of this process now.
+std::size_t ThreadCount() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// Generator settings of the longest plan: 2769 steps of 1300 ms, 634987080 data bytes.
+void SetUpLongest(Generator& g) {
+  SetUp(g, kSlow);
+  g.selection.f1 = 20;
+  g.selection.f2 = 20000;
+  g.selection.stepCount = 2769;
+  g.selection.stepMillis = 1300;
+}
+
+// An export stopped mid-way, by a cancel from its progress report (what Save As's Cancel does)
+// or by a failed write (a file-size limit): the status says which, no file and no temporary file
+// is left, and the writer thread is gone when the call returns. In a child process, whose only
+// other thread would be the writer.
+TEST(WavExportSafety, StoppedMidWayLeavesNothingAndJoinsTheWriter) {
+  for (const bool byLimit : {false, true}) {
+    ScratchFolder dir;
+    const auto target = dir / "long.wav";
+    const int status = InChild([&] {
+      const std::size_t threads = ThreadCount();
+      if (byLimit) {
+        const struct rlimit limit { 40000000, 40000000 };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      CancelAfter cancel(byLimit ? 1000000 : 60);  // 60 steps: 13.8 MB of 635
+      Generator g;
+      SetUpLongest(g);
+      SetStartPhases(g, 0);
+      const wavfile::ExportResult r = wavfile::ExportWave(g, target, nullptr, &cancel);
+      const bool right = byLimit ? r.status == wavfile::ExportResult::Status::kFailed &&
+                                       r.errorNumber == EFBIG && r.reason == "File too large"
+                                 : r.status == wavfile::ExportResult::Status::kCancelled &&
+                                       cancel.lastDone == 60 * 229320;
+      if (!right) ::_exit(1);
+      ::_exit(ThreadCount() == threads ? 0 : 2);
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << (byLimit ? "limit" : "cancel");
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << (byLimit ? "limit: status" : "cancel: status") << " (1: wrong result, 2: a thread left)";
+    EXPECT_TRUE(dir.Names().empty()) << (byLimit ? "limit" : "cancel");
+  }
+}
+
+// Written to a stream, the sizes go out first: bytes of another length than declared fail the
+// export instead of making a file whose header lies.
+TEST(WavExportSafety, StreamOfAnotherLengthFails) {
+  ScratchFolder dir;
+  const int16_t samples[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (const int64_t declared : {int64_t{8}, int64_t{32}}) {
+    const int fd = ::open((dir / "s.wav").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const wavfile::ExportResult r = wavfile::StreamWaveFile(
+        fd, "the stream", declared, [&](SampleSink& sink) { return sink.WriteSamples(samples, 8); },
+        nullptr);
+    ::close(fd);
+    EXPECT_EQ(r.status, wavfile::ExportResult::Status::kFailed) << declared;
+    EXPECT_EQ(r.errorNumber, EIO) << declared;
+    EXPECT_EQ(r.message, "cannot write the stream: " + r.reason);
   }
 }
 

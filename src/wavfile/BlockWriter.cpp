@@ -1,0 +1,171 @@
+#include "wavfile/BlockWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+
+namespace tessimar::wavfile {
+namespace {
+
+// Writes all count bytes at the present position; retries short writes and EINTR. Returns 0 or
+// the errno of the failure.
+int WriteAll(int fd, const unsigned char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = ::write(fd, bytes, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+BlockWriter::BlockWriter(int fd, int64_t offset, bool writeback)
+    : fd_(fd),
+      writeback_(writeback),
+      memory_(new unsigned char[kBlocks * kBlockBytes]),
+      offset_(offset) {
+  for (std::size_t i = 1; i < kBlocks; ++i) free_[i] = true;  // block 0 is the present one
+  thread_ = std::thread([this] { WriterLoop(); });
+}
+
+BlockWriter::~BlockWriter() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+int BlockWriter::error() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return error_;
+}
+
+void BlockWriter::Take() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock,
+                [this] { return std::find(free_, free_ + kBlocks, true) != free_ + kBlocks; });
+  present_ = static_cast<std::size_t>(std::find(free_, free_ + kBlocks, true) - free_);
+  free_[present_] = false;
+  fill_ = 0;
+  holding_ = true;
+}
+
+void BlockWriter::Queue() {
+  if (!holding_ || fill_ == 0) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::size_t slot = (queueHead_ + queued_) % kBlocks;
+    queue_[slot] = present_;
+    queueBytes_[slot] = fill_;
+    ++queued_;
+  }
+  changed_.notify_all();
+  holding_ = false;
+}
+
+void BlockWriter::HandOn() {
+  Queue();
+  if (!holding_) Take();
+}
+
+int16_t* BlockWriter::Reserve(std::size_t valueCount) {
+  const std::size_t bytes = valueCount * sizeof(int16_t);
+  if (bytes > kBlockBytes || error() != 0) return nullptr;
+  if (!holding_ || kBlockBytes - fill_ < bytes) HandOn();
+  // The memory is aligned for any type and fills stay even, so the room is aligned for int16_t.
+  reserved_ = reinterpret_cast<int16_t*>(memory_.get() + present_ * kBlockBytes + fill_);
+  reservedValues_ = valueCount;
+  return reserved_;
+}
+
+void BlockWriter::StoreLittleEndian(std::size_t from, std::size_t bytes) {
+  if constexpr (std::endian::native != std::endian::little) {
+    unsigned char* p = memory_.get() + present_ * kBlockBytes + from;
+    for (std::size_t i = 0; i + 1 < bytes; i += 2) std::swap(p[i], p[i + 1]);
+  } else {
+    static_cast<void>(from);
+    static_cast<void>(bytes);
+  }
+}
+
+bool BlockWriter::Put(const int16_t* values, std::size_t valueCount) {
+  if (error() != 0) return false;
+  if (values != nullptr && values == reserved_ && valueCount <= reservedValues_ && holding_) {
+    const std::size_t bytes = valueCount * sizeof(int16_t);
+    StoreLittleEndian(fill_, bytes);
+    fill_ += bytes;
+    reserved_ = nullptr;
+    if (fill_ >= kWriteBytes) HandOn();
+    return true;
+  }
+  reserved_ = nullptr;
+  const auto* from = reinterpret_cast<const unsigned char*>(values);
+  std::size_t left = valueCount * sizeof(int16_t);
+  while (left > 0) {
+    if (!holding_ || fill_ == kBlockBytes) HandOn();
+    const std::size_t n = std::min(left, kBlockBytes - fill_);
+    std::memcpy(memory_.get() + present_ * kBlockBytes + fill_, from, n);
+    StoreLittleEndian(fill_, n);
+    fill_ += n;
+    from += n;
+    left -= n;
+  }
+  if (fill_ >= kWriteBytes) HandOn();
+  return error() == 0;
+}
+
+int BlockWriter::Flush() {
+  Queue();
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return queued_ == 0 && !writing_; });
+  return error_;
+}
+
+void BlockWriter::WriterLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stopping_ || queued_ > 0; });
+    if (stopping_) return;  // what is still queued is dropped: the export is abandoned
+    const std::size_t block = queue_[queueHead_];
+    const std::size_t bytes = queueBytes_[queueHead_];
+    const bool failed = error_ != 0;
+    writing_ = true;
+    lock.unlock();
+
+    int err = 0;
+    if (!failed) {
+      err = WriteAll(fd_, memory_.get() + block * kBlockBytes, bytes);
+      written_ += static_cast<int64_t>(bytes);
+#ifdef __linux__
+      // Advisory: errors are left to the writes and the final sync, which are checked.
+      if (err == 0 && writeback_ && written_ - writebackFrom_ >= kWritebackBytes) {
+        ::sync_file_range(fd_, offset_ + writebackFrom_, written_ - writebackFrom_,
+                          SYNC_FILE_RANGE_WRITE);
+        writebackFrom_ = written_;
+      }
+#endif
+    }
+
+    lock.lock();
+    if (err != 0 && error_ == 0) error_ = err;
+    queueHead_ = (queueHead_ + 1) % kBlocks;
+    --queued_;
+    free_[block] = true;
+    writing_ = false;
+    changed_.notify_all();
+  }
+}
+
+}  // namespace tessimar::wavfile
