@@ -211,10 +211,10 @@ bool WavWriter::Finish(std::string_view date, std::string_view software,
   blocks_.reset();
   if (err != 0) return Fail(err);
   const bool described =
-      description != nullptr && (!description->cues.empty() || description->loop ||
-                                 !description->comment.empty());
+      description != nullptr &&
+      (!description->cues.empty() || description->loop || !description->comment.empty());
   if (streaming_ && described) return Fail(EINVAL);  // the sizes were written ahead without it
-  if (!CloseChunk()) return false;  // "data"
+  if (!CloseChunk()) return false;                   // "data"
   if (described && !PutDescription(*description)) return false;
   const std::string dateZ = std::string(date) + '\0';
   const std::string softwareZ = std::string(software) + '\0';
