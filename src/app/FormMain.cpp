@@ -192,7 +192,7 @@ void FormMain::FormShow() {
   // selection read from the settings stays.
   QStringList speeds;
   for (const SpeedTraits& speed : kSpeedModes) {
-    speeds << ToQString(speed.item);
+    if (!speed.testSignal) speeds << ToQString(speed.item);  // test signals: TestSignalMenu
   }
   grpSweepSpeed->SetItems(speeds);
   QStringList channels;

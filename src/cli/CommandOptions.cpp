@@ -90,6 +90,7 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
   std::string items;
   std::string shortForms;
   for (const SpeedTraits& speed : kSpeedModes) {
+    if (speed.testSignal) continue;  // --signal
     items += (items.empty() ? "\"" : ", \"") + std::string(speed.item) + "\"";
     shortForms += (shortForms.empty() ? "" : ", ") + std::string(speed.shortForm);
   }

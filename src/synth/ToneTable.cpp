@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "synth/BandLimitedTable.h"
 #include "synth/Generator.h"
 
 namespace tessimar {
@@ -14,6 +15,8 @@ constexpr int32_t kHalf = kToneTableSize / 2;     // 16384
 // Nearest integer, ties to even (the default rounding mode).
 int16_t RoundToSample(long double x) { return static_cast<int16_t>(std::nearbyint(x)); }
 
+// Triangle and sawtooth play from the band-limited tables (PlayedTable); their tone tables hold
+// a sine, as for any other index.
 void FillTable(int16_t* table, long double gain, int32_t waveform) {
   if (waveform == kSquareItem) {
     FillSquareTable(table, gain);
@@ -66,6 +69,17 @@ void BuildRightTable(Generator& g) {
   FillTable(g.rightTable.get(), gain, g.selection.waveform);
   g.rightGainUsed = g.selection.rightGain;
   g.rightTableValid = true;
+}
+
+const int16_t* PlayedTable(Generator& g, Channel channel, long double hz) {
+  const bool left = channel == Channel::kLeft;
+  if (!IsBandLimitedWaveform(g.selection.waveform)) {
+    return left ? g.leftTable.get() : g.rightTable.get();
+  }
+  if (left) return g.leftWave->For(g.selection.waveform, g.selection.leftGain, hz);
+  const long double gain =
+      g.selection.channelMode == kChannels180 ? -g.selection.rightGain : g.selection.rightGain;
+  return g.rightWave->For(g.selection.waveform, gain, hz);
 }
 
 }  // namespace tessimar

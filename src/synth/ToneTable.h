@@ -2,6 +2,8 @@
 // One-cycle tone tables (kToneTableSize entries) at a channel's gain.
 #include <cstdint>
 
+#include "synth/Oscillator.h"
+
 namespace tessimar {
 
 struct Generator;
@@ -16,5 +18,10 @@ void FillSquareTable(int16_t* table, long double gain);
 // The right table takes the negated gain in "180 degrees" mode; rightGainUsed gets the gain itself.
 void BuildLeftTable(Generator& g);
 void BuildRightTable(Generator& g);
+
+// The table a channel plays a tone of hz hertz from: the channel's tone table for sine and
+// square; for triangle and sawtooth the channel's band-limited table made for hz at the
+// channel's gain (negated on the right in "180 degrees" mode).
+const int16_t* PlayedTable(Generator& g, Channel channel, long double hz);
 
 }  // namespace tessimar
