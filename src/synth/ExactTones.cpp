@@ -29,9 +29,12 @@ void SumTones(std::span<const ExactTone> tones, const std::vector<double>& sine,
   }
 }
 
-void WriteChannel(const std::vector<double>& sum, long double gain, int16_t* out, int32_t frames) {
-  double peak = 0.0;
-  for (const double v : sum) peak = std::max(peak, std::fabs(v));
+void WriteChannel(const std::vector<double>& sum, double amplitudeSum, long double gain,
+                  int16_t* out, int32_t frames) {
+  double peak = amplitudeSum;
+  if (peak == 0.0) {
+    for (const double v : sum) peak = std::max(peak, std::fabs(v));
+  }
   const double top = static_cast<double>(std::nearbyint(std::fabs(gain) * 32767.0L));
   const double scale = peak > 0.0 ? (gain < 0.0L ? -top : top) / peak : 0.0;
   for (int32_t j = 0; j < frames; ++j) {
@@ -42,7 +45,11 @@ void WriteChannel(const std::vector<double>& sum, long double gain, int16_t* out
 }  // namespace
 
 int32_t RenderExactTones(const Generator& g, int16_t* buffer, int32_t frames,
-                         std::span<const ExactTone> tones) {
+                         std::span<const ExactTone> tones, PeakRule rule) {
+  double amplitudeSum = 0.0;  // 0: scale by the block's own peak
+  if (rule == PeakRule::kAmplitudeSum) {
+    for (const ExactTone& t : tones) amplitudeSum += std::fabs(t.amplitude);
+  }
   const auto n = static_cast<std::size_t>(frames);
   std::vector<double> sine(n);
   for (std::size_t j = 0; j < n; ++j) {
@@ -50,12 +57,12 @@ int32_t RenderExactTones(const Generator& g, int16_t* buffer, int32_t frames,
   }
   std::vector<double> sum(n);
   SumTones(tones, sine, frames, false, sum);
-  WriteChannel(sum, g.selection.leftGain, buffer, frames);
+  WriteChannel(sum, amplitudeSum, g.selection.leftGain, buffer, frames);
   const bool quarter = g.selection.channelMode == kChannels90;
   if (quarter) SumTones(tones, sine, frames, true, sum);
   const long double right =
       g.selection.channelMode == kChannels180 ? -g.selection.rightGain : g.selection.rightGain;
-  WriteChannel(sum, right, buffer + 1, frames);
+  WriteChannel(sum, amplitudeSum, right, buffer + 1, frames);
   return frames;
 }
 

@@ -17,12 +17,17 @@ struct ExactTone {
   double phase = 0.0;      // radians at the block's first frame
 };
 
+// How the channel's peak A = round(gain x 32767) scales the sum.
+enum class PeakRule : uint8_t {
+  kAmplitudeSum,  // the amplitudes add up to A: each tone's level is exact, the sum never clips
+  kBlockPeak,     // the largest |sum| over the block is A (many tones, whose sum never peaks)
+};
+
 // Writes frames frames (a multiple of 4, at most kBlockCapacityValues / 2) into buffer: the
-// sum of tones, scaled so that the largest |sum| over the block is the channel's peak
-// round(gain x 32767), on each channel at its own gain. The right channel is inverted in
+// sum of tones scaled by rule, on each channel at its own gain. The right channel is inverted in
 // "180 degrees" mode and has every tone a quarter cycle ahead in "90 degrees" mode. Returns
 // frames.
 int32_t RenderExactTones(const Generator& g, int16_t* buffer, int32_t frames,
-                         std::span<const ExactTone> tones);
+                         std::span<const ExactTone> tones, PeakRule rule);
 
 }  // namespace tessimar

@@ -27,11 +27,11 @@ int32_t RenderMultitone(Generator& g, int16_t* buffer) {
   const std::array<int32_t, kMultitoneTones> bins = MultitoneBins();
   std::array<ExactTone, kMultitoneTones> tones{};
   for (int32_t k = 1; k <= kMultitoneTones; ++k) {
-    const double phase = -kPi * k * (k - 1) / kMultitoneTones;
+    const double phase = kPi * (k - 1) * (k - 1) / kMultitoneTones;
     tones[static_cast<std::size_t>(k - 1)] =
         ExactTone{bins[static_cast<std::size_t>(k - 1)], 1.0, std::remainder(phase, 2.0 * kPi)};
   }
-  return RenderExactTones(g, buffer, kMultitoneFrames, tones);
+  return RenderExactTones(g, buffer, kMultitoneFrames, tones, PeakRule::kBlockPeak);
 }
 
 }  // namespace tessimar

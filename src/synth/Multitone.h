@@ -4,9 +4,10 @@
 // without a join and an FFT of one block shows every tone in a single bin.
 //
 // Centres: the base-ten series 1000 x 10^(k/10) Hz, k = -17 .. 13 (19.95 Hz .. 19.95 kHz, the
-// nominal 20, 25, 31.5, ..., 20000), each moved to its nearest bin. Phases: Schroeder's low-crest
-// rule for equal amplitudes, phi_k = -pi k (k - 1) / 31 for tone k = 1 .. 31, which keeps the
-// block's crest factor (peak over RMS) near 4 instead of the 31-fold coherent sum's 7.9. The
+// nominal 20, 25, 31.5, ..., 20000), each moved to its nearest bin. Phases: Newman's low-crest
+// rule, phi_k = pi (k - 1)^2 / 31 for tone k = 1 .. 31, which keeps the block's crest factor
+// (peak over RMS) at 4.15 (12.4 dB) where tones in cosine phase would peak at 7.87 (17.9 dB);
+// Schroeder's rule, made for evenly spaced tones, gives 4.62 on these log-spaced ones. The
 // level sets the block's peak (0 dB: full scale, never clipping); each tone then lies
 // 20 log10(amplitude) below it.
 #include <array>

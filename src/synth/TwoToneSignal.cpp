@@ -10,13 +10,13 @@ namespace {
 
 int32_t RenderPair(Generator& g, int16_t* buffer, const TwoTonePair& standard) {
   const TwoTonePair pair = EffectivePair(g.selection, standard);
-  // Amplitudes ratio : 1, both tones in sine phase at the block's start (the sum's peak is then
-  // near the low tone's crest, where the high tone adds its own).
+  // Amplitudes ratio : 1 adding up to the channel's peak, both tones in sine phase at the
+  // block's start.
   const std::array<ExactTone, 2> tones = {
       ExactTone{pair.lowHz, static_cast<double>(pair.ratio), 0.0},
       ExactTone{pair.highHz, 1.0, 0.0},
   };
-  return RenderExactTones(g, buffer, kTwoToneFrames, tones);
+  return RenderExactTones(g, buffer, kTwoToneFrames, tones, PeakRule::kAmplitudeSum);
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 //   CCIF   19 kHz + 20 kHz, equal amplitudes (twin tone)
 //
 // Selection::tones and Selection::toneRatio replace a pair's frequencies and ratio when not 0.
-// The level sets the summed peak: the larger |left| (or |right|) of the block is the channel's
-// peak round(gain x 32767), so 0 dB reaches full scale and never clips.
+// The level sets the summed peak: the two amplitudes add up to the channel's peak
+// A = round(gain x 32767), the low tone A x ratio / (ratio + 1), the high one A / (ratio + 1),
+// so 0 dB reaches full scale where the crests meet and never clips.
 #include <cstdint>
 
 namespace tessimar {
