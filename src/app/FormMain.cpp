@@ -26,6 +26,7 @@
 #include "app/SettingsStore.h"
 #include "app/SpinEdit.h"
 #include "app/StartStopButton.h"
+#include "app/TestSignalMenu.h"
 #include "app/WaveSaveAs.h"
 #include "buildinfo/BuildInfo.h"
 #include "dialogs/AboutBoxForm.h"
@@ -204,6 +205,9 @@ void FormMain::FormShow() {
 
   // The stored sweep speed (runs grpSweepSpeedClick unless it stays at none).
   grpSweepSpeed->SetItemIndex(store_->ReadInt(Setting::SweepSpeed));
+  // Then the stored test signal, if any, in its place.
+  testSignals_->Load(store_->organisation(), store_->application());
+  if (testSignals_->chosen()) TestSignalChange();
 
   if (phaseStepDialog_ != nullptr) {
     TimerPhaseStep->setInterval(phaseStepDialog_->GetPhaseStepPeriod() * 1000);
@@ -228,7 +232,8 @@ FormMain::~FormMain() {
   g_.run.stopping = true;
   // The close has stopped output; a window destroyed without being closed stops it here.
   run_->StopOutput();
-  if (!store_->Save(CurrentSettings()).isEmpty()) {
+  if (!store_->Save(CurrentSettings()).isEmpty() ||
+      !testSignals_->Store(store_->organisation(), store_->application())) {
     // The window is gone; the error can only go to the terminal.
     std::fprintf(stderr, "tessimar: the settings could not be saved to %s\n",
                  store_->Location().toLocal8Bit().constData());
@@ -268,7 +273,10 @@ SavedSettings FormMain::CurrentSettings() const {
 }
 
 bool FormMain::SaveSettings() {
-  const QString error = store_->Save(CurrentSettings());
+  QString error = store_->Save(CurrentSettings());
+  if (error.isEmpty() && !testSignals_->Store(store_->organisation(), store_->application())) {
+    error = QStringLiteral("Failed to set data for '%1'").arg(TestSignalMenu::Key());
+  }
   if (!error.isEmpty()) {
     ShowWarning(this, ApplicationTitle(), error);
     return false;
@@ -289,6 +297,17 @@ void FormMain::grpSweepSpeedClick() {
   const QByteArray utf8 = text.toUtf8();
   if (const auto code = SpeedModeFromItemText(std::string_view(utf8.constData(), utf8.size()))) {
     g_.selection.speedMode = *code;
+  } else if (applyingTestSignal_) {
+    g_.selection.speedMode = kFastStepped;  // no sweep speed selected: the initial code
+  }
+  // A test signal from its menu plays in place of the sweep speed; choosing a sweep speed
+  // in the group ends it.
+  if (testSignals_ == nullptr) {
+    // Not built yet: nothing to end.
+  } else if (!applyingTestSignal_) {
+    testSignals_->Choose(std::nullopt);
+  } else if (const std::optional<uint8_t> signal = testSignals_->chosen()) {
+    g_.selection.speedMode = *signal;
   }
   // A code no row has (never stored by the window) shows and enables nothing of its own.
   const SpeedTraits* found = FindSpeed(g_.selection.speedMode);
@@ -323,9 +342,17 @@ void FormMain::grpSweepSpeedClick() {
   tkbLeftFrequency->setValue(tkbLeftFrequency->maximum());
   tkbRightFrequency->setValue(tkbRightFrequency->maximum());
 
-  lblFnow->setText(ToQString(LowerAsciiLetters(std::string_view(utf8.constData(), utf8.size()))));
+  const std::string_view shown =
+      speed.testSignal ? speed.item : std::string_view(utf8.constData(), utf8.size());
+  lblFnow->setText(ToQString(LowerAsciiLetters(shown)));
   g_.run.nudgeDirection = 2;
   run_->RestartIfRunning();
+}
+
+void FormMain::TestSignalChange() {
+  applyingTestSignal_ = true;
+  grpSweepSpeedClick();
+  applyingTestSignal_ = false;
 }
 
 void FormMain::grpFrequencyRangeClick() {

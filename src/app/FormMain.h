@@ -38,6 +38,7 @@ class TqmCheckBox;
 namespace tessimar::app {
 
 class RadioGroup;
+class TestSignalMenu;
 class SpinEdit;
 class StartStopButton;
 class WaveSaveAs;
@@ -128,6 +129,7 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   void BitBtnStartStopClick();
   void BitBtnStartStopNudge(int direction);
   void FileSaveAsClick();
+  void TestSignalChange();  // the "Test signal" menu (TestSignalMenu.h)
   void HelpAboutClick();
   void btnExitClick();
   void FileExitClick();
@@ -214,6 +216,8 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   QAction* FileSaveAs = nullptr;
   QAction* FileExit = nullptr;
   QAction* HelpAbout = nullptr;
+  TestSignalMenu* testSignals_ = nullptr;  // owned by the window
+  bool applyingTestSignal_ = false;        // grpSweepSpeedClick runs for the menu
 };
 
 }  // namespace tessimar::app
