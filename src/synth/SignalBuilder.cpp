@@ -70,10 +70,8 @@ int32_t RenderFastSweep(Generator& g, int16_t* buffer, int32_t steps) {
       silentFrames = w / 2;
       continue;
     }
-    RenderTone(PlayedTable(g, Channel::kLeft, g.run.leftFrequency), Channel::kLeft, buffer,
-               stepFrames, w, leftPhase, g.run.leftFrequency);
-    RenderTone(PlayedTable(g, Channel::kRight, g.run.rightFrequency), Channel::kRight, buffer,
-               stepFrames, w, rightPhase, g.run.rightFrequency);
+    RenderPlayedTone(g, Channel::kLeft, buffer, stepFrames, w, leftPhase, g.run.leftFrequency);
+    RenderPlayedTone(g, Channel::kRight, buffer, stepFrames, w, rightPhase, g.run.rightFrequency);
     w += 2 * stepFrames;
     if (g.selection.sweepLinear == 1) {
       g.run.leftFrequency = g.run.leftFrequency + g.run.stepIncrement;
@@ -157,10 +155,10 @@ int32_t PrepareSignal(Generator& g, SampleSink* sink, ManualTuning* manual) {
       for (const long double hz : g.run.stepPlan) {
         g.run.leftFrequency = hz;
         g.run.rightFrequency = hz;
-        RenderTone(PlayedTable(g, Channel::kLeft, g.run.leftFrequency), Channel::kLeft, buffer,
-                   stepFrames, 0, g.run.leftPhase, g.run.leftFrequency);
-        RenderTone(PlayedTable(g, Channel::kRight, g.run.rightFrequency), Channel::kRight, buffer,
-                   stepFrames, 0, g.run.rightPhase, g.run.rightFrequency);
+        RenderPlayedTone(g, Channel::kLeft, buffer, stepFrames, 0, g.run.leftPhase,
+                         g.run.leftFrequency);
+        RenderPlayedTone(g, Channel::kRight, buffer, stepFrames, 0, g.run.rightPhase,
+                         g.run.rightFrequency);
         if (!sink->WriteSamples(buffer, static_cast<std::size_t>(stepFrames) * 2)) break;
       }
       ReleasePlan(g);

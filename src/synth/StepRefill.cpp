@@ -33,10 +33,10 @@ RefillResult RefillStepBuffer(Generator& g, WaveHeader& header, BufferSubmitter&
       g.run.pendingPhaseStep = 0;
     }
     const int32_t frames = static_cast<int32_t>(header.bufferLength / 4);
-    RenderTone(PlayedTable(g, Channel::kLeft, g.run.leftFrequency), Channel::kLeft, header.data,
-               frames, 0, g.run.leftPhase, g.run.leftFrequency);
-    RenderTone(PlayedTable(g, Channel::kRight, g.run.rightFrequency), Channel::kRight, header.data,
-               frames, 0, g.run.rightPhase, g.run.rightFrequency);
+    RenderPlayedTone(g, Channel::kLeft, header.data, frames, 0, g.run.leftPhase,
+                     g.run.leftFrequency);
+    RenderPlayedTone(g, Channel::kRight, header.data, frames, 0, g.run.rightPhase,
+                     g.run.rightFrequency);
   }
 
   g.run.lastIssuedFrequency = g.run.leftFrequency;

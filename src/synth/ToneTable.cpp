@@ -71,15 +71,19 @@ void BuildRightTable(Generator& g) {
   g.rightTableValid = true;
 }
 
-const int16_t* PlayedTable(Generator& g, Channel channel, long double hz) {
+void RenderPlayedTone(Generator& g, Channel channel, int16_t* buffer, int32_t frames, int32_t start,
+                      uint32_t& phase, long double hz) {
   const bool left = channel == Channel::kLeft;
   if (!IsBandLimitedWaveform(g.selection.waveform)) {
-    return left ? g.leftTable.get() : g.rightTable.get();
+    RenderTone(left ? g.leftTable.get() : g.rightTable.get(), channel, buffer, frames, start, phase,
+               hz);
+    return;
   }
-  if (left) return g.leftWave->For(g.selection.waveform, g.selection.leftGain, hz);
-  const long double gain =
-      g.selection.channelMode == kChannels180 ? -g.selection.rightGain : g.selection.rightGain;
-  return g.rightWave->For(g.selection.waveform, gain, hz);
+  BandLimitedTable& wave = left ? *g.leftWave : *g.rightWave;
+  long double gain = left ? g.selection.leftGain : g.selection.rightGain;
+  if (!left && g.selection.channelMode == kChannels180) gain = -gain;
+  wave.Prepare(g.selection.waveform, gain, hz);
+  wave.Render(buffer, frames, start + (left ? 0 : 1), phase, hz);
 }
 
 }  // namespace tessimar

@@ -19,9 +19,11 @@ void FillSquareTable(int16_t* table, long double gain);
 void BuildLeftTable(Generator& g);
 void BuildRightTable(Generator& g);
 
-// The table a channel plays a tone of hz hertz from: the channel's tone table for sine and
-// square; for triangle and sawtooth the channel's band-limited table made for hz at the
-// channel's gain (negated on the right in "180 degrees" mode).
-const int16_t* PlayedTable(Generator& g, Channel channel, long double hz);
+// A tone of hz hertz on one channel, as RenderTone writes it (same positions, phase and
+// index): from the channel's tone table for sine and square; for triangle and sawtooth from the
+// channel's band-limited table brought to hz at the channel's gain (negated on the right in
+// "180 degrees" mode).
+void RenderPlayedTone(Generator& g, Channel channel, int16_t* buffer, int32_t frames, int32_t start,
+                      uint32_t& phase, long double hz);
 
 }  // namespace tessimar

@@ -90,6 +90,17 @@ TEST(BandLimitedTable, MatchesTheDirectSumAfterAnyPath) {
     const auto peak = static_cast<int16_t>(std::nearbyint(0.1L * 32767.0L));
     EXPECT_EQ(*std::min_element(t, t + kToneTableSize), -peak);
     EXPECT_LE(MaxDifference(t, ReferenceTable(waveform, -0.1L, 7000.0L)), 1);
+    // The same frequency gives the same table whatever was played before (a looped sweep, a
+    // Save As copy and the playing window agree to the bit).
+    BandLimitedTable fresh;
+    const int16_t* f = fresh.For(waveform, -0.1L, 7000.0L);
+    EXPECT_TRUE(std::equal(f, f + kToneTableSize, t));
+    table.For(waveform, -0.1L, 15.0L);
+    t = table.For(waveform, -0.1L, 7000.0L);
+    EXPECT_TRUE(std::equal(f, f + kToneTableSize, t));
+    // Entries read one at a time are the table's.
+    table.Prepare(waveform, -0.1L, 7000.0L);
+    for (uint32_t k = 0; k < kToneTableSize; k += 97) EXPECT_EQ(table.Entry(k), t[k]) << k;
     // Above the Nyquist frequency nothing is left.
     t = table.For(waveform, 1.0L, 23000.0L);
     EXPECT_TRUE(std::all_of(t, t + kToneTableSize, [](int16_t v) { return v == 0; }));
@@ -97,13 +108,20 @@ TEST(BandLimitedTable, MatchesTheDirectSumAfterAnyPath) {
 }
 
 TEST(BandLimitedTable, RenderersPlayTheTableOfEachStep) {
-  // Sine and square keep their tone tables; the others get the band-limited table of the
-  // frequency being rendered.
+  // Sine and square play their tone tables, as the table oscillator does.
   Generator g;
   g.selection.leftGain = g.selection.rightGain = 0.5L;
   g.selection.waveform = kSquareItem;
-  EXPECT_EQ(PlayedTable(g, Channel::kLeft, 1000.0L), g.leftTable.get());
-  EXPECT_EQ(PlayedTable(g, Channel::kRight, 1000.0L), g.rightTable.get());
+  BuildLeftTable(g);
+  BuildRightTable(g);
+  std::vector<int16_t> played(200, 7);
+  std::vector<int16_t> direct(200, 7);
+  uint32_t playedPhase = 123456;
+  uint32_t directPhase = 123456;
+  RenderPlayedTone(g, Channel::kRight, played.data(), 100, 0, playedPhase, 1234.5L);
+  RenderTone(g.rightTable.get(), Channel::kRight, direct.data(), 100, 0, directPhase, 1234.5L);
+  EXPECT_EQ(played, direct);
+  EXPECT_EQ(playedPhase, directPhase);
 
   // A slow sawtooth sweep over one octave at the top: each step's buffer is what its own table
   // makes, so the partial count follows the frequency.
