@@ -13,5 +13,6 @@ TEST_PACKAGES=(
   xvfb xauth
   desktop-file-utils appstream
   python3 procps strace
+  python3-numpy python3-scipy python3-matplotlib
   clang-format
 )

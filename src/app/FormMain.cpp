@@ -31,6 +31,7 @@
 #include "app/SpinEdit.h"
 #include "app/StartStopButton.h"
 #include "app/TerminationSignals.h"
+#include "app/TestSignalMenu.h"
 #include "app/WaveSaveAs.h"
 #include "buildinfo/BuildInfo.h"
 #include "dialogs/AboutBoxForm.h"
@@ -232,7 +233,7 @@ void FormMain::FormShow() {
   // selection read from the settings stays.
   QStringList speeds;
   for (const SpeedTraits& speed : kSpeedModes) {
-    speeds << ToQString(speed.item);
+    if (!speed.testSignal) speeds << ToQString(speed.item);  // test signals: TestSignalMenu
   }
   grpSweepSpeed->SetItems(speeds);
   QStringList channels;
@@ -255,6 +256,9 @@ void FormMain::FormShow() {
       if (position >= 1) bar->setValue(position);  // clamped to the bar's range
     }
   }
+  // Then the stored test signal, if any, in its place.
+  testSignals_->Load(store_->organisation(), store_->application());
+  if (testSignals_->chosen()) TestSignalChange();
 
   if (phaseStepDialog_ != nullptr) {
     TimerPhaseStep->setInterval(phaseStepDialog_->GetPhaseStepPeriod() * 1000);
@@ -285,7 +289,8 @@ FormMain::~FormMain() {
   g_.run.stopping = true;
   // The close has stopped output; a window destroyed without being closed stops it here.
   run_->StopOutput();
-  if (!store_->Save(CurrentSettings()).isEmpty()) {
+  if (!store_->Save(CurrentSettings()).isEmpty() ||
+      !testSignals_->Store(store_->organisation(), store_->application())) {
     ReportSettingsProblem(
         QStringLiteral("The settings could not be saved to %1.").arg(store_->Location()));
   }
@@ -346,7 +351,10 @@ SavedSettings FormMain::CurrentSettings() const {
 }
 
 bool FormMain::SaveSettings() {
-  const QString error = store_->Save(CurrentSettings());
+  QString error = store_->Save(CurrentSettings());
+  if (error.isEmpty() && !testSignals_->Store(store_->organisation(), store_->application())) {
+    error = QStringLiteral("Failed to set data for '%1'").arg(TestSignalMenu::Key());
+  }
   if (!error.isEmpty()) {
     ReportSettingsProblem(
         QStringLiteral("The settings could not be saved to %1.").arg(store_->Location()));
@@ -369,6 +377,17 @@ void FormMain::grpSweepSpeedClick() {
   const QByteArray utf8 = text.toUtf8();
   if (const auto code = SpeedModeFromItemText(std::string_view(utf8.constData(), utf8.size()))) {
     g_.selection.speedMode = *code;
+  } else if (applyingTestSignal_) {
+    g_.selection.speedMode = kFastStepped;  // no sweep speed selected: the initial code
+  }
+  // A test signal from its menu plays in place of the sweep speed; choosing a sweep speed
+  // in the group ends it.
+  if (testSignals_ == nullptr) {
+    // Not built yet: nothing to end.
+  } else if (!applyingTestSignal_) {
+    testSignals_->Choose(std::nullopt);
+  } else if (const std::optional<uint8_t> signal = testSignals_->chosen()) {
+    g_.selection.speedMode = *signal;
   }
   // A code no row has (never stored by the window) shows and enables nothing of its own.
   const SpeedTraits* found = FindSpeed(g_.selection.speedMode);
@@ -403,10 +422,18 @@ void FormMain::grpSweepSpeedClick() {
   tkbLeftFrequency->setValue(tkbLeftFrequency->maximum());
   tkbRightFrequency->setValue(tkbRightFrequency->maximum());
 
-  lblFnow->setText(ToQString(LowerAsciiLetters(std::string_view(utf8.constData(), utf8.size()))));
+  const std::string_view shown =
+      speed.testSignal ? speed.item : std::string_view(utf8.constData(), utf8.size());
+  lblFnow->setText(ToQString(LowerAsciiLetters(shown)));
   g_.run.nudgeDirection = 2;
   UpdateAliasNote();  // the mode decides which of F1 and F2 are played
   run_->RestartIfRunning();
+}
+
+void FormMain::TestSignalChange() {
+  applyingTestSignal_ = true;
+  grpSweepSpeedClick();
+  applyingTestSignal_ = false;
 }
 
 void FormMain::grpFrequencyRangeClick() {

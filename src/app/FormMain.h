@@ -39,6 +39,7 @@ class TqmCheckBox;
 namespace tessimar::app {
 
 class RadioGroup;
+class TestSignalMenu;
 class SpinEdit;
 class TerminationSignals;
 class StartStopButton;
@@ -134,6 +135,7 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   void BitBtnStartStopClick();
   void BitBtnStartStopNudge(int direction);
   void FileSaveAsClick();
+  void TestSignalChange();  // the "Test signal" menu (TestSignalMenu.h)
   void HelpAboutClick();
   void btnExitClick();
   void FileExitClick();
@@ -235,6 +237,8 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   QAction* FileExit = nullptr;
   QAction* HelpAbout = nullptr;
   QAction* OptionsDescribe = nullptr;  // "Describe the signal in saved files", checkable
+  TestSignalMenu* testSignals_ = nullptr;  // owned by the window
+  bool applyingTestSignal_ = false;        // grpSweepSpeedClick runs for the menu
 };
 
 }  // namespace tessimar::app

@@ -28,6 +28,7 @@
 #include "app/SpinEdit.h"
 #include "app/StartStopButton.h"
 #include "app/WaveSaveAs.h"
+#include "app/TestSignalMenu.h"
 #include "persist/TqmCheckBox.h"
 #include "synth/FrequencyRange.h"
 #include "synth/SettingsDefaults.h"
@@ -133,34 +134,34 @@ void FormMain::BuildControls() {
   RadioGroupWaveform->SetColumns(2);
   RadioGroupWaveform->SetItems(ToList(kWaveformItems));
   RadioGroupWaveform->SetItemIndex(0);
-  at.Place(RadioGroupWaveform, 9, 131, 200, 41);
+  at.Place(RadioGroupWaveform, 9, 131, 200, 58);  // two rows: sine, square; triangle, sawtooth
 
   grpSetFrequency = new QGroupBox(QStringLiteral(" Manual Frequency "), Panel1);
   grpSetFrequency->setObjectName(QStringLiteral("grpSetFrequency"));
-  at.Place(grpSetFrequency, 9, 176, 201, 278);
+  at.Place(grpSetFrequency, 9, 193, 201, 261);
   tkbLeftFrequency = MakeBar(grpSetFrequency, "tkbLeftFrequency");
   tkbLeftFrequency->setValue(10);
   tkbLeftFrequency->setTickPosition(QSlider::NoTicks);
-  at.Place(tkbLeftFrequency, 61, 16, 29, 211);
+  at.Place(tkbLeftFrequency, 61, 16, 29, 194);
   tkbRightFrequency = MakeBar(grpSetFrequency, "tkbRightFrequency");
   tkbRightFrequency->setValue(10);
   tkbRightFrequency->setTickPosition(QSlider::NoTicks);
-  at.Place(tkbRightFrequency, 100, 16, 25, 211);
+  at.Place(tkbRightFrequency, 100, 16, 25, 194);
   const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
   lblFMaxL = MakeLabel(grpSetFrequency, "lblFMaxL", QStringLiteral("00000"), right);
   at.Place(lblFMaxL, 2, 22, 57, 13);
   lblFMinL = MakeLabel(grpSetFrequency, "lblFMinL", QStringLiteral("00000"), right);
-  at.Place(lblFMinL, 2, 206, 57, 13);
+  at.Place(lblFMinL, 2, 189, 57, 13);
   lblFMaxR = MakeLabel(grpSetFrequency, "lblFMaxR", QStringLiteral("00000"));
   at.Place(lblFMaxR, 140, 22, 58, 13);
   lblFMinR = MakeLabel(grpSetFrequency, "lblFMinR", QStringLiteral("00000"));
-  at.Place(lblFMinR, 140, 206, 58, 13);
+  at.Place(lblFMinR, 140, 189, 58, 13);
   lblFLeft = MakeLabel(grpSetFrequency, "lblFLeft", QStringLiteral("Hz"), right);
   lblFRight = MakeLabel(grpSetFrequency, "lblFRight", QStringLiteral("Hz"));
   chkLockFrequencies = new QCheckBox(QStringLiteral("Lock L + R frequency"), grpSetFrequency);
   chkLockFrequencies->setObjectName(QStringLiteral("chkLockFrequencies"));
   chkLockFrequencies->setChecked(true);
-  at.Place(chkLockFrequencies, 14, 256, 173, 17);
+  at.Place(chkLockFrequencies, 14, 239, 173, 17);
 
   // --- Middle column: sweep mode, sweep speed with its options, F1..F2, markers ---
   grpSweepMode = new RadioGroup(QStringLiteral(" Sweep Mode "), Panel1);
@@ -319,8 +320,8 @@ void FormMain::PlaceFrequencyLabels() {
   const int height = std::max(at(16), QFontMetrics(lblFLeft->font()).height() + 2);
   // The left label ends where the design's right-aligned "Hz" ended; the right one starts at
   // its design place.
-  lblFLeft->setGeometry(at(2), at(231), at(75), height);
-  lblFRight->setGeometry(at(104), at(231), at(95), height);
+  lblFLeft->setGeometry(at(2), at(214), at(75), height);
+  lblFRight->setGeometry(at(104), at(214), at(95), height);
 }
 
 void FormMain::BuildMenus() {
@@ -354,6 +355,8 @@ void FormMain::BuildMenus() {
   connect(FileSaveAs, &QAction::triggered, this, &FormMain::FileSaveAsClick);
   connect(FileExit, &QAction::triggered, this, &FormMain::FileExitClick);
   connect(HelpAbout, &QAction::triggered, this, &FormMain::HelpAboutClick);
+  testSignals_ = new TestSignalMenu(menuBar(), help->menuAction(), this);
+  connect(testSignals_, &TestSignalMenu::changed, this, &FormMain::TestSignalChange);
 }
 
 void FormMain::PlaceDependentChecks() {

@@ -121,6 +121,10 @@ class SettingsStore {
   QString Location() const;
   // "\Software\<organisation>\<application>", as the error text names the key.
   QString KeyPath() const;
+  // The pair the values are stored under (other parts of the window keep keys of their own
+  // there, such as TestSignalMenu's).
+  const QString& organisation() const { return organisation_; }
+  const QString& application() const { return application_; }
 
  private:
   // The stored text under name as a 32-bit integer; defaultValue when absent, not an integer,

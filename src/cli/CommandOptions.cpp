@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "synth/ManualFrequency.h"
 #include "synth/Noise.h"
 #include "synth/StartPlan.h"
+#include "synth/ToneBursts.h"
 
 namespace tessimar::cli {
 namespace {
@@ -129,12 +131,100 @@ CLI::Validator SecondsUpTo(double most) {
       "");
 }
 
+// --- Test signals: the options and their checks ---
+
+// Comma-separated numbers; false when a piece is empty or not wholly a number.
+bool SplitNumbers(const std::string& text, std::vector<double>& out) {
+  out.clear();
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    const std::string piece =
+        text.substr(start, comma == std::string::npos ? comma : comma - start);
+    double v = 0;
+    if (piece.empty() || !CLI::detail::lexical_cast(piece, v) || !std::isfinite(v)) return false;
+    out.push_back(v);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
+void AddTestSignalOptions(CLI::App& app, CommandOptions& o) {
+  std::vector<std::string> names;
+  std::string typeName;
+  for (const SpeedTraits& speed : kSpeedModes) {
+    if (!speed.testSignal) continue;
+    names.emplace_back(speed.shortForm);
+    typeName += (typeName.empty() ? "" : "|") + std::string(speed.shortForm);
+  }
+  app.add_option_function<std::string>(
+         "--signal", [&o](const std::string& v) { o.signal = v; },
+         "test signal instead of a sweep speed: smpte 60 Hz + 7 kHz 4:1, din 250 Hz + 8 kHz "
+         "4:1, ccif 19 + 20 kHz, multitone 31 tones at 1/3-octave centres, bursts of 6.5 "
+         "cycles at 20..63 Hz each followed by 1 s of silence")
+      ->check(CLI::IsMember(names).description(""))
+      ->type_name(typeName);
+  app.add_option_function<std::string>(
+         "--tones", [&o](const std::string& v) { o.tonesText = v; },
+         "the two tones of smpte, din or ccif in whole Hz, 1..22049, low first (e.g. 60,7000)")
+      ->type_name("F1,F2");
+  app.add_option_function<std::string>(
+         "--ratio", [&o](const std::string& v) { o.ratioText = v; },
+         "amplitude ratio of the low tone to the high one for smpte, din or ccif, 0.001..1000 "
+         "(smpte, din 4; ccif 1)")
+      ->type_name("R");
+  app.add_option_function<std::string>(
+         "--bursts", [&o](const std::string& v) { o.burstsText = v; },
+         "burst frequencies in Hz, 20..20000, 1 to 8 of them, in playing order (default "
+         "20,25,31.5,40,50,63)")
+      ->type_name("LIST");
+}
+
+// The test-signal options' values and where they apply; "" when fine.
+std::string FinishTestSignalOptions(CommandOptions& o) {
+  if (o.signal) {
+    if (const std::optional<uint8_t> code = SpeedModeFromName(*o.signal)) o.speedMode = *code;
+  }
+  const bool pair = o.speedMode == kSmpte || o.speedMode == kDin || o.speedMode == kCcif;
+  std::vector<double> v;
+  if (o.tonesText) {
+    if (!pair) return "--tones: applies to --signal smpte, din or ccif only";
+    if (!SplitNumbers(*o.tonesText, v) || v.size() != 2 || v[0] != std::floor(v[0]) ||
+        v[1] != std::floor(v[1]) || v[0] < 1 || v[1] > 22049 || !(v[0] < v[1])) {
+      return "--tones: must be two whole frequencies F1,F2 in Hz, 1 <= F1 < F2 <= 22049, not " +
+             *o.tonesText;
+    }
+    o.tones = {static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1])};
+  }
+  if (o.ratioText) {
+    if (!pair) return "--ratio: applies to --signal smpte, din or ccif only";
+    if (!SplitNumbers(*o.ratioText, v) || v.size() != 1 || !(v[0] >= 0.001 && v[0] <= 1000.0)) {
+      return "--ratio: must be a number from 0.001 to 1000, not " + *o.ratioText;
+    }
+    o.ratio = static_cast<long double>(v[0]);
+  }
+  if (o.burstsText) {
+    if (o.speedMode != kToneBursts) return "--bursts: applies to --signal bursts only";
+    if (!SplitNumbers(*o.burstsText, v) || v.empty() ||
+        v.size() > static_cast<std::size_t>(kMaxBursts) ||
+        !std::all_of(v.begin(), v.end(),
+                     [](double hz) { return hz >= kMinBurstHz && hz <= kMaxBurstHz; })) {
+      return "--bursts: must be 1 to 8 frequencies in Hz, 20 to 20000, separated by commas, "
+             "not " +
+             *o.burstsText;
+    }
+    o.bursts = v;
+  }
+  return {};
+}
+
 }  // namespace
 
 void AddCommandOptions(CLI::App& app, CommandOptions& o) {
   std::string items;
   std::string shortForms;
   for (const SpeedTraits& speed : kSpeedModes) {
+    if (speed.testSignal) continue;  // --signal
     items += (items.empty() ? "\"" : ", \"") + std::string(speed.item) + "\"";
     shortForms += (shortForms.empty() ? "" : "|") + std::string(speed.shortForm);
   }
@@ -156,7 +246,10 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
          "end frequency in Hz, a whole number 1..2147483647 (default: the range's)")
       ->type_name("HZ");
   AddChoice(app, "--sweep", o.sweepMode, {{"linear", 0}, {"log", 1}}, "sweep mode (default log)");
-  AddChoice(app, "--waveform", o.waveform, {{"sine", 0}, {"square", 1}}, "waveform (default sine)");
+  AddChoice(app, "--waveform", o.waveform,
+            {{"sine", 0}, {"square", 1}, {"triangle", kTriangleItem}, {"sawtooth", kSawtoothItem}},
+            "waveform (default sine); triangle and sawtooth are band-limited: no partial at or "
+            "above 22050 Hz");
   AddChoice(app, "--channels", o.channels,
             {{"in-phase", 0}, {"180", 1}, {"independent", 2}, {"90", 3}},
             "how the channels relate (default in-phase); 90: right a quarter cycle ahead");
@@ -246,6 +339,7 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
       ->type_name("S");
   app.add_flag("--describe", o.describe,
                "export: add cue points, the block's loop and the reproducing command to the file");
+  AddTestSignalOptions(app, o);
 }
 
 std::string FinishCommandOptions(CommandOptions& o) {
@@ -264,6 +358,7 @@ std::string FinishCommandOptions(CommandOptions& o) {
   const std::optional<uint8_t> code = SpeedModeFromName(o.speedText);
   if (!code) return "--speed: unknown sweep speed \"" + o.speedText + "\"";
   o.speedMode = *code;
+  if (std::string problem = FinishTestSignalOptions(o); !problem.empty()) return problem;
 
   if (o.channels == kChannelsIndependent) {
     if (o.leftLevelOption) o.leftLevel = *o.leftLevelOption;
@@ -361,6 +456,9 @@ void SetUpGenerator(const CommandOptions& o, Generator& g, ManualBars& bars) {
   g.selection.markersEnabled = false;
   g.selection.speedMode = o.speedMode;
   g.selection.stepCount = o.steps;
+  g.selection.tones = o.tones;
+  g.selection.toneRatio = o.ratio;
+  g.selection.burstFrequencies = o.bursts;
 
   // Choosing a sweep speed puts both manual bars at Max, which stands for f1; "Manual" first
   // gives them the range 1..stepCount.

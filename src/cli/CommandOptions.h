@@ -5,6 +5,7 @@
 // speech range, log sweep, "Fast (smooth)", sine, in phase, both channels on at -20 dB, de-click
 // on, trigger off, 45 s slow sweeps of 180 steps, no markers, phase stepping off (6 degrees every
 // 30 s once switched on).
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,6 +56,15 @@ struct CommandOptions {
   int32_t phasePeriod = defaults::kPhaseStepPeriod;  // --phase-period, seconds 5..300
   bool quiet = false;  // -q/--quiet: no progress, frequency lines or warnings (errors still show)
   bool describe = false;  // --describe: cues, loop and the reproducing command in the file
+
+  // Test signals (synth/TestSignals: TwoToneSignal.h, Multitone.h, ToneBursts.h).
+  std::optional<std::string> signal;      // --signal: a test signal's short form; replaces --speed
+  std::optional<std::string> tonesText;   // --tones F1,F2 as typed (pairs only)
+  std::optional<std::string> ratioText;   // --ratio R as typed (pairs only)
+  std::optional<std::string> burstsText;  // --bursts LIST as typed (bursts only)
+  std::array<int32_t, 2> tones = {0, 0};  // resolved: Hz, 0 = the signal's own
+  long double ratio = 0.0L;               // resolved: 0 = the signal's own
+  std::vector<double> bursts;             // resolved: Hz; empty = the standard six
 };
 
 // Adds the shared options to app (a subcommand), storing into options. Range checks that CLI11

@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kRangeWords[] = {"wide", "hf", "speech", "lf", "custom"};
 constexpr const char* kSweepWords[] = {"linear", "log"};
-constexpr const char* kWaveformWords[] = {"sine", "square"};
+constexpr const char* kWaveformWords[] = {"sine", "square", "triangle", "sawtooth"};
 constexpr const char* kChannelWords[] = {"in-phase", "180", "independent", "90"};
 
 template <std::size_t N>
@@ -65,6 +65,16 @@ std::string ReproducingCommand(const CommandOptions& o, std::string_view file) {
   add("--f2", start.f2Text);
   add("--sweep", Word(kSweepWords, o.sweepMode));
   add("--waveform", Word(kWaveformWords, o.waveform));
+  // A test signal's own parameters, where they were given (the signal's defaults otherwise).
+  if (o.tones[0] != 0 || o.tones[1] != 0) {
+    add("--tones", std::to_string(o.tones[0]) + "," + std::to_string(o.tones[1]));
+  }
+  if (o.ratio != 0.0L) add("--ratio", ShortestDouble(static_cast<double>(o.ratio)));
+  if (!o.bursts.empty()) {
+    std::string list;
+    for (const double hz : o.bursts) list += (list.empty() ? "" : ",") + ShortestDouble(hz);
+    add("--bursts", list);
+  }
   add("--channels", Word(kChannelWords, o.channels));
   add("--left-level", std::to_string(o.leftLevel));
   add("--right-level", std::to_string(o.rightLevel));

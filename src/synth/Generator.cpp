@@ -1,5 +1,6 @@
 #include "synth/Generator.h"
 
+#include "synth/BandLimitedTable.h"
 #include "synth/ToneTable.h"
 
 namespace tessimar {
@@ -8,14 +9,18 @@ Generator::Generator()
     : leftTable(new int16_t[kToneTableSize]()),
       rightTable(new int16_t[kToneTableSize]()),
       triggerTable(new int16_t[kToneTableSize]()),
-      buffer1(new int16_t[kBufferValues]()),
-      buffer2(new int16_t[kBufferValues]()) {
+      leftWave(std::make_unique<BandLimitedTable>()),
+      rightWave(std::make_unique<BandLimitedTable>()),
+      buffer1(new int16_t[kBlockCapacityValues]()),
+      buffer2(new int16_t[kBlockCapacityValues]()) {
   header1.data = buffer1.get();
   header2.data = buffer2.get();
   // Neither waveform nor level ever changes the trigger table, so it is made once, here; every
   // owner (window, command line, export state) then has the burst without further setup.
   FillSineTable(triggerTable.get(), kTriggerGain);
 }
+
+Generator::~Generator() = default;
 
 void CopySelection(const Generator& from, Generator& to) {
   to.selection = from.selection;

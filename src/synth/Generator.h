@@ -3,6 +3,7 @@
 // the tables and buffers the synthesis works in. One instance belongs to the main window (or
 // to a command-line run); an export made during output works on an instance of its own, given
 // a copy of the selection.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@
 namespace tessimar {
 
 class NoiseSource;
+class BandLimitedTable;
 
 inline constexpr long double kTriggerGain = 0.75L;  // 2.5 dB below full scale
 
@@ -38,6 +40,11 @@ struct Selection {
   bool trigger = false;              // trigger burst ahead of fast sweeps
   long double leftGain = 0.0L;       // 0..1; 0 when the channel is off
   long double rightGain = 0.0L;
+  // The test signals' parameters (TestSignals.h); the defaults leave every signal at its
+  // standard form and change nothing for the sweeps, noise and tones.
+  std::array<int32_t, 2> tones = {0, 0};  // Hz, low and high tone of a pair; 0: the signal's own
+  long double toneRatio = 0.0L;           // low-to-high amplitude ratio; 0: the signal's own
+  std::vector<double> burstFrequencies;   // Hz, one burst each in order; empty: 20 .. 63 Hz
 
   bool operator==(const Selection&) const = default;
 };
@@ -71,6 +78,7 @@ struct Generator {
   // Allocates the two sample buffers and the three tone tables, zero-filled, and fills the
   // trigger table (a sine at kTriggerGain).
   Generator();
+  ~Generator();
   Generator(const Generator&) = delete;
   Generator& operator=(const Generator&) = delete;
 
@@ -86,8 +94,13 @@ struct Generator {
   long double leftGainUsed = -1.0L;    // gain the present left table/block was made with
   long double rightGainUsed = -1.0L;   // never negated
   const int16_t* pinkNoise = nullptr;  // the built-in pink-noise block once first used
+  // Triangle and sawtooth: one table per channel, kept band-limited for the frequency being
+  // played (BandLimitedTable.h); the sine and square tables above are not used then.
+  std::unique_ptr<BandLimitedTable> leftWave;
+  std::unique_ptr<BandLimitedTable> rightWave;
 
-  // --- Sample buffers: kBufferValues values each, never reallocated ---
+  // --- Sample buffers: kBufferValues values each in the sweeps and steps, never reallocated.
+  // The allocation is kBlockCapacityValues, room for the longest test-signal block. ---
   std::unique_ptr<int16_t[]> buffer1;
   std::unique_ptr<int16_t[]> buffer2;
   int32_t bufferValues = kBufferValues;

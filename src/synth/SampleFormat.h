@@ -10,7 +10,10 @@ inline constexpr int32_t kBytesPerFrame = 4;                              // blo
 inline constexpr int32_t kBytesPerSecond = kSampleRate * kBytesPerFrame;  // 176400
 inline constexpr int32_t kBufferValues = 114660;             // 16-bit values in one sample buffer
 inline constexpr int32_t kBufferFrames = kBufferValues / 2;  // 57330 frames, 1.3 s
-inline constexpr int32_t kToneTableSize = 32768;             // entries of one tone-table cycle
+// Values allocated for each sample buffer: the sweeps use kBufferValues of them, the longest
+// test-signal block (eight tone bursts of 6.5 cycles at 20 Hz, each with 1 s of silence) all.
+inline constexpr int32_t kBlockCapacityValues = 8 * 2 * (14333 + kSampleRate);
+inline constexpr int32_t kToneTableSize = 32768;  // entries of one tone-table cycle
 
 // 30-bit phase accumulator: 2^30 units are one cycle.
 inline constexpr uint32_t kPhaseMask = 0x3FFFFFFF;

@@ -70,10 +70,8 @@ int32_t RenderFastSweep(Generator& g, int16_t* buffer, int32_t steps) {
       silentFrames = w / 2;
       continue;
     }
-    RenderTone(g.leftTable.get(), Channel::kLeft, buffer, stepFrames, w, leftPhase,
-               g.run.leftFrequency);
-    RenderTone(g.rightTable.get(), Channel::kRight, buffer, stepFrames, w, rightPhase,
-               g.run.rightFrequency);
+    RenderPlayedTone(g, Channel::kLeft, buffer, stepFrames, w, leftPhase, g.run.leftFrequency);
+    RenderPlayedTone(g, Channel::kRight, buffer, stepFrames, w, rightPhase, g.run.rightFrequency);
     w += 2 * stepFrames;
     if (g.selection.sweepLinear == 1) {
       g.run.leftFrequency = g.run.leftFrequency + g.run.stepIncrement;
@@ -161,10 +159,10 @@ int32_t PrepareSignal(Generator& g, SampleSink* sink, ManualTuning* manual) {
         // Straight into the sink's memory where it offers some: no copy of the step.
         int16_t* out = sink->Reserve(values);
         if (out == nullptr) out = buffer;
-        RenderTone(g.leftTable.get(), Channel::kLeft, out, stepFrames, 0, g.run.leftPhase,
-                   g.run.leftFrequency);
-        RenderTone(g.rightTable.get(), Channel::kRight, out, stepFrames, 0, g.run.rightPhase,
-                   g.run.rightFrequency);
+        RenderPlayedTone(g, Channel::kLeft, out, stepFrames, 0, g.run.leftPhase,
+                         g.run.leftFrequency);
+        RenderPlayedTone(g, Channel::kRight, out, stepFrames, 0, g.run.rightPhase,
+                         g.run.rightFrequency);
         if (!sink->WriteSamples(out, values)) break;
       }
       ReleasePlan(g);

@@ -1,9 +1,12 @@
 #include "synth/SpeedMode.h"
 
+#include "synth/Multitone.h"
 #include "synth/Noise.h"
 #include "synth/SampleFormat.h"
 #include "synth/SignalBuilder.h"
 #include "synth/StepRefill.h"
+#include "synth/ToneBursts.h"
+#include "synth/TwoToneSignal.h"
 
 namespace tessimar {
 namespace {
@@ -82,6 +85,42 @@ constexpr SpeedTraits kRows[] = {
      .kind = SpeedKind::kSteady,
      .usesF1 = true,
      .advance = AdvanceNothing},
+    {.code = kSmpte,
+     .item = "SMPTE intermodulation (60 Hz + 7 kHz, 4:1)",
+     .shortForm = "smpte",
+     .kind = SpeedKind::kLooped,
+     .passFrames = kTwoToneFrames,
+     .testSignal = true,
+     .render = RenderSmpte},
+    {.code = kDin,
+     .item = "DIN intermodulation (250 Hz + 8 kHz, 4:1)",
+     .shortForm = "din",
+     .kind = SpeedKind::kLooped,
+     .passFrames = kTwoToneFrames,
+     .testSignal = true,
+     .render = RenderDin},
+    {.code = kCcif,
+     .item = "CCIF twin tone (19 kHz + 20 kHz)",
+     .shortForm = "ccif",
+     .kind = SpeedKind::kLooped,
+     .passFrames = kTwoToneFrames,
+     .testSignal = true,
+     .render = RenderCcif},
+    {.code = kMultitone,
+     .item = "Multitone (31 tones, 1/3 octave)",
+     .shortForm = "multitone",
+     .kind = SpeedKind::kLooped,
+     .passFrames = kMultitoneFrames,
+     .testSignal = true,
+     .render = RenderMultitone},
+    {.code = kToneBursts,
+     .item = "Tone bursts (20 .. 63 Hz)",
+     .shortForm = "bursts",
+     .kind = SpeedKind::kLooped,
+     .passFrames = 316948,  // the standard six: BurstSequenceFrames of a default selection
+     .passLength = BurstSequenceFrames,
+     .testSignal = true,
+     .render = RenderToneBursts},
 };
 
 }  // namespace
@@ -107,6 +146,10 @@ std::optional<uint8_t> SpeedModeFromName(std::string_view text) {
     if (t.item == text || t.shortForm == text) return t.code;
   }
   return std::nullopt;
+}
+
+int32_t LoopedPassFrames(const SpeedTraits& speed, const Selection& s) {
+  return speed.passLength != nullptr ? speed.passLength(s) : speed.passFrames;
 }
 
 bool IsLoopedMode(uint8_t code) {

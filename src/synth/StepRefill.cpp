@@ -7,6 +7,7 @@
 #include "synth/Oscillator.h"
 #include "synth/SampleFormat.h"
 #include "synth/SpeedMode.h"
+#include "synth/ToneTable.h"
 #include "synth/WaveHeader.h"
 
 namespace tessimar {
@@ -32,10 +33,10 @@ RefillResult RefillStepBuffer(Generator& g, WaveHeader& header, BufferSubmitter&
       g.run.pendingPhaseStep = 0;
     }
     const int32_t frames = static_cast<int32_t>(header.bufferLength / 4);
-    RenderTone(g.leftTable.get(), Channel::kLeft, header.data, frames, 0, g.run.leftPhase,
-               g.run.leftFrequency);
-    RenderTone(g.rightTable.get(), Channel::kRight, header.data, frames, 0, g.run.rightPhase,
-               g.run.rightFrequency);
+    RenderPlayedTone(g, Channel::kLeft, header.data, frames, 0, g.run.leftPhase,
+                     g.run.leftFrequency);
+    RenderPlayedTone(g, Channel::kRight, header.data, frames, 0, g.run.rightPhase,
+                     g.run.rightFrequency);
   }
 
   g.run.lastIssuedFrequency = g.run.leftFrequency;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "synth/BandLimitedTable.h"
 #include "synth/Generator.h"
 
 namespace tessimar {
@@ -16,6 +17,8 @@ constexpr int32_t kHalf = kToneTableSize / 2;     // 16384
 // table is 8192 roundings.
 int16_t RoundToSample(long double x) { return static_cast<int16_t>(std::rint(x)); }
 
+// Triangle and sawtooth play from the band-limited tables (PlayedTable); their tone tables hold
+// a sine, as for any other index.
 void FillTable(int16_t* table, long double gain, int32_t waveform) {
   if (waveform == kSquareItem) {
     FillSquareTable(table, gain);
@@ -79,6 +82,21 @@ void BuildRightTable(Generator& g) {
   }
   g.rightGainUsed = g.selection.rightGain;
   g.rightTableValid = true;
+}
+
+void RenderPlayedTone(Generator& g, Channel channel, int16_t* buffer, int32_t frames, int32_t start,
+                      uint32_t& phase, long double hz) {
+  const bool left = channel == Channel::kLeft;
+  if (!IsBandLimitedWaveform(g.selection.waveform)) {
+    RenderTone(left ? g.leftTable.get() : g.rightTable.get(), channel, buffer, frames, start, phase,
+               hz);
+    return;
+  }
+  BandLimitedTable& wave = left ? *g.leftWave : *g.rightWave;
+  long double gain = left ? g.selection.leftGain : g.selection.rightGain;
+  if (!left && g.selection.channelMode == kChannels180) gain = -gain;
+  wave.Prepare(g.selection.waveform, gain, hz);
+  wave.Render(buffer, frames, start + (left ? 0 : 1), phase, hz);
 }
 
 }  // namespace tessimar

@@ -2,6 +2,8 @@
 // One-cycle tone tables (kToneTableSize entries) at a channel's gain.
 #include <cstdint>
 
+#include "synth/Oscillator.h"
+
 namespace tessimar {
 
 struct Generator;
@@ -16,5 +18,12 @@ void FillSquareTable(int16_t* table, long double gain);
 // The right table takes the negated gain in "180 degrees" mode; rightGainUsed gets the gain itself.
 void BuildLeftTable(Generator& g);
 void BuildRightTable(Generator& g);
+
+// A tone of hz hertz on one channel, as RenderTone writes it (same positions, phase and
+// index): from the channel's tone table for sine and square; for triangle and sawtooth from the
+// channel's band-limited table brought to hz at the channel's gain (negated on the right in
+// "180 degrees" mode).
+void RenderPlayedTone(Generator& g, Channel channel, int16_t* buffer, int32_t frames, int32_t start,
+                      uint32_t& phase, long double hz);
 
 }  // namespace tessimar

@@ -112,7 +112,7 @@ int64_t ExpectedExportBytes(const Generator& g) {
   const SpeedTraits* speed = FindSpeed(g.selection.speedMode);
   if (speed == nullptr) return 0;
   switch (speed->kind) {
-    case SpeedKind::kLooped: return int64_t{speed->passFrames} * kBytesPerFrame;
+    case SpeedKind::kLooped: return int64_t{LoopedPassFrames(*speed, g.selection)} * kBytesPerFrame;
     case SpeedKind::kPlanned:
       return g.selection.stepCount > 0
                  ? int64_t{g.selection.stepCount} * StepBytes(g.selection.stepMillis)

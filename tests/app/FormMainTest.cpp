@@ -119,6 +119,12 @@ TEST_F(FormMainTest, WindowIsFixedWithItsMenusAndLevelScale) {
   }
   EXPECT_EQ(menus, (QStringList{QStringLiteral("&File: Save &As Wave... | - | E&xit"),
                                 QStringLiteral("&Options: Describe the signal in saved files"),
+                                QStringLiteral("&Test signal: &Sweep speed (as chosen in the "
+                                               "window) | - | SMPTE intermodulation (60 Hz + "
+                                               "7 kHz, 4:1) | DIN intermodulation (250 Hz + 8 "
+                                               "kHz, 4:1) | CCIF twin tone (19 kHz + 20 kHz) | "
+                                               "Multitone (31 tones, 1/3 octave) | Tone bursts "
+                                               "(20 .. 63 Hz)"),
                                 QStringLiteral("&Help: &About...")}));
 
   // Nine labels "0" .. "-40" top to bottom; "0", "-5" red, "-10" olive yellow, the rest green.
@@ -172,7 +178,8 @@ TEST_F(FormMainTest, NoTextIsClipped) {
     EXPECT_LE(hint.width(), widget->width()) << widget->objectName().toStdString();
     EXPECT_LE(hint.height(), widget->height() + 2) << widget->objectName().toStdString();
   }
-  for (const char* name : {"grpSweepSpeed", "grpFrequencyRange", "grpChannels", "grpSweepMode"}) {
+  for (const char* name : {"grpSweepSpeed", "grpFrequencyRange", "grpChannels", "grpSweepMode",
+                           "RadioGroupWaveform"}) {
     RadioGroup* group = Group(name);
     for (int i = 0; i < group->Count(); ++i) {
       QRadioButton* b = group->Button(i);

@@ -99,6 +99,11 @@ TEST_F(PlayFileDevice, SecondsOfPlayingEqualExportSecondsWithMarkersAndPhaseStep
       {"--speed", "Manual", "--channels", "90", "--seconds", "3.3"},
       {"--speed", "Fast (stepped)", "--trigger", "--seconds", "4"},
       {"--speed", "Pink noise", "--seconds", "2"},
+      // The test signals' blocks looped on the device (the bursts past their 7.2 s), and a
+      // band-limited table moving with the steps.
+      {"--signal", "bursts", "--seconds", "8"},
+      {"--signal", "multitone", "--channels", "90", "--seconds", "3"},
+      {"--speed", "Slow", "--waveform", "sawtooth", "--duration", "5", "--seconds", "5"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args[1]);

@@ -205,7 +205,7 @@ TEST(CommandOptions, SwitchesAndChoices) {
     EXPECT_EQ(s.g.selection.channelMode, c.channelMode) << c.args;
   }
   for (const char* bad :
-       {"--sweep Linear", "--waveform triangle", "--channels 270", "--range Wide"}) {
+       {"--sweep Linear", "--waveform Triangle", "--channels 270", "--range Wide"}) {
     CommandOptions o;
     EXPECT_NE(Parse(bad, o), "") << bad;
   }

@@ -31,6 +31,15 @@ const Case kCases[] = {
      "tessimar export x.wav --speed white --range speech --f1 300 --f2 3000 --sweep linear "
      "--waveform square --channels independent --left-level 1 --right-level 40 --right-off "
      "--duration 3600 --steps 12 --declick --no-trigger --seed 7"},
+    // A test signal's own parameters and the band-limited waveforms.
+    {"--signal smpte --tones 50,6000 --ratio 2.5",
+     "tessimar export x.wav --speed smpte --range speech --f1 300 --f2 3000 --sweep log "
+     "--waveform sine --tones 50,6000 --ratio 2.5 --channels in-phase --left-level 20 "
+     "--right-level 20 --duration 45 --steps 180 --declick --no-trigger"},
+    {"--signal bursts --bursts 20,31.5,63 --waveform sawtooth",
+     "tessimar export x.wav --speed bursts --range speech --f1 300 --f2 3000 --sweep log "
+     "--waveform sawtooth --bursts 20,31.5,63 --channels in-phase --left-level 20 "
+     "--right-level 20 --duration 45 --steps 180 --declick --no-trigger"},
 };
 
 TEST(ReproducingCommand, SpellsOutEveryOptionAndReadsBackTheSame) {

@@ -79,6 +79,15 @@ no-sweep-empty 0 --speed no-sweep --f1 1000
 manual-played 88200 --speed manual --seconds 2
 slow-loop-played 573300 --speed slow-loop --duration 5 --steps 10 --seconds 13 --markers
 fast-played 132300 --seconds 3
+smpte 44100 --signal smpte --left-level 0
+din-tones 44100 --signal din --tones 300,9000 --ratio 2
+ccif-180 44100 --signal ccif --channels 180
+multitone 65536 --signal multitone
+bursts 316948 --signal bursts
+bursts-two 105400 --signal bursts --bursts 20,100
+triangle-played 88200 --speed no-sweep --f1 1000 --waveform triangle --seconds 2
+sawtooth-smooth 57319 --waveform sawtooth --range wide
+multitone-played 176400 --signal multitone --seconds 4
 CASES
   # The smooth sweep is 44 bytes shorter than the stepped one.
   local smooth stepped
@@ -148,6 +157,17 @@ run_refusals() {
   refusal 2 "--speed" -- @/target.wav --speed
   refusal 2 "--speed: unknown sweep speed \"Fast\"" -- @/target.wav --speed Fast
   refusal 2 "--speed: unknown" -- @/target.wav --speed "fast (smooth)"
+  refusal 2 "--signal" -- @/target.wav --signal imd
+  refusal 2 "--tones: applies" -- @/target.wav --tones 60,7000
+  refusal 2 "--tones: must be" -- @/target.wav --signal smpte --tones 60
+  refusal 2 "--tones: must be" -- @/target.wav --signal smpte --tones 7000,60
+  refusal 2 "--tones: must be" -- @/target.wav --signal smpte --tones 60.5,7000
+  refusal 2 "--ratio: must be" -- @/target.wav --signal din --ratio 0
+  refusal 2 "--ratio: applies" -- @/target.wav --signal bursts --ratio 4
+  refusal 2 "--bursts: must be" -- @/target.wav --signal bursts --bursts 10,20
+  refusal 2 "--bursts: must be" -- @/target.wav --signal bursts --bursts 20,,25
+  refusal 2 "--bursts: applies" -- @/target.wav --signal multitone --bursts 20
+  refusal 2 "--waveform" -- @/target.wav --waveform saw
   refusal 2 "--left-level.*42" -- @/target.wav --left-level 42
   refusal 2 "--left-level.*-1" -- @/target.wav --left-level -1
   refusal 2 "--right-level.*-1" -- @/target.wav --right-level=-1

@@ -48,9 +48,21 @@ TEST(SpeedModes, EveryItemAndShortFormHasItsCodeAndNothingElseMatches) {
 // The display order is what the stored SweepSpeed indexes; a row moved would change what every
 // stored setting means.
 TEST(SpeedModes, DisplayOrderAndTraits) {
-  const std::array<const char*, 9> order = {"Fast (smooth)", "Fast (stepped)", "Slow",
-                                            "Slow - loop",   "Manual",         "White noise",
-                                            "Pink noise",    "Impulse",        "No sweep"};
+  const std::array<const char*, 14> order = {"Fast (smooth)",
+                                             "Fast (stepped)",
+                                             "Slow",
+                                             "Slow - loop",
+                                             "Manual",
+                                             "White noise",
+                                             "Pink noise",
+                                             "Impulse",
+                                             "No sweep",
+                                             "SMPTE intermodulation (60 Hz + 7 kHz, 4:1)",
+                                             "DIN intermodulation (250 Hz + 8 kHz, 4:1)",
+                                             "CCIF twin tone (19 kHz + 20 kHz)",
+                                             "Multitone (31 tones, 1/3 octave)",
+                                             "Tone bursts (20 .. 63 Hz)"};
+  ASSERT_EQ(kSpeedModes.size(), order.size());
   for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(kSpeedModes[i].item, order[i]) << i;
 
   for (const SpeedTraits& t : kSpeedModes) {
@@ -73,12 +85,32 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
   EXPECT_TRUE(FindSpeed(kManual)->manualBars);
   EXPECT_FALSE(FindSpeed(kNoSweep)->usesF2);
   EXPECT_FALSE(FindSpeed(kPinkNoise)->usesF1);
+
+  // The test signals follow the sweep speeds, so the stored SweepSpeed indexes keep their rows;
+  // each is a looped block that uses neither F1 nor F2.
+  bool seenTestSignal = false;
+  for (const SpeedTraits& t : kSpeedModes) {
+    SCOPED_TRACE(std::string(t.item));
+    EXPECT_TRUE(!seenTestSignal || t.testSignal);
+    seenTestSignal = seenTestSignal || t.testSignal;
+    if (!t.testSignal) continue;
+    EXPECT_EQ(t.kind, SpeedKind::kLooped);
+    EXPECT_FALSE(t.usesF1 || t.usesF2 || t.fastSweep);
+    EXPECT_EQ(LoopedPassFrames(t, Selection{}), t.passFrames);
+  }
+  for (const char* name : {"smpte", "din", "ccif", "multitone", "bursts"}) {
+    ASSERT_TRUE(SpeedModeFromName(name).has_value()) << name;
+    EXPECT_TRUE(FindSpeed(*SpeedModeFromName(name))->testSignal) << name;
+  }
+  Selection twoBursts;
+  twoBursts.burstFrequencies = {20.0, 100.0};
+  EXPECT_EQ(LoopedPassFrames(*FindSpeed(kToneBursts), twoBursts), 14333 + 2867 + 2 * 44100);
 }
 
 // A code no row has plays nothing: it is neither looped nor stepped, and the builder renders
 // no block for it (it once rendered impulses).
 TEST(SpeedModes, UnknownCodePlaysNothing) {
-  for (const uint8_t code : {uint8_t{9}, uint8_t{200}, uint8_t{255}}) {
+  for (const uint8_t code : {uint8_t{14}, uint8_t{200}, uint8_t{255}}) {
     EXPECT_EQ(FindSpeed(code), nullptr);
     EXPECT_FALSE(IsLoopedMode(code));
     EXPECT_FALSE(IsSteppedMode(code));
@@ -123,8 +155,8 @@ TEST(Captions, FrequencyMarkerAndLowerCaseTexts) {
 Selection EveryFieldChanged() {
   Selection s;
   auto& [speedMode, sweepLinear, channelMode, rangeIndex, lockFrequencies, f1, f2, userF1, userF2,
-         stepCount, stepMillis, markersEnabled, waveform, declick, trigger, leftGain, rightGain] =
-      s;
+         stepCount, stepMillis, markersEnabled, waveform, declick, trigger, leftGain, rightGain,
+         tones, toneRatio, burstFrequencies] = s;
   speedMode = kSlow;
   sweepLinear = 1;
   channelMode = kChannels90;
@@ -142,6 +174,9 @@ Selection EveryFieldChanged() {
   trigger = true;
   leftGain = 0.25L;
   rightGain = 0.5L;
+  tones = {61, 7001};
+  toneRatio = 2.0L;
+  burstFrequencies = {30.0};
   return s;
 }
 
@@ -150,11 +185,12 @@ TEST(CopySelection, CopiesTheWholeSelectionAndNothingOfTheRun) {
   // Each field on its own makes a different value: operator== sees every one of them.
   const Selection plain;
   ASSERT_NE(chosen, plain);
-  for (int field = 0; field < 17; ++field) {
+  for (int field = 0; field < 20; ++field) {
     Selection one = plain;
-    auto& [a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16] = one;
-    const auto& [b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15, b16] =
-        chosen;
+    auto& [a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17, a18,
+           a19] = one;
+    const auto& [b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15, b16, b17,
+                 b18, b19] = chosen;
     switch (field) {
       case 0: a0 = b0; break;
       case 1: a1 = b1; break;
@@ -172,7 +208,10 @@ TEST(CopySelection, CopiesTheWholeSelectionAndNothingOfTheRun) {
       case 13: a13 = b13; break;
       case 14: a14 = b14; break;
       case 15: a15 = b15; break;
-      default: a16 = b16; break;
+      case 16: a16 = b16; break;
+      case 17: a17 = b17; break;
+      case 18: a18 = b18; break;
+      default: a19 = b19; break;
     }
     EXPECT_NE(one, plain) << "field " << field;
   }

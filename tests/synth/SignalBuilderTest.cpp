@@ -269,7 +269,9 @@ TEST(PrepareSignal, BytesWrittenToTheSinkPerMode) {
   for (const Case c :
        {Case{kFastStepped, 229320}, Case{kFastSmooth, 229276}, Case{kWhiteNoise, 229320},
         Case{kPinkNoise, 229320}, Case{kImpulse, 229320}, Case{kSlow, 180u * 44100},
-        Case{kSlowLoop, 180u * 44100}, Case{kManual, 0}, Case{kNoSweep, 0}, Case{9, 0}}) {
+        Case{kSlowLoop, 180u * 44100}, Case{kManual, 0}, Case{kNoSweep, 0},
+        Case{kSmpte, 44100u * 4}, Case{kDin, 44100u * 4}, Case{kCcif, 44100u * 4},
+        Case{kMultitone, 65536u * 4}, Case{kToneBursts, 316948u * 4}, Case{14, 0}}) {
     Generator g;
     SetUpGenerator(g, c.mode, 20, 20000, 0);
     CollectingSink sink;

@@ -1,0 +1,93 @@
+#include "app/TestSignalMenu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+
+#include "persist/SettingsFileGuard.h"
+#include "synth/SpeedMode.h"
+
+namespace tessimar::app {
+namespace {
+
+QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+TestSignalMenu::TestSignalMenu(QMenuBar* bar, QAction* before, QObject* parent) : QObject(parent) {
+  menu_ = new QMenu(QStringLiteral("&Test signal"), bar);
+  menu_->setObjectName(QStringLiteral("TestSignal"));
+  if (before != nullptr) {
+    bar->insertMenu(before, menu_);
+  } else {
+    bar->addMenu(menu_);
+  }
+  group_ = new QActionGroup(menu_);
+  group_->setExclusive(true);
+  sweep_ = menu_->addAction(QStringLiteral("&Sweep speed (as chosen in the window)"));
+  sweep_->setObjectName(QStringLiteral("TestSignalSweep"));
+  sweep_->setCheckable(true);
+  sweep_->setChecked(true);
+  group_->addAction(sweep_);
+  menu_->addSeparator();
+  for (const SpeedTraits& speed : kSpeedModes) {
+    if (!speed.testSignal) continue;
+    QAction* item = menu_->addAction(ToQString(speed.item));
+    item->setObjectName(QStringLiteral("TestSignal_") + ToQString(speed.shortForm));
+    item->setCheckable(true);
+    group_->addAction(item);
+    items_.emplace_back(item, speed.code);
+  }
+  // Only the user's choice (a triggered item) is a change; Choose and Load check quietly.
+  connect(group_, &QActionGroup::triggered, this, [this] { emit changed(); });
+}
+
+std::optional<uint8_t> TestSignalMenu::chosen() const {
+  for (const auto& [item, code] : items_) {
+    if (item->isChecked()) return code;
+  }
+  return std::nullopt;
+}
+
+void TestSignalMenu::Choose(std::optional<uint8_t> code) {
+  for (const auto& [item, itemCode] : items_) {
+    if (code && *code == itemCode) {
+      item->setChecked(true);
+      return;
+    }
+  }
+  sweep_->setChecked(true);
+}
+
+void TestSignalMenu::Load(const QString& organisation, const QString& application) {
+  // A file that is not a regular one is not opened at all (a FIFO would block the open).
+  if (!SettingsFilesUsable(QSettings::UserScope, organisation, application)) {
+    Choose(std::nullopt);
+    return;
+  }
+  QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation, application);
+  store.setFallbacksEnabled(false);
+  const QByteArray word = store.value(Key()).toString().toUtf8();
+  const std::optional<uint8_t> code =
+      SpeedModeFromName(std::string_view(word.constData(), static_cast<std::size_t>(word.size())));
+  const SpeedTraits* speed = code ? FindSpeed(*code) : nullptr;
+  Choose(speed != nullptr && speed->testSignal ? code : std::nullopt);
+}
+
+bool TestSignalMenu::Store(const QString& organisation, const QString& application) const {
+  // Not a regular file: left as it is (reported once by the store), as the other settings are.
+  if (!SettingsFilesUsable(QSettings::UserScope, organisation, application)) return true;
+  QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation, application);
+  store.setFallbacksEnabled(false);
+  const std::optional<uint8_t> code = chosen();
+  const SpeedTraits* speed = code ? FindSpeed(*code) : nullptr;
+  store.setValue(Key(), speed != nullptr ? ToQString(speed->shortForm) : QString());
+  store.sync();
+  return store.status() != QSettings::AccessError;
+}
+
+}  // namespace tessimar::app

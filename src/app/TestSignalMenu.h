@@ -1,0 +1,60 @@
+#pragma once
+// The main window's "Test signal" menu: plays one of the test signals (the speed table's rows
+// marked testSignal: intermodulation pairs, multitone, tone bursts) in place of the sweep speed
+// chosen in the radio group, or, with its first item, the sweep speed again. The items are
+// exclusive and checkable; the check shows what the window plays.
+//
+// The choice lives in the key "TestSignal" of the window's store (Tessimar.conf): the chosen
+// signal's command-line short form ("smpte", ...), or "" for the sweep speed. A store without
+// the key, or with a word no row has, gives the sweep speed, as before the menu existed.
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QMenuBar;
+
+namespace tessimar::app {
+
+class TestSignalMenu : public QObject {
+  Q_OBJECT
+
+ public:
+  // Adds the menu "&Test signal" (object name "TestSignal") to bar, before the menu before
+  // (or at the end when nullptr). The items' object names are "TestSignalSweep" and
+  // "TestSignal_<short form>".
+  TestSignalMenu(QMenuBar* bar, QAction* before, QObject* parent);
+
+  // The chosen test signal's speed code; nullopt when the sweep speed plays.
+  std::optional<uint8_t> chosen() const;
+  // Checks the item of code (nullopt: the sweep speed's item) without emitting changed.
+  void Choose(std::optional<uint8_t> code);
+
+  // The stored choice (key "TestSignal" of the store organisation/application), checked
+  // without emitting changed.
+  void Load(const QString& organisation, const QString& application);
+  // Writes the choice; false when the store refused it.
+  bool Store(const QString& organisation, const QString& application) const;
+
+  static QString Key() { return QStringLiteral("TestSignal"); }
+
+  QMenu* menu() const { return menu_; }
+
+ signals:
+  // The user chose another item.
+  void changed();
+
+ private:
+  QMenu* menu_ = nullptr;
+  QActionGroup* group_ = nullptr;
+  QAction* sweep_ = nullptr;
+  std::vector<std::pair<QAction*, uint8_t>> items_;
+};
+
+}  // namespace tessimar::app

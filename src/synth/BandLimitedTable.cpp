@@ -1,0 +1,142 @@
+#include "synth/BandLimitedTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "synth/Oscillator.h"
+#include "synth/SampleFormat.h"
+#include "synth/SpeedMode.h"
+
+namespace tessimar {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr long double kNyquist = kSampleRate / 2;
+constexpr double kFixedOne = 268435456.0;  // 2^28
+
+// A partial's amplitude in the fixed point of the sine (2^-28).
+int64_t FixedAmplitude(int32_t waveform, int32_t n) {
+  return std::llround(BandLimitedTable::PartialAmplitude(waveform, n) * kFixedOne);
+}
+
+}  // namespace
+
+BandLimitedTable::BandLimitedTable()
+    : sine_(new int32_t[kToneTableSize]),
+      sum_(new int64_t[kToneTableSize]()),
+      table_(new int16_t[kToneTableSize]()),
+      richest_(new int64_t[kToneTableSize]()) {
+  for (int32_t k = 0; k < kToneTableSize; ++k) {
+    sine_[k] =
+        static_cast<int32_t>(std::lround(std::sin(2.0 * kPi * k / kToneTableSize) * kFixedOne));
+  }
+}
+
+BandLimitedTable::~BandLimitedTable() = default;
+
+int32_t BandLimitedTable::PartialsBelowNyquist(long double hz) {
+  const long double f = std::fabs(hz);
+  if (!(f > 0.0L) || !std::isfinite(f)) return f > 0.0L ? 0 : kMaxPartials;
+  // n x f < 22050: n = ceil(22050 / f) - 1.
+  const long double n = std::ceil(kNyquist / f) - 1.0L;
+  return static_cast<int32_t>(std::clamp(n, 0.0L, static_cast<long double>(kMaxPartials)));
+}
+
+double BandLimitedTable::PartialAmplitude(int32_t waveform, int32_t n) {
+  if (n < 1) return 0.0;
+  if (waveform == kTriangleItem) {
+    if (n % 2 == 0) return 0.0;
+    return (((n - 1) / 2) % 2 == 0 ? 1.0 : -1.0) / (static_cast<double>(n) * n);
+  }
+  return (n % 2 == 1 ? 1.0 : -1.0) / n;
+}
+
+void BandLimitedTable::AddPartial(int32_t n, int64_t weight) {
+  if (weight == 0) return;
+  // sin(2 pi n k / size) is entry (n k) mod size of the sine: exact, no drift along the table.
+  // Entries 0 and size / 2 stay 0; the second half is the first's negation, mirrored.
+  const uint32_t step = static_cast<uint32_t>(n);
+  uint32_t index = step;
+  for (int32_t k = 1; k < kToneTableSize / 2; ++k) {
+    const int64_t v = sum_[k] + weight * sine_[index];
+    sum_[k] = v;
+    sum_[kToneTableSize - k] = -v;
+    index = (index + step) & (kToneTableSize - 1);
+  }
+}
+
+double BandLimitedTable::Peak() const {
+  if (partials_ == 0) return 0.0;
+  if (waveform_ == kTriangleItem) {
+    // Every partial is at its crest a quarter cycle in: the sum of the amplitudes.
+    return std::fabs(static_cast<double>(sum_[kToneTableSize / 4]));
+  }
+  // The sawtooth of H partials peaks pi / (H + 1) before the half cycle; its lobe there is
+  // size / (2 (H + 1)) entries wide, so half of that on either side holds the peak entry.
+  const int32_t half = kToneTableSize / 2;
+  const int32_t centre = half - half / (partials_ + 1);
+  const int32_t reach = half / (partials_ + 1) / 2 + 2;
+  double peak = 0.0;
+  for (int32_t k = std::max(1, centre - reach); k <= std::min(half, centre + reach); ++k) {
+    peak = std::max(peak, std::fabs(static_cast<double>(sum_[k])));
+  }
+  return peak;
+}
+
+void BandLimitedTable::Prepare(int32_t waveform, long double gain, long double hz) {
+  if (waveform != waveform_) {
+    std::fill_n(sum_.get(), kToneTableSize, int64_t{0});
+    waveform_ = waveform;
+    partials_ = 0;
+    richestPartials_ = 0;
+    prepared_ = false;
+  }
+  const int32_t wanted = PartialsBelowNyquist(hz);
+  if (prepared_ && gain == gain_ && partials_ == wanted) return;
+  if (richestPartials_ > 0 && std::abs(wanted - richestPartials_) < std::abs(wanted - partials_)) {
+    std::copy_n(richest_.get(), kToneTableSize, sum_.get());
+    partials_ = richestPartials_;
+  }
+  for (; partials_ < wanted; ++partials_) {
+    AddPartial(partials_ + 1, FixedAmplitude(waveform, partials_ + 1));
+  }
+  for (; partials_ > wanted; --partials_) {
+    AddPartial(partials_, -FixedAmplitude(waveform, partials_));
+  }
+  if (partials_ > richestPartials_) {
+    std::copy_n(sum_.get(), kToneTableSize, richest_.get());
+    richestPartials_ = partials_;
+  }
+  const double peak = Peak();
+  const double top = static_cast<double>(std::nearbyint(std::fabs(gain) * 32767.0L));
+  scale_ = peak > 0.0 ? (gain < 0.0L ? -top : top) / peak : 0.0;
+  gain_ = gain;
+  prepared_ = true;
+}
+
+int16_t BandLimitedTable::Entry(uint32_t k) const {
+  return static_cast<int16_t>(
+      std::nearbyint(static_cast<double>(sum_[k & (kToneTableSize - 1)]) * scale_));
+}
+
+const int16_t* BandLimitedTable::For(int32_t waveform, long double gain, long double hz) {
+  Prepare(waveform, gain, hz);
+  for (int32_t k = 0; k < kToneTableSize; ++k) table_[k] = Entry(static_cast<uint32_t>(k));
+  return table_.get();
+}
+
+void BandLimitedTable::Render(int16_t* buffer, int32_t frames, int32_t start, uint32_t& phase,
+                              long double hz) const {
+  const uint32_t increment = PhaseIncrement(hz);
+  if (frames <= 0) return;
+  int16_t* out = buffer + start;
+  uint32_t p = phase;
+  for (int32_t n = 0; n < frames; ++n) {
+    out[2 * n] = Entry(p >> 15);
+    p = (p + increment) & kPhaseMask;
+  }
+  phase = p;
+}
+
+}  // namespace tessimar
