@@ -236,7 +236,7 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   QAction* FileSaveAs = nullptr;
   QAction* FileExit = nullptr;
   QAction* HelpAbout = nullptr;
-  QAction* OptionsDescribe = nullptr;  // "Describe the signal in saved files", checkable
+  QAction* OptionsDescribe = nullptr;      // "Describe the signal in saved files", checkable
   TestSignalMenu* testSignals_ = nullptr;  // owned by the window
   bool applyingTestSignal_ = false;        // grpSweepSpeedClick runs for the menu
 };
