@@ -58,7 +58,8 @@ class StreamWriter {
   void TakeNextHeader();
   void HandBackAll();
   void DropBuffered();
-  bool Measure(Level& level);
+  bool Measure(Level& level, int64_t limit);
+  Clock::duration StallLimit() const;
   bool Stalled(const Level& level);
   bool HandBackPlayed(const Level& level, int64_t limit);
   bool ReportLimit(const Level& level, int64_t limit);
@@ -88,6 +89,7 @@ class StreamWriter {
   bool active_ = false;     // stream started
   bool failed_ = false;     // this open has failed; nothing more is written
   bool limitReported_ = false;
+  bool moved_ = false;  // the write space has moved since the stream started
   long lastAvail_ = -1;
   Clock::time_point lastMove_ = Clock::now();   // the write space last changed
   Clock::time_point lastWrite_ = Clock::now();  // the latest write call returned
@@ -105,7 +107,8 @@ void StreamWriter::Run() {
     if (requests.reset) DropBuffered();
     Level level;
     if (active_ && !failed_) {
-      if (!Measure(level) || Stalled(level)) continue;  // failed; the stream is stopped
+      if (!Measure(level, requests.limit) || Stalled(level))
+        continue;  // failed; the stream is stopped
       const bool nothingQueued = HandBackPlayed(level, requests.limit);
       if (NudgeStart(level, nothingQueued)) continue;
     }
@@ -172,30 +175,44 @@ void StreamWriter::DropBuffered() {
 
 // Reads the write space and from it what is buffered and what has played (published as
 // framesPlayed). False when the stream failed; it is then stopped and kFailed queued.
-bool StreamWriter::Measure(Level& level) {
+bool StreamWriter::Measure(Level& level, int64_t limit) {
   level.avail = Pa_GetStreamWriteAvailable(s_.stream);
   if (level.avail < 0) {
     FailAndStop(Pa_GetErrorText(static_cast<PaError>(level.avail)));
     return false;
   }
   level.buffered = startAvail_ > level.avail ? startAvail_ - level.avail : 0;
+  const bool nothingToWrite = current_ == nullptr || (limit >= 0 && written_ >= limit);
+  if (moved_ && nothingToWrite && level.avail == lastAvail_ &&
+      Clock::now() - lastMove_ > latencyTime_ + kPlayOutGrace) {
+    level.buffered = 0;  // what the plugin still counts has played (see kPlayOutGrace)
+  }
   level.played = std::max(written_ - level.buffered, playedBase_);
   s_.framesPlayed.store(level.played, std::memory_order_relaxed);
   return true;
 }
 
 // A write space that moves restarts the stall clock. One that has not moved for the stall
-// limit past the latency while audio is buffered is a device that stopped playing: true, with
-// the stream stopped and kFailed queued.
+// limit while audio is buffered is a device that stopped playing: true, with the stream stopped
+// and kFailed queued.
 bool StreamWriter::Stalled(const Level& level) {
   if (level.avail != lastAvail_) {
+    // More room than at the last look: the device has played (our writes only take room).
+    if (level.avail > lastAvail_) moved_ = true;
     lastAvail_ = level.avail;
     lastMove_ = Clock::now();
     return false;
   }
-  if (level.buffered == 0 || Clock::now() - lastMove_ <= kStallLimit + latencyTime_) return false;
+  if (level.buffered == 0 || Clock::now() - lastMove_ <= StallLimit()) return false;
   FailAndStop("the sound device stopped playing");
   return true;
+}
+
+// Several of the stream's own buffer lengths, at least kStallLimit; before the first move, the
+// sound server's start hold (kStartHoldLimit).
+Clock::duration StreamWriter::StallLimit() const {
+  if (!moved_) return kStartHoldLimit;
+  return std::max<Clock::duration>(kStallLimit, kStallBuffers * latencyTime_);
 }
 
 // Reports done every written header whose last frame has played, and the play limit once
@@ -337,6 +354,7 @@ bool StreamWriter::StartStream() {
   active_ = true;
   startAvail_ = Pa_GetStreamWriteAvailable(s_.stream);
   playedBase_ = written_;
+  moved_ = false;
   lastAvail_ = startAvail_;
   lastMove_ = Clock::now();
   return startAvail_ >= 0;

@@ -180,6 +180,13 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
       ->type_name("S");
 }
 
+void AddPlayOptions(CLI::App& app, CommandOptions& o) {
+  app.add_option("--device", o.device,
+                 "the output device: an id or a name that \"tessimar devices\" lists (default: "
+                 "the system's default output)")
+      ->type_name("ID|NAME");
+}
+
 std::string FinishCommandOptions(CommandOptions& o) {
   const std::optional<uint8_t> code = SpeedModeFromName(o.speedText);
   if (!code) return "--speed: unknown sweep speed \"" + o.speedText + "\"";
@@ -219,6 +226,7 @@ std::optional<int> ParseSubcommand(const char* command, const char* description,
         ->type_name("FILE");
   }
   AddCommandOptions(app, options);
+  if (file == nullptr) AddPlayOptions(app, options);  // play has no FILE
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

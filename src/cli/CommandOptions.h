@@ -52,12 +52,18 @@ struct CommandOptions {
   bool phaseStepping = false;                // on when --phase-step or --phase-period is given
   int32_t phaseStep = defaults::kPhaseStep;  // --phase-step, degrees 0..180
   int32_t phasePeriod = defaults::kPhaseStepPeriod;  // --phase-period, seconds 5..300
+
+  // Playing only.
+  std::string device;  // --device: id or name from `tessimar devices`; empty: the default output
 };
 
 // Adds the shared options to app (a subcommand), storing into options. Range checks that CLI11
 // can make (levels, phase step, period, steps >= 2, enum words) fail the parse with a message
 // naming the option.
 void AddCommandOptions(CLI::App& app, CommandOptions& options);
+
+// Adds the options only `tessimar play` has (--device) to app.
+void AddPlayOptions(CLI::App& app, CommandOptions& options);
 
 // The checks that need several options at once, after a successful parse: the speed text's
 // code, the level lock outside "Independent", --steps against the duration, --duration

@@ -137,20 +137,34 @@ TEST_F(PulseSinkTest, KilledSoundServerEndsThePlayWithStatus1Quickly) {
       << play.errText;
 }
 
-// The writer then hangs inside PortAudio: the watchdog reports it, the stop's bounded wait gives
-// the device up, and the command still ends with a message.
+// A server that stops answering (SIGSTOP). Through PortAudio the writer then hangs inside the
+// library: the watchdog reports it, the stop's bounded wait gives the device up, and the command
+// still ends with a message. The native back end sees its played position stand still, fails
+// the stream and closes without waiting on the server.
 TEST_F(PulseSinkTest, FrozenSoundServerEndsThePlayWithStatus1WithinBounds) {
-  std::thread freezer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    sink->Freeze(true);
-  });
-  const Outcome play = RunProcess({TESSIMAR_EXE, "play", "--speed", "No sweep"}, {}, 15000);
-  freezer.join();
-  sink->Freeze(false);
-  EXPECT_EQ(play.status, 1) << play.errText;
-  // 1 s of play, at most 1.75 s until the watchdog notices, 2 s of bounded wait.
-  EXPECT_LT(play.seconds, 1.0 + 1.75 + 2.0 + 0.5);
-  EXPECT_NE(play.errText.find("did not report closing"), std::string::npos) << play.errText;
+  struct Case {
+    const char* device;
+    const char* words;  // the last line's telling words
+  };
+  for (const Case& c : {Case{"alsa:default", "did not report closing"},
+                        Case{"", "the sound device stopped playing"}}) {
+    SCOPED_TRACE(c.device);
+    std::thread freezer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      sink->Freeze(true);
+    });
+    const Outcome play =
+        RunProcess({TESSIMAR_EXE, "play", "--device", c.device, "--speed", "No sweep"}, {}, 15000);
+    freezer.join();
+    sink->Freeze(false);
+    EXPECT_EQ(play.status, 1) << play.errText;
+    // 1 s of play, at most 1.75 s until the watchdog or the stall check notices, 2 s of bounded
+    // wait.
+    EXPECT_LT(play.seconds, 1.0 + 1.75 + 2.0 + 0.5);
+    EXPECT_NE(play.errText.find("The sound output failed while playing."), std::string::npos)
+        << play.errText;
+    EXPECT_NE(play.errText.find(c.words), std::string::npos) << play.errText;
+  }
 }
 
 // Rising zero crossings of the left channel in [from, to) seconds: the tone's frequency.
