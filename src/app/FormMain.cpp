@@ -73,7 +73,7 @@ FormMain::FormMain(QWidget* parent)
       store_(std::make_unique<SettingsStore>()),
       saveAs_(std::make_unique<WaveSaveAs>(this)) {
   setObjectName(QStringLiteral("FormMain"));
-  device_ = std::make_unique<audio::WaveOut>([this] { ReportsQueued(); });
+  device_ = std::make_unique<audio::SoundOutput>([this] { ReportsQueued(); });
   run_ =
       std::make_unique<output::OutputRun>(g_, *this, *device_, this);  // the window tunes "Manual"
   reportTimer_ = new QTimer(this);
@@ -546,11 +546,13 @@ bool FormMain::MarkersWanted() { return chkOctaveMarker->isChecked(); }
 int32_t FormMain::ChannelItem() { return grpChannels->ItemIndex(); }
 
 void FormMain::RunStarted() {
+  ShowPlayingDevice(true);
   BitBtnStartStop->SetGlyph(ledOnGlyph_);
   BitBtnStartStop->setText(QStringLiteral("&Stop   "));
 }
 
 void FormMain::RunStopped() {
+  ShowPlayingDevice(false);
   lblFnow->hide();
   BitBtnStartStop->setText(QStringLiteral("&Start   "));
   BitBtnStartStop->SetGlyph(ledOffGlyph_);

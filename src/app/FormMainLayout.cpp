@@ -321,6 +321,9 @@ void FormMain::BuildMenus() {
   file->addSeparator();
   FileExit = file->addAction(QStringLiteral("E&xit"));
   FileExit->setObjectName(QStringLiteral("FileExit"));
+  QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
+  options->setObjectName(QStringLiteral("Options"));
+  BuildOutputDeviceMenu(options);
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->setObjectName(QStringLiteral("Help"));
   HelpAbout = help->addAction(QStringLiteral("&About..."));

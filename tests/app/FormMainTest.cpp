@@ -118,6 +118,7 @@ TEST_F(FormMainTest, WindowIsFixedWithItsMenusAndLevelScale) {
     menus << top->text() + QStringLiteral(": ") + entries.join(QStringLiteral(" | "));
   }
   EXPECT_EQ(menus, (QStringList{QStringLiteral("&File: Save &As Wave... | - | E&xit"),
+                                QStringLiteral("&Options: Output &Device"),
                                 QStringLiteral("&Help: &About...")}));
 
   // Nine labels "0" .. "-40" top to bottom; "0", "-5" red, "-10" olive yellow, the rest green.
