@@ -204,10 +204,6 @@ struct PulseOut::Impl {
       bytes -= size;
       Advance(static_cast<uint32_t>(n));
     }
-    // Audio shorter than the server's start amount with nothing behind it would wait: start now.
-    if (!playing && writeIndex > playedIndex && current == nullptr && headers.empty()) {
-      if (pa_operation* op = pa_stream_trigger(stream, nullptr, nullptr)) pa_operation_unref(op);
-    }
   }
 
   bool TakeNext() {
@@ -392,7 +388,9 @@ uint32_t PulseOut::Open(const std::string& deviceId, const output::OutputFormat&
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(d.targetUsec, &d.spec));
-    attr.prebuf = static_cast<uint32_t>(-1);
+    // No start amount: the server plays what it has, at the start and after running dry, so a
+    // step shorter than the buffer never waits for a start that a trigger may race with.
+    attr.prebuf = 0;
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
     const auto flags =

@@ -65,7 +65,8 @@ class StreamWriter {
   bool ReportLimit(const Level& level, int64_t limit);
   bool NudgeStart(const Level& level, bool nothingQueued);
   bool PlayedOut(const Level& level) const;
-  bool WriteChunk(long avail, int64_t limit);
+  bool WriteChunk(const Level& level, int64_t limit);
+  bool RanDry(const Level& level) const;
   long ChunkFrames(int64_t limit) const;
   void CountUnderflow();
   void Advance(long frames);
@@ -91,6 +92,7 @@ class StreamWriter {
   bool limitReported_ = false;
   bool moved_ = false;  // the write space has moved since the stream started
   long lastAvail_ = -1;
+  int64_t bufferedAtWrite_ = 0;  // frames the stream held right after the latest write
   Clock::time_point lastMove_ = Clock::now();   // the write space last changed
   Clock::time_point lastWrite_ = Clock::now();  // the latest write call returned
 };
@@ -113,7 +115,7 @@ void StreamWriter::Run() {
       if (NudgeStart(level, nothingQueued)) continue;
     }
     if (requests.closing && current_ == nullptr && PlayedOut(level)) break;
-    if (WriteChunk(level.avail, requests.limit)) continue;
+    if (WriteChunk(level, requests.limit)) continue;
     WaitForWork(requests.closing);
   }
   CloseAndReport();
@@ -275,7 +277,8 @@ bool StreamWriter::PlayedOut(const Level& level) const {
 // that small. A stream stopped by a reset is started first (its first chunk follows in a later
 // turn). True when the turn is over (written or failed); false when there is nothing to write
 // now.
-bool StreamWriter::WriteChunk(long avail, int64_t limit) {
+bool StreamWriter::WriteChunk(const Level& level, int64_t limit) {
+  const long avail = level.avail;
   const bool limitHit = limit >= 0 && written_ >= limit;
   if (current_ == nullptr || failed_ || limitHit) return false;
   if (!active_ && !StartStream()) {
@@ -289,8 +292,10 @@ bool StreamWriter::WriteChunk(long avail, int64_t limit) {
   const PaError err = frames > 0 ? Pa_WriteStream(s_.stream, current_->data + 2 * offset_,
                                                   static_cast<unsigned long>(frames))
                                  : paNoError;
+  const bool dry = RanDry(level);
   lastWrite_ = Clock::now();
-  if (err == paOutputUnderflowed) {
+  bufferedAtWrite_ = level.buffered + frames;
+  if (err == paOutputUnderflowed || dry) {
     CountUnderflow();
   } else if (err != paNoError) {
     FailAndStop(Pa_GetErrorText(err));
@@ -298,6 +303,17 @@ bool StreamWriter::WriteChunk(long avail, int64_t limit) {
   }
   Advance(frames);
   return true;
+}
+
+// Whether the device ran out of audio since the last write: its buffer is back at empty, and
+// longer has passed than what it held would play for. Plugins (pulse, pipewire) do not always
+// make PortAudio report the underflow; an unpaced device (the file device) empties at once and
+// is never dry by this rule.
+bool StreamWriter::RanDry(const Level& level) const {
+  if (!active_ || !moved_ || written_ <= playedBase_ || level.avail < startAvail_) return false;
+  const auto held = std::chrono::duration<double>(static_cast<double>(bufferedAtWrite_) /
+                                                  static_cast<double>(kSampleRate));
+  return Clock::now() - lastWrite_ > held + kStartNudge;
 }
 
 // The rest of the current header's pass, at most kMaxWriteFrames, and not past the play limit.

@@ -17,6 +17,10 @@ plugin="$plugin_root/root/usr/lib/x86_64-linux-gnu/alsa-lib/libasound_module_pcm
 unpack_plugin() {
   [ -f "$plugin" ] && return 0
   mkdir -p "$plugin_root"
+  # One download at a time (apt's own locks refuse a second one).
+  exec 9>"$plugin_root/.lock"
+  flock 9
+  [ -f "$plugin" ] && return 0
   work=$(mktemp -d "$plugin_root/unpack.XXXXXX")
   (cd "$work" && apt-get download pipewire-alsa >/dev/null 2>&1 && dpkg-deb -x pipewire-alsa_*.deb root) ||
     { rm -rf "$work"; return 1; }
@@ -42,15 +46,29 @@ CONF
   export DBUS_SESSION_BUS_ADDRESS
   pipewire </dev/null >"$dir/pipewire.log" 2>&1 &
   echo $! >"$dir/pipewire.pid"
+  # WirePlumber gives up at once when PipeWire's socket is not there yet.
+  i=0
+  until [ -S "$dir/runtime/pipewire-0" ]; do
+    i=$((i + 1))
+    if [ $i -gt 500 ]; then
+      echo "pipewire_server.sh: pipewire did not open its socket" >&2
+      exit 1
+    fi
+    sleep 0.01
+  done
   wireplumber </dev/null >"$dir/wireplumber.log" 2>&1 &
   echo $! >"$dir/wireplumber.pid"
   pipewire -c pipewire-pulse.conf </dev/null >"$dir/pipewire-pulse.log" 2>&1 &
   echo $! >"$dir/pipewire-pulse.pid"
   export PULSE_SERVER="unix:$dir/runtime/pulse/native"
+  # The sink shows first; WirePlumber then makes it the default, or is told to.
   i=0
   until pactl info 2>/dev/null | grep -q "Default Sink: testsink"; do
     i=$((i + 1))
-    if [ $i -gt 200 ]; then
+    if [ $((i % 50)) -eq 0 ] && pactl list short sinks 2>/dev/null | grep -q testsink; then
+      pactl set-default-sink testsink 2>/dev/null || true
+    fi
+    if [ $i -gt 500 ]; then
       echo "pipewire_server.sh: the pulse server did not show testsink" >&2
       exit 1
     fi
