@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -17,6 +18,8 @@
 #include "PulseSink.h"
 #include "RecordingOwner.h"
 #include "TestProcess.h"
+#include "audio/MMErrorMessage.h"
+#include "audio/SoundOutput.h"
 #include "output/OutputRun.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
@@ -210,6 +213,61 @@ TEST_F(PulseSinkTest, PageUpOnTheTerminalNudgesTheManualTone) {
   recorded.erase(recorded.begin(), recorded.begin() + soundAt * 4);
   EXPECT_NEAR(RisingCrossings(recorded, 0.0, 0.5), 150, 2);  // 300 Hz
   EXPECT_NEAR(RisingCrossings(recorded, 2.0, 2.5), 194, 2);  // 387 Hz
+}
+
+// Close without a reset plays out what the device already holds: about 2 s queued in a device
+// that buffers 2.5 s, closed at once. Every frame reaches the monitor, in order, and kClosed
+// comes no earlier than the audio takes to play. Both back ends.
+TEST_F(PulseSinkTest, CloseWithoutResetPlaysOutTheQueuedAudio) {
+  for (const char* id : {"alsa:default", "pulse:testsink"}) {
+    SCOPED_TRACE(id);
+    constexpr uint32_t kFrames = 88200;  // 2 s
+    std::vector<int16_t> samples(2 * kFrames);
+    for (uint32_t f = 0; f < kFrames; ++f) {
+      samples[2 * f] = static_cast<int16_t>(1 + f % 30000);
+      samples[2 * f + 1] = static_cast<int16_t>(-1 - static_cast<int32_t>(f % 20000));
+    }
+    WaveHeader header;
+    header.data = samples.data();
+    header.bufferLength = kFrames * 4;
+    SoundOutput device([] {});
+    std::vector<uint8_t> raw;
+    Clock::duration closedAfter{};
+    bool done = false;
+    {
+      Child parec = sink->Record(rec);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ASSERT_EQ(device.Open(id, output::kGeneratorFormat, 2.5), kMmNoError);
+      const auto t0 = Clock::now();
+      device.Submit(header);
+      // Let the writer hand the whole header to the stream, then close.
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      device.Close();
+      output::DeviceReport r;
+      bool closed = false;
+      while (!closed && Clock::now() - t0 < std::chrono::seconds(6)) {
+        while (device.TakeReport(r)) {
+          if (r.kind == output::DeviceReport::Kind::kDone) done = true;
+          if (r.kind == output::DeviceReport::Kind::kClosed) {
+            closed = true;
+            closedAfter = Clock::now() - t0;
+          }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      ASSERT_TRUE(closed);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_TRUE(done);
+    EXPECT_GE(closedAfter, std::chrono::milliseconds(1950))
+        << std::chrono::duration<double>(closedAfter).count() << " s";
+    raw = ReadBytes(rec);
+    const int64_t at = FirstSound(raw);
+    ASSERT_GE(at, 0);
+    ASSERT_GE(raw.size(), static_cast<std::size_t>(at) * 4 + kFrames * 4);
+    EXPECT_EQ(std::memcmp(raw.data() + at * 4, samples.data(), kFrames * 4), 0)
+        << "frames missing or changed at the monitor";
+  }
 }
 
 }  // namespace
