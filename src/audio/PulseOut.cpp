@@ -20,8 +20,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often the played position is fetched from the server and played headers handed back.
+// How often the played position is fetched from the server: every 10 ms while a header waits
+// to be handed back (or the play limit or a close to be reported), else every 100 ms for the
+// stall check alone (a looped buffer costs a few wake-ups a second, not a hundred).
 constexpr pa_usec_t kTickUsec = 10 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kIdleTickUsec = 100 * PA_USEC_PER_MSEC;
 // A stall is no progress for this many times the server's buffer, and never less than kMinStall.
 constexpr int kStallBuffers = 4;
 constexpr auto kMinStall = std::chrono::milliseconds(1000);
@@ -80,8 +83,18 @@ struct PulseOut::Impl {
     d->RequestTiming();
   }
 
+  bool NeedsFineTick() const {
+    return !unplayed.empty() || closing || resync || flushPending ||
+           (limit >= 0 && !limitReported && writtenFrames >= limit);
+  }
   void ArmTick(pa_time_event* e) {
-    pa_context_rttime_restart(conn.ctx, e, pa_rtclock_now() + kTickUsec);
+    fineTick = NeedsFineTick();
+    pa_context_rttime_restart(conn.ctx, e,
+                              pa_rtclock_now() + (fineTick ? kTickUsec : kIdleTickUsec));
+  }
+  // Something now waits for the played position: look soon rather than at the idle tick.
+  void HurryTick() {
+    if (!fineTick && tick != nullptr && NeedsFineTick()) ArmTick(tick);
   }
 
   void RequestTiming() {
@@ -204,6 +217,7 @@ struct PulseOut::Impl {
       bytes -= size;
       Advance(static_cast<uint32_t>(n));
     }
+    HurryTick();
   }
 
   bool TakeNext() {
@@ -313,6 +327,7 @@ struct PulseOut::Impl {
   bool playing = false;
   bool dry = false;
   bool timingPending = false;
+  bool fineTick = true;  // the tick is armed at kTickUsec
   bool flushPending = false;
   bool resync = false;
   bool failed = false;
@@ -465,6 +480,7 @@ void PulseOut::Close() {
     d.FinishClose();
     return;
   }
+  d.HurryTick();
   // The server reports the drain once the last written frame has played.
   if (pa_operation* op = pa_stream_drain(d.stream, &Impl::OnDrained, &d)) {
     pa_operation_unref(op);

@@ -265,8 +265,10 @@ TEST_F(PulseSinkTest, CloseWithoutResetPlaysOutTheQueuedAudio) {
     const int64_t at = FirstSound(raw);
     ASSERT_GE(at, 0);
     ASSERT_GE(raw.size(), static_cast<std::size_t>(at) * 4 + kFrames * 4);
-    EXPECT_EQ(std::memcmp(raw.data() + at * 4, samples.data(), kFrames * 4), 0)
-        << "frames missing or changed at the monitor";
+    const auto* played = reinterpret_cast<const uint8_t*>(samples.data());
+    const auto differ = std::mismatch(played, played + kFrames * 4, raw.begin() + at * 4);
+    EXPECT_EQ(differ.first, played + kFrames * 4)
+        << "frames missing or changed at the monitor from frame " << (differ.first - played) / 4;
   }
 }
 
