@@ -4,11 +4,12 @@
 BUILD_PACKAGES=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools fonts-dejavu-core
-  portaudio19-dev libcli11-dev
+  portaudio19-dev libpulse-dev libcli11-dev
 )
 TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
+  pipewire pipewire-bin wireplumber pipewire-pulse dbus stress-ng
   sox sndfile-programs ffmpeg
   xvfb xauth
   desktop-file-utils appstream

@@ -84,7 +84,7 @@ FormMain::FormMain(QWidget* parent)
       store_(std::make_unique<SettingsStore>()),
       saveAs_(std::make_unique<WaveSaveAs>(this)) {
   setObjectName(QStringLiteral("FormMain"));
-  device_ = std::make_unique<audio::WaveOut>([this] { ReportsQueued(); });
+  device_ = std::make_unique<audio::SoundOutput>([this] { ReportsQueued(); });
   run_ =
       std::make_unique<output::OutputRun>(g_, *this, *device_, this);  // the window tunes "Manual"
   reportTimer_ = new QTimer(this);
@@ -96,6 +96,8 @@ FormMain::FormMain(QWidget* parent)
   // A settings file that cannot be used, or a write that failed, is told in the status line
   // (and on standard error) while the window lives.
   SetSettingsProblemListener([this](const QString& text) { ShowStatusNote(text); });
+  // The stored output device, now that the status line can tell when it is gone.
+  ApplyStoredOutputDevice();
 
   // The end of a session is the end Exit gives: a signal, or the session manager's quit, stops
   // the output and saves; its commit saves.
@@ -691,11 +693,13 @@ bool FormMain::MarkersWanted() { return chkOctaveMarker->isChecked(); }
 int32_t FormMain::ChannelItem() { return grpChannels->ItemIndex(); }
 
 void FormMain::RunStarted() {
+  ShowPlayingDevice(true);
   BitBtnStartStop->SetGlyph(ledOnGlyph_);
   BitBtnStartStop->setText(QStringLiteral("&Stop   "));
 }
 
 void FormMain::RunStopped() {
+  ShowPlayingDevice(false);
   lblFnow->hide();
   BitBtnStartStop->setText(QStringLiteral("&Start   "));
   BitBtnStartStop->SetGlyph(ledOffGlyph_);

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "app/SettingsStore.h"
-#include "audio/WaveOut.h"
+#include "audio/SoundOutput.h"
 #include "output/OutputRun.h"
 #include "synth/Generator.h"
 #include "synth/ManualFrequency.h"
@@ -25,6 +25,7 @@ class QGroupBox;
 class QLabel;
 class QEventLoop;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QSlider;
 class QStatusBar;
@@ -38,6 +39,7 @@ class TqmCheckBox;
 
 namespace tessimar::app {
 
+class OutputDeviceMenu;
 class RadioGroup;
 class TestSignalMenu;
 class SpinEdit;
@@ -144,6 +146,9 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   void EndSession();
   // Both settings files written now, as they stand (the session manager's commit).
   void SaveAllSettings();
+  // Options > Output Device: name as the list shows it (empty: the default), id as the device
+  // opens it. Stored at once; a running output restarts on the new device.
+  void OutputDeviceChosen(const QString& name, const QString& id);
 
  protected:
   void showEvent(QShowEvent* event) override;    // FormShow, the first time only
@@ -153,6 +158,12 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
  private:
   void BuildControls();
   void BuildMenus();
+  void BuildOutputDeviceMenu(QMenu* options);
+  // The device playing, at the right of the status line (which the controls make first).
+  void PlaceOutputDeviceLabel();
+  // The stored output device: found, it is the run's; gone, the default with a status note.
+  void ApplyStoredOutputDevice();
+  void ShowPlayingDevice(bool playing);
   void PlaceDependentChecks();
   void WatchSweepSpeedItems();
   void CreateLevelScale();
@@ -171,7 +182,9 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
 
   Generator g_;
   std::unique_ptr<SettingsStore> store_;
-  std::unique_ptr<audio::WaveOut> device_;  // outlives run_
+  std::unique_ptr<audio::SoundOutput> device_;  // outlives run_
+  OutputDeviceMenu* deviceMenu_ = nullptr;
+  QLabel* lblOutputDevice = nullptr;  // in the status line: the device playing
   std::unique_ptr<output::OutputRun> run_;
   std::unique_ptr<WaveSaveAs> saveAs_;
   TAboutBoxForm* aboutBox_ = nullptr;

@@ -109,6 +109,7 @@ void FormMain::BuildControls() {
   lblStatusNote = MakeLabel(StatusBar, "lblStatusNote", QString());
   StatusBar->addWidget(lblStatusNote, 1);
   setStatusBar(StatusBar);
+  PlaceOutputDeviceLabel();
 
   Panel1 = new QFrame(central);
   Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -336,6 +337,8 @@ void FormMain::BuildMenus() {
   FileExit->setObjectName(QStringLiteral("FileExit"));
   QMenu* options = menuBar()->addMenu(tr("&Options"));
   options->setObjectName(QStringLiteral("Options"));
+  BuildOutputDeviceMenu(options);
+  options->addSeparator();
   OptionsDescribe = options->addAction(tr("Describe the signal in saved files"));
   OptionsDescribe->setObjectName(QStringLiteral("OptionsDescribe"));
   OptionsDescribe->setCheckable(true);

@@ -159,4 +159,31 @@ QString SettingsStore::Save(const SavedSettings& v) const {
   return QString();
 }
 
+QString SettingsStore::ReadOutputDevice() const {
+  // A file that is not a regular one is not opened at all (a FIFO would block the open).
+  if (!SettingsFilesUsable(QSettings::UserScope, organisation_, application_)) return QString();
+  QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
+  store.setFallbacksEnabled(false);
+  const QVariant v = store.value(OutputDeviceKey());
+  return v.metaType().id() == QMetaType::QString ? v.toString() : QString();
+}
+
+QString SettingsStore::SaveOutputDevice(const QString& name) const {
+  // Not a regular file: left as it is (reported once), as Save does.
+  if (!SettingsFilesUsable(QSettings::UserScope, organisation_, application_)) return QString();
+  QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
+  store.setFallbacksEnabled(false);
+#ifndef Q_OS_WIN
+  if (!QDir().mkpath(QFileInfo(store.fileName()).absolutePath())) {
+    return QStringLiteral("Failed to create key %1").arg(KeyPath());
+  }
+#endif
+  store.setValue(OutputDeviceKey(), name);
+  store.sync();
+  if (store.status() == QSettings::AccessError) {
+    return QStringLiteral("Failed to set data for '%1'").arg(OutputDeviceKey());
+  }
+  return QString();
+}
+
 }  // namespace tessimar::app

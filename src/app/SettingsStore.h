@@ -116,6 +116,13 @@ class SettingsStore {
   static inline const QString kDescribeSavedFiles = QStringLiteral("DescribeSavedFiles");
   bool ReadDescribeSavedFiles() const;
   bool WriteDescribeSavedFiles(bool on) const;
+  // The chosen output device, kept by the name the device list shows (so a card plugged in
+  // again is found again) under its own key, "OutputDevice"; empty (the default) is the
+  // system's default output. Read like the others: missing or not text gives the default.
+  static QString OutputDeviceKey() { return QStringLiteral("OutputDevice"); }
+  QString ReadOutputDevice() const;
+  // Writes it alone (one sync); returns an empty text on success, else the error text as Save.
+  QString SaveOutputDevice(const QString& name) const;
 
   // Where the values live: the file on Linux, the registry path on Windows.
   QString Location() const;

@@ -31,9 +31,19 @@ uint32_t OpenErrorCode(PaError error) {
   }
 }
 
+// The output device whose PortAudio name is name; paNoDevice when none is.
+PaDeviceIndex FindOutputDevice(const std::string& name) {
+  const PaDeviceIndex count = Pa_GetDeviceCount();
+  for (PaDeviceIndex i = 0; i < count; ++i) {
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+    if (info != nullptr && info->maxOutputChannels > 0 && name == info->name) return i;
+  }
+  return paNoDevice;
+}
+
 }  // namespace
 
-uint32_t DeviceState::Open(double suggestedLatency) {
+uint32_t DeviceState::Open(const std::string& deviceName, double suggestedLatency) {
   if (!(suggestedLatency > 0.0)) suggestedLatency = kSteppedLatency;
   if (open) return kMmAllocated;
   openDetail = "";
@@ -42,7 +52,8 @@ uint32_t DeviceState::Open(double suggestedLatency) {
     return kMmNoDriver;
   }
   if (const uint32_t code = StartSession(); code != kMmNoError) return code;
-  if (const uint32_t code = OpenStream(suggestedLatency); code != kMmNoError) return code;
+  if (const uint32_t code = OpenStream(deviceName, suggestedLatency); code != kMmNoError)
+    return code;
   BeginOpen();
   open = true;
   writer = std::thread([this] { RunStreamWriter(*this); });
@@ -61,13 +72,15 @@ uint32_t DeviceState::StartSession() {
   return err == paInsufficientMemory ? kMmNoMem : kMmError;
 }
 
-// The default output at 44100 Hz, 2 channels, 16-bit, buffering suggestedLatency seconds or
-// the device's low default if that is more. On failure the session is ended.
-uint32_t DeviceState::OpenStream(double suggestedLatency) {
+// The default output (deviceName empty) or the output device of that name at 44100 Hz,
+// 2 channels, 16-bit, buffering suggestedLatency seconds or the device's low default if that is
+// more. On failure the session is ended.
+uint32_t DeviceState::OpenStream(const std::string& deviceName, double suggestedLatency) {
   PaError err = paNoError;
   {
     QuietStderr quiet;  // the first open of a PCM may load plugins that talk on stderr
-    const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+    const PaDeviceIndex device =
+        deviceName.empty() ? Pa_GetDefaultOutputDevice() : FindOutputDevice(deviceName);
     if (device == paNoDevice) {
       err = paNoDevice;
     } else {
@@ -87,7 +100,9 @@ uint32_t DeviceState::OpenStream(double suggestedLatency) {
   }
   if (err != paNoError) {
     stream = nullptr;
-    openDetail = err == paNoDevice ? "no default output device" : Pa_GetErrorText(err);
+    openDetail = err != paNoDevice    ? Pa_GetErrorText(err)
+                 : deviceName.empty() ? "no default output device"
+                                      : "no output device of that name";
     const uint32_t code = OpenErrorCode(err);
     session.reset();
     return code;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "audio/HeaderQueue.h"
@@ -28,7 +29,7 @@ struct DeviceState {
   DeviceState& operator=(const DeviceState&) = delete;
 
   // Owner's side; the meaning of each is WaveOut's member of the same name.
-  uint32_t Open(double suggestedLatency);
+  uint32_t Open(const std::string& deviceName, double suggestedLatency);
   void Submit(WaveHeader& header);
   int32_t RequestReset();  // WaveOut::Reset
   void RequestClose();     // WaveOut::Close
@@ -96,7 +97,7 @@ struct DeviceState {
 
  private:
   uint32_t StartSession();
-  uint32_t OpenStream(double suggestedLatency);
+  uint32_t OpenStream(const std::string& deviceName, double suggestedLatency);
   void BeginOpen();
 };
 

@@ -58,13 +58,15 @@ class StreamWriter {
   void TakeNextHeader();
   void HandBackAll();
   void DropBuffered();
-  bool Measure(Level& level);
+  bool Measure(Level& level, int64_t limit);
+  Clock::duration StallLimit() const;
   bool Stalled(const Level& level);
   bool HandBackPlayed(const Level& level, int64_t limit);
   bool ReportLimit(const Level& level, int64_t limit);
   bool NudgeStart(const Level& level, bool nothingQueued);
   bool PlayedOut(const Level& level) const;
-  bool WriteChunk(long avail, int64_t limit);
+  bool WriteChunk(const Level& level, int64_t limit);
+  bool RanDry(const Level& level) const;
   long ChunkFrames(int64_t limit) const;
   void CountUnderflow();
   void Advance(long frames);
@@ -88,7 +90,9 @@ class StreamWriter {
   bool active_ = false;     // stream started
   bool failed_ = false;     // this open has failed; nothing more is written
   bool limitReported_ = false;
+  bool moved_ = false;  // the write space has moved since the stream started
   long lastAvail_ = -1;
+  int64_t bufferedAtWrite_ = 0;  // frames the stream held right after the latest write
   Clock::time_point lastMove_ = Clock::now();   // the write space last changed
   Clock::time_point lastWrite_ = Clock::now();  // the latest write call returned
 };
@@ -105,12 +109,13 @@ void StreamWriter::Run() {
     if (requests.reset) DropBuffered();
     Level level;
     if (active_ && !failed_) {
-      if (!Measure(level) || Stalled(level)) continue;  // failed; the stream is stopped
+      if (!Measure(level, requests.limit) || Stalled(level))
+        continue;  // failed; the stream is stopped
       const bool nothingQueued = HandBackPlayed(level, requests.limit);
       if (NudgeStart(level, nothingQueued)) continue;
     }
     if (requests.closing && current_ == nullptr && PlayedOut(level)) break;
-    if (WriteChunk(level.avail, requests.limit)) continue;
+    if (WriteChunk(level, requests.limit)) continue;
     WaitForWork(requests.closing);
   }
   CloseAndReport();
@@ -172,30 +177,44 @@ void StreamWriter::DropBuffered() {
 
 // Reads the write space and from it what is buffered and what has played (published as
 // framesPlayed). False when the stream failed; it is then stopped and kFailed queued.
-bool StreamWriter::Measure(Level& level) {
+bool StreamWriter::Measure(Level& level, int64_t limit) {
   level.avail = Pa_GetStreamWriteAvailable(s_.stream);
   if (level.avail < 0) {
     FailAndStop(Pa_GetErrorText(static_cast<PaError>(level.avail)));
     return false;
   }
   level.buffered = startAvail_ > level.avail ? startAvail_ - level.avail : 0;
+  const bool nothingToWrite = current_ == nullptr || (limit >= 0 && written_ >= limit);
+  if (moved_ && nothingToWrite && level.avail == lastAvail_ &&
+      Clock::now() - lastMove_ > latencyTime_ + kPlayOutGrace) {
+    level.buffered = 0;  // what the plugin still counts has played (see kPlayOutGrace)
+  }
   level.played = std::max(written_ - level.buffered, playedBase_);
   s_.framesPlayed.store(level.played, std::memory_order_relaxed);
   return true;
 }
 
 // A write space that moves restarts the stall clock. One that has not moved for the stall
-// limit past the latency while audio is buffered is a device that stopped playing: true, with
-// the stream stopped and kFailed queued.
+// limit while audio is buffered is a device that stopped playing: true, with the stream stopped
+// and kFailed queued.
 bool StreamWriter::Stalled(const Level& level) {
   if (level.avail != lastAvail_) {
+    // More room than at the last look: the device has played (our writes only take room).
+    if (level.avail > lastAvail_) moved_ = true;
     lastAvail_ = level.avail;
     lastMove_ = Clock::now();
     return false;
   }
-  if (level.buffered == 0 || Clock::now() - lastMove_ <= kStallLimit + latencyTime_) return false;
+  if (level.buffered == 0 || Clock::now() - lastMove_ <= StallLimit()) return false;
   FailAndStop("the sound device stopped playing");
   return true;
+}
+
+// Several of the stream's own buffer lengths, at least kStallLimit; before the first move, the
+// sound server's start hold (kStartHoldLimit).
+Clock::duration StreamWriter::StallLimit() const {
+  if (!moved_) return kStartHoldLimit;
+  return std::max<Clock::duration>(kStallLimit, kStallBuffers * latencyTime_);
 }
 
 // Reports done every written header whose last frame has played, and the play limit once
@@ -258,7 +277,8 @@ bool StreamWriter::PlayedOut(const Level& level) const {
 // that small. A stream stopped by a reset is started first (its first chunk follows in a later
 // turn). True when the turn is over (written or failed); false when there is nothing to write
 // now.
-bool StreamWriter::WriteChunk(long avail, int64_t limit) {
+bool StreamWriter::WriteChunk(const Level& level, int64_t limit) {
+  const long avail = level.avail;
   const bool limitHit = limit >= 0 && written_ >= limit;
   if (current_ == nullptr || failed_ || limitHit) return false;
   if (!active_ && !StartStream()) {
@@ -272,8 +292,10 @@ bool StreamWriter::WriteChunk(long avail, int64_t limit) {
   const PaError err = frames > 0 ? Pa_WriteStream(s_.stream, current_->data + 2 * offset_,
                                                   static_cast<unsigned long>(frames))
                                  : paNoError;
+  const bool dry = RanDry(level);
   lastWrite_ = Clock::now();
-  if (err == paOutputUnderflowed) {
+  bufferedAtWrite_ = level.buffered + frames;
+  if (err == paOutputUnderflowed || dry) {
     CountUnderflow();
   } else if (err != paNoError) {
     FailAndStop(Pa_GetErrorText(err));
@@ -281,6 +303,17 @@ bool StreamWriter::WriteChunk(long avail, int64_t limit) {
   }
   Advance(frames);
   return true;
+}
+
+// Whether the device ran out of audio since the last write: its buffer is back at empty, and
+// longer has passed than what it held would play for. Plugins (pulse, pipewire) do not always
+// make PortAudio report the underflow; an unpaced device (the file device) empties at once and
+// is never dry by this rule.
+bool StreamWriter::RanDry(const Level& level) const {
+  if (!active_ || !moved_ || written_ <= playedBase_ || level.avail < startAvail_) return false;
+  const auto held = std::chrono::duration<double>(static_cast<double>(bufferedAtWrite_) /
+                                                  static_cast<double>(kSampleRate));
+  return Clock::now() - lastWrite_ > held + kStartNudge;
 }
 
 // The rest of the current header's pass, at most kMaxWriteFrames, and not past the play limit.
@@ -337,6 +370,7 @@ bool StreamWriter::StartStream() {
   active_ = true;
   startAvail_ = Pa_GetStreamWriteAvailable(s_.stream);
   playedBase_ = written_;
+  moved_ = false;
   lastAvail_ = startAvail_;
   lastMove_ = Clock::now();
   return startAvail_ >= 0;

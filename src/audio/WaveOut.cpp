@@ -37,15 +37,11 @@ uint32_t WaveOut::Open(const std::string& deviceId, const output::OutputFormat& 
                        double suggestedLatency) {
   DeviceState& s = *shared_;
   if (s.open) return kMmAllocated;
-  if (!deviceId.empty()) {
-    s.openDetail = "only the default output can be opened";
-    return kMmNoDriver;
-  }
   if (!output::IsSupportedFormat(format)) {
     s.openDetail = "only 44100 Hz, 2 channels, 16-bit is played";
     return kWaveBadFormat;
   }
-  return s.Open(suggestedLatency);
+  return s.Open(deviceId, suggestedLatency);
 }
 
 const char* WaveOut::openErrorDetail() const { return shared_->openDetail; }

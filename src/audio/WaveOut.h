@@ -1,5 +1,6 @@
 #pragma once
-// The wave-out device over PortAudio: the default output at 44100 Hz, 2 channels, 16-bit.
+// The wave-out device over PortAudio: the default output, or a PortAudio device named by the
+// caller, at 44100 Hz, 2 channels, 16-bit.
 //
 // Headers play in the order they were submitted; a header with both loop flags and
 // kLoopForever repeats until Reset. Every submitted header is handed back exactly once with a
@@ -36,7 +37,8 @@ class WaveOut final : public output::OutputDevice {
   WaveOut(const WaveOut&) = delete;
   WaveOut& operator=(const WaveOut&) = delete;
 
-  // Opens the default output (deviceId empty; any other id is refused with kMmNoDriver) in
+  // Opens the default output (deviceId empty) or the PortAudio device of that name (none of that
+  // name: kMmNoDriver) in
   // the generator's format (any other: kWaveBadFormat). Returns 0 and queues kOpened, or a
   // multimedia result code (kMmNoDriver, kMmAllocated, kWaveBadFormat, kMmNoMem, kMmError)
   // with nothing open; openErrorDetail() then holds PortAudio's text. Refused with

@@ -12,13 +12,22 @@ using Clock = std::chrono::steady_clock;
 inline constexpr long kMaxWriteFrames = 4096;
 // Smaller free space is left until it grows (5.8 ms), unless the whole buffer is that small.
 inline constexpr long kMinWriteFrames = 256;
-// A stream whose free space has not moved for this long past its latency while audio is
-// buffered has stopped playing: a dead sound server, a removed device. The watchdog uses the
-// same bound for a writer that has not come back from PortAudio.
+// A stream whose free space has not moved for kStallBuffers times its latency (at least
+// kStallLimit) while audio is buffered has stopped playing: a dead sound server, a removed
+// device. The watchdog uses kStallLimit past the latency for a writer that has not come back
+// from PortAudio.
 inline constexpr auto kStallLimit = std::chrono::milliseconds(1000);
+inline constexpr int kStallBuffers = 4;
+// Before its first move a stream may legitimately hold still for as long as the sound server's
+// own buffer: an idle PulseAudio null sink plays out 2 s it already holds before a new stream's
+// first frame (measured through the pulse ALSA plugin: 0.45 to 2.0 s of unmoved write space).
+inline constexpr auto kStartHoldLimit = std::chrono::milliseconds(3000);
 // How long audio below the device's start amount may wait for more before silence follows it.
 inline constexpr auto kStartNudge = std::chrono::milliseconds(20);
-// Close waits this long past the latency for buffered audio to play before stopping anyway.
+// With nothing left to write, a stream that has played and whose free space then holds still
+// for this long past its latency has played out what it had: through the pulse ALSA plugin on
+// PipeWire the free space ends 706 frames short of the empty buffer's and never comes back.
+// Close also waits no longer than this for buffered audio to play before stopping anyway.
 inline constexpr auto kPlayOutGrace = std::chrono::milliseconds(200);
 
 // The writer's naps when there is nothing to write: short while done reports or a close are

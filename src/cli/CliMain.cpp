@@ -10,6 +10,7 @@
 
 #include "buildinfo/BuildInfo.h"
 #include "cli/CloseMatch.h"
+#include "cli/DevicesCommand.h"
 #include "cli/ExportCommand.h"
 #include "cli/InfoCommand.h"
 #include "cli/PlayCommand.h"
@@ -29,6 +30,7 @@ constexpr Subcommand kSubcommands[] = {
     {"play", "play the signal on the default sound output: tessimar play [options]", &RunPlay},
     {"info", "show a WAV file's format, cues, loop and command: tessimar info FILE [--json]",
      &RunInfo},
+    {"devices", "list the sound outputs --device takes: tessimar devices [--json]", &RunDevices},
 };
 
 // The options Qt's application object takes for itself (QGuiApplication, QApplication and the

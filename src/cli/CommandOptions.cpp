@@ -342,6 +342,13 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
   AddTestSignalOptions(app, o);
 }
 
+void AddPlayOptions(CLI::App& app, CommandOptions& o) {
+  app.add_option("--device", o.device,
+                 "the output device: an id or a name that \"tessimar devices\" lists (default: "
+                 "the system's default output)")
+      ->type_name("ID|NAME");
+}
+
 std::string FinishCommandOptions(CommandOptions& o) {
   // The window falls back to 150/300 Hz for a text that is not a whole number; typed on a
   // command line, such a text is a mistake to point at.
@@ -399,6 +406,7 @@ std::optional<int> ParseSubcommand(const char* command, const char* description,
         ->type_name("");
   }
   AddCommandOptions(app, options);
+  if (file == nullptr) AddPlayOptions(app, options);  // play has no FILE
   std::vector<std::string> args = ArgumentsForParse(argc, argv);
   try {
     app.parse(args);

@@ -65,12 +65,18 @@ struct CommandOptions {
   std::array<int32_t, 2> tones = {0, 0};  // resolved: Hz, 0 = the signal's own
   long double ratio = 0.0L;               // resolved: 0 = the signal's own
   std::vector<double> bursts;             // resolved: Hz; empty = the standard six
+
+  // Playing only.
+  std::string device;  // --device: id or name from `tessimar devices`; empty: the default output
 };
 
 // Adds the shared options to app (a subcommand), storing into options. Range checks that CLI11
 // can make (levels, phase step, period, steps >= 2, enum words) fail the parse with a message
 // naming the option.
 void AddCommandOptions(CLI::App& app, CommandOptions& options);
+
+// Adds the options only `tessimar play` has (--device) to app.
+void AddPlayOptions(CLI::App& app, CommandOptions& options);
 
 // The checks that need several options at once, after a successful parse: --f1/--f2 whole
 // numbers (blanks around them dropped), the speed text's code, the level lock outside

@@ -17,8 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "audio/WaveOut.h"
+#include "audio/SoundOutput.h"
 #include "cli/CommandOptions.h"
+#include "cli/DevicesCommand.h"
 #include "cli/UsageError.h"
 #include "output/OutputRun.h"
 #include "synth/Captions.h"
@@ -232,8 +233,11 @@ int Play(const CommandOptions& options) {
   g_signal = 0;
   RawKeys keys;
 
-  audio::WaveOut device(&Wake);  // its reports wake the main loop
+  const std::optional<std::string> deviceId = ChooseOutputDevice(kCommand, options.device);
+  if (!deviceId) return 1;
+  audio::SoundOutput device(&Wake);  // its reports wake the main loop
   output::OutputRun run(g, owner, device, &bars, &clock);
+  run.SetDeviceId(*deviceId);
   owner.SetRun(&run);
   // Frames to play in all, -1 without --seconds.
   const int64_t limit = options.seconds ? std::llround(*options.seconds * kSampleRate) : -1;
@@ -315,7 +319,8 @@ int RunPlay(int argc, char** argv) {
   CommandOptions options;
   if (const std::optional<int> status = ParseSubcommand(
           kCommand,
-          "Play a test signal on the default sound output (44100 Hz, 16-bit stereo) until it "
+          "Play a test signal on the default sound output or --device (44100 Hz, 16-bit stereo) "
+          "until it "
           "ends by itself, until --seconds S have played, or until Ctrl-C. In Manual, Page Up "
           "and Page Down move the tone by one step.",
           argc, argv, options, nullptr)) {

@@ -80,7 +80,7 @@ void OutputRun::StartOutput() {
   if (g_.run.running || device_.isOpen()) return;
   device_.SetPlayLimit(playLimit_);
   const uint32_t code =
-      device_.Open(kDefaultDevice, kGeneratorFormat,
+      device_.Open(deviceId_, kGeneratorFormat,
                    IsLoopedMode(g_.selection.speedMode) ? kLoopedLatency : kSteppedLatency);
   if (code != kMmNoError) {
     g_.run.running = false;

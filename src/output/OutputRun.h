@@ -55,6 +55,10 @@ class OutputRun {
   // when nothing is queued and from inside the owner's nested wait.
   void DispatchReports();
 
+  // The device id the next start opens (empty, the default: the system's default output).
+  void SetDeviceId(std::string id) { deviceId_ = std::move(id); }
+  const std::string& deviceId() const { return deviceId_; }
+
   // `--seconds`: the device plays exactly frames frames in the next open, then LimitReached is
   // reported. Negative: no limit.
   void SetPlayLimit(int64_t frames);
@@ -92,6 +96,7 @@ class OutputRun {
   bool failurePending_ = false;  // a mid-run failure is being closed; report it at the close
   std::string failureText_;
   int64_t playLimit_ = -1;
+  std::string deviceId_;
 };
 
 }  // namespace tessimar::output

@@ -118,7 +118,7 @@ TEST_F(FormMainTest, WindowIsFixedWithItsMenusAndLevelScale) {
     menus << top->text() + QStringLiteral(": ") + entries.join(QStringLiteral(" | "));
   }
   EXPECT_EQ(menus, (QStringList{QStringLiteral("&File: Save &As Wave... | - | E&xit"),
-                                QStringLiteral("&Options: Describe the signal in saved files"),
+                                QStringLiteral("&Options: Output &Device | - | Describe the signal in saved files"),
                                 QStringLiteral("&Test signal: &Sweep speed (as chosen in the "
                                                "window) | - | SMPTE intermodulation (60 Hz + "
                                                "7 kHz, 4:1) | DIN intermodulation (250 Hz + 8 "

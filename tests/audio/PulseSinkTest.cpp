@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -17,6 +18,8 @@
 #include "PulseSink.h"
 #include "RecordingOwner.h"
 #include "TestProcess.h"
+#include "audio/MMErrorMessage.h"
+#include "audio/SoundOutput.h"
 #include "output/OutputRun.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
@@ -137,20 +140,34 @@ TEST_F(PulseSinkTest, KilledSoundServerEndsThePlayWithStatus1Quickly) {
       << play.errText;
 }
 
-// The writer then hangs inside PortAudio: the watchdog reports it, the stop's bounded wait gives
-// the device up, and the command still ends with a message.
+// A server that stops answering (SIGSTOP). Through PortAudio the writer then hangs inside the
+// library: the watchdog reports it, the stop's bounded wait gives the device up, and the command
+// still ends with a message. The native back end sees its played position stand still, fails
+// the stream and closes without waiting on the server.
 TEST_F(PulseSinkTest, FrozenSoundServerEndsThePlayWithStatus1WithinBounds) {
-  std::thread freezer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    sink->Freeze(true);
-  });
-  const Outcome play = RunProcess({TESSIMAR_EXE, "play", "--speed", "No sweep"}, {}, 15000);
-  freezer.join();
-  sink->Freeze(false);
-  EXPECT_EQ(play.status, 1) << play.errText;
-  // 1 s of play, at most 1.75 s until the watchdog notices, 2 s of bounded wait.
-  EXPECT_LT(play.seconds, 1.0 + 1.75 + 2.0 + 0.5);
-  EXPECT_NE(play.errText.find("did not report closing"), std::string::npos) << play.errText;
+  struct Case {
+    const char* device;
+    const char* words;  // the last line's telling words
+  };
+  for (const Case& c : {Case{"alsa:default", "did not report closing"},
+                        Case{"", "the sound device stopped playing"}}) {
+    SCOPED_TRACE(c.device);
+    std::thread freezer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      sink->Freeze(true);
+    });
+    const Outcome play =
+        RunProcess({TESSIMAR_EXE, "play", "--device", c.device, "--speed", "No sweep"}, {}, 15000);
+    freezer.join();
+    sink->Freeze(false);
+    EXPECT_EQ(play.status, 1) << play.errText;
+    // 1 s of play, at most 1.75 s until the watchdog or the stall check notices, 2 s of bounded
+    // wait.
+    EXPECT_LT(play.seconds, 1.0 + 1.75 + 2.0 + 0.5);
+    EXPECT_NE(play.errText.find("The sound output failed while playing."), std::string::npos)
+        << play.errText;
+    EXPECT_NE(play.errText.find(c.words), std::string::npos) << play.errText;
+  }
 }
 
 // Rising zero crossings of the left channel in [from, to) seconds: the tone's frequency.
@@ -196,6 +213,63 @@ TEST_F(PulseSinkTest, PageUpOnTheTerminalNudgesTheManualTone) {
   recorded.erase(recorded.begin(), recorded.begin() + soundAt * 4);
   EXPECT_NEAR(RisingCrossings(recorded, 0.0, 0.5), 150, 2);  // 300 Hz
   EXPECT_NEAR(RisingCrossings(recorded, 2.0, 2.5), 194, 2);  // 387 Hz
+}
+
+// Close without a reset plays out what the device already holds: about 2 s queued in a device
+// that buffers 2.5 s, closed at once. Every frame reaches the monitor, in order, and kClosed
+// comes no earlier than the audio takes to play. Both back ends.
+TEST_F(PulseSinkTest, CloseWithoutResetPlaysOutTheQueuedAudio) {
+  for (const char* id : {"alsa:default", "pulse:testsink"}) {
+    SCOPED_TRACE(id);
+    constexpr uint32_t kFrames = 88200;  // 2 s
+    std::vector<int16_t> samples(2 * kFrames);
+    for (uint32_t f = 0; f < kFrames; ++f) {
+      samples[2 * f] = static_cast<int16_t>(1 + f % 30000);
+      samples[2 * f + 1] = static_cast<int16_t>(-1 - static_cast<int32_t>(f % 20000));
+    }
+    WaveHeader header;
+    header.data = samples.data();
+    header.bufferLength = kFrames * 4;
+    SoundOutput device([] {});
+    std::vector<uint8_t> raw;
+    Clock::duration closedAfter{};
+    bool done = false;
+    {
+      Child parec = sink->Record(rec);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ASSERT_EQ(device.Open(id, output::kGeneratorFormat, 2.5), kMmNoError);
+      const auto t0 = Clock::now();
+      device.Submit(header);
+      // Let the writer hand the whole header to the stream, then close.
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      device.Close();
+      output::DeviceReport r;
+      bool closed = false;
+      while (!closed && Clock::now() - t0 < std::chrono::seconds(6)) {
+        while (device.TakeReport(r)) {
+          if (r.kind == output::DeviceReport::Kind::kDone) done = true;
+          if (r.kind == output::DeviceReport::Kind::kClosed) {
+            closed = true;
+            closedAfter = Clock::now() - t0;
+          }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      ASSERT_TRUE(closed);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_TRUE(done);
+    EXPECT_GE(closedAfter, std::chrono::milliseconds(1950))
+        << std::chrono::duration<double>(closedAfter).count() << " s";
+    raw = ReadBytes(rec);
+    const int64_t at = FirstSound(raw);
+    ASSERT_GE(at, 0);
+    ASSERT_GE(raw.size(), static_cast<std::size_t>(at) * 4 + kFrames * 4);
+    const auto* played = reinterpret_cast<const uint8_t*>(samples.data());
+    const auto differ = std::mismatch(played, played + kFrames * 4, raw.begin() + at * 4);
+    EXPECT_EQ(differ.first, played + kFrames * 4)
+        << "frames missing or changed at the monitor from frame " << (differ.first - played) / 4;
+  }
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ int StatusOf(int raw) {
 }  // namespace
 
 Outcome RunProcess(const std::vector<std::string>& argv, const Environment& env,
-                   int32_t timeoutMillis, int afterMillis, int signal) {
+                   int32_t timeoutMillis, int afterMillis, int signal, int continueAfterMillis) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   const auto start = Clock::now();
@@ -55,6 +55,7 @@ Outcome RunProcess(const std::vector<std::string>& argv, const Environment& env,
   ::close(pipeFds[1]);
   Outcome outcome;
   bool signalled = afterMillis < 0;
+  bool continued = continueAfterMillis < 0;
   bool open = true;
   for (;;) {
     const auto elapsed =
@@ -62,6 +63,10 @@ Outcome RunProcess(const std::vector<std::string>& argv, const Environment& env,
     if (!signalled && elapsed >= afterMillis) {
       ::kill(pid, signal);
       signalled = true;
+    }
+    if (signalled && !continued && elapsed >= continueAfterMillis) {
+      ::kill(pid, SIGCONT);
+      continued = true;
     }
     if (elapsed >= timeoutMillis) {
       ::kill(pid, SIGKILL);
@@ -84,7 +89,7 @@ Outcome RunProcess(const std::vector<std::string>& argv, const Environment& env,
       continue;
     }
     pollfd p{pipeFds[0], POLLIN, 0};
-    const int wait = signalled ? 20 : 1;
+    const int wait = signalled && continued ? 20 : 1;
     if (::poll(&p, 1, wait) > 0) {
       char buffer[4096];
       const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);

@@ -20,9 +20,12 @@ struct Outcome {
 };
 
 // Runs argv with env added to this process's environment; stdout goes to /dev/null.
-// afterMillis >= 0 sends signal to the child that many milliseconds after the start.
+// afterMillis >= 0 sends signal to the child that many milliseconds after the start;
+// continueAfterMillis >= 0 then sends SIGCONT that many milliseconds after the start (a child
+// stopped with SIGSTOP for a while).
 Outcome RunProcess(const std::vector<std::string>& argv, const Environment& env = {},
-                   int32_t timeoutMillis = 60000, int afterMillis = -1, int signal = 0);
+                   int32_t timeoutMillis = 60000, int afterMillis = -1, int signal = 0,
+                   int continueAfterMillis = -1);
 
 // A background child (parec, the sound server): stdout into stdoutPath ("" for /dev/null).
 class Child {

@@ -1,13 +1,19 @@
 #!/bin/sh
 # A private PulseAudio server with one null sink for the audio tests, for the calling test only.
-#   pulse_sink.sh start DIR   starts it under DIR (runtime, state, HOME) and prints the
+#   pulse_sink.sh start DIR [tuned|default]
+#                             starts it under DIR (runtime, state, HOME) and prints the
 #                             environment to use, one VAR=value a line; the pid is in DIR/pulse.pid
 #   pulse_sink.sh stop DIR    stops that server by its pid
-# The null sink is paced in real time and bit-exact at 100 % volume; norewinds=1 keeps the
-# start of a stream from being rewritten away.
+# The null sink is paced in real time and bit-exact at 100 % volume. "tuned" (the default) has
+# norewinds=1 and the generator's format, which keeps the start of a stream from being
+# rewritten away; "default" has the module's default options, as a desktop's sink: an idle
+# sink then holds 2 s of audio ("configured 2000000 usec").
 set -eu
 cmd=$1
 dir=$2
+kind=${3:-tuned}
+sink_options="format=s16le rate=44100 channels=2 norewinds=1"
+[ "$kind" = default ] && sink_options=""
 case "$cmd" in
 start)
   mkdir -p "$dir/runtime" "$dir/state" "$dir/home"
@@ -18,7 +24,7 @@ start)
   pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit --realtime=no \
     --high-priority=no --enable-memfd=no -n --log-target=file:"$dir/pulse.log" \
     -L "module-native-protocol-unix auth-anonymous=1 auth-cookie-enabled=0" \
-    -L "module-null-sink sink_name=testsink format=s16le rate=44100 channels=2 norewinds=1" \
+    -L "module-null-sink sink_name=testsink $sink_options" \
     -L module-always-sink </dev/null >/dev/null 2>&1 &
   echo $! >"$dir/pulse.pid"
   i=0

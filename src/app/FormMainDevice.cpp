@@ -1,0 +1,64 @@
+// The window's choice of output device: the Options > Output Device submenu, the stored
+// choice, the status line's note and the device shown while playing.
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+
+#include "app/FormMain.h"
+#include "app/MessageBoxes.h"
+#include "app/OutputDeviceMenu.h"
+#include "audio/DeviceList.h"
+
+namespace tessimar::app {
+
+void FormMain::BuildOutputDeviceMenu(QMenu* options) {
+  deviceMenu_ = new OutputDeviceMenu(options);
+  options->addMenu(deviceMenu_);
+  connect(deviceMenu_, &OutputDeviceMenu::chosen, this, &FormMain::OutputDeviceChosen);
+}
+
+void FormMain::PlaceOutputDeviceLabel() {
+  lblOutputDevice = new QLabel(StatusBar);
+  lblOutputDevice->setObjectName(QStringLiteral("lblOutputDevice"));
+  StatusBar->addPermanentWidget(lblOutputDevice);
+}
+
+void FormMain::ApplyStoredOutputDevice() {
+  const QString stored = store_->ReadOutputDevice();
+  deviceMenu_->SetChosen(stored);
+  if (stored.isEmpty()) return;
+  deviceMenu_->Refresh();
+  const std::optional<audio::OutputDeviceInfo> found =
+      audio::FindOutputDevice(deviceMenu_->devices(), stored.toStdString());
+  if (found) {
+    run_->SetDeviceId(found->id);
+    return;
+  }
+  // Kept as the choice (it may be plugged in again), played on the default meanwhile.
+  run_->SetDeviceId(std::string());
+  deviceMenu_->SetChosen(QString());
+  ShowStatusNote(QStringLiteral("The output device \"%1\" is not there: playing on the default "
+                                "output.")
+                     .arg(stored));
+}
+
+void FormMain::OutputDeviceChosen(const QString& name, const QString& id) {
+  run_->SetDeviceId(id.toStdString());
+  if (const QString error = store_->SaveOutputDevice(name); !error.isEmpty()) {
+    ShowStatusNote(error);
+  }
+  if (run_->running()) run_->RestartIfRunning();
+}
+
+void FormMain::ShowPlayingDevice(bool playing) {
+  if (!playing) {
+    lblOutputDevice->clear();
+    return;
+  }
+  const QString name = deviceMenu_->chosenName().isEmpty() ? QStringLiteral("the default output")
+                                                           : deviceMenu_->chosenName();
+  lblOutputDevice->setText(
+      QStringLiteral("Playing on %1 (%2)").arg(name, QString::fromStdString(device_->backEnd())));
+}
+
+}  // namespace tessimar::app

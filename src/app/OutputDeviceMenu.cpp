@@ -1,0 +1,53 @@
+#include "app/OutputDeviceMenu.h"
+
+#include <QAction>
+#include <QActionGroup>
+
+namespace tessimar::app {
+
+OutputDeviceMenu::OutputDeviceMenu(QWidget* parent)
+    : QMenu(QStringLiteral("Output &Device"), parent), group_(new QActionGroup(this)) {
+  setObjectName(QStringLiteral("OptionsOutputDevice"));
+  group_->setExclusive(true);
+  // Listing probes the sound server and every ALSA output: only when the menu opens.
+  connect(this, &QMenu::aboutToShow, this, &OutputDeviceMenu::Refresh);
+}
+
+void OutputDeviceMenu::SetChosen(const QString& name) {
+  chosen_ = name;
+  for (QAction* a : actions()) {
+    if (a->isCheckable()) a->setChecked(a->data().toString() == name);
+  }
+}
+
+void OutputDeviceMenu::Refresh() {
+  for (QAction* a : group_->actions()) {
+    group_->removeAction(a);
+  }
+  clear();
+  devices_ = audio::ListOutputDevices();
+  auto add = [this](const QString& text, const QString& name, const QString& id,
+                    const QString& tip) {
+    QAction* a = addAction(text);
+    a->setCheckable(true);
+    a->setData(name);
+    a->setStatusTip(tip);
+    a->setToolTip(tip);
+    a->setChecked(name == chosen_);
+    group_->addAction(a);
+    connect(a, &QAction::triggered, this, [this, name, id] {
+      chosen_ = name;
+      emit chosen(name, id);
+    });
+  };
+  add(QStringLiteral("Default output"), QString(), QString(),
+      QStringLiteral("The system's default output"));
+  addSeparator();
+  for (const audio::OutputDeviceInfo& d : devices_) {
+    const QString name = QString::fromStdString(d.name);
+    add(name, name, QString::fromStdString(d.id),
+        QString::fromStdString(d.id + " (" + d.backEnd + ")"));
+  }
+}
+
+}  // namespace tessimar::app

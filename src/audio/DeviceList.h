@@ -1,0 +1,34 @@
+#pragma once
+// The output devices this program can play on, as `tessimar devices` and the window's Output
+// Device menu show them: the sinks of a PulseAudio-protocol server (PulseAudio, or PipeWire's
+// pulse server) played natively, then the PortAudio (ALSA) outputs. An id is what
+// SoundOutput::Open and `--device` take: "pulse:SINK" or "alsa:NAME"; the empty id is the
+// default output.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessimar::audio {
+
+inline constexpr std::string_view kPulsePrefix = "pulse:";
+inline constexpr std::string_view kAlsaPrefix = "alsa:";
+
+struct OutputDeviceInfo {
+  std::string id;       // "pulse:alsa_output.pci-0000_00_1f.3.analog-stereo", "alsa:default"
+  std::string name;     // what the desktop's sound settings show ("Built-in Audio Analog Stereo")
+  std::string backEnd;  // "pulse" (libpulse) or "alsa" (PortAudio)
+  double latencySeconds = 0.0;  // the device's own default latency
+  bool isDefault = false;       // what the empty id opens
+};
+
+// Every output device, default-marked: a server's default sink when a server answers, else
+// PortAudio's default output. Library noise on standard error is kept off the terminal.
+std::vector<OutputDeviceInfo> ListOutputDevices();
+
+// The device whose id or name is text (ids first, then names; case-sensitive); nullopt when
+// none is. The empty text is the default device.
+std::optional<OutputDeviceInfo> FindOutputDevice(const std::vector<OutputDeviceInfo>& devices,
+                                                 std::string_view text);
+
+}  // namespace tessimar::audio

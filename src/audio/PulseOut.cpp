@@ -1,0 +1,556 @@
+#include "audio/PulseOut.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "audio/FixedRing.h"
+#include "audio/HeaderQueue.h"
+#include "audio/MMErrorMessage.h"
+#include "audio/PulseConnection.h"
+#include "audio/ReportRing.h"
+#include "synth/SampleFormat.h"
+
+namespace tessimar::audio {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the played position is fetched from the server: every 10 ms while a header waits
+// to be handed back (or the play limit or a close to be reported), else every 100 ms for the
+// stall check alone (a looped buffer costs a few wake-ups a second, not a hundred).
+constexpr pa_usec_t kTickUsec = 10 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kIdleTickUsec = 100 * PA_USEC_PER_MSEC;
+// A stall is no progress for this many times the server's buffer, and never less than kMinStall.
+constexpr int kStallBuffers = 4;
+constexpr auto kMinStall = std::chrono::milliseconds(1000);
+
+bool IsLooped(const WaveHeader& h) {
+  return (h.flags & (kHeaderBeginLoop | kHeaderEndLoop)) == (kHeaderBeginLoop | kHeaderEndLoop);
+}
+
+}  // namespace
+
+// Everything below runs with the threaded main loop's lock held: on libpulse's thread (the
+// callbacks) or on the owner's thread inside a Lock.
+struct PulseOut::Impl {
+  struct Unplayed {
+    WaveHeader* header;
+    int64_t endIndex;  // server write index (bytes) after its last frame
+  };
+
+  explicit Impl(std::function<void()> n) : notify(std::move(n)) {}
+
+  void Notify() {
+    if (notify) notify();
+  }
+
+  // --- Stream callbacks ---
+  static void OnStreamState(pa_stream* s, void* self) {
+    auto* d = static_cast<Impl*>(self);
+    const pa_stream_state_t state = pa_stream_get_state(s);
+    if (state == PA_STREAM_FAILED && d->ready) d->Fail(pa_strerror(pa_context_errno(d->conn.ctx)));
+    pa_threaded_mainloop_signal(d->conn.loop, 0);
+  }
+  static void OnWrite(pa_stream*, size_t bytes, void* self) {
+    static_cast<Impl*>(self)->Fill(bytes);
+  }
+  static void OnUnderflow(pa_stream*, void* self) {
+    auto* d = static_cast<Impl*>(self);
+    d->dry = true;
+    d->playing = false;
+  }
+  static void OnStarted(pa_stream*, void* self) { static_cast<Impl*>(self)->playing = true; }
+  static void OnTick(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* self) {
+    auto* d = static_cast<Impl*>(self);
+    d->Tick();
+    if (d->stream != nullptr && !d->closingDone) d->ArmTick(e);
+    static_cast<void>(api);
+  }
+  static void OnTiming(pa_stream*, int success, void* self) {
+    auto* d = static_cast<Impl*>(self);
+    d->timingPending = false;
+    if (success) d->Progress();
+  }
+  static void OnDrained(pa_stream*, int, void* self) { static_cast<Impl*>(self)->FinishClose(); }
+  static void OnFlushed(pa_stream*, int, void* self) {
+    auto* d = static_cast<Impl*>(self);
+    d->flushPending = false;
+    d->RequestTiming();
+  }
+
+  bool NeedsFineTick() const {
+    return !unplayed.empty() || closing || resync || flushPending ||
+           (limit >= 0 && !limitReported && writtenFrames >= limit);
+  }
+  void ArmTick(pa_time_event* e) {
+    fineTick = NeedsFineTick();
+    pa_context_rttime_restart(conn.ctx, e,
+                              pa_rtclock_now() + (fineTick ? kTickUsec : kIdleTickUsec));
+  }
+  // Something now waits for the played position: look soon rather than at the idle tick.
+  void HurryTick() {
+    if (!fineTick && tick != nullptr && NeedsFineTick()) ArmTick(tick);
+  }
+
+  void RequestTiming() {
+    if (stream == nullptr || timingPending) return;
+    if (pa_operation* op = pa_stream_update_timing_info(stream, &OnTiming, this)) {
+      timingPending = true;
+      pa_operation_unref(op);
+    }
+  }
+
+  // Every tick: fresh timing, and the stall check (which also catches a server that no longer
+  // answers timing requests).
+  void Tick() {
+    if (stream == nullptr || failed || closingDone) return;
+    RequestTiming();
+    if (flushPending) return;
+    const bool buffered = writeIndex > playedIndex;
+    const Clock::time_point now = Clock::now();
+    if (!buffered || !started) {
+      lastMove = now;
+      return;
+    }
+    if (now - lastMove > StallLimit()) Fail("the sound device stopped playing");
+  }
+
+  Clock::duration StallLimit() const {
+    const auto buffer = std::chrono::microseconds(static_cast<int64_t>(bufferUsec));
+    return std::max<Clock::duration>(kMinStall, kStallBuffers * buffer);
+  }
+
+  // New timing information: how far the server has played; hand back what has gone out.
+  void Progress() {
+    const pa_timing_info* t = pa_stream_get_timing_info(stream);
+    if (t == nullptr || t->read_index_corrupt || t->write_index_corrupt) return;
+    if (resync) {
+      // After a flush: the server's write index is where the next audio goes.
+      resync = false;
+      writeIndex = t->write_index;
+      playedIndex = writeIndex;
+      playedBase = writeIndex;
+      Fill(pa_stream_writable_size(stream));
+    }
+    const int64_t sinkBytes = static_cast<int64_t>(pa_usec_to_bytes(t->sink_usec, &spec));
+    bufferUsec =
+        pa_bytes_to_usec(static_cast<uint64_t>(std::max<int64_t>(0, writeIndex - t->read_index)),
+                         &spec) +
+        t->sink_usec;
+    bufferUsec = std::max<pa_usec_t>(bufferUsec, targetUsec + t->sink_usec);
+    // The sink's latency is the audio ahead in the sink; once the server has read all of ours,
+    // what follows it there is not ours, so the last of ours is out one sink latency later.
+    // PipeWire's pulse server leaves the read index short of the write index at the end (940
+    // bytes short of 352800 in a 2 s run) and reports the underflow instead: a stream that has
+    // run dry has been read whole.
+    int64_t played = t->read_index - sinkBytes;
+    const Clock::time_point now = Clock::now();
+    if (t->read_index >= writeIndex || dry) {
+      if (!emptied) {
+        emptied = true;
+        emptiedOut = now + std::chrono::microseconds(static_cast<int64_t>(t->sink_usec));
+      }
+      if (now >= emptiedOut) played = writeIndex;
+    } else {
+      emptied = false;
+    }
+    played = std::clamp<int64_t>(played, playedIndex, writeIndex);
+    if (played != playedIndex) {
+      playedIndex = played;
+      lastMove = now;
+      started = true;
+    }
+    framesPlayed.store(playedFramesBefore + (playedIndex - playedBase) / kBytesPerFrame,
+                       std::memory_order_relaxed);
+    bool reported = false;
+    while (!unplayed.empty() && unplayed.front().endIndex <= playedIndex) {
+      HandBack(unplayed.front().header);
+      unplayed.pop();
+      reported = true;
+    }
+    if (limit >= 0 && !limitReported && writtenFrames >= limit &&
+        playedFramesBefore + (playedIndex - playedBase) / kBytesPerFrame >= limit) {
+      limitReported = true;
+      reports.LimitReached();
+      reported = true;
+    }
+    if (reported) Notify();
+  }
+
+  // The server has room for bytes more: write from the queued headers, in chunks it lends us
+  // (pa_stream_begin_write: no copy of ours, no allocation).
+  void Fill(size_t bytes) {
+    if (stream == nullptr || failed || resync || flushPending || closing) return;
+    while (bytes >= kBytesPerFrame) {
+      if (current == nullptr && !TakeNext()) break;
+      if (limit >= 0 && writtenFrames >= limit) break;
+      int64_t frames = static_cast<int64_t>(currentFrames - offset);
+      frames = std::min<int64_t>(frames, static_cast<int64_t>(bytes / kBytesPerFrame));
+      if (limit >= 0) frames = std::min(frames, limit - writtenFrames);
+      void* buffer = nullptr;
+      size_t size = static_cast<size_t>(frames) * kBytesPerFrame;
+      if (pa_stream_begin_write(stream, &buffer, &size) < 0 || buffer == nullptr) break;
+      size = std::min(size, static_cast<size_t>(frames) * kBytesPerFrame);
+      size -= size % kBytesPerFrame;
+      if (size == 0) {
+        pa_stream_cancel_write(stream);
+        break;
+      }
+      std::memcpy(buffer, current->data + 2 * offset, size);
+      if (pa_stream_write(stream, buffer, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+        Fail(pa_strerror(pa_context_errno(conn.ctx)));
+        return;
+      }
+      if (dry) {
+        // Audio after the stream ran dry: the listener heard a gap.
+        dry = false;
+        underruns.fetch_add(1, std::memory_order_relaxed);
+      }
+      const int64_t n = static_cast<int64_t>(size / kBytesPerFrame);
+      writeIndex += static_cast<int64_t>(size);
+      writtenFrames += n;
+      bytes -= size;
+      Advance(static_cast<uint32_t>(n));
+    }
+    HurryTick();
+  }
+
+  bool TakeNext() {
+    current = headers.TakeNext();
+    if (current == nullptr) return false;
+    currentFrames = current->bufferLength / kBytesPerFrame;
+    offset = 0;
+    loopsLeft = IsLooped(*current) ? current->loops : 1;
+    if (currentFrames == 0) {
+      unplayed.push({current, writeIndex});
+      current = nullptr;
+      return TakeNext();
+    }
+    return true;
+  }
+
+  void Advance(uint32_t frames) {
+    offset += frames;
+    if (offset < currentFrames) return;
+    offset = 0;
+    const bool again = IsLooped(*current) && (current->loops == kLoopForever || --loopsLeft > 0);
+    if (again) return;
+    unplayed.push({current, writeIndex});
+    current = nullptr;
+  }
+
+  void HandBack(WaveHeader* header) {
+    reports.Done(header);
+    headers.HandedBack();
+  }
+
+  // Hands back every held header in submission order; returns how many.
+  void HandBackAll() {
+    while (!unplayed.empty()) {
+      HandBack(unplayed.front().header);
+      unplayed.pop();
+    }
+    if (current != nullptr) HandBack(current);
+    current = nullptr;
+    while (WaveHeader* queued = headers.TakeNext()) HandBack(queued);
+  }
+
+  void DoReset() {
+    HandBackAll();
+    dry = false;
+    limitReported = limitReported || (limit >= 0 && writtenFrames >= limit);
+    // What was written counts as played; the server drops it.
+    playedFramesBefore += (writeIndex - playedBase) / kBytesPerFrame;
+    framesPlayed.store(playedFramesBefore, std::memory_order_relaxed);
+    if (stream != nullptr && !failed && writeIndex > playedIndex) {
+      if (pa_operation* op = pa_stream_flush(stream, &OnFlushed, this)) {
+        flushPending = true;
+        resync = true;
+        pa_operation_unref(op);
+      }
+    }
+    playedBase = writeIndex;
+    playedIndex = writeIndex;
+    Notify();
+  }
+
+  void Fail(const char* detail) {
+    if (failed) return;
+    failed = true;
+    reports.Failed(kMmError, detail);
+    Notify();
+  }
+
+  void FinishClose() {
+    if (closingDone) return;
+    closingDone = true;
+    HandBackAll();
+    if (stream != nullptr) {
+      pa_stream_set_state_callback(stream, nullptr, nullptr);
+      pa_stream_set_write_callback(stream, nullptr, nullptr);
+      pa_stream_disconnect(stream);
+    }
+    if (!abandoned) reports.Closed();
+    Notify();
+  }
+
+  const std::function<void()> notify;
+  PulseConnection conn;
+  pa_stream* stream = nullptr;
+  pa_time_event* tick = nullptr;
+  pa_sample_spec spec{PA_SAMPLE_S16LE, kSampleRate, kChannels};
+  HeaderQueue headers;
+  ReportRing reports;
+  FixedRing<Unplayed, kMaxHeaders> unplayed;
+  WaveHeader* current = nullptr;
+  uint32_t currentFrames = 0;
+  uint32_t offset = 0;
+  uint32_t loopsLeft = 0;
+  int64_t writeIndex = 0;          // bytes written in this open (server index)
+  int64_t playedIndex = 0;         // server index that has gone out of the sink
+  int64_t playedBase = 0;          // index at the open or the latest reset
+  int64_t playedFramesBefore = 0;  // frames counted played before playedBase
+  int64_t writtenFrames = 0;
+  int64_t limit = -1;
+  pa_usec_t targetUsec = 0;  // the stream's target length
+  pa_usec_t bufferUsec = 0;  // what the server holds for the stream, as it last reported
+  Clock::time_point lastMove = Clock::now();
+  Clock::time_point emptiedOut = Clock::now();  // when the audio of an emptied stream is out
+  bool emptied = false;                         // the server has read everything written
+  bool ready = false;
+  bool started = false;  // the played position has moved once
+  bool playing = false;
+  bool dry = false;
+  bool timingPending = false;
+  bool fineTick = true;  // the tick is armed at kTickUsec
+  bool flushPending = false;
+  bool resync = false;
+  bool failed = false;
+  bool closing = false;
+  bool closingDone = false;
+  bool abandoned = false;
+  bool limitReported = false;
+  bool open = false;
+  const char* openDetail = "";
+  double latency = 0.0;
+  std::atomic<int64_t> underruns{0};
+  std::atomic<int64_t> framesPlayed{0};
+};
+
+PulseOut::PulseOut(std::function<void()> notify)
+    : impl_(std::make_unique<Impl>(std::move(notify))) {}
+
+PulseOut::~PulseOut() {
+  if (!impl_->open) return;
+  Reset();
+  Close();
+  const auto deadline = Clock::now() + std::chrono::milliseconds(1500);
+  output::DeviceReport report;
+  while (impl_->open && Clock::now() < deadline) {
+    while (impl_->open && TakeReport(report)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (impl_->open) Abandon();
+}
+
+uint32_t PulseOut::Open(const std::string& deviceId, const output::OutputFormat& format,
+                        double latencySeconds) {
+  Impl& d = *impl_;
+  if (d.open) return kMmAllocated;
+  d.openDetail = "";
+  if (!output::IsSupportedFormat(format)) {
+    d.openDetail = "only 44100 Hz, 2 channels, 16-bit is played";
+    return kWaveBadFormat;
+  }
+  if (!(latencySeconds > 0.0)) latencySeconds = output::kSteppedLatency;
+  if (!d.conn.Connect()) {
+    d.openDetail = d.conn.error();
+    d.conn.Disconnect();
+    return kMmNoDriver;
+  }
+  // Fresh state for this open.
+  {
+    PulseLock lock(d.conn);
+    d.headers.Clear();
+    d.reports.Clear();
+    d.unplayed.clear();
+    d.current = nullptr;
+    d.writeIndex = d.playedIndex = d.playedBase = d.playedFramesBefore = d.writtenFrames = 0;
+    d.emptied = d.started = d.playing = d.dry = d.timingPending = d.flushPending = d.resync = false;
+    d.failed = d.closing = d.closingDone = d.abandoned = d.limitReported = false;
+    d.framesPlayed.store(0);
+    d.targetUsec = static_cast<pa_usec_t>(latencySeconds * PA_USEC_PER_SEC);
+    d.bufferUsec = d.targetUsec;
+    d.lastMove = Clock::now();
+
+    d.stream = pa_stream_new(d.conn.ctx, "Tessimar", &d.spec, nullptr);
+    if (d.stream == nullptr) {
+      d.openDetail = pa_strerror(pa_context_errno(d.conn.ctx));
+      lock.Unlock();
+      d.conn.Disconnect();
+      return kMmNoMem;
+    }
+    pa_stream_set_state_callback(d.stream, &Impl::OnStreamState, &d);
+    pa_stream_set_write_callback(d.stream, &Impl::OnWrite, &d);
+    pa_stream_set_underflow_callback(d.stream, &Impl::OnUnderflow, &d);
+    pa_stream_set_started_callback(d.stream, &Impl::OnStarted, &d);
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(d.targetUsec, &d.spec));
+    // No start amount: the server plays what it has, at the start and after running dry, so a
+    // step shorter than the buffer never waits for a start that a trigger may race with.
+    attr.prebuf = 0;
+    attr.minreq = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(-1);
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_NOT_MONOTONIC);
+    const char* sink = deviceId.empty() ? nullptr : deviceId.c_str();
+    if (pa_stream_connect_playback(d.stream, sink, &attr, flags, nullptr, nullptr) < 0) {
+      d.openDetail = pa_strerror(pa_context_errno(d.conn.ctx));
+    } else {
+      for (;;) {
+        const pa_stream_state_t state = pa_stream_get_state(d.stream);
+        if (state == PA_STREAM_READY) break;
+        if (!PA_STREAM_IS_GOOD(state)) {
+          d.openDetail = pa_strerror(pa_context_errno(d.conn.ctx));
+          break;
+        }
+        pa_threaded_mainloop_wait(d.conn.loop);
+      }
+    }
+    if (pa_stream_get_state(d.stream) != PA_STREAM_READY) {
+      const bool noSink = pa_context_errno(d.conn.ctx) == PA_ERR_NOENTITY;
+      pa_stream_unref(d.stream);
+      d.stream = nullptr;
+      lock.Unlock();
+      d.conn.Disconnect();
+      return noSink ? kMmNoDriver : kMmError;
+    }
+    if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(d.stream)) {
+      d.targetUsec = pa_bytes_to_usec(granted->tlength, &d.spec);
+    }
+    pa_usec_t latency = 0;
+    int negative = 0;
+    d.latency = static_cast<double>(d.targetUsec) / PA_USEC_PER_SEC;
+    if (pa_stream_get_latency(d.stream, &latency, &negative) == 0 && !negative) {
+      d.latency = std::max(d.latency, static_cast<double>(latency) / PA_USEC_PER_SEC);
+    }
+    d.ready = true;
+    d.open = true;
+    d.tick = pa_context_rttime_new(d.conn.ctx, pa_rtclock_now() + kTickUsec, &Impl::OnTick, &d);
+    d.reports.Opened();
+  }
+  d.Notify();
+  return kMmNoError;
+}
+
+const char* PulseOut::openErrorDetail() const { return impl_->openDetail; }
+
+void PulseOut::Submit(WaveHeader& header) {
+  Impl& d = *impl_;
+  if (!d.open) return;
+  PulseLock lock(d.conn);
+  if (d.closing || !d.headers.Add(&header)) return;
+  if (d.stream != nullptr) d.Fill(pa_stream_writable_size(d.stream));
+}
+
+int32_t PulseOut::Reset() {
+  Impl& d = *impl_;
+  if (!d.open) return 0;
+  PulseLock lock(d.conn);
+  const auto held = static_cast<int32_t>(d.headers.held());
+  if (!d.closingDone) d.DoReset();
+  return held;
+}
+
+void PulseOut::Close() {
+  Impl& d = *impl_;
+  if (!d.open) return;
+  PulseLock lock(d.conn);
+  if (d.closing) return;
+  if (d.current != nullptr || !d.headers.empty()) d.DoReset();
+  d.closing = true;
+  if (d.failed || d.stream == nullptr || d.writeIndex <= d.playedIndex) {
+    d.FinishClose();
+    return;
+  }
+  d.HurryTick();
+  // The server reports the drain once the last written frame has played.
+  if (pa_operation* op = pa_stream_drain(d.stream, &Impl::OnDrained, &d)) {
+    pa_operation_unref(op);
+  } else {
+    d.FinishClose();
+  }
+}
+
+bool PulseOut::TakeReport(output::DeviceReport& report) {
+  Impl& d = *impl_;
+  if (!d.open) return false;
+  {
+    PulseLock lock(d.conn);
+    if (!d.reports.Take(report)) return false;
+  }
+  if (report.kind == output::DeviceReport::Kind::kClosed) {
+    d.conn.StopLoop();
+    if (d.tick != nullptr) d.conn.api()->time_free(d.tick);
+    d.tick = nullptr;
+    if (d.stream != nullptr) pa_stream_unref(d.stream);
+    d.stream = nullptr;
+    d.conn.Disconnect();
+    d.ready = false;
+    d.open = false;
+  }
+  return true;
+}
+
+void PulseOut::Abandon() {
+  Impl& d = *impl_;
+  if (!d.open) return;
+  {
+    PulseLock lock(d.conn);
+    d.abandoned = true;
+    d.HandBackAll();
+    d.reports.Clear();
+  }
+  // The main loop's thread does not depend on the server to stop.
+  d.conn.StopLoop();
+  if (d.tick != nullptr) d.conn.api()->time_free(d.tick);
+  d.tick = nullptr;
+  if (d.stream != nullptr) {
+    pa_stream_set_state_callback(d.stream, nullptr, nullptr);
+    pa_stream_disconnect(d.stream);
+    pa_stream_unref(d.stream);
+  }
+  d.stream = nullptr;
+  d.conn.Disconnect();
+  d.ready = false;
+  d.open = false;
+}
+
+void PulseOut::SetPlayLimit(int64_t frames) {
+  Impl& d = *impl_;
+  PulseLock lock(d.conn);
+  d.limit = frames;
+}
+
+bool PulseOut::isOpen() const { return impl_->open; }
+int64_t PulseOut::underruns() const { return impl_->underruns.load(std::memory_order_relaxed); }
+int64_t PulseOut::framesPlayed() const {
+  return impl_->framesPlayed.load(std::memory_order_relaxed);
+}
+double PulseOut::outputLatencySeconds() const { return impl_->latency; }
+
+bool PulseServerReachable() {
+  PulseConnection probe;
+  const bool ok = probe.Connect();
+  probe.Disconnect();
+  return ok;
+}
+
+}  // namespace tessimar::audio

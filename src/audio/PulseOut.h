@@ -1,0 +1,62 @@
+#pragma once
+// The sound output over the PulseAudio protocol (libpulse): a PulseAudio server, or PipeWire
+// through its pulse server. One playback stream per open on a named sink (empty: the server's
+// default sink), 44100 Hz, 2 channels, 16-bit.
+//
+// The contract is OutputDevice's. How it is met here:
+// - the server asks for audio (the stream's write request) and gets it from the header queue
+//   on libpulse's own thread, which never blocks; the stream's target length is the latency
+//   asked for, so the server's own buffer follows it (an idle null sink otherwise holds 2 s);
+// - a header is handed back once the server's read index, less the sink's latency, has passed
+//   its last frame, looked at every 10 ms from fresh timing information;
+// - Close drains the stream on the server (pa_stream_drain) and reports kClosed when the server
+//   says the last frame has played;
+// - a stall is a stream with audio buffered whose played position has not moved for four
+//   times the buffer the server reports (stream target plus sink latency), at least 1 s;
+// - an underrun is the stream running dry while the run still had audio to give: counted when
+//   audio follows a dry stream, not at the end of a run;
+// - a server that goes away fails the stream at once (kFailed with libpulse's words).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "output/OutputDevice.h"
+
+namespace tessimar::audio {
+
+class PulseOut final : public output::OutputDevice {
+ public:
+  // notify: called on libpulse's thread each time a report is queued; must not block and must
+  // not call back into this object.
+  explicit PulseOut(std::function<void()> notify);
+  ~PulseOut() override;  // resets and closes an open stream, waiting at most a short bound
+  PulseOut(const PulseOut&) = delete;
+  PulseOut& operator=(const PulseOut&) = delete;
+
+  // deviceId: a sink name of the server, empty for its default sink.
+  uint32_t Open(const std::string& deviceId, const output::OutputFormat& format,
+                double latencySeconds) override;
+  const char* openErrorDetail() const override;
+  void Submit(WaveHeader& header) override;
+  int32_t Reset() override;
+  void Close() override;
+  bool TakeReport(output::DeviceReport& report) override;
+  void Abandon() override;
+  void SetPlayLimit(int64_t frames) override;
+  bool isOpen() const override;
+  int64_t underruns() const override;
+  int64_t framesPlayed() const override;
+  double outputLatencySeconds() const override;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Whether a PulseAudio-protocol server answers in this environment (no autospawn), within
+// about a second.
+bool PulseServerReachable();
+
+}  // namespace tessimar::audio

@@ -1,0 +1,38 @@
+#include "audio/SoundOutput.h"
+
+#include <string_view>
+
+#include "audio/DeviceList.h"
+#include "audio/MMErrorMessage.h"
+
+namespace tessimar::audio {
+
+uint32_t SoundOutput::Open(const std::string& deviceId, const output::OutputFormat& format,
+                           double latencySeconds) {
+  if (pulse_.isOpen() || wave_.isOpen()) return kMmAllocated;
+  detail_ = nullptr;
+  const std::string_view id = deviceId;
+  uint32_t code = kMmNoDriver;
+  if (id.empty()) {
+    // No server (or none that answers): plain ALSA.
+    active_ = &pulse_;
+    code = pulse_.Open("", format, latencySeconds);
+    if (code == kMmNoDriver) {
+      active_ = &wave_;
+      code = wave_.Open("", format, latencySeconds);
+    }
+  } else if (id.starts_with(kPulsePrefix)) {
+    active_ = &pulse_;
+    code = pulse_.Open(std::string(id.substr(kPulsePrefix.size())), format, latencySeconds);
+  } else if (id.starts_with(kAlsaPrefix)) {
+    active_ = &wave_;
+    code = wave_.Open(std::string(id.substr(kAlsaPrefix.size())), format, latencySeconds);
+  } else {
+    detail_ = "no output device of that name";
+    return kMmNoDriver;
+  }
+  if (code == kMmNoError) backEnd_ = active_ == &pulse_ ? "pulse" : "alsa";
+  return code;
+}
+
+}  // namespace tessimar::audio

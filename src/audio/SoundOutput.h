@@ -1,0 +1,56 @@
+#pragma once
+// The sound output of the window and `tessimar play`: an OutputDevice that opens each device id
+// (audio/DeviceList.h) on its back end and forwards everything else to the one it opened.
+//   ""           the default: the PulseAudio-protocol server's default sink played natively
+//                (PulseOut) when a server answers, else PortAudio's default ALSA output;
+//   "pulse:SINK" that sink of the server, natively;
+//   "alsa:NAME"  that PortAudio output (plain ALSA, the ALSA file device, ALSA plugins).
+// Native PulseAudio is the default because PortAudio's ALSA path through the pulse plugin can
+// hold its write space still for up to 2 s at a start and need not give it back at the end.
+#include <functional>
+#include <string>
+
+#include "audio/PulseOut.h"
+#include "audio/WaveOut.h"
+#include "output/OutputDevice.h"
+
+namespace tessimar::audio {
+
+class SoundOutput final : public output::OutputDevice {
+ public:
+  // notify as PulseOut's and WaveOut's: any thread, never blocks, never calls back.
+  explicit SoundOutput(const std::function<void()>& notify) : pulse_(notify), wave_(notify) {}
+
+  // Unknown prefixes: kMmNoDriver. Refused with kMmAllocated while a previous open has not
+  // reported kClosed (on either back end).
+  uint32_t Open(const std::string& deviceId, const output::OutputFormat& format,
+                double latencySeconds) override;
+  const char* openErrorDetail() const override {
+    return detail_ ? detail_ : active_->openErrorDetail();
+  }
+  void Submit(WaveHeader& header) override { active_->Submit(header); }
+  int32_t Reset() override { return active_->Reset(); }
+  void Close() override { active_->Close(); }
+  bool TakeReport(output::DeviceReport& report) override { return active_->TakeReport(report); }
+  void Abandon() override { active_->Abandon(); }
+  void SetPlayLimit(int64_t frames) override {
+    pulse_.SetPlayLimit(frames);
+    wave_.SetPlayLimit(frames);
+  }
+  bool isOpen() const override { return active_->isOpen(); }
+  int64_t underruns() const override { return pulse_.underruns() + wave_.underruns(); }
+  int64_t framesPlayed() const override { return active_->framesPlayed(); }
+  double outputLatencySeconds() const override { return active_->outputLatencySeconds(); }
+
+  // The back end of the latest successful open: "pulse" or "alsa" ("" before any).
+  const std::string& backEnd() const { return backEnd_; }
+
+ private:
+  PulseOut pulse_;
+  WaveOut wave_;
+  output::OutputDevice* active_ = &wave_;
+  std::string backEnd_;
+  const char* detail_ = nullptr;
+};
+
+}  // namespace tessimar::audio

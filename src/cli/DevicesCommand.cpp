@@ -1,0 +1,89 @@
+#include "cli/DevicesCommand.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "audio/DeviceList.h"
+#include "cli/UsageError.h"
+
+namespace tessimar::cli {
+namespace {
+
+constexpr const char kCommand[] = "tessimar devices";
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+long LatencyMillis(const audio::OutputDeviceInfo& d) {
+  return std::lround(d.latencySeconds * 1000);
+}
+
+}  // namespace
+
+int RunDevices(int argc, char** argv) {
+  CLI::App app{
+      "List the output devices: the id that \"tessimar play --device\" takes, the name the "
+      "desktop's sound settings show, the back end (pulse: native PulseAudio or PipeWire; alsa: "
+      "PortAudio over ALSA), the device's default latency, and * on the default.",
+      kCommand};
+  bool json = false;
+  app.add_flag("--json", json, "a JSON array of {id, name, backEnd, latencyMs, default}");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    return UsageError(kCommand, e.what());
+  }
+  const std::vector<audio::OutputDeviceInfo> devices = audio::ListOutputDevices();
+  if (json) {
+    std::printf("[");
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+      const audio::OutputDeviceInfo& d = devices[i];
+      std::printf(
+          "%s\n  {\"id\": %s, \"name\": %s, \"backEnd\": %s, \"latencyMs\": %ld, "
+          "\"default\": %s}",
+          i == 0 ? "" : ",", JsonString(d.id).c_str(), JsonString(d.name).c_str(),
+          JsonString(d.backEnd).c_str(), LatencyMillis(d), d.isDefault ? "true" : "false");
+    }
+    std::printf("%s]\n", devices.empty() ? "" : "\n");
+    return kExitSuccess;
+  }
+  for (const audio::OutputDeviceInfo& d : devices) {
+    std::printf("%s %s\t%s\t%s\t%ld ms\n", d.isDefault ? "*" : " ", d.id.c_str(), d.name.c_str(),
+                d.backEnd.c_str(), LatencyMillis(d));
+  }
+  return kExitSuccess;
+}
+
+std::optional<std::string> ChooseOutputDevice(const char* command, const std::string& text) {
+  if (text.empty()) return std::string();
+  const std::optional<audio::OutputDeviceInfo> found =
+      audio::FindOutputDevice(audio::ListOutputDevices(), text);
+  if (!found) {
+    std::fprintf(stderr, "%s: no output device named \"%s\" (\"tessimar devices\" lists them)\n",
+                 command, text.c_str());
+    return std::nullopt;
+  }
+  return found->id;
+}
+
+}  // namespace tessimar::cli

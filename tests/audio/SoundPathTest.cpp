@@ -1,0 +1,241 @@
+// `tessimar play` on the sound paths of ordinary desktops, each started for this test process
+// alone: a PulseAudio null sink with its default options (an idle sink holds 2 s) with nobody
+// recording and with a recorder on its monitor, PipeWire with WirePlumber through its pulse server
+// and through its own ALSA plugin, and the ALSA file device. Wall-clock bounds, so "timing".
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SoundServer.h"
+#include "TestProcess.h"
+
+namespace tessimar::audio::test {
+namespace {
+
+struct SoundPath {
+  const char* name;
+  ServerKind kind;
+  AlsaRoute route;
+  const char* device;  // --device: "" the default (native PulseAudio where a server answers)
+  bool recorder;       // a recorder stays on the monitor for the whole test
+  bool bitExact;       // the monitor gives back the samples played
+  // Paced and played through PortAudio and an ALSA plugin: PortAudio's blocking stream over
+  // pipewire-alsa neither reports an underflow nor plays steps under 7 ms to their end, and
+  // PortAudio prints its own complaints when the server dies (see the README's device notes).
+  bool portAudioPlugin = false;
+};
+
+const SoundPath kPaths[] = {
+    {"PulseDefaultNobodyRecording", ServerKind::kPulseDefault, AlsaRoute::kPulsePlugin, "", false,
+     true},
+    {"PulseDefaultRecorded", ServerKind::kPulseDefault, AlsaRoute::kPulsePlugin, "", true, true},
+    {"PipeWirePulseServer", ServerKind::kPipeWire, AlsaRoute::kPulsePlugin, "", false, false},
+    {"PipeWireAlsaPlugin", ServerKind::kPipeWire, AlsaRoute::kPipeWirePlugin, "alsa:default", false,
+     false, true},
+    {"AlsaFileDevice", ServerKind::kFileDevice, AlsaRoute::kPulsePlugin, "", false, true},
+};
+
+// A sink with rewinds (PulseAudio's default) re-renders what it had mixed ahead when a stream
+// starts; the monitor cannot take back what it already recorded, so up to the recorder's
+// latency (10 ms) of a stream's first frames never reach the monitor, although the sink plays
+// them. Allowed at the start only.
+constexpr int64_t kMonitorStartLoss = 882;  // frames, 20 ms
+// PipeWire's null sink mixes in floating point: the extent of the sound may move by a few
+// samples' worth of near-zero values.
+constexpr int64_t kFloatMixSlack = 441;  // frames, 10 ms
+
+// Frame offsets of the first and one past the last non-silent frame; {-1, -1} when silent.
+std::pair<int64_t, int64_t> SoundExtent(const std::vector<uint8_t>& raw) {
+  int64_t first = -1;
+  int64_t last = -1;
+  for (std::size_t k = 0; k + 4 <= raw.size(); k += 4) {
+    if (raw[k] | raw[k + 1] | raw[k + 2] | raw[k + 3]) {
+      if (first < 0) first = static_cast<int64_t>(k / 4);
+      last = static_cast<int64_t>(k / 4) + 1;
+    }
+  }
+  return {first, last};
+}
+
+// The longest run of silent frames inside [from, to), in frames.
+int64_t LongestSilence(const std::vector<uint8_t>& raw, int64_t from, int64_t to) {
+  int64_t longest = 0;
+  int64_t run = 0;
+  for (int64_t f = from; f < to; ++f) {
+    const std::size_t k = static_cast<std::size_t>(f) * 4;
+    const bool silent = (raw[k] | raw[k + 1] | raw[k + 2] | raw[k + 3]) == 0;
+    run = silent ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+std::size_t Count(const std::string& text, const std::string& words) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(words); at != std::string::npos; at = text.find(words, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+class SoundPathTest : public ::testing::TestWithParam<SoundPath> {
+ protected:
+  void SetUp() override {
+    server = std::make_unique<SoundServer>(GetParam().kind, GetParam().route);
+    ASSERT_TRUE(server->ok()) << server->problem();
+    if (GetParam().recorder)
+      standing = std::make_unique<Child>(
+          std::vector<std::string>{"parec", "-d", "testsink.monitor", "--raw", "--latency-msec=10"},
+          Environment{}, "");
+  }
+  void TearDown() override {
+    standing.reset();
+    server.reset();
+  }
+
+  std::vector<std::string> Play(std::vector<std::string> args) const {
+    std::vector<std::string> argv{TESSIMAR_EXE, "play", "--device", GetParam().device};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+  }
+
+  // args played with the monitor (or the file device) recorded; the recording.
+  std::vector<uint8_t> PlayRecorded(const std::vector<std::string>& args, Outcome& play) {
+    if (!server->paced()) {
+      play = RunProcess(Play(args), {}, 30000);
+      return ReadBytes(server->capturePath());
+    }
+    const std::string rec = server->folder() + "/rec.raw";
+    {
+      Child parec = server->Record(rec);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      play = RunProcess(Play(args), {}, 30000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return ReadBytes(rec);
+  }
+
+  std::unique_ptr<SoundServer> server;
+  std::unique_ptr<Child> standing;  // the path's recorder
+};
+
+TEST_P(SoundPathTest, TwentyPlaysInARowEachEndWithStatus0) {
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE(run);
+    const Outcome play = RunProcess(
+        Play({"--speed", "no-sweep", "--range", "custom", "--f1", "1000", "--seconds", "1"}), {},
+        15000);
+    ASSERT_EQ(play.status, 0) << play.errText;
+    EXPECT_EQ(play.errText.find("underrun"), std::string::npos) << play.errText;
+    if (!server->paced()) {
+      EXPECT_EQ(ReadBytes(server->capturePath()).size(), 44100u * 4);
+    }
+  }
+}
+
+// Every step of a slow sweep reaches the monitor, the last one whole: the sound lasts as long as
+// the export's, and where the path is bit-exact it is the export sample for sample.
+TEST_P(SoundPathTest, SlowSweepAtTheMonitorHoldsEveryStepWithTheLastComplete) {
+  const std::vector<std::string> args{"--speed", "Slow", "--duration", "5", "--steps", "50"};
+  const std::string wav = server->folder() + "/export.wav";
+  std::vector<std::string> exportArgs{TESSIMAR_EXE, "export", wav};
+  exportArgs.insert(exportArgs.end(), args.begin(), args.end());
+  ASSERT_EQ(RunProcess(exportArgs).status, 0);
+  const std::vector<uint8_t> exported = WaveData(wav);
+  Outcome play;
+  const std::vector<uint8_t> recorded = PlayRecorded(args, play);
+  ASSERT_EQ(play.status, 0) << play.errText;
+  EXPECT_EQ(play.errText.find("underrun"), std::string::npos) << play.errText;
+  const auto [expFirst, expEnd] = SoundExtent(exported);
+  const auto [recFirst, recEnd] = SoundExtent(recorded);
+  ASSERT_GE(recFirst, 0);
+  const int64_t startLoss = server->paced() ? kMonitorStartLoss : 0;
+  if (!GetParam().bitExact) {
+    EXPECT_NEAR(static_cast<double>(recEnd - recFirst), static_cast<double>(expEnd - expFirst),
+                static_cast<double>(kFloatMixSlack));
+    return;
+  }
+  // Aligned on the last sound: the end is whole, and all but the start's loss is the export.
+  EXPECT_GE(recEnd - recFirst, expEnd - expFirst - startLoss);
+  EXPECT_LE(recEnd - recFirst, expEnd - expFirst);
+  const int64_t shift = recEnd - expEnd;  // recorded frame of exported frame 0
+  const int64_t from = expFirst + startLoss;
+  ASSERT_GE(shift + from, 0);
+  ASSERT_GE(static_cast<int64_t>(recorded.size()) / 4,
+            shift + static_cast<int64_t>(exported.size() / 4));
+  EXPECT_TRUE(std::equal(exported.begin() + from * 4, exported.end(),
+                         recorded.begin() + (shift + from) * 4))
+      << "the recording differs from the export";
+}
+
+TEST_P(SoundPathTest, KilledServerEndsWithOneMessageAndStatus1Within2s) {
+  if (!server->paced()) GTEST_SKIP() << "the file device has no server to kill";
+  std::thread killer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    server->Kill();
+  });
+  const Outcome play = RunProcess(Play({"--speed", "No sweep"}), {}, 10000);
+  killer.join();
+  EXPECT_EQ(play.status, 1) << play.errText;
+  EXPECT_LT(play.seconds, 1.5 + 2.0) << play.errText;
+  EXPECT_EQ(Count(play.errText, "The sound output failed while playing."), 1u) << play.errText;
+  // The audio library's own complaints stay off the terminal.
+  if (!GetParam().portAudioPlugin) {
+    EXPECT_EQ(play.errText.find("Expression '"), std::string::npos) << play.errText;
+  }
+}
+
+// Steps from 1 to 50 ms: a short step may cost gaps, never a false device failure.
+TEST_P(SoundPathTest, SlowSweepStepsFrom1To50msNeverFailTheDevice) {
+  for (const int millis : {1, 2, 3, 5, 7, 10, 12, 15, 20, 25, 30, 50}) {
+    if (GetParam().portAudioPlugin && millis < 7) continue;
+    SCOPED_TRACE(millis);
+    const Outcome play = RunProcess(Play({"--speed", "Slow", "--duration", "5", "--steps",
+                                          std::to_string(5000 / millis), "--seconds", "1"}),
+                                    {}, 15000);
+    EXPECT_EQ(play.status, 0) << play.errText;
+    EXPECT_EQ(play.errText.find("failed"), std::string::npos) << play.errText;
+  }
+}
+
+// A process stopped for longer than the device's buffer leaves a gap, and says so.
+TEST_P(SoundPathTest, StoppedProcessCountsAnUnderrun) {
+  if (!server->paced()) GTEST_SKIP() << "the file device never runs dry";
+  if (GetParam().portAudioPlugin) GTEST_SKIP() << "PortAudio over pipewire-alsa hides underflows";
+  std::vector<std::string> argv =
+      Play({"--speed", "Slow", "--duration", "5", "--steps", "50", "--seconds", "4"});
+  // Stopped 3 s after the start (past an idle sink's start hold of up to 2 s) for 0.8 s: far
+  // longer than the 50 ms the device buffers.
+  const Outcome play = RunProcess(argv, {}, 15000, 3000, SIGSTOP, 3800);
+  EXPECT_EQ(play.status, 0) << play.errText;
+  EXPECT_NE(play.errText.find("underruns (gaps in the sound)"), std::string::npos) << play.errText;
+}
+
+// "Slow - loop" waits one second between passes, as heard at the monitor.
+TEST_P(SoundPathTest, SlowLoopPausesOneSecondBetweenPasses) {
+  Outcome play;
+  const std::vector<uint8_t> recorded = PlayRecorded(
+      {"--speed", "Slow - loop", "--duration", "5", "--steps", "10", "--seconds", "7"}, play);
+  ASSERT_EQ(play.status, 0) << play.errText;
+  // The file device is rewritten at every open: it holds the second pass only.
+  if (!server->paced()) GTEST_SKIP() << "the pause is not recorded by the file device";
+  const auto [first, end] = SoundExtent(recorded);
+  ASSERT_GT(end - first, 44100 * 6);
+  const double gap = static_cast<double>(LongestSilence(recorded, first, end)) / 44100.0;
+  EXPECT_NEAR(gap, 1.0, 0.15);
+  RecordProperty("loop_gap_seconds", std::to_string(gap));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SoundPathTest, ::testing::ValuesIn(kPaths),
+                         [](const ::testing::TestParamInfo<SoundPath>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace tessimar::audio::test
