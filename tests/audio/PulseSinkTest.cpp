@@ -264,11 +264,23 @@ TEST_F(PulseSinkTest, CloseWithoutResetPlaysOutTheQueuedAudio) {
     raw = ReadBytes(rec);
     const int64_t at = FirstSound(raw);
     ASSERT_GE(at, 0);
-    ASSERT_GE(raw.size(), static_cast<std::size_t>(at) * 4 + kFrames * 4);
+    // What this test is about is the end: every frame up to the last must reach the monitor.
+    // The server may rewrite the first few milliseconds of a stream it has already mixed (seen
+    // once in several runs here), so the capture may begin up to 20 ms into the samples; from
+    // there on it must hold every frame, the last included.
     const auto* played = reinterpret_cast<const uint8_t*>(samples.data());
-    const auto differ = std::mismatch(played, played + kFrames * 4, raw.begin() + at * 4);
+    const auto* capture = raw.data() + at * 4;
+    int64_t skipped = -1;
+    for (int64_t k = 0; k <= 882 && skipped < 0; ++k) {
+      if (std::memcmp(played + k * 4, capture, 4) == 0) skipped = k;
+    }
+    ASSERT_GE(skipped, 0) << "the capture does not start within the first 20 ms of the samples";
+    const std::size_t tail = (kFrames - static_cast<std::size_t>(skipped)) * 4;
+    ASSERT_GE(raw.size(), static_cast<std::size_t>(at) * 4 + tail);
+    const auto differ = std::mismatch(played + skipped * 4, played + kFrames * 4, capture);
     EXPECT_EQ(differ.first, played + kFrames * 4)
-        << "frames missing or changed at the monitor from frame " << (differ.first - played) / 4;
+        << "frames missing or changed at the monitor from frame " << (differ.first - played) / 4
+        << " (the capture began at frame " << skipped << ")";
   }
 }
 
