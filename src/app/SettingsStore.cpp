@@ -113,18 +113,25 @@ QString SettingsStore::Location() const {
 #endif
 }
 
-QString SettingsStore::Save(const SavedSettings& v) const {
-  // Not a regular file: left as it is (reported once); the run goes on as if saved.
-  if (!SettingsFilesUsable(QSettings::UserScope, organisation_, application_)) return QString();
-  QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
-  store.setFallbacksEnabled(false);
+QString SettingsStore::MakeKey(const QSettings& store) const {
 #ifndef Q_OS_WIN
   // The folder stands for the key: QSettings would only find out at the first sync, and the
   // user should be told that the key, not a value, is what could not be made.
   if (!QDir().mkpath(QFileInfo(store.fileName()).absolutePath())) {
     return QStringLiteral("Failed to create key %1").arg(KeyPath());
   }
+#else
+  static_cast<void>(store);
 #endif
+  return QString();
+}
+
+QString SettingsStore::Save(const SavedSettings& v) const {
+  // Not a regular file: left as it is (reported once); the run goes on as if saved.
+  if (!SettingsFilesUsable(QSettings::UserScope, organisation_, application_)) return QString();
+  QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
+  store.setFallbacksEnabled(false);
+  if (QString error = MakeKey(store); !error.isEmpty()) return error;
   const std::pair<Setting, int32_t> order[] = {
       {Setting::FrequencyRange, v.frequencyRange},
       {Setting::SweepMode, v.sweepMode},
@@ -173,11 +180,7 @@ QString SettingsStore::SaveOutputDevice(const QString& name) const {
   if (!SettingsFilesUsable(QSettings::UserScope, organisation_, application_)) return QString();
   QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
   store.setFallbacksEnabled(false);
-#ifndef Q_OS_WIN
-  if (!QDir().mkpath(QFileInfo(store.fileName()).absolutePath())) {
-    return QStringLiteral("Failed to create key %1").arg(KeyPath());
-  }
-#endif
+  if (QString error = MakeKey(store); !error.isEmpty()) return error;
   store.setValue(OutputDeviceKey(), name);
   store.sync();
   if (store.status() == QSettings::AccessError) {

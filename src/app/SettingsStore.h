@@ -16,6 +16,8 @@
 // the GUI thread only.
 #include <QString>
 
+class QSettings;
+
 #include <array>
 #include <cstdint>
 
@@ -134,6 +136,9 @@ class SettingsStore {
   const QString& application() const { return application_; }
 
  private:
+  // Makes the key (on Linux the settings file's folder) before a write; an empty text, or the
+  // "Failed to create key" error.
+  QString MakeKey(const QSettings& store) const;
   // The stored text under name as a 32-bit integer; defaultValue when absent, not an integer,
   // or when the file may not be opened.
   int32_t ReadStored(const QString& name, int32_t defaultValue) const;

@@ -10,6 +10,7 @@
 
 #include "buildinfo/BuildInfo.h"
 #include "cli/CloseMatch.h"
+#include "cli/CommandOptions.h"
 #include "cli/DevicesCommand.h"
 #include "cli/ExportCommand.h"
 #include "cli/InfoCommand.h"
@@ -120,14 +121,8 @@ int Main(int argc, char** argv) {
                             "\"" + DidYouMean(first, names));
     }
   }
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    return UsageError("tessimar", e.what());
+  if (const std::optional<int> status = ParseArguments(app, argc, argv, "tessimar")) {
+    return *status;
   }
   for (const Subcommand& s : kSubcommands) {
     if (app.got_subcommand(s.name)) return s.run(argc - 1, argv + 1);

@@ -390,6 +390,19 @@ std::string FinishCommandOptions(CommandOptions& o) {
   return {};
 }
 
+std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv, std::string_view command) {
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    return UsageError(command, e.what());
+  }
+  return std::nullopt;
+}
+
 std::optional<int> ParseSubcommand(const char* command, const char* description, int argc,
                                    char** argv, CommandOptions& options, std::string* file) {
   CLI::App app{description, command};

@@ -70,6 +70,11 @@ struct CommandOptions {
   std::string device;  // --device: id or name from `tessimar devices`; empty: the default output
 };
 
+// Parses a command's own arguments (argv[0] is its name). Returns nullopt when the run is to go
+// on; otherwise the exit status: 0 after --help or --version (their text printed), kExitUsage
+// after a usage error (its one line printed on standard error, naming command).
+std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv, std::string_view command);
+
 // Adds the shared options to app (a subcommand), storing into options. Range checks that CLI11
 // can make (levels, phase step, period, steps >= 2, enum words) fail the parse with a message
 // naming the option.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "audio/DeviceList.h"
+#include "cli/CommandOptions.h"
 #include "cli/UsageError.h"
 
 namespace tessimar::cli {
@@ -46,13 +47,7 @@ int RunDevices(int argc, char** argv) {
       kCommand};
   bool json = false;
   app.add_flag("--json", json, "a JSON array of {id, name, backEnd, latencyMs, default}");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    return UsageError(kCommand, e.what());
-  }
+  if (const std::optional<int> status = ParseArguments(app, argc, argv, kCommand)) return *status;
   const std::vector<audio::OutputDeviceInfo> devices = audio::ListOutputDevices();
   if (json) {
     std::printf("[");

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "buildinfo/BuildInfo.h"
+#include "cli/CommandOptions.h"
 #include "cli/UsageError.h"
 #include "wavfile/WavReader.h"
 
@@ -137,15 +138,7 @@ int RunInfo(int argc, char** argv) {
   bool json = false;
   app.add_option("FILE", file, "the .wav file to read")->required()->type_name("FILE");
   app.add_flag("--json", json, "one JSON object instead of text");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    return UsageError(kCommand, e.what());
-  }
+  if (const std::optional<int> status = ParseArguments(app, argc, argv, kCommand)) return *status;
   wavfile::WavFileInfo w;
   if (const std::string error = wavfile::ReadWavFile(file, w); !error.empty()) {
     std::fprintf(stderr, "%s: %s: %s\n", kCommand, file.c_str(), error.c_str());

@@ -8,27 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "wavfile/WriteAll.h"
+
 namespace tessimar::wavfile {
-namespace {
-
-// Writes all count bytes at the present position; retries short writes and EINTR. Returns 0 or
-// the errno of the failure.
-int WriteAll(int fd, const unsigned char* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t n = ::write(fd, bytes, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    bytes += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
-}  // namespace
-
 BlockWriter::BlockWriter(int fd, int64_t offset, bool writeback)
     : fd_(fd),
       writeback_(writeback),

@@ -14,6 +14,7 @@
 #include "buildinfo/BuildInfo.h"
 #include "synth/SampleFormat.h"
 #include "wavfile/SignalDescription.h"
+#include "wavfile/WriteAll.h"
 
 namespace tessimar::wavfile {
 namespace {
@@ -28,25 +29,6 @@ void StoreLe32(unsigned char* out, uint32_t v) {
 void StoreLe16(unsigned char* out, uint16_t v) {
   out[0] = static_cast<unsigned char>(v);
   out[1] = static_cast<unsigned char>(v >> 8);
-}
-
-// Writes all count bytes, at offset when one is given (pwrite: the file position stays), else at
-// the present position; retries short writes and EINTR. Returns 0 or the errno of the failure.
-int WriteAll(int fd, const unsigned char* bytes, std::size_t count,
-             std::optional<int64_t> offset = std::nullopt) {
-  while (count > 0) {
-    const ssize_t n = offset ? ::pwrite(fd, bytes, count, static_cast<off_t>(*offset))
-                             : ::write(fd, bytes, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    bytes += n;
-    count -= static_cast<std::size_t>(n);
-    if (offset) *offset += n;
-  }
-  return 0;
 }
 
 // SOURCE_DATE_EPOCH as a whole number of seconds, when it is one.
@@ -94,7 +76,7 @@ bool WavWriter::Fail(int err) {
 
 bool WavWriter::Put(const void* bytes, std::size_t count) {
   if (errorNumber_ != 0 || cancelled_) return false;
-  const int err = WriteAll(fd_, static_cast<const unsigned char*>(bytes), count);
+  const int err = WriteAll(fd_, bytes, count);
   if (err != 0) return Fail(err);
   position_ += static_cast<int64_t>(count);
   return true;
