@@ -8,30 +8,13 @@
 
 #include "audio/DeviceList.h"
 #include "cli/CommandOptions.h"
+#include "cli/JsonText.h"
 #include "cli/UsageError.h"
 
 namespace tessimar::cli {
 namespace {
 
 constexpr const char kCommand[] = "tessimar devices";
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 long LatencyMillis(const audio::OutputDeviceInfo& d) {
   return std::lround(d.latencySeconds * 1000);

@@ -7,6 +7,7 @@
 
 #include "buildinfo/BuildInfo.h"
 #include "cli/CommandOptions.h"
+#include "cli/JsonText.h"
 #include "cli/UsageError.h"
 #include "wavfile/WavReader.h"
 
@@ -34,24 +35,6 @@ const char* LoopType(uint32_t type) {
 
 double Seconds(int64_t frames, uint32_t rate) {
   return rate == 0 ? 0.0 : static_cast<double>(frames) / rate;
-}
-
-std::string Json(std::string_view s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", u);
-      out += esc;
-    } else {
-      out += c;  // UTF-8 passes through; other bytes are the file's own
-    }
-  }
-  return out + "\"";
 }
 
 std::string Number(double v) {
@@ -89,7 +72,7 @@ void PrintText(const std::string& file, const wavfile::WavFileInfo& w) {
 void PrintJson(const std::string& file, const wavfile::WavFileInfo& w) {
   const wavfile::WavFormat& f = w.format;
   std::string out = "{";
-  out += "\"file\":" + Json(file);
+  out += "\"file\":" + JsonString(file);
   out += ",\"format\":{\"tag\":" + std::to_string(f.formatTag) +
          ",\"channels\":" + std::to_string(f.channels) +
          ",\"sampleRate\":" + std::to_string(f.sampleRate) +
@@ -101,7 +84,7 @@ void PrintJson(const std::string& file, const wavfile::WavFileInfo& w) {
   out += ",\"dataBytes\":" + std::to_string(w.dataBytes);
   out += ",\"info\":{";
   for (std::size_t i = 0; i < w.info.size(); ++i) {
-    out += (i == 0 ? "" : ",") + Json(w.info[i].first) + ":" + Json(w.info[i].second);
+    out += (i == 0 ? "" : ",") + JsonString(w.info[i].first) + ":" + JsonString(w.info[i].second);
   }
   out += "},\"cues\":[";
   for (std::size_t i = 0; i < w.cues.size(); ++i) {
@@ -109,19 +92,19 @@ void PrintJson(const std::string& file, const wavfile::WavFileInfo& w) {
     out += (i == 0 ? "{" : ",{");
     out += "\"id\":" + std::to_string(c.id) + ",\"frame\":" + std::to_string(c.frame) +
            ",\"seconds\":" + Number(Seconds(c.frame, f.sampleRate)) +
-           ",\"label\":" + Json(c.label) + "}";
+           ",\"label\":" + JsonString(c.label) + "}";
   }
   out += "],\"loops\":[";
   for (std::size_t i = 0; i < w.loops.size(); ++i) {
     const wavfile::WavLoop& l = w.loops[i];
     out += (i == 0 ? "{" : ",{");
-    out += "\"type\":" + Json(LoopType(l.type)) +
+    out += "\"type\":" + JsonString(LoopType(l.type)) +
            ",\"startFrame\":" + std::to_string(l.startFrame) +
            ",\"endFrame\":" + std::to_string(l.endFrame) +
            ",\"playCount\":" + std::to_string(l.playCount) + "}";
   }
   const std::string command = Command(w);
-  out += "],\"command\":" + (command.empty() ? std::string("null") : Json(command)) + "}\n";
+  out += "],\"command\":" + (command.empty() ? std::string("null") : JsonString(command)) + "}\n";
   std::fputs(out.c_str(), stdout);
 }
 
