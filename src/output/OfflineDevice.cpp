@@ -24,10 +24,12 @@ uint32_t OfflineDevice::Open(const std::string& deviceId, const OutputFormat& fo
     return kMmNoDriver;
   }
   if (!IsSupportedFormat(format)) return kWaveBadFormat;
+  Unlend();
   queue_.clear();
   reports_.clear();
   passes_ = 0;
   played_ = 0;
+  ahead_ = 0;
   closing_ = false;
   stalled_ = false;
   open_ = true;
@@ -42,22 +44,80 @@ void OfflineDevice::Push(DeviceReport::Kind kind, WaveHeader* header) {
   reports_.push_back(r);
 }
 
+void OfflineDevice::Fail() {
+  stalled_ = true;
+  DeviceReport r;
+  r.kind = DeviceReport::Kind::kFailed;
+  r.code = kMmError;
+  r.detail = "the samples could not be written";
+  reports_.push_back(r);
+}
+
+int64_t OfflineDevice::WithinLimit(int64_t from, int64_t count) const {
+  if (playLimit_ < 0) return count;
+  return std::clamp<int64_t>(playLimit_ - from, 0, count);
+}
+
+void OfflineDevice::Lend(WaveHeader& header) {
+  const auto values = static_cast<std::size_t>(header.bufferLength / kBytesPerFrame) * kChannels;
+  int16_t* room = values > 0 ? sink_->Reserve(values) : nullptr;
+  if (room == nullptr) return;  // the refill fills the header's own buffer, the submit copies it
+  lent_ = &header;
+  lentOwn_ = header.data;
+  lentRoom_ = room;
+  header.data = room;
+}
+
+void OfflineDevice::Unlend() {
+  if (lent_ == nullptr) return;
+  if (lent_->data == lentRoom_) lent_->data = lentOwn_;
+  lent_ = nullptr;
+  lentRoom_ = nullptr;
+  lentOwn_ = nullptr;
+}
+
 void OfflineDevice::Submit(WaveHeader& header) {
   if (!open_ || closing_) return;
+  // The lent room is handed to the sink below, or given up; either way the header gets its own
+  // buffer back once its samples are where they belong.
+  const bool lent = lent_ == &header && header.data == lentRoom_;
+  int16_t* own = lent ? lentOwn_ : header.data;
+  if (!lent) Unlend();
   if (submitObserver_ != nullptr) {
     int64_t start = played_;
-    for (const WaveHeader* h : queue_) start += h->bufferLength / kBytesPerFrame;
+    for (const Queued& q : queue_) start += q.header->bufferLength / kBytesPerFrame;
     submitObserver_->Submitted(header, start);
   }
-  queue_.push_back(&header);
+  Queued entry{.header = &header, .written = false};
+  const bool behindWritten =
+      std::all_of(queue_.begin(), queue_.end(), [](const Queued& q) { return q.written; });
+  if (writeAhead_ && !stalled_ && sink_ != nullptr && !IsLooped(header) && behindWritten) {
+    const int64_t n = WithinLimit(played_ + ahead_, header.bufferLength / kBytesPerFrame);
+    if (n > 0 && !sink_->WriteSamples(header.data, static_cast<std::size_t>(n) * kChannels)) {
+      Fail();
+    } else {
+      ahead_ += n;
+      entry.written = true;
+    }
+  }
+  if (lent) {
+    header.data = own;
+    lent_ = nullptr;
+    lentRoom_ = nullptr;
+    lentOwn_ = nullptr;
+  }
+  queue_.push_back(entry);
 }
 
 int32_t OfflineDevice::Reset() {
   if (!open_) return 0;
+  Unlend();
   const auto held = static_cast<int32_t>(queue_.size());
-  for (WaveHeader* h : queue_) Push(DeviceReport::Kind::kDone, h);
+  for (const Queued& q : queue_) Push(DeviceReport::Kind::kDone, q.header);
   queue_.clear();
   passes_ = 0;
+  played_ += ahead_;  // in the sink: played as far as the output is concerned
+  ahead_ = 0;
   return held;
 }
 
@@ -80,30 +140,28 @@ bool OfflineDevice::TakeReport(DeviceReport& report) {
 }
 
 void OfflineDevice::Abandon() {
+  Unlend();
   queue_.clear();
+  ahead_ = 0;
   reports_.clear();
   open_ = false;
   closing_ = false;
 }
 
 bool OfflineDevice::PlayNext() {
+  Unlend();  // lent to a header that was not submitted again
   if (!open_ || closing_ || stalled_ || queue_.empty() || sink_ == nullptr) return false;
-  WaveHeader& h = *queue_.front();
+  const Queued front = queue_.front();
+  WaveHeader& h = *front.header;
   const int64_t frames = h.bufferLength / kBytesPerFrame;
-  int64_t n = frames;
-  if (playLimit_ >= 0) n = std::min(n, playLimit_ - played_);
-  if (n > 0) {
-    if (!sink_->WriteSamples(h.data, static_cast<std::size_t>(n) * kChannels)) {
-      stalled_ = true;
-      DeviceReport r;
-      r.kind = DeviceReport::Kind::kFailed;
-      r.code = kMmError;
-      r.detail = "the samples could not be written";
-      reports_.push_back(r);
-      return true;
-    }
-    played_ += n;
+  const int64_t n = WithinLimit(played_, frames);
+  if (front.written) {
+    ahead_ -= n;  // went to the sink at its submit
+  } else if (n > 0 && !sink_->WriteSamples(h.data, static_cast<std::size_t>(n) * kChannels)) {
+    Fail();
+    return true;
   }
+  played_ += n;
   if (n == frames) {
     // The whole pass has played: a looped header goes round again (an empty one would never
     // end and is handed back), any other is done.
@@ -112,6 +170,11 @@ bool OfflineDevice::PlayNext() {
     if (!again) {
       queue_.pop_front();
       passes_ = 0;
+      // Its next fill is the next in the stream when everything queued has gone already.
+      if (writeAhead_ && front.written && !IsLooped(h) && WithinLimit(played_, 1) > 0 &&
+          std::all_of(queue_.begin(), queue_.end(), [](const Queued& q) { return q.written; })) {
+        Lend(h);
+      }
       Push(DeviceReport::Kind::kDone, &h);
     }
   }

@@ -4,6 +4,14 @@
 // reported done once its bytes have gone to the sink, the play limit stops at exactly its
 // frame, Close reports kClosed. Nothing plays by itself: each PlayNext plays one pass of the
 // oldest header. A sink that refuses a write is a device failure (kFailed).
+//
+// With write-ahead on (an owner that turns its run into a file), a header that is not looped
+// goes to the sink as soon as it is submitted behind headers that have all gone already, up to
+// the play limit; PlayNext then only counts it played and reports it. A header so handed back
+// is lent room in the sink's own memory (SampleSink::Reserve, where it is next in the stream) in
+// place of its buffer until it is submitted again: the refill computes the samples there and the
+// submit hands them to the sink without a copy. The header's own buffer is put back at that
+// submit, or at the next PlayNext, Reset, Close or Abandon when it is not submitted again.
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -36,6 +44,9 @@ class OfflineDevice final : public OutputDevice {
   // opens or while open.
   void SetSink(SampleSink* sink) { sink_ = sink; }
 
+  // Off by default; set between opens.
+  void SetWriteAhead(bool on) { writeAhead_ = on; }
+
   // Plays one pass of the oldest header (up to the play limit) into the sink and queues the
   // reports that follow from it. false when nothing could play: not open, closing, failed,
   // limit reached, nothing queued or no sink.
@@ -55,18 +66,34 @@ class OfflineDevice final : public OutputDevice {
   bool isOpen() const override { return open_; }
   int64_t underruns() const override { return 0; }
   int64_t framesPlayed() const override { return played_; }
+  // Write-ahead: frames in the sink that have not played yet (a reset counts them played).
+  int64_t framesAhead() const { return ahead_; }
   double outputLatencySeconds() const override { return 0.0; }
 
  private:
+  struct Queued {
+    WaveHeader* header = nullptr;
+    bool written = false;  // went to the sink at its submit (write-ahead)
+  };
   void Push(DeviceReport::Kind kind, WaveHeader* header = nullptr);
+  void Fail();
+  // Frames the sink may still take: all but those past the play limit, of count.
+  int64_t WithinLimit(int64_t from, int64_t count) const;
+  void Lend(WaveHeader& header);  // the header's next fill goes into the sink's memory
+  void Unlend();                  // puts a lent header's own buffer back
 
   SampleSink* sink_ = nullptr;
   SubmitObserver* submitObserver_ = nullptr;
-  std::deque<WaveHeader*> queue_;  // submitted, not yet handed back; front plays next
+  std::deque<Queued> queue_;  // submitted, not yet handed back; front plays next
   std::deque<DeviceReport> reports_;
   uint32_t passes_ = 0;  // passes the front header has played (finite loops)
   int64_t playLimit_ = -1;
-  int64_t played_ = 0;  // frames of this open written to the sink
+  int64_t played_ = 0;  // frames of this open played (with write-ahead: counted by PlayNext)
+  int64_t ahead_ = 0;   // write-ahead: frames gone to the sink but not yet played
+  WaveHeader* lent_ = nullptr;  // the header lent the sink's memory, if any
+  int16_t* lentRoom_ = nullptr;
+  int16_t* lentOwn_ = nullptr;  // its own buffer
+  bool writeAhead_ = false;
   const char* openDetail_ = "";
   bool open_ = false;
   bool closing_ = false;

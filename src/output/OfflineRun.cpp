@@ -18,12 +18,18 @@ OfflineRun::OfflineRun(Generator& g, const OfflineSettings& settings, ManualTuni
       clock_(settings.phaseStepping, settings.phaseStepDegrees, settings.phaseStepPeriodSeconds),
       run_(g, *this, device_, manual, &clock_) {
   device_.SetSubmitObserver(this);
+  // The refills compute each step in the file writer's memory: no copy per step.
+  device_.SetWriteAhead(true);
 }
 
 OfflineRun::~OfflineRun() = default;
 
-int64_t OfflineRun::framesWritten() const {
+int64_t OfflineRun::framesPlayed() const {
   return closedFrames_ + silence_ + (device_.isOpen() ? device_.framesPlayed() : 0);
+}
+
+int64_t OfflineRun::framesWritten() const {
+  return framesPlayed() + (device_.isOpen() ? device_.framesAhead() : 0);
 }
 
 bool OfflineRun::Start(int64_t totalFrames) {
@@ -34,7 +40,7 @@ bool OfflineRun::Start(int64_t totalFrames) {
 bool OfflineRun::StartOpen() {
   refusal_.clear();
   openError_.clear();
-  run_.SetPlayLimit(total_ - framesWritten());
+  run_.SetPlayLimit(total_ - framesPlayed());
   run_.Toggle();
   return run_.running();
 }
@@ -53,7 +59,8 @@ bool OfflineRun::Play(SampleSink& sink) {
   device_.SetSink(&sink);
   for (;;) {
     run_.DispatchReports();
-    if (failed_ || framesWritten() >= total_) break;
+    // Played, not only written: the last buffer is handed back (and counted by the clock) too.
+    if (failed_ || framesPlayed() >= total_) break;
     if (restartArmed_) {
       // The restart is due: the owner disarms it and toggles, as the window's timer does.
       restartArmed_ = false;

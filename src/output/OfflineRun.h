@@ -111,7 +111,8 @@ class OfflineRun final : private OutputOwner, private OfflineDevice::SubmitObser
   // OfflineDevice::SubmitObserver: notes what each queued buffer holds and where it lands.
   void Submitted(const WaveHeader& header, int64_t startFrame) override;
 
-  bool StartOpen();  // sets the play limit to what is left and starts the run
+  int64_t framesPlayed() const;  // framesWritten() less what the device has written ahead
+  bool StartOpen();              // sets the play limit to what is left and starts the run
   bool WriteSilence(int64_t frames);
 
   Generator& g_;

@@ -16,7 +16,8 @@ class SampleSink {
   // Room for valueCount values in the sink's own memory, for a caller that can compute its
   // samples there and so spare the sink a copy; nullptr when the sink has none or has failed
   // (the caller then computes into a buffer of its own). The caller hands the room back with
-  // WriteSamples on the same pointer and at most that count, before any other call on the sink.
+  // WriteSamples on the same pointer and at most that count, before any other call on the sink;
+  // any other call gives the room up unused (what was computed there is not taken).
   virtual int16_t* Reserve(std::size_t valueCount) {
     static_cast<void>(valueCount);
     return nullptr;
