@@ -176,5 +176,41 @@ TEST_F(OfflineDeviceTest, RefusedOpens) {
   EXPECT_EQ(Open(), kMmNoError);
 }
 
+// Write-ahead (the offline run's mode): a stepped header goes to the sink at its submit, cut at
+// the play limit; playing then only counts it and reports it, in the order submitted.
+TEST_F(OfflineDeviceTest, WriteAheadWritesAtSubmitAndPlaysInOrderUpToTheLimit) {
+  device.SetWriteAhead(true);
+  device.SetPlayLimit(5);
+  ASSERT_EQ(Open(), kMmNoError);
+  Take();
+  Buffer a(3, 10), b(4, 100);
+  device.Submit(a.header);
+  device.Submit(b.header);
+  EXPECT_EQ(Left(), (std::vector<int16_t>{10, 11, 12, 100, 101}));
+  EXPECT_EQ(device.framesAhead(), 5);
+  EXPECT_EQ(device.framesPlayed(), 0);
+  EXPECT_TRUE(Take().empty());  // nothing is done before it is played
+
+  ASSERT_TRUE(device.PlayNext());
+  std::vector<DeviceReport> r = Take();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].kind, Kind::kDone);
+  EXPECT_EQ(r[0].header, &a.header);
+  EXPECT_EQ(device.framesPlayed(), 3);
+  device.PlayNext();
+  r = Take();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].kind, Kind::kLimitReached);  // b is cut by the limit, so it is still held
+  EXPECT_EQ(device.framesPlayed(), 5);
+  EXPECT_EQ(sink.samples.size(), 10u);  // nothing written twice, nothing past the limit
+  EXPECT_EQ(device.Reset(), 1);
+  r = Take();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].header, &b.header);
+  // Each header has its own buffer back.
+  EXPECT_EQ(a.header.data, a.data.data());
+  EXPECT_EQ(b.header.data, b.data.data());
+}
+
 }  // namespace
 }  // namespace tessimar::output
