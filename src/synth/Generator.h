@@ -100,9 +100,15 @@ struct Generator {
   std::unique_ptr<BandLimitedTable> rightWave;
 
   // --- Sample buffers: kBufferValues values each in the sweeps and steps, never reallocated.
-  // The allocation is kBlockCapacityValues, room for the longest test-signal block. ---
-  std::unique_ptr<int16_t[]> buffer1;
-  std::unique_ptr<int16_t[]> buffer2;
+  // The allocation is kBlockCapacityValues, room for the longest test-signal block; it is
+  // zero-filled by calloc, which hands out untouched zero pages, so the room only a test signal
+  // needs costs no time until one uses it. ---
+  struct FreeSamples {
+    void operator()(int16_t* p) const;
+  };
+  using SampleBuffer = std::unique_ptr<int16_t[], FreeSamples>;
+  SampleBuffer buffer1;
+  SampleBuffer buffer2;
   int32_t bufferValues = kBufferValues;
   WaveHeader header1;
   WaveHeader header2;
