@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "audio/SoundOutput.h"
+#include "audio/ThreadPriority.h"
 #include "cli/CommandOptions.h"
 #include "cli/DevicesCommand.h"
 #include "cli/UsageError.h"
@@ -260,6 +261,9 @@ int Play(const CommandOptions& options) {
     }
   }
 
+  // This loop refills the step buffers the device hands back: at a real-time priority where the
+  // system allows it, as the device's own thread.
+  audio::RaiseCurrentThreadPriority();
   int status = 0;
   for (;;) {
     run.DispatchReports();
