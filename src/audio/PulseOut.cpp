@@ -13,7 +13,6 @@
 #include "audio/MMErrorMessage.h"
 #include "audio/PulseConnection.h"
 #include "audio/ReportRing.h"
-#include "audio/ThreadPriority.h"
 #include "synth/SampleFormat.h"
 
 namespace tessimar::audio {
@@ -72,12 +71,6 @@ struct PulseOut::Impl {
   static void OnStarted(pa_stream*, void* self) { static_cast<Impl*>(self)->playing = true; }
   static void OnTick(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* self) {
     auto* d = static_cast<Impl*>(self);
-    if (!d->priorityTried) {
-      // This loop's thread hands back the played headers; where the system allows it, at a
-      // real-time priority (refused: it stays as it is).
-      d->priorityTried = true;
-      RaiseCurrentThreadPriority();
-    }
     d->Tick();
     if (d->stream != nullptr && !d->closingDone) d->ArmTick(e);
     static_cast<void>(api);
@@ -350,7 +343,6 @@ struct PulseOut::Impl {
   bool emptied = false;                         // the server has read everything written
   Clock::time_point dueAt = Clock::now();       // when unplayed.front() is predicted heard
   bool dueKnown = false;                        // dueAt is from the latest timing
-  bool priorityTried = false;                   // this open's loop thread asked for priority
   bool ready = false;
   bool started = false;  // the played position has moved once
   bool playing = false;
@@ -411,7 +403,7 @@ uint32_t PulseOut::Open(const std::string& deviceId, const output::OutputFormat&
     d.unplayed.clear();
     d.current = nullptr;
     d.writeIndex = d.playedIndex = d.playedBase = d.playedFramesBefore = d.writtenFrames = 0;
-    d.dueKnown = d.priorityTried = false;
+    d.dueKnown = false;
     d.emptied = d.started = d.playing = d.dry = d.timingPending = d.flushPending = d.resync = false;
     d.failed = d.closing = d.closingDone = d.abandoned = d.limitReported = false;
     d.framesPlayed.store(0);

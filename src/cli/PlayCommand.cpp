@@ -18,7 +18,6 @@
 #include <string_view>
 
 #include "audio/SoundOutput.h"
-#include "audio/ThreadPriority.h"
 #include "cli/CommandOptions.h"
 #include "cli/DevicesCommand.h"
 #include "cli/UsageError.h"
@@ -261,9 +260,6 @@ int Play(const CommandOptions& options) {
     }
   }
 
-  // This loop refills the step buffers the device hands back: at a real-time priority where the
-  // system allows it, as the device's own thread.
-  audio::RaiseCurrentThreadPriority();
   int status = 0;
   for (;;) {
     run.DispatchReports();
