@@ -25,6 +25,10 @@ using Clock = std::chrono::steady_clock;
 // stall check alone (a looped buffer costs a few wake-ups a second, not a hundred).
 constexpr pa_usec_t kTickUsec = 10 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kIdleTickUsec = 100 * PA_USEC_PER_MSEC;
+// Once the oldest held header is due to have been heard (as the latest timing predicts), the
+// position is fetched every 2 ms until it is handed back: with 20 ms steps and two headers in
+// flight a refill has about 10 ms, and a 10 ms tick alone spent most of it.
+constexpr pa_usec_t kDueTickUsec = 2 * PA_USEC_PER_MSEC;
 // A stall is no progress for this many times the server's buffer, and never less than kMinStall.
 constexpr int kStallBuffers = 4;
 constexpr auto kMinStall = std::chrono::milliseconds(1000);
@@ -89,8 +93,15 @@ struct PulseOut::Impl {
   }
   void ArmTick(pa_time_event* e) {
     fineTick = NeedsFineTick();
-    pa_context_rttime_restart(conn.ctx, e,
-                              pa_rtclock_now() + (fineTick ? kTickUsec : kIdleTickUsec));
+    pa_usec_t wait = fineTick ? kTickUsec : kIdleTickUsec;
+    if (!unplayed.empty() && dueKnown) {
+      // Up to the oldest header's predicted end, then kDueTickUsec until it is handed back.
+      const auto left =
+          std::chrono::duration_cast<std::chrono::microseconds>(dueAt - Clock::now()).count();
+      wait = std::clamp<pa_usec_t>(static_cast<pa_usec_t>(std::max<int64_t>(0, left)), kDueTickUsec,
+                                   kTickUsec);
+    }
+    pa_context_rttime_restart(conn.ctx, e, pa_rtclock_now() + wait);
   }
   // Something now waits for the played position: look soon rather than at the idle tick.
   void HurryTick() {
@@ -178,6 +189,14 @@ struct PulseOut::Impl {
       limitReported = true;
       reports.LimitReached();
       reported = true;
+    }
+    // When the oldest held header will have been heard, at the rate the sink plays.
+    dueKnown = !unplayed.empty();
+    if (dueKnown) {
+      const int64_t ahead = std::max<int64_t>(0, unplayed.front().endIndex - playedIndex);
+      dueAt = emptied ? emptiedOut
+                      : now + std::chrono::microseconds(static_cast<int64_t>(
+                                  pa_bytes_to_usec(static_cast<uint64_t>(ahead), &spec)));
     }
     if (reported) Notify();
   }
@@ -322,6 +341,8 @@ struct PulseOut::Impl {
   Clock::time_point lastMove = Clock::now();
   Clock::time_point emptiedOut = Clock::now();  // when the audio of an emptied stream is out
   bool emptied = false;                         // the server has read everything written
+  Clock::time_point dueAt = Clock::now();       // when unplayed.front() is predicted heard
+  bool dueKnown = false;                        // dueAt is from the latest timing
   bool ready = false;
   bool started = false;  // the played position has moved once
   bool playing = false;
@@ -382,6 +403,7 @@ uint32_t PulseOut::Open(const std::string& deviceId, const output::OutputFormat&
     d.unplayed.clear();
     d.current = nullptr;
     d.writeIndex = d.playedIndex = d.playedBase = d.playedFramesBefore = d.writtenFrames = 0;
+    d.dueKnown = false;
     d.emptied = d.started = d.playing = d.dry = d.timingPending = d.flushPending = d.resync = false;
     d.failed = d.closing = d.closingDone = d.abandoned = d.limitReported = false;
     d.framesPlayed.store(0);

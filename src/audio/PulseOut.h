@@ -8,7 +8,8 @@
 //   on libpulse's own thread, which never blocks; the stream's target length is the latency
 //   asked for, so the server's own buffer follows it (an idle null sink otherwise holds 2 s);
 // - a header is handed back once the server's read index, less the sink's latency, has passed
-//   its last frame, looked at every 10 ms from fresh timing information;
+//   its last frame, looked at from fresh timing information every 10 ms, and every 2 ms once
+//   the oldest held header is predicted to have been heard;
 // - Close drains the stream on the server (pa_stream_drain) and reports kClosed when the server
 //   says the last frame has played;
 // - a stall is a stream with audio buffered whose played position has not moved for four
