@@ -148,10 +148,10 @@ struct PulseOut::Impl {
       playedBase = writeIndex;
       Fill(pa_stream_writable_size(stream));
     }
-    const int64_t sinkBytes = static_cast<int64_t>(pa_usec_to_bytes(t->sink_usec, &spec));
+    const int64_t sinkBytes = static_cast<int64_t>(pa_usec_to_bytes(t->sink_usec, &sampleSpec));
     bufferUsec =
         pa_bytes_to_usec(static_cast<uint64_t>(std::max<int64_t>(0, writeIndex - t->read_index)),
-                         &spec) +
+                         &sampleSpec) +
         t->sink_usec;
     bufferUsec = std::max<pa_usec_t>(bufferUsec, targetUsec + t->sink_usec);
     // The sink's latency is the audio ahead in the sink; once the server has read all of ours,
@@ -196,7 +196,7 @@ struct PulseOut::Impl {
       const int64_t ahead = std::max<int64_t>(0, unplayed.front().endIndex - playedIndex);
       dueAt = emptied ? emptiedOut
                       : now + std::chrono::microseconds(static_cast<int64_t>(
-                                  pa_bytes_to_usec(static_cast<uint64_t>(ahead), &spec)));
+                                  pa_bytes_to_usec(static_cast<uint64_t>(ahead), &sampleSpec)));
     }
     if (reported) Notify();
   }
@@ -322,7 +322,7 @@ struct PulseOut::Impl {
   PulseConnection conn;
   pa_stream* stream = nullptr;
   pa_time_event* tick = nullptr;
-  pa_sample_spec spec{PA_SAMPLE_S16LE, kSampleRate, kChannels};
+  pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, kSampleRate, kChannels};
   HeaderQueue headers;
   ReportRing reports;
   FixedRing<Unplayed, kMaxHeaders> unplayed;
@@ -411,7 +411,7 @@ uint32_t PulseOut::Open(const std::string& deviceId, const output::OutputFormat&
     d.bufferUsec = d.targetUsec;
     d.lastMove = Clock::now();
 
-    d.stream = pa_stream_new(d.conn.ctx, "Tessimar", &d.spec, nullptr);
+    d.stream = pa_stream_new(d.conn.ctx, "Tessimar", &d.sampleSpec, nullptr);
     if (d.stream == nullptr) {
       d.openDetail = pa_strerror(pa_context_errno(d.conn.ctx));
       lock.Unlock();
@@ -424,7 +424,7 @@ uint32_t PulseOut::Open(const std::string& deviceId, const output::OutputFormat&
     pa_stream_set_started_callback(d.stream, &Impl::OnStarted, &d);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(d.targetUsec, &d.spec));
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(d.targetUsec, &d.sampleSpec));
     // No start amount: the server plays what it has, at the start and after running dry, so a
     // step shorter than the buffer never waits for a start that a trigger may race with.
     attr.prebuf = 0;
@@ -455,7 +455,7 @@ uint32_t PulseOut::Open(const std::string& deviceId, const output::OutputFormat&
       return noSink ? kMmNoDriver : kMmError;
     }
     if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(d.stream)) {
-      d.targetUsec = pa_bytes_to_usec(granted->tlength, &d.spec);
+      d.targetUsec = pa_bytes_to_usec(granted->tlength, &d.sampleSpec);
     }
     pa_usec_t latency = 0;
     int negative = 0;
