@@ -259,7 +259,7 @@ void FormMain::FormShow() {
     }
   }
   // Then the stored test signal, if any, in its place.
-  testSignals_->Load(store_->organisation(), store_->application());
+  testSignals_->Load(*store_);
   if (testSignals_->chosen()) TestSignalChange();
 
   if (phaseStepDialog_ != nullptr) {
@@ -291,8 +291,7 @@ FormMain::~FormMain() {
   g_.run.stopping = true;
   // The close has stopped output; a window destroyed without being closed stops it here.
   run_->StopOutput();
-  if (!store_->Save(CurrentSettings()).isEmpty() ||
-      !testSignals_->Store(store_->organisation(), store_->application())) {
+  if (!store_->Save(CurrentSettings()).isEmpty() || !testSignals_->Store(*store_).isEmpty()) {
     ReportSettingsProblem(
         QStringLiteral("The settings could not be saved to %1.").arg(store_->Location()));
   }
@@ -354,9 +353,7 @@ SavedSettings FormMain::CurrentSettings() const {
 
 bool FormMain::SaveSettings() {
   QString error = store_->Save(CurrentSettings());
-  if (error.isEmpty() && !testSignals_->Store(store_->organisation(), store_->application())) {
-    error = QStringLiteral("Failed to set data for '%1'").arg(TestSignalMenu::Key());
-  }
+  if (error.isEmpty()) error = testSignals_->Store(*store_);
   if (!error.isEmpty()) {
     ReportSettingsProblem(
         QStringLiteral("The settings could not be saved to %1.").arg(store_->Location()));

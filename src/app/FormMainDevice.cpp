@@ -24,7 +24,7 @@ void FormMain::PlaceOutputDeviceLabel() {
 }
 
 void FormMain::ApplyStoredOutputDevice() {
-  const QString stored = store_->ReadOutputDevice();
+  const QString stored = store_->ReadText(SettingsStore::OutputDeviceKey());
   deviceMenu_->SetChosen(stored);
   if (stored.isEmpty()) return;
   deviceMenu_->Refresh();
@@ -44,7 +44,8 @@ void FormMain::ApplyStoredOutputDevice() {
 
 void FormMain::OutputDeviceChosen(const QString& name, const QString& id) {
   run_->SetDeviceId(id.toStdString());
-  if (const QString error = store_->SaveOutputDevice(name); !error.isEmpty()) {
+  if (const QString error = store_->SaveText(SettingsStore::OutputDeviceKey(), name);
+      !error.isEmpty()) {
     ShowStatusNote(error);
   }
   if (run_->running()) run_->RestartIfRunning();

@@ -166,25 +166,25 @@ QString SettingsStore::Save(const SavedSettings& v) const {
   return QString();
 }
 
-QString SettingsStore::ReadOutputDevice() const {
+QString SettingsStore::ReadText(const QString& key) const {
   // A file that is not a regular one is not opened at all (a FIFO would block the open).
   if (!SettingsFilesUsable(QSettings::UserScope, organisation_, application_)) return QString();
   QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
   store.setFallbacksEnabled(false);
-  const QVariant v = store.value(OutputDeviceKey());
+  const QVariant v = store.value(key);
   return v.metaType().id() == QMetaType::QString ? v.toString() : QString();
 }
 
-QString SettingsStore::SaveOutputDevice(const QString& name) const {
+QString SettingsStore::SaveText(const QString& key, const QString& value) const {
   // Not a regular file: left as it is (reported once), as Save does.
   if (!SettingsFilesUsable(QSettings::UserScope, organisation_, application_)) return QString();
   QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
   store.setFallbacksEnabled(false);
   if (QString error = MakeKey(store); !error.isEmpty()) return error;
-  store.setValue(OutputDeviceKey(), name);
+  store.setValue(key, value);
   store.sync();
   if (store.status() == QSettings::AccessError) {
-    return QStringLiteral("Failed to set data for '%1'").arg(OutputDeviceKey());
+    return QStringLiteral("Failed to set data for '%1'").arg(key);
   }
   return QString();
 }

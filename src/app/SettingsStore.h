@@ -118,22 +118,20 @@ class SettingsStore {
   static inline const QString kDescribeSavedFiles = QStringLiteral("DescribeSavedFiles");
   bool ReadDescribeSavedFiles() const;
   bool WriteDescribeSavedFiles(bool on) const;
-  // The chosen output device, kept by the name the device list shows (so a card plugged in
-  // again is found again) under its own key, "OutputDevice"; empty (the default) is the
-  // system's default output. Read like the others: missing or not text gives the default.
+  // Text values of their own beside the fourteen, such as the chosen output device (kept by
+  // the name the device list shows, so a card plugged in again is found again; empty is the
+  // system's default) and the test signal (TestSignalMenu::Key). Read like the others:
+  // missing, not text, or a file that may not be opened gives an empty text.
   static QString OutputDeviceKey() { return QStringLiteral("OutputDevice"); }
-  QString ReadOutputDevice() const;
-  // Writes it alone (one sync); returns an empty text on success, else the error text as Save.
-  QString SaveOutputDevice(const QString& name) const;
+  QString ReadText(const QString& key) const;
+  // Writes one value alone (one sync); returns an empty text on success, else the error text as
+  // Save. A file that may not be opened is left as it is, as Save leaves it.
+  QString SaveText(const QString& key, const QString& value) const;
 
   // Where the values live: the file on Linux, the registry path on Windows.
   QString Location() const;
   // "\Software\<organisation>\<application>", as the error text names the key.
   QString KeyPath() const;
-  // The pair the values are stored under (other parts of the window keep keys of their own
-  // there, such as TestSignalMenu's).
-  const QString& organisation() const { return organisation_; }
-  const QString& application() const { return application_; }
 
  private:
   // Makes the key (on Linux the settings file's folder) before a write; an empty text, or the

@@ -4,9 +4,8 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSettings>
 
-#include "persist/SettingsFileGuard.h"
+#include "app/SettingsStore.h"
 #include "synth/SpeedMode.h"
 
 namespace tessimar::app {
@@ -63,31 +62,18 @@ void TestSignalMenu::Choose(std::optional<uint8_t> code) {
   sweep_->setChecked(true);
 }
 
-void TestSignalMenu::Load(const QString& organisation, const QString& application) {
-  // A file that is not a regular one is not opened at all (a FIFO would block the open).
-  if (!SettingsFilesUsable(QSettings::UserScope, organisation, application)) {
-    Choose(std::nullopt);
-    return;
-  }
-  QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation, application);
-  store.setFallbacksEnabled(false);
-  const QByteArray word = store.value(Key()).toString().toUtf8();
+void TestSignalMenu::Load(const SettingsStore& store) {
+  const QByteArray word = store.ReadText(Key()).toUtf8();
   const std::optional<uint8_t> code =
       SpeedModeFromName(std::string_view(word.constData(), static_cast<std::size_t>(word.size())));
   const SpeedTraits* speed = code ? FindSpeed(*code) : nullptr;
   Choose(speed != nullptr && speed->testSignal ? code : std::nullopt);
 }
 
-bool TestSignalMenu::Store(const QString& organisation, const QString& application) const {
-  // Not a regular file: left as it is (reported once by the store), as the other settings are.
-  if (!SettingsFilesUsable(QSettings::UserScope, organisation, application)) return true;
-  QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation, application);
-  store.setFallbacksEnabled(false);
+QString TestSignalMenu::Store(const SettingsStore& store) const {
   const std::optional<uint8_t> code = chosen();
   const SpeedTraits* speed = code ? FindSpeed(*code) : nullptr;
-  store.setValue(Key(), speed != nullptr ? ToQString(speed->shortForm) : QString());
-  store.sync();
-  return store.status() != QSettings::AccessError;
+  return store.SaveText(Key(), speed != nullptr ? ToQString(speed->shortForm) : QString());
 }
 
 }  // namespace tessimar::app

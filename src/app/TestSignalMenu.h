@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+namespace tessimar::app {
+class SettingsStore;
+}
+
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -36,11 +40,11 @@ class TestSignalMenu : public QObject {
   // Checks the item of code (nullopt: the sweep speed's item) without emitting changed.
   void Choose(std::optional<uint8_t> code);
 
-  // The stored choice (key "TestSignal" of the store organisation/application), checked
-  // without emitting changed.
-  void Load(const QString& organisation, const QString& application);
-  // Writes the choice; false when the store refused it.
-  bool Store(const QString& organisation, const QString& application) const;
+  // The stored choice (key "TestSignal" of the window's store), checked without emitting
+  // changed; a missing or unknown word is the sweep speed.
+  void Load(const SettingsStore& store);
+  // Writes the choice; an empty text, or the store's error text.
+  QString Store(const SettingsStore& store) const;
 
   static QString Key() { return QStringLiteral("TestSignal"); }
 
