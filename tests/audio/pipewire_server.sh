@@ -9,6 +9,8 @@
 # installed: it is downloaded once and unpacked under $TESSIMAR_PIPEWIRE_ALSA_DIR
 # (default /tmp/tessimar-pipewire-alsa).
 set -eu
+# shellcheck source=stop_by_pid.sh
+. "$(dirname "$0")/stop_by_pid.sh"
 cmd=$1
 dir=$2
 plugin_root=${TESSIMAR_PIPEWIRE_ALSA_DIR:-/tmp/tessimar-pipewire-alsa}
@@ -84,17 +86,7 @@ CONF
   ;;
 stop)
   for name in pipewire-pulse wireplumber pipewire dbus; do
-    [ -f "$dir/$name.pid" ] || continue
-    pid=$(cat "$dir/$name.pid")
-    kill "$pid" 2>/dev/null || true
-    i=0
-    while kill -0 "$pid" 2>/dev/null && [ "$(awk '{print $3}' /proc/"$pid"/stat 2>/dev/null)" != Z ] &&
-      [ $i -lt 100 ]; do
-      i=$((i + 1))
-      sleep 0.02
-    done
-    kill -9 "$pid" 2>/dev/null || true
-    rm -f "$dir/$name.pid"
+    stop_by_pid "$dir/$name.pid"
   done
   ;;
 *)

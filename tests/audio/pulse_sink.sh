@@ -9,6 +9,8 @@
 # rewritten away; "default" has the module's default options, as a desktop's sink: an idle
 # sink then holds 2 s of audio ("configured 2000000 usec").
 set -eu
+# shellcheck source=stop_by_pid.sh
+. "$(dirname "$0")/stop_by_pid.sh"
 cmd=$1
 dir=$2
 kind=${3:-tuned}
@@ -43,19 +45,7 @@ start)
   echo "HOME=$HOME"
   ;;
 stop)
-  if [ -f "$dir/pulse.pid" ]; then
-    pid=$(cat "$dir/pulse.pid")
-    kill "$pid" 2>/dev/null || true
-    i=0
-    # Gone, or a zombie waiting for whoever adopted it to reap it.
-    while kill -0 "$pid" 2>/dev/null && [ "$(awk '{print $3}' /proc/"$pid"/stat 2>/dev/null)" != Z ] &&
-      [ $i -lt 100 ]; do
-      i=$((i + 1))
-      sleep 0.02
-    done
-    kill -9 "$pid" 2>/dev/null || true
-    rm -f "$dir/pulse.pid"
-  fi
+  stop_by_pid "$dir/pulse.pid"
   ;;
 *)
   echo "usage: pulse_sink.sh start|stop DIR" >&2
