@@ -123,12 +123,18 @@ refusal() {
   mkdir -p "$dir/sub"
   printf 'existing target, must survive\n' >"$dir/target.wav"
   printf 'a plain file\n' >"$dir/plain"
-  local as=()
+  local as=() exe=$TESSIMAR
   if [ "${UNWRITABLE:-0}" = 1 ]; then
     if [ "$(id -u)" = 0 ]; then
       chmod 755 "$WORK" "$dir"
+      # The build tree may lie below a folder nobody may enter (a 0700 temporary folder, say):
+      # the program runs from a copy in the scratch folder (the export needs no module beside it).
+      exe="$WORK/bin/tessimar"
+      if [ ! -x "$exe" ]; then
+        mkdir -p "$WORK/bin" && cp "$TESSIMAR" "$exe" && chmod 755 "$WORK/bin" "$exe"
+      fi
       as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-      "${as[@]}" test -x "$TESSIMAR" || fail "[$*]: nobody cannot run $TESSIMAR"
+      "${as[@]}" test -x "$exe" || fail "[$*]: nobody cannot run $exe"
     else
       chmod 555 "$dir"
     fi
@@ -139,7 +145,7 @@ refusal() {
   local args=()
   for a in "$@"; do args+=("${a//@/$dir}"); done
   (cd "$dir" && ulimit -f "${LIMIT_BLOCKS:-unlimited}" && trap '' XFSZ &&
-     exec "${as[@]}" "$TESSIMAR" export "${args[@]}") >"$dir.out" 2>"$dir.err"
+     exec "${as[@]}" "$exe" export "${args[@]}") >"$dir.out" 2>"$dir.err"
   local got=$?
   local lines
   lines=$(wc -l <"$dir.err")
