@@ -212,7 +212,9 @@ TEST_F(PulseSinkTest, PageUpOnTheTerminalNudgesTheManualTone) {
   ASSERT_GE(soundAt, 0);
   recorded.erase(recorded.begin(), recorded.begin() + soundAt * 4);
   EXPECT_NEAR(RisingCrossings(recorded, 0.0, 0.5), 150, 2);  // 300 Hz
-  EXPECT_NEAR(RisingCrossings(recorded, 2.0, 2.5), 194, 2);  // 387 Hz
+  // Half a second well inside the run: the recording's last tenth of a second may be cut short
+  // when the recorder is stopped on a busy machine.
+  EXPECT_NEAR(RisingCrossings(recorded, 1.8, 2.3), 194, 2);  // 387 Hz
 }
 
 // Close without a reset plays out what the device already holds: about 2 s queued in a device
