@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "synth/SampleFormat.h"
+#include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
 #include "synth/WaveHeader.h"
 
@@ -45,6 +46,11 @@ struct Selection {
   std::array<int32_t, 2> tones = {0, 0};  // Hz, low and high tone of a pair; 0: the signal's own
   long double toneRatio = 0.0L;           // low-to-high amplitude ratio; 0: the signal's own
   std::vector<double> burstFrequencies;   // Hz, one burst each in order; empty: 20 .. 63 Hz
+  // The output format (SignalFormat.h); the default is the original 44100 Hz 16-bit table signal.
+  SignalFormat format;
+  // Thousandths of a hertz beyond f1 and f2, 0..999 (FineValue.h); 0 in the default format.
+  int32_t f1Millis = 0;
+  int32_t f2Millis = 0;
 
   bool operator==(const Selection&) const = default;
 };

@@ -156,7 +156,7 @@ Selection EveryFieldChanged() {
   Selection s;
   auto& [speedMode, sweepLinear, channelMode, rangeIndex, lockFrequencies, f1, f2, userF1, userF2,
          stepCount, stepMillis, markersEnabled, waveform, declick, trigger, leftGain, rightGain,
-         tones, toneRatio, burstFrequencies] = s;
+         tones, toneRatio, burstFrequencies, format, f1Millis, f2Millis] = s;
   speedMode = kSlow;
   sweepLinear = 1;
   channelMode = kChannels90;
@@ -177,6 +177,9 @@ Selection EveryFieldChanged() {
   tones = {61, 7001};
   toneRatio = 2.0L;
   burstFrequencies = {30.0};
+  format = SignalFormat{96000, SampleEncoding::kS24, OscillatorKind::kPrecise};
+  f1Millis = 250;
+  f2Millis = 5;
   return s;
 }
 
@@ -185,12 +188,12 @@ TEST(CopySelection, CopiesTheWholeSelectionAndNothingOfTheRun) {
   // Each field on its own makes a different value: operator== sees every one of them.
   const Selection plain;
   ASSERT_NE(chosen, plain);
-  for (int field = 0; field < 20; ++field) {
+  for (int field = 0; field < 23; ++field) {
     Selection one = plain;
-    auto& [a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17, a18,
-           a19] = one;
+    auto& [a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17, a18, a19,
+           a20, a21, a22] = one;
     const auto& [b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15, b16, b17,
-                 b18, b19] = chosen;
+                 b18, b19, b20, b21, b22] = chosen;
     switch (field) {
       case 0: a0 = b0; break;
       case 1: a1 = b1; break;
@@ -211,7 +214,10 @@ TEST(CopySelection, CopiesTheWholeSelectionAndNothingOfTheRun) {
       case 16: a16 = b16; break;
       case 17: a17 = b17; break;
       case 18: a18 = b18; break;
-      default: a19 = b19; break;
+      case 19: a19 = b19; break;
+      case 20: a20 = b20; break;
+      case 21: a21 = b21; break;
+      default: a22 = b22; break;
     }
     EXPECT_NE(one, plain) << "field " << field;
   }
