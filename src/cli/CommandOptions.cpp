@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "synth/Aliasing.h"
 #include "synth/Captions.h"
 #include "synth/DecimalText.h"
+#include "synth/FineValue.h"
+#include "synth/FormatRender.h"
 #include "synth/FrequencyRange.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
@@ -218,6 +221,94 @@ std::string FinishTestSignalOptions(CommandOptions& o) {
   return {};
 }
 
+void AddFormatOptions(CLI::App& app, CommandOptions& o) {
+  std::vector<std::string> rates;
+  for (const int32_t rate : kSampleRates) rates.push_back(std::to_string(rate));
+  app.add_option_function<int32_t>(
+         "--rate", [&o](const int32_t& v) { o.format.sampleRate = v; },
+         "sample rate in Hz: 44100 (default), 48000, 88200, 96000 or 192000")
+      ->check(CLI::IsMember(rates).description(""))
+      ->type_name("HZ");
+  app.add_option_function<std::string>(
+         "--format", [&o](const std::string& v) { o.format.encoding = *EncodingFromName(v); },
+         "sample format: s16 16-bit (default), s24 24-bit, f32 32-bit float")
+      ->check(CLI::IsMember({"s16", "s24", "f32"}).description(""))
+      ->type_name("s16|s24|f32");
+  app.add_option_function<std::string>(
+         "--oscillator",
+         [&o](const std::string& v) { o.format.oscillator = *OscillatorFromName(v); },
+         "table: the 32768-entry tone table (default); precise: sine computed from a 64-bit "
+         "phase, band-limited square")
+      ->check(CLI::IsMember({"table", "precise"}).description(""))
+      ->type_name("table|precise");
+  app.add_option_function<std::string>(
+         "--dither", [&o](const std::string& v) { o.format.dither = *DitherFromName(v); },
+         "none (default) or tpdf: triangular dither of 1 LSB, for 16-bit output of the precise "
+         "oscillator")
+      ->check(CLI::IsMember({"none", "tpdf"}).description(""))
+      ->type_name("none|tpdf");
+}
+
+// The options that chose the format, for a message about it: "--rate 96000 --format s24".
+std::string FormatOptionsText(const SignalFormat& f) {
+  std::string text;
+  const SignalFormat plain;
+  if (f.sampleRate != plain.sampleRate) text += " --rate " + std::to_string(f.sampleRate);
+  if (f.encoding != plain.encoding) text += " --format " + std::string(EncodingName(f.encoding));
+  if (f.oscillator != plain.oscillator) {
+    text += " --oscillator " + std::string(OscillatorName(f.oscillator));
+  }
+  if (f.dither != plain.dither) text += " --dither " + std::string(DitherName(f.dither));
+  return text.empty() ? text : text.substr(1);
+}
+
+// --f1/--f2 and the levels checked against the format; "" when fine.
+std::string FinishFineValues(CommandOptions& o) {
+  if (std::string problem = FormatProblem(o.format); !problem.empty()) {
+    const bool dither = o.format.dither != DitherKind::kNone;
+    return std::string(dither ? "--dither: " : "--rate: ") + problem;
+  }
+  const bool fine = AllowsFineValues(o.format);
+  for (auto [name, text, millis] :
+       {std::tuple{"--f1", &o.f1Text, &o.f1Millis}, std::tuple{"--f2", &o.f2Text, &o.f2Millis}}) {
+    if (!*text) continue;
+    const std::string trimmed = TrimBlanks(**text);
+    // Whole hertz, and anything in the default format, are checked as ever.
+    if (!fine || trimmed.find('.') == std::string::npos) continue;
+    const std::optional<int64_t> scaled = ParseScaledDecimal(trimmed, 3);
+    if (!scaled) {
+      return std::string(name) + ": \"" + **text + "\" is not a frequency in Hz" +
+             (fine ? " with at most three decimals" : " (whole hertz in the default format)");
+    }
+    const auto part = static_cast<int32_t>(*scaled % kFrequencyMillisPerHz);
+    if (std::string problem = FrequencyFractionProblem(o.format, part); !problem.empty()) {
+      return std::string(name) + ": \"" + **text + "\": " + problem;
+    }
+    if (*scaled / kFrequencyMillisPerHz > std::numeric_limits<int32_t>::max()) {
+      return std::string(name) + ": \"" + **text + "\" is too high";
+    }
+    *millis = part;
+    **text = std::to_string(*scaled / kFrequencyMillisPerHz);
+  }
+  for (auto [name, text, level] :
+       {std::tuple{"--left-level", &o.leftLevelText, &o.leftLevelOption},
+        std::tuple{"--right-level", &o.rightLevelText, &o.rightLevelOption}}) {
+    if (!*text) continue;
+    const std::optional<int64_t> tenths = ParseScaledDecimal(**text, 1);
+    if (!tenths || *tenths > int64_t{100} * kMaxFineLevelTenths) {
+      return std::string(name) + ": \"" + **text + "\" is not a level of 0 to " +
+             (fine ? "120 dB below full scale (in 0.1 dB steps)"
+                   : "41 dB below full scale (whole dB)");
+    }
+    if (std::string problem = LevelProblem(o.format, static_cast<int32_t>(*tenths));
+        !problem.empty()) {
+      return std::string(name) + ": " + problem;
+    }
+    *level = static_cast<int32_t>(*tenths);
+  }
+  return {};
+}
+
 }  // namespace
 
 void AddCommandOptions(CLI::App& app, CommandOptions& o) {
@@ -239,11 +330,13 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
             "lf 50..1000, custom 200..4000");
   app.add_option_function<std::string>(
          "--f1", [&o](const std::string& v) { o.f1Text = v; },
-         "start frequency in Hz, a whole number 1..2147483647 (default: the range's)")
+         "start frequency in Hz, a whole number 1..2147483647 (default: the range's); up to "
+         "three decimals in other formats than the default one")
       ->type_name("HZ");
   app.add_option_function<std::string>(
          "--f2", [&o](const std::string& v) { o.f2Text = v; },
-         "end frequency in Hz, a whole number 1..2147483647 (default: the range's)")
+         "end frequency in Hz, a whole number 1..2147483647 (default: the range's); up to "
+         "three decimals in other formats than the default one")
       ->type_name("HZ");
   AddChoice(app, "--sweep", o.sweepMode, {{"linear", 0}, {"log", 1}}, "sweep mode (default log)");
   AddChoice(app, "--waveform", o.waveform,
@@ -253,17 +346,15 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
   AddChoice(app, "--channels", o.channels,
             {{"in-phase", 0}, {"180", 1}, {"independent", 2}, {"90", 3}},
             "how the channels relate (default in-phase); 90: right a quarter cycle ahead");
-  app.add_option_function<int32_t>(
-         "--left-level", [&o](const int32_t& v) { o.leftLevelOption = v; },
-         "left level in dB below full scale, 0..41 (default 20); outside independent it sets "
-         "both channels")
-      ->check(CLI::Range(0, defaults::kLevelSteps).description(""))
+  app.add_option_function<std::string>(
+         "--left-level", [&o](const std::string& v) { o.leftLevelText = v; },
+         "left level in dB below full scale, 0..41 (default 20); in other formats than the "
+         "default one in 0.1 dB steps to 120; outside independent it sets both channels")
       ->type_name("DB");
-  app.add_option_function<int32_t>(
-         "--right-level", [&o](const int32_t& v) { o.rightLevelOption = v; },
-         "right level in dB below full scale, 0..41 (default 20); outside independent it sets "
-         "both channels")
-      ->check(CLI::Range(0, defaults::kLevelSteps).description(""))
+  app.add_option_function<std::string>(
+         "--right-level", [&o](const std::string& v) { o.rightLevelText = v; },
+         "right level in dB below full scale, 0..41 (default 20); in other formats than the "
+         "default one in 0.1 dB steps to 120; outside independent it sets both channels")
       ->type_name("DB");
   app.add_flag_function(
       "--left-off", [&o](std::int64_t) { o.leftOn = false; },
@@ -340,6 +431,7 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
   app.add_flag("--describe", o.describe,
                "export: add cue points, the block's loop and the reproducing command to the file");
   AddTestSignalOptions(app, o);
+  AddFormatOptions(app, o);
 }
 
 void AddPlayOptions(CLI::App& app, CommandOptions& o) {
@@ -350,14 +442,20 @@ void AddPlayOptions(CLI::App& app, CommandOptions& o) {
 }
 
 std::string FinishCommandOptions(CommandOptions& o) {
+  if (std::string problem = FinishFineValues(o); !problem.empty()) return problem;
   // The window falls back to 150/300 Hz for a text that is not a whole number; typed on a
   // command line, such a text is a mistake to point at.
   for (auto [name, text] : {std::pair{"--f1", &o.f1Text}, std::pair{"--f2", &o.f2Text}}) {
     if (!*text) continue;
     const std::string trimmed = TrimBlanks(**text);
     if (ParseDecimalInt32(trimmed).kind == DecimalInt32::Kind::kNotInteger) {
+      // A decimal fraction is fine in the other formats: say so.
+      const bool decimal = ParseScaledDecimal(trimmed, 3).has_value();
       return std::string(name) + ": \"" + **text + "\" is not a whole number of Hz (1 to " +
-             std::to_string(std::numeric_limits<int32_t>::max()) + ")";
+             std::to_string(std::numeric_limits<int32_t>::max()) + ")" +
+             (decimal ? "; fractions of a hertz need another output format (--rate, --format "
+                        "or --oscillator)"
+                      : "");
     }
     *text = trimmed;
   }
@@ -368,8 +466,8 @@ std::string FinishCommandOptions(CommandOptions& o) {
   if (std::string problem = FinishTestSignalOptions(o); !problem.empty()) return problem;
 
   if (o.channels == kChannelsIndependent) {
-    if (o.leftLevelOption) o.leftLevel = *o.leftLevelOption;
-    if (o.rightLevelOption) o.rightLevel = *o.rightLevelOption;
+    if (o.leftLevelOption) o.leftLevelTenths = *o.leftLevelOption;
+    if (o.rightLevelOption) o.rightLevelTenths = *o.rightLevelOption;
   } else {
     // The bars are locked: one level for both channels.
     if (o.leftLevelOption && o.rightLevelOption && *o.leftLevelOption != *o.rightLevelOption) {
@@ -377,7 +475,31 @@ std::string FinishCommandOptions(CommandOptions& o) {
              "--channels independent for two levels";
     }
     const std::optional<int32_t> level = o.leftLevelOption ? o.leftLevelOption : o.rightLevelOption;
-    if (level) o.leftLevel = o.rightLevel = *level;
+    if (level) o.leftLevelTenths = o.rightLevelTenths = *level;
+  }
+  // Whole dB for what the default format shows (a fine level's whole part).
+  o.leftLevel = o.leftLevelTenths / kFineLevelStepsPerDb;
+  o.rightLevel = o.rightLevelTenths / kFineLevelStepsPerDb;
+
+  if (!IsDefaultFormat(o.format)) {
+    const std::string chosen = FormatOptionsText(o.format);
+    Selection s;
+    s.speedMode = o.speedMode;
+    s.format = o.format;
+    if (std::string problem = FormatModeProblem(s); !problem.empty()) {
+      return chosen + ": " + problem;
+    }
+    if (o.markers)
+      return "--markers: marker gaps are made in the default format only, not with " + chosen;
+    if (o.phaseStepping) {
+      return "--phase-step/--phase-period: phase steps are made in the default format only, not "
+             "with " +
+             chosen;
+    }
+    if (o.describe) {
+      return "--describe: the description is written in the default format only, not with " +
+             chosen;
+    }
   }
 
   o.durationSeconds =
@@ -470,8 +592,9 @@ void SetUpGenerator(const CommandOptions& o, Generator& g, ManualBars& bars) {
   g.selection.waveform = o.waveform;
   g.leftTableValid = false;
   g.rightTableValid = false;
-  g.selection.leftGain = o.leftOn ? LevelToGain(o.leftLevel) : 0.0L;
-  g.selection.rightGain = o.rightOn ? LevelToGain(o.rightLevel) : 0.0L;
+  g.selection.leftGain = o.leftOn ? LevelTenthsToGain(o.leftLevelTenths) : 0.0L;
+  g.selection.rightGain = o.rightOn ? LevelTenthsToGain(o.rightLevelTenths) : 0.0L;
+  g.selection.format = o.format;
   g.selection.declick = o.declick;
   g.selection.trigger = o.trigger;
   g.selection.markersEnabled = false;
@@ -527,6 +650,8 @@ StartCheck StartOnePass(const CommandOptions& o, Generator& g, std::string& usag
     return check;
   }
   ApplyStartFrequencies(g, check);
+  g.selection.f1Millis = o.f1Millis;
+  g.selection.f2Millis = o.f2Millis;
   ApplyStartPlan(g, check);
   ApplyStartState(g, start.markers, start.channelItem);
   return check;
@@ -542,14 +667,19 @@ std::vector<std::string> AliasWarnings(const CommandOptions& o) {
     bool used;
     const std::string& text;
   } frequencies[] = {{"--f1", speed->usesF1, start.f1Text}, {"--f2", speed->usesF2, start.f2Text}};
+  const long double rate = o.format.sampleRate;
   for (const auto& f : frequencies) {
     const DecimalInt32 hz = ParseDecimalInt32(f.text);
-    if (!f.used || hz.kind != DecimalInt32::Kind::kInteger || hz.value <= kHalfSampleRate) {
+    if (!f.used || hz.kind != DecimalInt32::Kind::kInteger || hz.value <= rate / 2.0L) {
       continue;
     }
+    // Folded back about the multiples of the rate: the distance to the nearest one.
+    const long double heard = o.format.sampleRate == kSampleRate
+                                  ? HeardFrequency(hz.value)
+                                  : std::fabs(hz.value - rate * std::nearbyint(hz.value / rate));
     lines.push_back(std::string(f.option) + " " + std::to_string(hz.value) + " Hz is above " +
-                    FrequencyCaption(kHalfSampleRate) + " (half the sample rate) and is heard as " +
-                    FrequencyCaption(HeardFrequency(hz.value)));
+                    FrequencyCaption(rate / 2.0L) + " (half the sample rate) and is heard as " +
+                    FrequencyCaption(heard));
   }
   return lines;
 }

@@ -14,6 +14,7 @@
 
 #include "output/OfflineRun.h"
 #include "synth/SettingsDefaults.h"
+#include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
 
 namespace CLI {
@@ -38,10 +39,21 @@ struct CommandOptions {
   int32_t sweepMode = defaults::kSweepMode;   // --sweep: item index, 0 "Linear", 1 "Log"
   int32_t waveform = 0;                       // --waveform: 0 "Sine", 1 "Square"
   int32_t channels = defaults::kChannelItem;  // --channels: item index 0..3
-  std::optional<int32_t> leftLevelOption;     // --left-level, dB below full scale 0..41
+  std::optional<std::string> leftLevelText;   // --left-level as typed: dB below full scale
+  std::optional<std::string> rightLevelText;  // --right-level
+  std::optional<int32_t> leftLevelOption;     // --left-level in tenths of a dB, once checked
   std::optional<int32_t> rightLevelOption;    // --right-level
-  int32_t leftLevel = defaults::kLeftLevel;   // resolved levels (lock applied)
+  int32_t leftLevel = defaults::kLeftLevel;   // resolved levels in whole dB (lock applied)
   int32_t rightLevel = defaults::kRightLevel;
+  // Resolved levels in tenths of a dB: 10 x leftLevel in the default format, finer in others.
+  int32_t leftLevelTenths = defaults::kLeftLevel * 10;
+  int32_t rightLevelTenths = defaults::kRightLevel * 10;
+  // Output format (synth/SignalFormat.h): --rate, --format, --oscillator, --dither.
+  SignalFormat format;
+  // Thousandths of a hertz of --f1/--f2 beyond the whole hertz their texts keep after the
+  // check (formats other than the default only).
+  int32_t f1Millis = 0;
+  int32_t f2Millis = 0;
   bool leftOn = defaults::kLeftOn;                    // cleared by --left-off
   bool rightOn = defaults::kRightOn;                  // cleared by --right-off
   int32_t durationSeconds = defaults::kSweepSeconds;  // --duration, clamped to 5..3600

@@ -16,6 +16,7 @@
 #include "cli/ReproducingCommand.h"
 #include "cli/UsageError.h"
 #include "output/OfflineRun.h"
+#include "synth/FormatRender.h"
 #include "synth/Generator.h"
 #include "synth/ManualFrequency.h"
 #include "synth/SampleFormat.h"
@@ -67,8 +68,9 @@ int RunExport(int argc, char** argv) {
   std::string file;
   if (const std::optional<int> status = ParseSubcommand(
           kCommand,
-          "Write a test signal to a 16-bit stereo 44100 Hz WAV file: one pass as Save As "
-          "writes it, or with --seconds what playing would put out.",
+          "Write a test signal to a stereo WAV file (16-bit, 44100 Hz unless --rate and --format "
+          "choose another): one pass as Save As writes it, or with --seconds what playing "
+          "would put out.",
           argc, argv, options, &file)) {
     return *status;
   }
@@ -91,8 +93,9 @@ int RunExport(int argc, char** argv) {
   const auto write = [&](int64_t dataBytes, const std::function<bool(SampleSink&)>& produce,
                          const wavfile::SignalDescription* description) {
     return toStdout ? wavfile::StreamWaveFile(STDOUT_FILENO, "standard output", dataBytes, produce,
-                                              &progress)
-                    : wavfile::WriteWaveFile(file, dataBytes, produce, &progress, description);
+                                              &progress, options.format)
+                    : wavfile::WriteWaveFile(file, dataBytes, produce, &progress, description,
+                                             options.format);
   };
   if (!options.seconds && options.markers) {
     return UsageError(kCommand,
@@ -127,7 +130,26 @@ int RunExport(int argc, char** argv) {
   wavfile::ExportResult result;
   wavfile::SignalDescription description;
   const wavfile::SignalDescription* described = options.describe ? &description : nullptr;
-  if (!options.seconds) {
+  if (!IsDefaultFormat(options.format)) {
+    // Another format: the format path, after the checks a start makes (markers, phase steps and
+    // descriptions were refused with the options).
+    std::string usage;
+    const StartCheck check = StartOnePass(options, g, usage);
+    if (!usage.empty()) return UsageError(kCommand, usage);
+    printWarnings(check.warnings);
+    const int64_t bytesPerFrame = BytesPerFrame(g.selection.format);
+    if (!options.seconds) {
+      result = write(
+          FormatPassFrames(g.selection) * bytesPerFrame,
+          [&](SampleSink& sink) { return RenderFormatPass(g, sink, &bars); }, nullptr);
+    } else {
+      const int64_t frames = FormatPlayedFrames(
+          g.selection, FramesAtRate(g.selection.format.sampleRate, *options.seconds));
+      result = write(
+          frames * bytesPerFrame,
+          [&](SampleSink& sink) { return RenderFormatPlayed(g, sink, frames, &bars); }, nullptr);
+    }
+  } else if (!options.seconds) {
     // One pass as Save As writes it, after the checks a start makes.
     std::string usage;
     const StartCheck check = StartOnePass(options, g, usage);

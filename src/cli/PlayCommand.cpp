@@ -27,6 +27,7 @@
 #include "synth/ManualFrequency.h"
 #include "synth/PhaseStepClock.h"
 #include "synth/SampleFormat.h"
+#include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
 
 namespace tessimar::cli {
@@ -328,6 +329,12 @@ int RunPlay(int argc, char** argv) {
   }
   if (options.describe) {
     return UsageError(kCommand, "--describe: describes an exported file; play writes none");
+  }
+  if (!IsDefaultFormat(options.format)) {
+    // The device layer opens 44100 Hz 16-bit only so far; export writes every format.
+    return UsageError(kCommand, FormatCaption(options.format) +
+                                    ": play opens the device at 44.1 kHz 16-bit only; export "
+                                    "writes this format");
   }
   return Play(options);
 }

@@ -17,8 +17,8 @@ namespace tessimar {
 
 struct Selection;
 
-inline constexpr int32_t kFineLevelStepsPerDb = 10;    // level unit: 0.1 dB
-inline constexpr int32_t kMaxFineLevelTenths = 1200;   // -120 dB
+inline constexpr int32_t kFineLevelStepsPerDb = 10;     // level unit: 0.1 dB
+inline constexpr int32_t kMaxFineLevelTenths = 1200;    // -120 dB
 inline constexpr int32_t kFrequencyMillisPerHz = 1000;  // frequency unit: 0.001 Hz
 
 // Gain of a level of tenths/10 dB below full scale; exactly LevelToGain(tenths / 10) when tenths

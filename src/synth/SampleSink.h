@@ -18,6 +18,14 @@ class SampleSink {
   // (the caller then computes into a buffer of its own). The caller hands the room back with
   // WriteSamples on the same pointer and at most that count, before any other call on the sink;
   // any other call gives the room up unused (what was computed there is not taken).
+  // Appends byteCount bytes of frames already encoded in the sink's sample format (a
+  // SampleEncoder's output: 16-bit, 24-bit or float, little-endian). Returns false as
+  // WriteSamples does; a sink of 16-bit values only (this default) takes none.
+  virtual bool WriteEncoded(const unsigned char* bytes, std::size_t byteCount) {
+    static_cast<void>(bytes);
+    static_cast<void>(byteCount);
+    return false;
+  }
   virtual int16_t* Reserve(std::size_t valueCount) {
     static_cast<void>(valueCount);
     return nullptr;

@@ -11,12 +11,9 @@ int64_t FramesAtRate(int32_t sampleRate, long double seconds) {
 
 std::string_view EncodingName(SampleEncoding e) {
   switch (e) {
-    case SampleEncoding::kS24:
-      return "s24";
-    case SampleEncoding::kF32:
-      return "f32";
-    case SampleEncoding::kS16:
-      break;
+    case SampleEncoding::kS24: return "s24";
+    case SampleEncoding::kF32: return "f32";
+    case SampleEncoding::kS16: break;
   }
   return "s16";
 }
@@ -28,7 +25,8 @@ std::string_view OscillatorName(OscillatorKind o) {
 std::string_view DitherName(DitherKind d) { return d == DitherKind::kTpdf ? "tpdf" : "none"; }
 
 std::optional<SampleEncoding> EncodingFromName(std::string_view name) {
-  for (const SampleEncoding e : {SampleEncoding::kS16, SampleEncoding::kS24, SampleEncoding::kF32}) {
+  for (const SampleEncoding e :
+       {SampleEncoding::kS16, SampleEncoding::kS24, SampleEncoding::kF32}) {
     if (EncodingName(e) == name) return e;
   }
   return std::nullopt;

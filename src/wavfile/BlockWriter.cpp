@@ -93,13 +93,21 @@ bool BlockWriter::Put(const int16_t* values, std::size_t valueCount) {
     return true;
   }
   reserved_ = nullptr;
-  const auto* from = reinterpret_cast<const unsigned char*>(values);
-  std::size_t left = valueCount * sizeof(int16_t);
+  return Copy(reinterpret_cast<const unsigned char*>(values), valueCount * sizeof(int16_t), true);
+}
+
+bool BlockWriter::PutBytes(const unsigned char* bytes, std::size_t count) {
+  if (error() != 0) return false;
+  reserved_ = nullptr;
+  return Copy(bytes, count, false);
+}
+
+bool BlockWriter::Copy(const unsigned char* from, std::size_t left, bool values) {
   while (left > 0) {
     if (!holding_ || fill_ == kBlockBytes) HandOn();
     const std::size_t n = std::min(left, kBlockBytes - fill_);
     std::memcpy(memory_.get() + present_ * kBlockBytes + fill_, from, n);
-    StoreLittleEndian(fill_, n);
+    if (values) StoreLittleEndian(fill_, n);
     fill_ += n;
     from += n;
     left -= n;

@@ -45,6 +45,10 @@ class BlockWriter {
   // Appends values: the room from the last Reserve when values points there (at most the count
   // reserved), otherwise a copy. false once a write has failed.
   bool Put(const int16_t* values, std::size_t valueCount);
+  // Appends bytes as they are (already little-endian: samples encoded by a SampleEncoder). A
+  // 16-bit value may then straddle two blocks, so a stream is either values or bytes, never
+  // both. false once a write has failed.
+  bool PutBytes(const unsigned char* bytes, std::size_t count);
   // Hands on the present block and waits until every block is written. Returns 0 or the errno
   // of the first failed write.
   int Flush();
@@ -57,6 +61,8 @@ class BlockWriter {
   void Take();    // waits for a free block and makes it the present one
   void WriterLoop();
   void StoreLittleEndian(std::size_t from, std::size_t bytes);
+  // Copies count bytes into the blocks; values: 16-bit values to store little-endian.
+  bool Copy(const unsigned char* from, std::size_t count, bool values);
 
   int fd_ = -1;
   bool writeback_ = false;

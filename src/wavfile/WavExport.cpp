@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "synth/FormatRender.h"
 #include "synth/Generator.h"
 #include "synth/SignalBuilder.h"
 #include "synth/SpeedMode.h"
@@ -109,6 +110,9 @@ ExportResult Produce(WavWriter& writer, const std::string& name,
 }  // namespace
 
 int64_t ExpectedExportBytes(const Generator& g) {
+  if (!IsDefaultFormat(g.selection.format)) {
+    return FormatPassFrames(g.selection) * BytesPerFrame(g.selection.format);
+  }
   const SpeedTraits* speed = FindSpeed(g.selection.speedMode);
   if (speed == nullptr) return 0;
   switch (speed->kind) {
@@ -124,7 +128,8 @@ int64_t ExpectedExportBytes(const Generator& g) {
 
 ExportResult WriteWaveFile(const std::filesystem::path& requestedPath, int64_t expectedDataBytes,
                            const std::function<bool(SampleSink&)>& produce,
-                           ExportProgress* progress, const SignalDescription* description) {
+                           ExportProgress* progress, const SignalDescription* description,
+                           const SignalFormat& format) {
   const std::string requested = requestedPath.string();
   bool expected = false;
   if (!gExportRunning.compare_exchange_strong(expected, true)) {
@@ -168,7 +173,7 @@ ExportResult WriteWaveFile(const std::filesystem::path& requestedPath, int64_t e
   ExportResult r;
   {
     // The writer (and its thread) is gone before the file is put in place or removed.
-    WavWriter writer(fd);
+    WavWriter writer(fd, format);
     ProgressObserver observer(progress, expectedDataBytes);
     writer.SetObserver(&observer);
     if (!writer.Begin()) return Failure(requested, writer.errorNumber());
@@ -181,7 +186,7 @@ ExportResult WriteWaveFile(const std::filesystem::path& requestedPath, int64_t e
 
 ExportResult StreamWaveFile(int fd, const std::string& name, int64_t dataBytes,
                             const std::function<bool(SampleSink&)>& produce,
-                            ExportProgress* progress) {
+                            ExportProgress* progress, const SignalFormat& format) {
   bool expected = false;
   if (!gExportRunning.compare_exchange_strong(expected, true)) {
     return Failure(name, EBUSY, "another export is still running");
@@ -193,7 +198,7 @@ ExportResult StreamWaveFile(int fd, const std::string& name, int64_t dataBytes,
   // killing the process.
   const IgnoredSignal pipe(SIGPIPE);
   const IgnoredSignal fileSize(SIGXFSZ);
-  WavWriter writer(fd);
+  WavWriter writer(fd, format);
   ProgressObserver observer(progress, dataBytes);
   writer.SetObserver(&observer);
   if (!writer.BeginStream(dataBytes, CreationDate(), SoftwareText())) {
@@ -202,26 +207,33 @@ ExportResult StreamWaveFile(int fd, const std::string& name, int64_t dataBytes,
   return Produce(writer, name, produce);
 }
 
+namespace {
+
+// One Save As pass of g into sink: the original path in the default format, the format path in
+// any other.
+bool ProducePass(Generator& g, SampleSink& sink, ManualTuning* manual) {
+  if (IsDefaultFormat(g.selection.format)) {
+    PrepareSignal(g, &sink, manual);
+    return true;  // the writer's own state tells whether every write went through
+  }
+  return RenderFormatPass(g, sink, manual);
+}
+
+}  // namespace
+
 ExportResult ExportWaveStream(Generator& g, int fd, const std::string& name, ManualTuning* manual,
                               ExportProgress* progress) {
   return StreamWaveFile(
       fd, name, ExpectedExportBytes(g),
-      [&](SampleSink& sink) {
-        PrepareSignal(g, &sink, manual);
-        return true;  // the writer's own state tells whether every write went through
-      },
-      progress);
+      [&](SampleSink& sink) { return ProducePass(g, sink, manual); }, progress, g.selection.format);
 }
 
 ExportResult ExportWave(Generator& g, const std::filesystem::path& target, ManualTuning* manual,
                         ExportProgress* progress, const SignalDescription* description) {
   return WriteWaveFile(
       target, ExpectedExportBytes(g),
-      [&](SampleSink& sink) {
-        PrepareSignal(g, &sink, manual);
-        return true;  // the writer's own state tells whether every write went through
-      },
-      progress, description);
+      [&](SampleSink& sink) { return ProducePass(g, sink, manual); }, progress, description,
+      g.selection.format);
 }
 
 }  // namespace tessimar::wavfile

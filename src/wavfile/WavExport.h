@@ -18,6 +18,8 @@
 #include <functional>
 #include <string>
 
+#include "synth/SignalFormat.h"
+
 namespace tessimar {
 struct Generator;
 class ManualTuning;
@@ -47,7 +49,8 @@ struct ExportResult {
   bool ok() const { return status == Status::kWritten; }
 };
 
-// One Save As pass: PrepareSignal with the file's data chunk as its sink (codes 0..4 one block,
+// One Save As pass in g's format (the format path of FormatRender.h outside the default format):
+// PrepareSignal with the file's data chunk as its sink (codes 0..4 one block,
 // 5 and 6 every plan step, 7 and 8 an empty data chunk). The caller has done the start's
 // parsing, plan check and start phases on g. manual is passed on to PrepareSignal.
 // description, when given, is written with the file (WavWriter::Finish).
@@ -58,10 +61,12 @@ ExportResult ExportWave(Generator& g, const std::filesystem::path& target, Manua
 // returns false when it stopped early (cancel or a failed sink). expectedDataBytes is only for
 // progress (0 if unknown). description, when given, is read after produce() has returned, so
 // produce may fill it in; it is written with the file (WavWriter::Finish).
+// format is the samples' (the sink takes 16-bit values through WriteSamples in the default format,
+// encoded bytes through WriteEncoded in any other).
 ExportResult WriteWaveFile(const std::filesystem::path& target, int64_t expectedDataBytes,
                            const std::function<bool(SampleSink&)>& produce,
-                           ExportProgress* progress,
-                           const SignalDescription* description = nullptr);
+                           ExportProgress* progress, const SignalDescription* description = nullptr,
+                           const SignalFormat& format = {});
 
 // The same written to an open descriptor that need not seek (standard output, a pipe), at its
 // present position, for `tessimar export -`: the header's sizes go out first, computed from
@@ -70,7 +75,7 @@ ExportResult WriteWaveFile(const std::filesystem::path& target, int64_t expected
 // SIGPIPE and SIGXFSZ are ignored meanwhile: a reader that goes away fails the write with EPIPE.
 ExportResult StreamWaveFile(int fd, const std::string& name, int64_t dataBytes,
                             const std::function<bool(SampleSink&)>& produce,
-                            ExportProgress* progress);
+                            ExportProgress* progress, const SignalFormat& format = {});
 
 // ExportWave's pass through StreamWaveFile.
 ExportResult ExportWaveStream(Generator& g, int fd, const std::string& name, ManualTuning* manual,

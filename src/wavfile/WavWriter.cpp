@@ -65,7 +65,7 @@ std::string CreationDate() {
   return text;
 }
 
-WavWriter::WavWriter(int fd) : fd_(fd) {}
+WavWriter::WavWriter(int fd, const SignalFormat& format) : fd_(fd), format_(format) {}
 
 WavWriter::~WavWriter() = default;
 
@@ -121,18 +121,48 @@ bool WavWriter::CloseChunk() {
   return err == 0 ? true : Fail(err);
 }
 
+int64_t WavWriter::FormatChunkBytes() const {
+  return format_.encoding == SampleEncoding::kS16 ? 16 : 40;
+}
+
 bool WavWriter::BeginChunks(int64_t riffSize) {
   if (!OpenChunk("RIFF", "WAVE", riffSize)) return false;
-  if (!OpenChunk("fmt ", nullptr, 16)) return false;
-  unsigned char format[16];
-  StoreLe16(format + 0, 1);  // PCM
+  const int64_t formatBytes = FormatChunkBytes();
+  if (!OpenChunk("fmt ", nullptr, formatBytes)) return false;
+  const auto bytesPerFrame = static_cast<uint32_t>(BytesPerFrame(format_));
+  const auto rate = static_cast<uint32_t>(format_.sampleRate);
+  const auto bits = static_cast<uint16_t>(ValidBits(format_.encoding));
+  unsigned char format[40] = {};
+  // Above 16 bits: WAVE_FORMAT_EXTENSIBLE, so that readers take the sub-format, the valid bits
+  // and the speaker positions from the header rather than guessing them.
+  const bool extensible = formatBytes == 40;
+  StoreLe16(format + 0, extensible ? 0xFFFE : 1);
   StoreLe16(format + 2, static_cast<uint16_t>(kChannels));
-  StoreLe32(format + 4, static_cast<uint32_t>(kSampleRate));
-  StoreLe32(format + 8, static_cast<uint32_t>(kBytesPerSecond));
-  StoreLe16(format + 12, static_cast<uint16_t>(kBytesPerFrame));
-  StoreLe16(format + 14, 16);
-  if (!Put(format, sizeof format)) return false;
+  StoreLe32(format + 4, rate);
+  StoreLe32(format + 8, rate * bytesPerFrame);
+  StoreLe16(format + 12, static_cast<uint16_t>(bytesPerFrame));
+  StoreLe16(format + 14, bits);
+  if (extensible) {
+    StoreLe16(format + 16, 22);    // bytes of extension that follow
+    StoreLe16(format + 18, bits);  // valid bits per sample: all of the container's
+    StoreLe32(format + 20, 0x3);   // channel mask: front left, front right
+    // Sub-format GUID {0000000X-0000-0010-8000-00AA00389B71}: X = 1 PCM, 3 IEEE float.
+    static constexpr unsigned char kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                    0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    StoreLe16(format + 24, format_.encoding == SampleEncoding::kF32 ? 3 : 1);
+    std::memcpy(format + 26, kGuidTail, sizeof kGuidTail);
+  }
+  if (!Put(format, static_cast<std::size_t>(formatBytes))) return false;
   if (!CloseChunk()) return false;
+  if (format_.encoding == SampleEncoding::kF32) {
+    // Float data needs a fact chunk: the frames per channel, corrected at Finish (written from
+    // the declared size when streaming).
+    if (!OpenChunk("fact", nullptr, 4)) return false;
+    factField_ = position_;
+    unsigned char frames[4];
+    StoreLe32(frames, static_cast<uint32_t>(declaredDataBytes_ / bytesPerFrame));
+    if (!Put(frames, sizeof frames) || !CloseChunk()) return false;
+  }
   if (!OpenChunk("data", nullptr, declaredDataBytes_)) return false;
   blocks_.emplace(fd_, position_, !streaming_);
   return true;
@@ -144,7 +174,8 @@ bool WavWriter::BeginStream(int64_t dataBytes, std::string_view date, std::strin
   const auto padded = [](int64_t n) { return n + (n & 1); };
   const int64_t list = 4 + 8 + padded(static_cast<int64_t>(date.size()) + 1) + 8 +
                        padded(static_cast<int64_t>(software.size()) + 1);
-  const int64_t riff = 4 + (8 + 16) + 8 + padded(dataBytes) + 8 + list;
+  const int64_t fact = format_.encoding == SampleEncoding::kF32 ? 8 + 4 : 0;
+  const int64_t riff = 4 + (8 + FormatChunkBytes()) + fact + 8 + padded(dataBytes) + 8 + list;
   if (dataBytes < 0 || (dataBytes & 1) != 0) return Fail(EINVAL);
   if (riff > int64_t{0xFFFFFFFF}) return Fail(EFBIG);
   streaming_ = true;
@@ -164,6 +195,20 @@ bool WavWriter::WriteSamples(const int16_t* values, std::size_t valueCount) {
   const auto bytes = static_cast<int64_t>(valueCount * sizeof(int16_t));
   dataBytes_ += bytes;
   position_ += bytes;
+  if (observer_ != nullptr && !observer_->DataWritten(dataBytes_)) {
+    cancelled_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool WavWriter::WriteEncoded(const unsigned char* bytes, std::size_t byteCount) {
+  if (errorNumber_ != 0 || cancelled_) return false;
+  if (!blocks_) return Fail(EINVAL);  // no open data chunk
+  if (!blocks_->PutBytes(bytes, byteCount)) return Fail(blocks_->error());
+  const auto n = static_cast<int64_t>(byteCount);
+  dataBytes_ += n;
+  position_ += n;
   if (observer_ != nullptr && !observer_->DataWritten(dataBytes_)) {
     cancelled_ = true;
     return false;
@@ -197,6 +242,12 @@ bool WavWriter::Finish(std::string_view date, std::string_view software,
       (!description->cues.empty() || description->loop || !description->comment.empty());
   if (streaming_ && described) return Fail(EINVAL);  // the sizes were written ahead without it
   if (!CloseChunk()) return false;                   // "data"
+  if (factField_ != 0 && !streaming_) {
+    unsigned char frames[4];
+    StoreLe32(frames, static_cast<uint32_t>(dataBytes_ / BytesPerFrame(format_)));
+    const int factErr = WriteAll(fd_, frames, 4, factField_);
+    if (factErr != 0) return Fail(factErr);
+  }
   if (described && !PutDescription(*description)) return false;
   const std::string dateZ = std::string(date) + '\0';
   const std::string softwareZ = std::string(software) + '\0';

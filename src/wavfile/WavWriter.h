@@ -1,10 +1,15 @@
 #pragma once
-// RIFF/WAVE writer on an open file descriptor: 16-bit stereo PCM at 44100 Hz, then an INFO list
-// with the creation date (ICRD) and the creating software (ISFT).
+// RIFF/WAVE writer on an open file descriptor: stereo samples in the writer's SignalFormat
+// (16-bit PCM at 44100 Hz by default), then an INFO list with the creation date (ICRD) and the
+// creating software (ISFT).
 //
 // Layout, little-endian (D data bytes, S software text bytes with its zero, p = S odd):
 //   "RIFF" 76+D+S+p "WAVE" | "fmt " 16 <16 bytes of format> | "data" D <samples>
 //   | "LIST" 32+S+p "INFO" "ICRD" 11 "yyyy-mm-dd\0" <pad> "ISFT" S <text\0> [pad]
+// 16-bit files at any rate have that 16-byte PCM format chunk. Above 16 bits the format chunk
+// is WAVE_FORMAT_EXTENSIBLE (40 bytes: valid bits = container bits, channel mask 0x3 front
+// left/right, sub-format GUID PCM or IEEE float), and float files carry a "fact" chunk (frames
+// per channel) between it and "data".
 // Written to a file (Begin), every chunk header gets a zero placeholder size, corrected when the
 // chunk is closed (innermost first), and an odd chunk gets one zero pad byte, so no size is
 // computed in advance. Written to a stream that cannot seek (BeginStream: a pipe), the sizes
@@ -21,6 +26,7 @@
 #include <string_view>
 
 #include "synth/SampleSink.h"
+#include "synth/SignalFormat.h"
 #include "wavfile/BlockWriter.h"
 
 namespace tessimar::wavfile {
@@ -37,7 +43,8 @@ std::string CreationDate();
 class WavWriter final : public SampleSink {
  public:
   // fd stays owned by the caller and must be open for writing at offset 0 of an empty file.
-  explicit WavWriter(int fd);
+  // format: the samples' rate and encoding (its oscillator and dither do not matter here).
+  explicit WavWriter(int fd, const SignalFormat& format = {});
   // Drops samples not yet written and stops the writer thread.
   ~WavWriter() override;
   WavWriter(const WavWriter&) = delete;
@@ -50,6 +57,8 @@ class WavWriter final : public SampleSink {
   bool BeginStream(int64_t dataBytes, std::string_view date, std::string_view software);
   // Appends samples to the open data chunk (any count; frames are valueCount / 2).
   bool WriteSamples(const int16_t* values, std::size_t valueCount) override;
+  // Appends frames already encoded in the writer's format (SampleSink::WriteEncoded).
+  bool WriteEncoded(const unsigned char* bytes, std::size_t byteCount) override;
   // Room in the writer's own block for samples computed in place (see SampleSink).
   int16_t* Reserve(std::size_t valueCount) override;
   // Writes out the samples, closes the data chunk, writes the INFO list with the given date and
@@ -83,9 +92,12 @@ class WavWriter final : public SampleSink {
   bool PutChunk(const char id[4], std::string_view body);  // a whole plain chunk
   bool PutDescription(const SignalDescription& d);
   bool BeginChunks(int64_t riffSize);
+  int64_t FormatChunkBytes() const;  // 16, or 40 for the extensible form
   bool Fail(int err);
 
   int fd_ = -1;
+  SignalFormat format_;
+  int64_t factField_ = 0;  // offset of the fact chunk's frame count; 0 without one
   bool streaming_ = false;
   int64_t position_ = 0;  // bytes taken so far: the file's length once the blocks are out
   int64_t dataBytes_ = 0;

@@ -145,7 +145,9 @@ TEST(CommandOptions, FrequenciesThatAreNotWholeNumbersAreRefused) {
     const char* usage;
   } cases[] = {
       {"--f1 abc", "--f1: \"abc\" is not a whole number of Hz (1 to 2147483647)"},
-      {"--f1 1000.5", "--f1: \"1000.5\" is not a whole number of Hz (1 to 2147483647)"},
+      {"--f1 1000.5",
+       "--f1: \"1000.5\" is not a whole number of Hz (1 to 2147483647); fractions of a hertz "
+       "need another output format (--rate, --format or --oscillator)"},
       {"--f1 1k", "--f1: \"1k\" is not a whole number of Hz (1 to 2147483647)"},
       {"--f2 ' '", "--f2: \" \" is not a whole number of Hz (1 to 2147483647)"},
       {"--f2 '4 4'", "--f2: \"4 4\" is not a whole number of Hz (1 to 2147483647)"},

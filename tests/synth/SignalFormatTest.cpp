@@ -42,9 +42,13 @@ TEST(SignalFormat, SizesNamesAndCaptions) {
   for (const Case& c : {
            Case{{}, 4, 16, "44.1 kHz 16-bit"},
            Case{{48000, SampleEncoding::kS24}, 6, 24, "48 kHz 24-bit"},
-           Case{{88200, SampleEncoding::kF32, OscillatorKind::kPrecise}, 8, 32,
+           Case{{88200, SampleEncoding::kF32, OscillatorKind::kPrecise},
+                8,
+                32,
                 "88.2 kHz float precise"},
-           Case{{96000, SampleEncoding::kS16, OscillatorKind::kPrecise, DitherKind::kTpdf}, 4, 16,
+           Case{{96000, SampleEncoding::kS16, OscillatorKind::kPrecise, DitherKind::kTpdf},
+                4,
+                16,
                 "96 kHz 16-bit precise TPDF"},
            Case{{192000, SampleEncoding::kS24}, 6, 24, "192 kHz 24-bit"},
        }) {
@@ -127,13 +131,13 @@ TEST(FineValue, ScaledDecimalsParseAndPrint) {
     int32_t decimals;
     std::optional<int64_t> value;
   };
-  for (const Case& c : {Case{"20", 1, 200}, Case{"20.5", 1, 205}, Case{" 0.1 ", 1, 1},
-                        Case{"20.", 1, 200}, Case{".5", 1, 5}, Case{"1000.25", 3, 1000250},
-                        Case{"1000.125", 3, 1000125}, Case{"20.05", 1, std::nullopt},
-                        Case{"1000.1255", 3, std::nullopt}, Case{"-1", 1, std::nullopt},
-                        Case{"+1", 1, std::nullopt}, Case{"", 1, std::nullopt},
-                        Case{".", 1, std::nullopt}, Case{"1.2.3", 3, std::nullopt},
-                        Case{"1e3", 3, std::nullopt}, Case{"1 000", 3, std::nullopt}}) {
+  for (const Case& c :
+       {Case{"20", 1, 200}, Case{"20.5", 1, 205}, Case{" 0.1 ", 1, 1}, Case{"20.", 1, 200},
+        Case{".5", 1, 5}, Case{"1000.25", 3, 1000250}, Case{"1000.125", 3, 1000125},
+        Case{"20.05", 1, std::nullopt}, Case{"1000.1255", 3, std::nullopt},
+        Case{"-1", 1, std::nullopt}, Case{"+1", 1, std::nullopt}, Case{"", 1, std::nullopt},
+        Case{".", 1, std::nullopt}, Case{"1.2.3", 3, std::nullopt}, Case{"1e3", 3, std::nullopt},
+        Case{"1 000", 3, std::nullopt}}) {
     EXPECT_EQ(ParseScaledDecimal(c.text, c.decimals), c.value) << '"' << c.text << '"';
   }
   EXPECT_EQ(ScaledDecimalText(205, 1), "20.5");

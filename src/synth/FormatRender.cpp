@@ -1,0 +1,448 @@
+#include "synth/FormatRender.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "synth/FineValue.h"
+#include "synth/Generator.h"
+#include "synth/ManualFrequency.h"
+#include "synth/Noise.h"
+#include "synth/Oscillator.h"
+#include "synth/PreciseOscillator.h"
+#include "synth/SampleEncoder.h"
+#include "synth/SampleSink.h"
+#include "synth/SignalBuilder.h"
+#include "synth/SpeedMode.h"
+#include "synth/StartPlan.h"
+#include "synth/ToneTable.h"
+
+namespace tessimar {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int64_t kChunkFrames = 4096;  // frames encoded and handed to the sink at a time
+
+// frames44100 frames at 44100 Hz as frames at the rate.
+int64_t Scaled(int32_t rate, int64_t frames44100) {
+  return FramesAtRate(rate, static_cast<long double>(frames44100) / 44100.0L);
+}
+
+int32_t Rate(const Selection& s) { return s.format.sampleRate; }
+
+// The 1.3 s block of looped speeds at the rate.
+int64_t BlockFrames(const Selection& s) { return Scaled(Rate(s), kBufferFrames); }
+
+// Frames of one fast sweep of steps tone steps after steps div 3 silent ones.
+int64_t FastSweepFramesAt(const Selection& s, int32_t steps) {
+  const int32_t all = steps + steps / 3;
+  return BlockFrames(s) / all * all;
+}
+
+int64_t StepFramesAt(const Selection& s) {
+  return int64_t{std::clamp(s.stepMillis, 0, kMaxStepMillis)} * Rate(s) / 1000;
+}
+
+// Encodes full-scale values and hands them to the sink in chunks.
+class EncodedOutput {
+ public:
+  EncodedOutput(const SignalFormat& format, SampleSink& sink)
+      : encoder_(format),
+        sink_(sink),
+        bytes_(static_cast<std::size_t>(kChunkFrames * 2 * encoder_.bytesPerSample())) {}
+
+  bool Write(const double* values, int64_t frames) {
+    while (frames > 0) {
+      const int64_t n = std::min(frames, kChunkFrames);
+      const auto count = static_cast<std::size_t>(2 * n);
+      encoder_.Encode(values, count, bytes_.data());
+      if (!sink_.WriteEncoded(bytes_.data(),
+                              count * static_cast<std::size_t>(encoder_.bytesPerSample()))) {
+        return false;
+      }
+      values += count;
+      frames -= n;
+    }
+    return true;
+  }
+
+  bool Silence(int64_t frames) {
+    const std::vector<double> zeros(static_cast<std::size_t>(2 * kChunkFrames), 0.0);
+    while (frames > 0) {
+      const int64_t n = std::min(frames, kChunkFrames);
+      if (!Write(zeros.data(), n)) return false;
+      frames -= n;
+    }
+    return true;
+  }
+
+ private:
+  SampleEncoder encoder_;
+  SampleSink& sink_;
+  std::vector<unsigned char> bytes_;
+};
+
+// One channel's oscillator at the format's rate: the channel's tone table read with a 30-bit
+// phase (table sine and square), or the 64-bit phase of the precise oscillator (every precise
+// waveform, and the band-limited triangle and sawtooth of either oscillator).
+class ChannelVoice {
+ public:
+  ChannelVoice(Generator& g, Channel channel) : g_(g), channel_(channel) {
+    const Selection& s = g.selection;
+    const bool left = channel == Channel::kLeft;
+    gain_ = static_cast<double>(left ? s.leftGain : s.rightGain);
+    if (!left && s.channelMode == kChannels180) gain_ = -gain_;
+    precise_ = s.format.oscillator == OscillatorKind::kPrecise;
+    additive_ = IsBandLimitedWaveform(s.waveform) || (precise_ && s.waveform == kSquareItem);
+    if (!precise_ && !additive_) {
+      if (left) {
+        BuildLeftTable(g);
+      } else {
+        BuildRightTable(g);
+      }
+    }
+    SetPhase(left ? g.run.leftPhase : g.run.rightPhase);
+  }
+
+  void SetPhase(uint32_t phase30) {
+    phase30_ = phase30 & kPhaseMask;
+    phase_ = PrecisePhaseOf(phase30_);
+  }
+
+  // frames values of hz into out[0], out[2], ...
+  void Render(double* out, int64_t frames, long double hz) {
+    const int32_t rate = Rate(g_.selection);
+    if (!precise_ && !additive_) {
+      const int16_t* table = channel_ == Channel::kLeft ? g_.leftTable.get() : g_.rightTable.get();
+      const long double exact = std::nearbyint(hz * 1073741824.0L / rate);
+      long double reduced = std::isfinite(exact) ? std::fmod(exact, 1073741824.0L) : 0.0L;
+      if (reduced < 0.0L) reduced += 1073741824.0L;
+      const uint32_t increment = static_cast<uint32_t>(reduced) & kPhaseMask;
+      uint32_t p = phase30_;
+      for (int64_t n = 0; n < frames; ++n) {
+        out[2 * n] = table[p >> 15] / 32767.0;
+        p = (p + increment) & kPhaseMask;
+      }
+      phase30_ = p;
+      return;
+    }
+    const uint64_t increment = PrecisePhaseIncrement(hz, rate);
+    uint64_t p = phase_;
+    if (additive_) {
+      wave_.Prepare(g_.selection.waveform, hz);
+      for (int64_t n = 0; n < frames; ++n) {
+        out[2 * n] = gain_ * wave_.Value(p);
+        p += increment;
+      }
+    } else {
+      for (int64_t n = 0; n < frames; ++n) {
+        out[2 * n] = gain_ * PreciseSine(p);
+        p += increment;
+      }
+    }
+    phase_ = p;
+  }
+
+ private:
+  Generator& g_;
+  Channel channel_;
+  double gain_ = 0.0;
+  bool precise_ = false;
+  bool additive_ = false;
+  uint32_t phase30_ = 0;
+  uint64_t phase_ = 0;
+  BandLimitedWave wave_;
+};
+
+// Fade length of 1.75 cycles of hz, at least 147/44100 s.
+int64_t FadeFramesAt(int32_t rate, long double hz) {
+  const long double f = hz < 1.0L ? 1.0L : hz;
+  const auto frames = static_cast<int64_t>(std::floor(7.0L * rate / (4.0L * f)));
+  return std::max(frames, Scaled(rate, 147));
+}
+
+std::vector<double> RenderFastSweepBlock(Generator& g, int32_t steps) {
+  const Selection& s = g.selection;
+  const int32_t rate = Rate(s);
+  const long double f1 = StartHertz(s) < 1.0L ? 1.0L : StartHertz(s);
+  const long double f2 = EndHertz(s) < 1.0L ? 1.0L : EndHertz(s);
+  const long double ratio = std::exp(std::log(f2 / f1) / static_cast<long double>(steps - 1));
+  const long double increment =
+      (EndHertz(s) + 0.01L - StartHertz(s)) / static_cast<long double>(steps - 1);
+  const int32_t silentSteps = steps / 3;
+  const int64_t frames = FastSweepFramesAt(s, steps);
+  const int64_t stepFrames = frames / (steps + silentSteps);
+  std::vector<double> block(static_cast<std::size_t>(2 * frames), 0.0);
+  ChannelVoice left(g, Channel::kLeft);
+  ChannelVoice right(g, Channel::kRight);
+  left.SetPhase(0);  // both channels start at phase 0 whatever the channel mode
+  right.SetPhase(0);
+  const int64_t silentFrames = stepFrames * silentSteps;
+  long double hz = StartHertz(s);
+  for (int32_t i = 0; i < steps; ++i) {
+    double* at = block.data() + 2 * (silentFrames + i * stepFrames);
+    left.Render(at, stepFrames, hz);
+    right.Render(at + 1, stepFrames, hz);
+    hz = s.sweepLinear == 1 ? hz + increment : hz * ratio;
+  }
+  if (s.declick) {
+    const int64_t out = FadeFramesAt(rate, f2);
+    if (frames - out > 0) {
+      for (int64_t k = 0; k < out; ++k) {
+        const double w =
+            (std::cos(static_cast<double>(k) * kPi / static_cast<double>(out)) + 1.0) * 0.5;
+        block[static_cast<std::size_t>(2 * (frames - out + k))] *= w;
+        block[static_cast<std::size_t>(2 * (frames - out + k) + 1)] *= w;
+      }
+    }
+    const int64_t in = FadeFramesAt(rate, f1);
+    if (silentFrames + in <= frames) {
+      for (int64_t k = 0; k < in; ++k) {
+        const double w =
+            (std::cos(static_cast<double>(k) * kPi / static_cast<double>(in)) + 1.0) * 0.5;
+        block[static_cast<std::size_t>(2 * (silentFrames + in - k))] *= w;
+        block[static_cast<std::size_t>(2 * (silentFrames + in - k) + 1)] *= w;
+      }
+    }
+  }
+  if (s.trigger) {
+    // 10 ms of 2 kHz at kTriggerGain on the right channel, ending 220/44100 s before the tone.
+    const int64_t burst = Scaled(rate, 441);
+    const int64_t lead = burst + Scaled(rate, 220);
+    if (silentFrames >= lead) {
+      const uint64_t step = PrecisePhaseIncrement(2000.0L, rate);
+      uint64_t p = 0;
+      const bool precise = s.format.oscillator == OscillatorKind::kPrecise;
+      for (int64_t n = 0; n < burst; ++n) {
+        const double v = precise ? static_cast<double>(kTriggerGain) * PreciseSine(p)
+                                 : g.triggerTable[static_cast<std::size_t>(p >> 49)] / 32767.0;
+        block[static_cast<std::size_t>(2 * (silentFrames - lead + n) + 1)] = v;
+        p += step;
+      }
+    }
+  }
+  return block;
+}
+
+double RightFactor(const Selection& s) {
+  return static_cast<double>(s.channelMode == kChannels180 ? -s.rightGain : s.rightGain);
+}
+
+std::vector<double> RenderWhiteBlock(Generator& g) {
+  const int64_t frames = BlockFrames(g.selection);
+  std::vector<double> block(static_cast<std::size_t>(2 * frames));
+  NoiseSource& source = g.noise != nullptr ? *g.noise : ProgramNoise();
+  const auto left = static_cast<double>(g.selection.leftGain);
+  const double right = RightFactor(g.selection);
+  for (int64_t i = 0; i < frames; ++i) {
+    const double x = source.Next() * 2.0 - 1.0;  // -1 <= x < 1, full scale
+    block[static_cast<std::size_t>(2 * i)] = left * x;
+    block[static_cast<std::size_t>(2 * i + 1)] = right * x;
+  }
+  return block;
+}
+
+std::vector<double> RenderPinkBlock(Generator& g) {
+  const Selection& s = g.selection;
+  std::vector<double> mono;
+  if (Rate(s) == kSampleRate) {
+    const int16_t* built = PinkNoiseBlock();
+    mono.assign(built, built + kBufferFrames);
+    for (double& v : mono) v /= 32767.0;
+  } else {
+    return {};  // refused by FormatModeProblem
+  }
+  std::vector<double> block(2 * mono.size());
+  const auto left = static_cast<double>(s.leftGain);
+  const double right = RightFactor(s);
+  for (std::size_t i = 0; i < mono.size(); ++i) {
+    block[2 * i] = left * mono[i];
+    block[2 * i + 1] = right * mono[i];
+  }
+  return block;
+}
+
+std::vector<double> RenderImpulseBlock(Generator& g) {
+  const Selection& s = g.selection;
+  const int32_t rate = Rate(s);
+  const int64_t frames = BlockFrames(s);
+  std::vector<double> block(static_cast<std::size_t>(2 * frames), 0.0);
+  const auto left = static_cast<double>(s.leftGain);
+  const double right = RightFactor(s);
+  // Raised-cosine pulses of one full cosine period each, peak 1.
+  const struct {
+    int64_t start;
+    int64_t length;
+  } pulses[] = {{Scaled(rate, kImpulseStartFrames[0]), Scaled(rate, 252)},
+                {Scaled(rate, kImpulseStartFrames[1]), Scaled(rate, 20)}};
+  for (const auto& pulse : pulses) {
+    for (int64_t m = 1; m < pulse.length && pulse.start + m < frames; ++m) {
+      const double v =
+          0.5 *
+          (1.0 - std::cos(2.0 * kPi * static_cast<double>(m) / static_cast<double>(pulse.length)));
+      block[static_cast<std::size_t>(2 * (pulse.start + m))] = left * v;
+      block[static_cast<std::size_t>(2 * (pulse.start + m) + 1)] = right * v;
+    }
+  }
+  return block;
+}
+
+std::vector<double> RenderLoopedBlock(Generator& g) {
+  switch (g.selection.speedMode) {
+    case kFastStepped: return RenderFastSweepBlock(g, kFastSteppedSteps);
+    case kFastSmooth: return RenderFastSweepBlock(g, kFastSmoothSteps);
+    case kWhiteNoise: return RenderWhiteBlock(g);
+    case kPinkNoise: return RenderPinkBlock(g);
+    case kImpulse: return RenderImpulseBlock(g);
+    default: break;
+  }
+  return {};
+}
+
+// The slow plan's step frequencies from f1 (with its thousandths) towards f2.
+std::vector<long double> SlowPlan(const Selection& s) {
+  const int32_t n = s.stepCount < 2 ? 2 : s.stepCount;
+  const long double f1 = StartHertz(s) < 1.0L ? 1.0L : StartHertz(s);
+  const long double f2 = EndHertz(s) < 1.0L ? 1.0L : EndHertz(s);
+  const long double ratio = std::exp(std::log(f2 / f1) / static_cast<long double>(n - 1));
+  const long double increment =
+      (EndHertz(s) + 0.01L - StartHertz(s)) / static_cast<long double>(n - 1);
+  std::vector<long double> plan(static_cast<std::size_t>(std::max(s.stepCount, 1)));
+  plan[0] = StartHertz(s);
+  for (std::size_t i = 1; i < plan.size(); ++i) {
+    plan[i] = s.sweepLinear == 1 ? plan[i - 1] + increment : plan[i - 1] * ratio;
+  }
+  return plan;
+}
+
+// Renders the steps of the plan from frame `from` of it, at most frames frames; returns frames
+// written.
+bool RenderSteps(Generator& g, EncodedOutput& out, int64_t frames) {
+  const std::vector<long double> plan = SlowPlan(g.selection);
+  const int64_t stepFrames = StepFramesAt(g.selection);
+  std::vector<double> step(static_cast<std::size_t>(2 * stepFrames));
+  ChannelVoice left(g, Channel::kLeft);
+  ChannelVoice right(g, Channel::kRight);
+  for (const long double hz : plan) {
+    if (frames <= 0) break;
+    left.Render(step.data(), stepFrames, hz);
+    right.Render(step.data() + 1, stepFrames, hz);
+    const int64_t n = std::min(frames, stepFrames);
+    if (!out.Write(step.data(), n)) return false;
+    frames -= n;
+  }
+  return true;
+}
+
+// The steady tones' frequencies: No sweep at f1 with its thousandths; Manual where the bars put
+// each channel.
+void SteadyFrequencies(Generator& g, ManualTuning* manual, long double& left, long double& right) {
+  const Selection& s = g.selection;
+  left = right = StartHertz(s);
+  if (s.speedMode == kManual && manual != nullptr) {
+    const int32_t n = s.stepCount < 2 ? 2 : s.stepCount;
+    const long double f1 = s.f1 < 1 ? 1.0L : s.f1;
+    const long double f2 = s.f2 < 1 ? 1.0L : s.f2;
+    g.run.stepRatio = std::exp(std::log(f2 / f1) / static_cast<long double>(n - 1));
+    g.run.inverseStepRatio = 1.0L / g.run.stepRatio;
+    g.run.stepIncrement =
+        (static_cast<long double>(s.f2) + 0.01L - s.f1) / static_cast<long double>(n - 1);
+    g.run.leftFrequency = g.run.rightFrequency = s.f1;
+    manual->ApplyManualFrequencies(g);
+    left = g.run.leftFrequency;
+    right = g.run.rightFrequency;
+  }
+}
+
+}  // namespace
+
+std::string FormatModeProblem(const Selection& s) {
+  if (std::string problem = FormatProblem(s.format); !problem.empty()) return problem;
+  const SpeedTraits* speed = FindSpeed(s.speedMode);
+  if (speed == nullptr) return "no such speed";
+  if (s.speedMode == kPinkNoise && s.format.sampleRate != kSampleRate) {
+    return "pink noise is made at 44100 Hz only (its built-in block)";
+  }
+  if (speed->testSignal) {
+    return std::string(speed->shortForm) + " is made in the default format only (44.1 kHz " +
+           "16-bit table)";
+  }
+  return {};
+}
+
+int64_t FormatPassFrames(const Selection& s) {
+  switch (s.speedMode) {
+    case kFastStepped: return FastSweepFramesAt(s, kFastSteppedSteps);
+    case kFastSmooth: return FastSweepFramesAt(s, kFastSmoothSteps);
+    case kWhiteNoise:
+    case kPinkNoise:
+    case kImpulse: return BlockFrames(s);
+    case kSlow:
+    case kSlowLoop: return s.stepCount > 0 ? int64_t{s.stepCount} * StepFramesAt(s) : 0;
+    default: break;
+  }
+  return 0;
+}
+
+int64_t FormatPlayedFrames(const Selection& s, int64_t frames) {
+  if (s.speedMode == kSlow) return std::min(frames, FormatPassFrames(s));
+  return frames;
+}
+
+bool RenderFormatPass(Generator& g, SampleSink& sink, ManualTuning* manual) {
+  static_cast<void>(manual);
+  EncodedOutput out(g.selection.format, sink);
+  if (IsLoopedMode(g.selection.speedMode)) {
+    const std::vector<double> block = RenderLoopedBlock(g);
+    return out.Write(block.data(), static_cast<int64_t>(block.size() / 2));
+  }
+  if (IsSlowMode(g.selection.speedMode)) {
+    return RenderSteps(g, out, FormatPassFrames(g.selection));
+  }
+  return true;  // a steady tone has no pass
+}
+
+bool RenderFormatPlayed(Generator& g, SampleSink& sink, int64_t frames, ManualTuning* manual) {
+  EncodedOutput out(g.selection.format, sink);
+  frames = FormatPlayedFrames(g.selection, frames);
+  if (IsLoopedMode(g.selection.speedMode)) {
+    const std::vector<double> block = RenderLoopedBlock(g);
+    const auto blockFrames = static_cast<int64_t>(block.size() / 2);
+    while (frames > 0 && blockFrames > 0) {
+      const int64_t n = std::min(frames, blockFrames);
+      if (!out.Write(block.data(), n)) return false;
+      frames -= n;
+    }
+    return true;
+  }
+  if (IsSlowMode(g.selection.speedMode)) {
+    const int64_t pass = FormatPassFrames(g.selection);
+    const int64_t pause = Rate(g.selection);  // "Slow - loop" waits a second before again
+    while (frames > 0) {
+      const int64_t n = std::min(frames, pass);
+      if (!RenderSteps(g, out, n)) return false;
+      frames -= n;
+      if (g.selection.speedMode != kSlowLoop || frames <= 0) break;
+      const int64_t quiet = std::min(frames, pause);
+      if (!out.Silence(quiet)) return false;
+      frames -= quiet;
+    }
+    return true;
+  }
+  long double leftHz = 0.0L;
+  long double rightHz = 0.0L;
+  SteadyFrequencies(g, manual, leftHz, rightHz);
+  ChannelVoice left(g, Channel::kLeft);
+  ChannelVoice right(g, Channel::kRight);
+  std::vector<double> chunk(static_cast<std::size_t>(2 * kChunkFrames));
+  while (frames > 0) {
+    const int64_t n = std::min(frames, kChunkFrames);
+    left.Render(chunk.data(), n, leftHz);
+    right.Render(chunk.data() + 1, n, rightHz);
+    if (!out.Write(chunk.data(), n)) return false;
+    frames -= n;
+  }
+  return true;
+}
+
+}  // namespace tessimar

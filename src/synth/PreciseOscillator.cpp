@@ -1,0 +1,104 @@
+#include "synth/PreciseOscillator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "synth/BandLimitedTable.h"
+#include "synth/SpeedMode.h"
+
+namespace tessimar {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr long double kCycle = 18446744073709551616.0L;  // 2^64
+constexpr double kPartialLimitHz = 22050.0;
+constexpr int32_t kMostPartials = 22049;  // n x 1 Hz below the limit
+
+}  // namespace
+
+uint64_t PrecisePhaseIncrement(long double hz, int32_t sampleRate) {
+  if (sampleRate <= 0) return 0;
+  const long double exact = std::nearbyint(hz * kCycle / static_cast<long double>(sampleRate));
+  if (!std::isfinite(exact)) return 0;
+  long double reduced = std::fmod(exact, kCycle);
+  if (reduced < 0.0L) reduced += kCycle;
+  if (reduced >= kCycle) reduced = 0.0L;
+  // Above 2^63 the value does not fit a signed conversion: take the two halves apart.
+  const long double half = kCycle / 2.0L;
+  if (reduced >= half) {
+    return (uint64_t{1} << 63) + static_cast<uint64_t>(reduced - half);
+  }
+  return static_cast<uint64_t>(reduced);
+}
+
+double PreciseSine(uint64_t phase) {
+  constexpr double kRadiansPerUnit = 2.0 * kPi / 18446744073709551616.0;
+  return std::sin(static_cast<double>(static_cast<int64_t>(phase)) * kRadiansPerUnit);
+}
+
+double WavePartialAmplitude(int32_t waveform, int32_t n) {
+  if (n < 1) return 0.0;
+  if (waveform == kSquareItem) return n % 2 == 1 ? 1.0 / n : 0.0;
+  return BandLimitedTable::PartialAmplitude(waveform, n);
+}
+
+BandLimitedWave::BandLimitedWave() { amplitudes_.reserve(kMostPartials); }
+
+void BandLimitedWave::Prepare(int32_t waveform, long double hz) {
+  if (waveform == waveform_ && hz == hz_) return;
+  waveform_ = waveform;
+  hz_ = hz;
+  const long double f = std::fabs(hz);
+  int32_t n = 0;
+  if (f > 0.0L) {
+    const long double below = std::ceil(kPartialLimitHz / f) - 1.0L;  // n x f < limit
+    n = static_cast<int32_t>(std::clamp(below, 0.0L, static_cast<long double>(kMostPartials)));
+  }
+  partials_ = n;
+  amplitudes_.resize(static_cast<std::size_t>(n));
+  for (int32_t k = 1; k <= n; ++k) {
+    amplitudes_[static_cast<std::size_t>(k - 1)] = WavePartialAmplitude(waveform, k);
+  }
+  // The peak: a quarter cycle in for the triangle (every partial at its crest); for the square
+  // the first lobe after the rise, pi / (H + 1), and for the sawtooth the last lobe before its
+  // fall, pi - pi / (H + 1), H the highest partial; searched around there.
+  double peak = 0.0;
+  if (n > 0) {
+    if (waveform == kTriangleItem) {
+      peak = std::fabs(Sum(kPi / 2.0));
+    } else {
+      const double lobe = kPi / (n + 1);
+      const double centre = waveform == kSquareItem ? lobe : kPi - lobe;
+      constexpr int32_t kPoints = 64;
+      for (int32_t i = 0; i <= kPoints; ++i) {
+        const double theta = centre + lobe * (static_cast<double>(i) / kPoints - 0.5);
+        peak = std::max(peak, std::fabs(Sum(theta)));
+      }
+    }
+  }
+  scale_ = peak > 0.0 ? 1.0 / peak : 0.0;
+}
+
+double BandLimitedWave::Sum(double theta) const {
+  // sin(n theta) by the recurrence s(n+1) = 2 cos(theta) s(n) - s(n-1): one sine and one cosine
+  // per value whatever the partial count.
+  const double c = 2.0 * std::cos(theta);
+  double previous = 0.0;
+  double present = std::sin(theta);
+  double sum = 0.0;
+  for (const double a : amplitudes_) {
+    sum += a * present;
+    const double next = c * present - previous;
+    previous = present;
+    present = next;
+  }
+  return sum;
+}
+
+double BandLimitedWave::Value(uint64_t phase) const {
+  if (partials_ == 0) return 0.0;
+  constexpr double kRadiansPerUnit = 2.0 * kPi / 18446744073709551616.0;
+  return scale_ * Sum(static_cast<double>(static_cast<int64_t>(phase)) * kRadiansPerUnit);
+}
+
+}  // namespace tessimar
