@@ -159,6 +159,73 @@ TEST(CommandOptions, FrequenciesThatAreNotWholeNumbersAreRefused) {
   }
 }
 
+// Outside the default format: levels in 0.1 dB steps to 120 dB and frequencies with three
+// decimals; inside it, the whole values as ever. A refusal names the option and why.
+TEST(CommandOptions, OutputFormatsAllowFineLevelsAndFrequencies) {
+  const struct {
+    const char* args;
+    const char* usage;  // "" when accepted
+    const char* f1Text;
+    int32_t f1Millis;
+    int32_t leftTenths;
+    int32_t rightTenths;
+  } cases[] = {
+      {"--rate 96000 --format s24 --f1 1000.25 --left-level 20.5", "", "1000", 250, 205, 205},
+      {"--oscillator precise --f1 ' 31.125 ' --left-level 120", "", "31", 125, 1200, 1200},
+      {"--format f32 --channels independent --left-level 0.1 --right-level 99.9", "", nullptr, 0, 1,
+       999},
+      {"--rate 48000 --f1 440", "", "440", 0, 200, 200},
+      {"--left-level 41", "", nullptr, 0, 410, 410},
+      {"--left-level 20.5",
+       "--left-level: 20.5 dB: 0.1 dB steps need another output format than "
+       "44.1 kHz 16-bit (whole dB there)",
+       nullptr, 0, 0, 0},
+      {"--left-level 42",
+       "--left-level: 42 dB is outside 0 to 41 dB below full scale (down to "
+       "120 dB with another output format)",
+       nullptr, 0, 0, 0},
+      {"--format s24 --right-level 120.1",
+       "--right-level: 120.1 dB is outside 0 to 120 dB below full scale", nullptr, 0, 0, 0},
+      {"--format s24 --left-level 20.55",
+       "--left-level: \"20.55\" is not a level of 0 to 120 dB below full scale (in 0.1 dB steps)",
+       nullptr, 0, 0, 0},
+      {"--format s24 --f1 1000.2505",
+       "--f1: \"1000.2505\" is not a frequency in Hz with at most three decimals", nullptr, 0, 0,
+       0},
+      {"--dither tpdf",
+       "--dither: dither needs the precise oscillator: the table's samples are "
+       "16-bit already",
+       nullptr, 0, 0, 0},
+      {"--dither tpdf --oscillator precise --format s24",
+       "--dither: dither applies to 16-bit output only, not s24", nullptr, 0, 0, 0},
+      {"--rate 96000 --signal ccif",
+       "--rate 96000: ccif is made in the default format only (44.1 kHz 16-bit table)", nullptr, 0,
+       0, 0},
+      {"--rate 48000 --speed pink",
+       "--rate 48000: pink noise is made at 44100 Hz only (its built-in block)", nullptr, 0, 0, 0},
+      {"--format s24 --markers --speed slow",
+       "--markers: marker gaps are made in the default format only, not with --format s24", nullptr,
+       0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    CommandOptions o;
+    const std::string usage = Parse(c.args, o);
+    EXPECT_EQ(usage, c.usage) << c.args;
+    if (!usage.empty()) continue;
+    if (c.f1Text != nullptr) {
+      EXPECT_EQ(o.f1Text.value_or(""), c.f1Text) << c.args;
+    }
+    EXPECT_EQ(o.f1Millis, c.f1Millis) << c.args;
+    EXPECT_EQ(o.leftLevelTenths, c.leftTenths) << c.args;
+    EXPECT_EQ(o.rightLevelTenths, c.rightTenths) << c.args;
+  }
+  for (const char* refused :
+       {"--rate 22050", "--format s32", "--oscillator exact", "--dither rpdf"}) {
+    CommandOptions o;
+    EXPECT_NE(Parse(refused, o), "") << refused;
+  }
+}
+
 // Only the frequencies the speed sounds, and only above 22050 Hz.
 TEST(CommandOptions, AliasWarningsNameTheFrequencyHeard) {
   const struct {
