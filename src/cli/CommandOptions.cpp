@@ -228,7 +228,7 @@ void AddFormatOptions(CLI::App& app, CommandOptions& o) {
          "--rate", [&o](const int32_t& v) { o.format.sampleRate = v; },
          "sample rate in Hz: 44100 (default), 48000, 88200, 96000 or 192000")
       ->check(CLI::IsMember(rates).description(""))
-      ->type_name("HZ");
+      ->type_name("44100|48000|88200|96000|192000");
   app.add_option_function<std::string>(
          "--format", [&o](const std::string& v) { o.format.encoding = *EncodingFromName(v); },
          "sample format: s16 16-bit (default), s24 24-bit, f32 32-bit float")

@@ -9,6 +9,7 @@
 #include "synth/ManualFrequency.h"
 #include "synth/Noise.h"
 #include "synth/Oscillator.h"
+#include "synth/PinkFilter.h"
 #include "synth/PreciseOscillator.h"
 #include "synth/SampleEncoder.h"
 #include "synth/SampleSink.h"
@@ -250,7 +251,7 @@ std::vector<double> RenderPinkBlock(Generator& g) {
     mono.assign(built, built + kBufferFrames);
     for (double& v : mono) v /= 32767.0;
   } else {
-    return {};  // refused by FormatModeProblem
+    mono = PinkFilterBlock(Rate(s), BlockFrames(s));
   }
   std::vector<double> block(2 * mono.size());
   const auto left = static_cast<double>(s.leftGain);
@@ -360,9 +361,6 @@ std::string FormatModeProblem(const Selection& s) {
   if (std::string problem = FormatProblem(s.format); !problem.empty()) return problem;
   const SpeedTraits* speed = FindSpeed(s.speedMode);
   if (speed == nullptr) return "no such speed";
-  if (s.speedMode == kPinkNoise && s.format.sampleRate != kSampleRate) {
-    return "pink noise is made at 44100 Hz only (its built-in block)";
-  }
   if (speed->testSignal) {
     return std::string(speed->shortForm) + " is made in the default format only (44.1 kHz " +
            "16-bit table)";

@@ -9,7 +9,8 @@
 // trigger burst (10 ms of 2 kHz at 0.75, ending 220/44100 s before the tone), slow steps of
 // stepMillis, the impulses (252/44100 s and 20/44100 s pulses, 0.4 s apart), the one-second
 // pause of "Slow - loop", the two-tone block of 1 s and the tone bursts' second of silence.
-// White noise is drawn at the rate; pink noise comes from the built-in block (44100 Hz only). The
+// White noise is drawn at the rate; pink noise comes from the built-in block at 44100 Hz and from
+// PinkFilter at the other rates. The
 // oscillator is the format's: the tone tables with a 30-bit phase (frequencies of whole hertz move
 // the phase as at 44100 Hz, scaled to the rate), or the precise oscillator.
 #include <cstdint>

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Precision of the output formats, measured on real `tessimar export` files.
 
-Usage: analyse_precision.py TESSIMAR GROUP    (GROUP: thdn, dither, frequency, levels, table)
+Usage: analyse_precision.py TESSIMAR GROUP
+       (GROUP: thdn, dither, frequency, levels, pink, table)
 
 Files are read back with scipy's WAV reader (which takes the extensible 24-bit and float
 headers) and analysed with numpy's FFT:
@@ -13,6 +14,9 @@ headers) and analysed with numpy's FFT:
   frequency  a fit over 10 s at 96 kHz (of the tone's phase, second by second) lies within 1e-6
              relative of fractional requests.
   levels     RMS of a 24-bit precise sine within 0.01 dB of the request from 0 to -100 dB.
+  pink       pink noise at 48 to 192 kHz: octave bands within 0.5 dB of pink from 31.5 Hz to
+             16 kHz, RMS within 0.01 dB of the built-in block's, below full scale, no jump at
+             the loop.
   table      prints the README's table of measured THD+N for each oscillator and format.
 One second of a coherently sampled tone (1000 whole cycles in the FFT) keeps the window's
 leakage within three bins of the tone, so the residual is the signal's own.
@@ -175,6 +179,50 @@ def run_levels(tessimar, work):
             fail(f"-{level} dB: measured {got:.4f} dBFS, {error:+.4f} dB off")
 
 
+def octave_bands_db(x, rate):
+    """Power of each octave band 31.5 Hz .. 16 kHz (the top one cut at 20 kHz) over that of ideal
+    pink noise in the same band, in dB relative to their mean. One period of a looped block:
+    the rectangular window is exact."""
+    power = np.abs(np.fft.rfft(x)) ** 2
+    bins = np.fft.rfftfreq(len(x), 1.0 / rate)
+    bands = []
+    for k in range(10):
+        centre = 31.25 * 2 ** k
+        low, high = centre / math.sqrt(2.0), min(centre * math.sqrt(2.0), 20000.0)
+        inside = (bins >= low) & (bins < high)
+        bands.append(power[inside].sum() / math.log(high / low))
+    levels = 10.0 * np.log10(np.array(bands))
+    return levels - levels.mean()
+
+
+def run_pink(tessimar, work):
+    _, built = export(tessimar, work, "pink-builtin", "--speed pink --left-level 0 --format f32")
+    want_rms = math.sqrt(np.mean(built ** 2))
+    for rate in [48000, 88200, 96000, 192000]:
+        got_rate, x = export(tessimar, work, f"pink-{rate}",
+                             f"--speed pink --left-level 0 --rate {rate} --format f32")
+        name = f"pink {rate}"
+        if got_rate != rate or len(x) != round(1.3 * rate):
+            fail(f"{name}: {len(x)} frames at {got_rate} Hz, want {round(1.3 * rate)}")
+        bands = octave_bands_db(x, rate)
+        rms = math.sqrt(np.mean(x ** 2))
+        level = 20.0 * math.log10(rms / want_rms)
+        # The loop's join: the step from the last sample to the first against the block's own.
+        steps = np.abs(np.diff(np.concatenate([x, x[:1]])))
+        join = steps[-1] / math.sqrt(np.mean(steps[:-1] ** 2))
+        print(f"{name}: octave bands {np.round(bands, 2).tolist()} dB, RMS {level:+.4f} dB "
+              f"from the built-in block, peak {np.max(np.abs(x)):.3f}, join {join:.2f} x the "
+              "RMS step")
+        if np.max(np.abs(bands)) > 0.5:
+            fail(f"{name}: an octave band {np.max(np.abs(bands)):.2f} dB off pink")
+        if abs(level) > 0.01:
+            fail(f"{name}: RMS {level:+.4f} dB from the built-in block's")
+        if np.max(np.abs(x)) >= 1.0:
+            fail(f"{name}: peak {np.max(np.abs(x)):.3f} reaches full scale")
+        if join > 4.0:
+            fail(f"{name}: the loop jumps by {join:.1f} x an ordinary step")
+
+
 def run_table(tessimar, work):
     print("| oscillator, rate, format | THD+N, 20 Hz to 20 kHz |")
     print("|---|---|")
@@ -185,7 +233,7 @@ def run_table(tessimar, work):
 def main():
     tessimar, group = sys.argv[1], sys.argv[2]
     runs = {"thdn": run_thdn, "dither": run_dither, "frequency": run_frequency,
-            "levels": run_levels, "table": run_table}
+            "levels": run_levels, "pink": run_pink, "table": run_table}
     with tempfile.TemporaryDirectory() as work:
         runs[group](tessimar, work)
     if failures:

@@ -25,12 +25,13 @@ def fast_frames(rate, steps):
     return int(np.floor(1.3 * rate + 0.5)) // all_steps * all_steps
 
 
-# name, options, frames at the rate; every mode at every rate and format, pink at 44.1 kHz only.
+# name, options, frames at the rate; every mode at every rate and format.
 MODES = [
     ("fast-smooth", "--range wide", lambda r: fast_frames(r, 1000)),
     ("fast-stepped", "--speed fast-stepped --trigger --channels 180", lambda r: fast_frames(r, 20)),
     ("white", "--speed white --seed 5", lambda r: round(1.3 * r)),
     ("impulse", "--speed impulse --left-level 0", lambda r: round(1.3 * r)),
+    ("pink", "--speed pink --channels independent --right-level 30", lambda r: round(1.3 * r)),
     ("slow", "--speed slow --duration 5 --steps 10 --oscillator precise --waveform square",
      lambda r: 10 * (500 * r // 1000)),
     ("slow-loop", "--speed slow-loop --duration 5 --steps 10 --seconds 6.5", lambda r: 6.5 * r),
@@ -155,13 +156,6 @@ def main():
                         fail(f"{name} {rate} {fmt}: export failed: {result.stderr.strip()}")
                         continue
                     check(path, name, rate, fmt, int(frames(rate)))
-                    cases += 1
-            if rate == 44100:
-                for fmt in ["s24", "f32"]:
-                    path = os.path.join(work, f"pink-{fmt}.wav")
-                    subprocess.run([tessimar, "export", "-q", path, "--speed", "pink", "--format",
-                                    fmt], check=True, env=env)
-                    check(path, "pink", 44100, fmt, 57330)
                     cases += 1
     print(f"{cases} files read by sox, libsndfile and ffmpeg")
     if failures:

@@ -1,0 +1,172 @@
+#include "synth/PinkFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+#include "synth/Noise.h"
+#include "synth/SampleFormat.h"
+
+namespace tessimar {
+namespace {
+
+using Complex = std::complex<double>;
+constexpr double kPi = 3.14159265358979323846;
+constexpr uint64_t kPinkSeed = 0x50494E4B;  // the phases' seed: the same block in every run
+constexpr double kPinkPeak = 0.95;          // full-scale units
+constexpr int32_t kCrestRounds = 12;        // limiting rounds at most
+constexpr double kCorners[6] = {8.005919850852832,  47.04243361944784, 221.02458400241505,
+                                1005.7364983532842, 4196.058280056916, 16000.0};
+
+struct RateGains {
+  int32_t rate;
+  double gains[7];  // DC gain of each low-pass, then the direct term
+};
+
+constexpr RateGains kGains[] = {
+    {48000,
+     {47.133953270, 10.981683751, 4.781580431, 2.279871809, 1.050602550, 1.281940318,
+      -0.557656695}},
+    {88200,
+     {77.432478817, 17.966232240, 7.863731871, 3.616822183, 1.716603711, 1.170316756, 0.190019559}},
+    {96000,
+     {93.826110304, 21.766742907, 9.525887299, 4.372960682, 2.067790545, 1.372081464, 0.304684525}},
+    {192000,
+     {44.379430531, 10.289361842, 4.496036521, 2.043886160, 0.937897148, 0.545724952, 0.332247430}},
+};
+
+const RateGains* GainsFor(int32_t rate) {
+  for (const RateGains& g : kGains) {
+    if (g.rate == rate) return &g;
+  }
+  return nullptr;
+}
+
+Complex Response(const RateGains& g, double hz) {
+  const Complex z = std::polar(1.0, 2.0 * kPi * hz / g.rate);
+  Complex h = g.gains[6];
+  for (int i = 0; i < 6; ++i) {
+    const double p = std::exp(-2.0 * kPi * kCorners[i] / g.rate);
+    h += g.gains[i] * (1.0 - p) / (1.0 - p / z);
+  }
+  return h;
+}
+
+// In-place radix-2 DFT of a power-of-two length; sign -1 forward, +1 inverse (unscaled).
+void Radix2(std::vector<Complex>& a, int sign) {
+  const std::size_t n = a.size();
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; (j & bit) != 0; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (std::size_t len = 2; len <= n; len <<= 1) {
+    const std::size_t half = len / 2;
+    for (std::size_t k = 0; k < half; ++k) {
+      const Complex w = std::polar(1.0, sign * 2.0 * kPi * static_cast<double>(k) / len);
+      for (std::size_t i = k; i < n; i += len) {
+        const Complex u = a[i];
+        const Complex v = a[i + half] * w;
+        a[i] = u + v;
+        a[i + half] = u - v;
+      }
+    }
+  }
+}
+
+// x[n] = sum_k spectrum[k] e^{+i 2 pi k n / N} for any N (Bluestein: a chirp convolution done
+// with power-of-two DFTs).
+std::vector<Complex> InverseDft(const std::vector<Complex>& spectrum) {
+  const auto n = static_cast<int64_t>(spectrum.size());
+  std::size_t m = 1;
+  while (m < static_cast<std::size_t>(2 * n - 1)) m <<= 1;
+  // chirp[k] = e^{i pi k^2 / N}, the square taken modulo 2N so the angle keeps its precision.
+  std::vector<Complex> chirp(static_cast<std::size_t>(n));
+  for (int64_t k = 0; k < n; ++k) {
+    const int64_t q = (k * k) % (2 * n);
+    chirp[static_cast<std::size_t>(k)] = std::polar(1.0, kPi * static_cast<double>(q) / n);
+  }
+  std::vector<Complex> a(m);
+  std::vector<Complex> b(m);
+  for (int64_t k = 0; k < n; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    a[i] = spectrum[i] * chirp[i];
+    b[i] = std::conj(chirp[i]);
+    if (k > 0) b[m - i] = std::conj(chirp[i]);
+  }
+  Radix2(a, -1);
+  Radix2(b, -1);
+  for (std::size_t i = 0; i < m; ++i) a[i] *= b[i];
+  Radix2(a, +1);
+  std::vector<Complex> x(static_cast<std::size_t>(n));
+  for (int64_t k = 0; k < n; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    x[i] = chirp[i] * a[i] / static_cast<double>(m);
+  }
+  return x;
+}
+
+double BuiltInRms() {
+  const int16_t* block = PinkNoiseBlock();
+  double sum = 0.0;
+  for (int32_t i = 0; i < kBufferFrames; ++i) {
+    const double v = block[i] / 32767.0;
+    sum += v * v;
+  }
+  return std::sqrt(sum / kBufferFrames);
+}
+
+}  // namespace
+
+double PinkFilterMagnitude(int32_t sampleRate, double hz) {
+  const RateGains* g = GainsFor(sampleRate);
+  return g != nullptr ? std::abs(Response(*g, hz)) : 0.0;
+}
+
+std::vector<double> PinkFilterBlock(int32_t sampleRate, int64_t frames) {
+  const RateGains* g = GainsFor(sampleRate);
+  if (g == nullptr || frames < 4) return {};
+  const auto n = static_cast<std::size_t>(frames);
+  std::vector<Complex> spectrum(n);
+  std::vector<double> magnitude(n, 0.0);
+  NoiseSource phases(kPinkSeed);
+  // Bins 1 .. below N/2 with their mirror images, so the block is real; no DC, no Nyquist.
+  for (std::size_t k = 1; 2 * k < n; ++k) {
+    const double hz = static_cast<double>(k) * sampleRate / static_cast<double>(n);
+    magnitude[k] = magnitude[n - k] = std::abs(Response(*g, hz));
+    spectrum[k] = std::polar(magnitude[k], 2.0 * kPi * phases.Next());
+    spectrum[n - k] = std::conj(spectrum[k]);
+  }
+  // Noise this long peaks near 5 times its RMS, above full scale at the built-in block's RMS.
+  // The crest is brought down as the phases allow: the block is limited to the wanted peak,
+  // transformed, given back its magnitudes (the limited phases kept) and transformed again, a
+  // few times; the spectrum stays the filter's, the peak comes down.
+  const double rms = BuiltInRms();
+  std::vector<double> block(n);
+  for (int32_t round = 0;; ++round) {
+    const std::vector<Complex> x = InverseDft(spectrum);
+    double sum = 0.0;
+    for (const Complex& v : x) sum += v.real() * v.real();
+    const double scale = rms / std::sqrt(sum / static_cast<double>(n));
+    double peak = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      block[i] = x[i].real() * scale;
+      peak = std::max(peak, std::fabs(block[i]));
+    }
+    if (peak < kPinkPeak || round >= kCrestRounds) return block;
+    std::vector<Complex> limited(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      limited[i] = std::clamp(block[i], -0.9 * kPinkPeak, 0.9 * kPinkPeak);
+    }
+    // The forward DFT as the conjugate of the inverse of the conjugate.
+    for (Complex& v : limited) v = std::conj(v);
+    std::vector<Complex> transformed = InverseDft(limited);
+    for (std::size_t k = 0; k < n; ++k) {
+      const double a = std::abs(transformed[k]);
+      spectrum[k] = a > 0.0 ? std::conj(transformed[k]) * (magnitude[k] / a) : Complex{};
+    }
+  }
+}
+
+}  // namespace tessimar
