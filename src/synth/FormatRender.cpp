@@ -4,9 +4,11 @@
 #include <cmath>
 #include <vector>
 
+#include "synth/ExactTones.h"
 #include "synth/FineValue.h"
 #include "synth/Generator.h"
 #include "synth/ManualFrequency.h"
+#include "synth/Multitone.h"
 #include "synth/Noise.h"
 #include "synth/Oscillator.h"
 #include "synth/PinkFilter.h"
@@ -16,7 +18,9 @@
 #include "synth/SignalBuilder.h"
 #include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
+#include "synth/ToneBursts.h"
 #include "synth/ToneTable.h"
+#include "synth/TwoToneSignal.h"
 
 namespace tessimar {
 namespace {
@@ -288,6 +292,98 @@ std::vector<double> RenderImpulseBlock(Generator& g) {
   return block;
 }
 
+// Sums of tones of whole cycles per block, as RenderExactTones makes them (the right channel
+// inverted in "180 degrees", every tone a quarter cycle ahead in "90 degrees"), in full-scale
+// units: the amplitudes add up to the gain, or the block's peak is the gain.
+std::vector<double> ExactTonesBlock(const Selection& s, int64_t frames,
+                                    const std::vector<ExactTone>& tones, PeakRule rule) {
+  const auto n = static_cast<std::size_t>(frames);
+  std::vector<double> sine(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    sine[j] = std::sin(2.0 * kPi * static_cast<double>(j) / static_cast<double>(n));
+  }
+  double amplitudeSum = 0.0;
+  if (rule == PeakRule::kAmplitudeSum) {
+    for (const ExactTone& t : tones) amplitudeSum += std::fabs(t.amplitude);
+  }
+  std::vector<double> block(2 * n);
+  for (int channel = 0; channel < 2; ++channel) {
+    const bool quarter = channel == 1 && s.channelMode == kChannels90;
+    std::vector<double> sum(n, 0.0);
+    for (const ExactTone& t : tones) {
+      const double phase = t.phase + (quarter ? kPi / 2.0 : 0.0);
+      const double sw = t.amplitude * std::cos(phase);
+      const double cw = t.amplitude * std::sin(phase);
+      const uint64_t step = static_cast<uint64_t>(t.cycles) % n;
+      uint64_t index = 0;
+      for (std::size_t j = 0; j < n; ++j) {
+        sum[j] += sw * sine[index] + cw * sine[(index + n / 4) % n];
+        index = (index + step) % n;
+      }
+    }
+    double peak = amplitudeSum;
+    if (peak == 0.0) {
+      for (const double v : sum) peak = std::max(peak, std::fabs(v));
+    }
+    const double gain = channel == 0 ? static_cast<double>(s.leftGain) : RightFactor(s);
+    const double scale = peak > 0.0 ? gain / peak : 0.0;
+    for (std::size_t j = 0; j < n; ++j)
+      block[2 * j + static_cast<std::size_t>(channel)] = sum[j] * scale;
+  }
+  return block;
+}
+
+std::vector<double> RenderPairBlock(const Selection& s, const TwoTonePair& standard) {
+  const TwoTonePair pair = EffectivePair(s, standard);
+  return ExactTonesBlock(s, Rate(s),
+                         {ExactTone{pair.lowHz, static_cast<double>(pair.ratio), 0.0},
+                          ExactTone{pair.highHz, 1.0, 0.0}},
+                         PeakRule::kAmplitudeSum);
+}
+
+// The multitone's block keeps its length in seconds (65536 / 44100 s), in a multiple of 4
+// frames; each 1/3-octave centre on its nearest bin of that block.
+int64_t MultitoneFramesAt(int32_t rate) { return Scaled(rate, kMultitoneFrames) / 4 * 4; }
+
+std::vector<double> RenderMultitoneBlock(const Selection& s) {
+  const int64_t frames = MultitoneFramesAt(Rate(s));
+  std::vector<ExactTone> tones;
+  for (int32_t k = 1; k <= kMultitoneTones; ++k) {
+    const double hz = 1000.0 * std::pow(10.0, (k - 18) / 10.0);
+    const auto bin = static_cast<int32_t>(std::lround(hz * static_cast<double>(frames) / Rate(s)));
+    const double phase = kPi * (k - 1) * (k - 1) / kMultitoneTones;
+    tones.push_back(ExactTone{bin, 1.0, std::remainder(phase, 2.0 * kPi)});
+  }
+  return ExactTonesBlock(s, frames, tones, PeakRule::kBlockPeak);
+}
+
+int64_t BurstFramesAt(int32_t rate, double hz) {
+  return std::llround(kBurstCycles * rate / std::max(hz, kMinBurstHz));
+}
+
+std::vector<double> RenderBurstsBlock(const Selection& s) {
+  const int32_t rate = Rate(s);
+  int64_t frames = 0;
+  for (const double hz : BurstList(s)) frames += BurstFramesAt(rate, hz) + rate;
+  std::vector<double> block(static_cast<std::size_t>(2 * frames), 0.0);
+  const auto left = static_cast<double>(s.leftGain);
+  const double right = RightFactor(s);
+  const double offset = s.channelMode == kChannels90 ? kPi / 2.0 : 0.0;
+  int64_t w = 0;
+  for (const double hz : BurstList(s)) {
+    const int64_t length = BurstFramesAt(rate, hz);
+    for (int64_t j = 0; j < length; ++j) {
+      const double x = static_cast<double>(j) / static_cast<double>(length);
+      const double window = 0.5 * (1.0 - std::cos(2.0 * kPi * x));
+      const double angle = 2.0 * kPi * kBurstCycles * x;
+      block[static_cast<std::size_t>(2 * (w + j))] = left * window * std::sin(angle);
+      block[static_cast<std::size_t>(2 * (w + j) + 1)] = right * window * std::sin(angle + offset);
+    }
+    w += length + rate;  // then a second of silence
+  }
+  return block;
+}
+
 std::vector<double> RenderLoopedBlock(Generator& g) {
   switch (g.selection.speedMode) {
     case kFastStepped: return RenderFastSweepBlock(g, kFastSteppedSteps);
@@ -295,6 +391,11 @@ std::vector<double> RenderLoopedBlock(Generator& g) {
     case kWhiteNoise: return RenderWhiteBlock(g);
     case kPinkNoise: return RenderPinkBlock(g);
     case kImpulse: return RenderImpulseBlock(g);
+    case kSmpte: return RenderPairBlock(g.selection, kSmptePair);
+    case kDin: return RenderPairBlock(g.selection, kDinPair);
+    case kCcif: return RenderPairBlock(g.selection, kCcifPair);
+    case kMultitone: return RenderMultitoneBlock(g.selection);
+    case kToneBursts: return RenderBurstsBlock(g.selection);
     default: break;
   }
   return {};
@@ -361,10 +462,6 @@ std::string FormatModeProblem(const Selection& s) {
   if (std::string problem = FormatProblem(s.format); !problem.empty()) return problem;
   const SpeedTraits* speed = FindSpeed(s.speedMode);
   if (speed == nullptr) return "no such speed";
-  if (speed->testSignal) {
-    return std::string(speed->shortForm) + " is made in the default format only (44.1 kHz " +
-           "16-bit table)";
-  }
   return {};
 }
 
@@ -375,6 +472,15 @@ int64_t FormatPassFrames(const Selection& s) {
     case kWhiteNoise:
     case kPinkNoise:
     case kImpulse: return BlockFrames(s);
+    case kSmpte:
+    case kDin:
+    case kCcif: return Rate(s);
+    case kMultitone: return MultitoneFramesAt(Rate(s));
+    case kToneBursts: {
+      int64_t frames = 0;
+      for (const double hz : BurstList(s)) frames += BurstFramesAt(Rate(s), hz) + Rate(s);
+      return frames;
+    }
     case kSlow:
     case kSlowLoop: return s.stepCount > 0 ? int64_t{s.stepCount} * StepFramesAt(s) : 0;
     default: break;

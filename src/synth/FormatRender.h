@@ -8,7 +8,8 @@
 // block and its 1000 or 20 steps, the de-click fades (1.75 cycles, at least 147/44100 s), the
 // trigger burst (10 ms of 2 kHz at 0.75, ending 220/44100 s before the tone), slow steps of
 // stepMillis, the impulses (252/44100 s and 20/44100 s pulses, 0.4 s apart), the one-second
-// pause of "Slow - loop", the two-tone block of 1 s and the tone bursts' second of silence.
+// pause of "Slow - loop", the two-tone block of 1 s, the multitone's 65536/44100 s (its tones
+// on the nearest bins of that block) and the tone bursts (6.5 cycles, then 1 s of silence).
 // White noise is drawn at the rate; pink noise comes from the built-in block at 44100 Hz and from
 // PinkFilter at the other rates. The
 // oscillator is the format's: the tone tables with a 30-bit phase (frequencies of whole hertz move

@@ -38,6 +38,9 @@ MODES = [
     ("no-sweep", "--speed no-sweep --f1 997.5 --oscillator precise --seconds 0.5 --channels 90",
      lambda r: r // 2),
     ("manual", "--speed manual --seconds 0.25 --waveform triangle", lambda r: r // 4),
+    ("smpte", "--signal smpte --channels 90", lambda r: r),
+    ("multitone", "--signal multitone", lambda r: round(65536 / 44100 * r) // 4 * 4),
+    ("bursts", "--signal bursts --bursts 40,200 --seconds 4", lambda r: 4 * r),
 ]
 
 failures = []
