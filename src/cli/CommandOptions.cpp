@@ -489,8 +489,6 @@ std::string FinishCommandOptions(CommandOptions& o) {
     if (std::string problem = FormatModeProblem(s); !problem.empty()) {
       return chosen + ": " + problem;
     }
-    if (o.markers)
-      return "--markers: marker gaps are made in the default format only, not with " + chosen;
     if (o.phaseStepping) {
       return "--phase-step/--phase-period: phase steps are made in the default format only, not "
              "with " +

@@ -417,20 +417,28 @@ std::vector<long double> SlowPlan(const Selection& s) {
   return plan;
 }
 
-// Renders the steps of the plan from frame `from` of it, at most frames frames; returns frames
-// written.
+// Writes the plan's steps, at most frames frames of them. With markers (playing only), a step
+// whose frequency enters a new half-octave band is silent instead, as the output run plays it:
+// the phases stand still through it and the plan goes on with the next step.
 bool RenderSteps(Generator& g, EncodedOutput& out, int64_t frames) {
   const std::vector<long double> plan = SlowPlan(g.selection);
   const int64_t stepFrames = StepFramesAt(g.selection);
   std::vector<double> step(static_cast<std::size_t>(2 * stepFrames));
   ChannelVoice left(g, Channel::kLeft);
   ChannelVoice right(g, Channel::kRight);
+  int32_t shownMarker = MarkerIndex(plan.front());
   for (const long double hz : plan) {
     if (frames <= 0) break;
-    left.Render(step.data(), stepFrames, hz);
-    right.Render(step.data() + 1, stepFrames, hz);
     const int64_t n = std::min(frames, stepFrames);
-    if (!out.Write(step.data(), n)) return false;
+    const int32_t marker = MarkerIndex(hz);
+    if (g.selection.markersEnabled && marker != shownMarker) {
+      shownMarker = marker;
+      if (!out.Silence(n)) return false;
+    } else {
+      left.Render(step.data(), stepFrames, hz);
+      right.Render(step.data() + 1, stepFrames, hz);
+      if (!out.Write(step.data(), n)) return false;
+    }
     frames -= n;
   }
   return true;

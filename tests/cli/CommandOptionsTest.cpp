@@ -209,9 +209,7 @@ TEST(CommandOptions, OutputFormatsAllowFineLevelsAndFrequencies) {
        "--tones: must be two whole frequencies F1,F2 in Hz, 1 <= F1 < F2 <= 22049, not "
        "19000,20000.5",
        nullptr, 0, 0, 0},
-      {"--format s24 --markers --speed slow",
-       "--markers: marker gaps are made in the default format only, not with --format s24", nullptr,
-       0, 0, 0},
+
   };
   for (const auto& c : cases) {
     CommandOptions o;

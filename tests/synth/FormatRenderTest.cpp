@@ -12,6 +12,7 @@
 #include "synth/FormatRender.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
+#include "synth/Oscillator.h"
 #include "synth/PreciseOscillator.h"
 #include "synth/SampleEncoder.h"
 #include "synth/SampleSink.h"
@@ -253,6 +254,31 @@ TEST(FormatRender, PlayedIsThePassRepeated) {
     EXPECT_TRUE(std::all_of(played.data.begin() + static_cast<std::ptrdiff_t>(passBytes), second,
                             [](unsigned char b) { return b == 0; }));
   }
+}
+
+// With markers, a step whose frequency enters a new half-octave band is silent, and only those.
+TEST(FormatRender, MarkerGapsReplaceTheStepsThatEnterANewBand) {
+  Generator g;
+  StartAt(g, kSlow, {48000, SampleEncoding::kS16, OscillatorKind::kPrecise}, 100, 1000);
+  g.selection.markersEnabled = true;
+  EncodedSink out;
+  const int64_t stepFrames = 100 * 48000 / 1000;
+  ASSERT_TRUE(RenderFormatPlayed(g, out, 12 * stepFrames, nullptr));
+  ASSERT_EQ(out.data.size(), static_cast<std::size_t>(12 * stepFrames * 4));
+  long double hz = 100.0L;
+  const long double ratio = std::exp(std::log(10.0L) / 11.0L);
+  int32_t shown = MarkerIndex(hz);
+  int gaps = 0;
+  for (int32_t step = 0; step < 12; ++step, hz *= ratio) {
+    const auto begin = out.data.begin() + static_cast<std::ptrdiff_t>(step * stepFrames * 4);
+    const bool silent = std::all_of(begin, begin + static_cast<std::ptrdiff_t>(stepFrames * 4),
+                                    [](unsigned char b) { return b == 0; });
+    const bool gap = MarkerIndex(hz) != shown;
+    shown = MarkerIndex(hz);
+    gaps += gap ? 1 : 0;
+    EXPECT_EQ(silent, gap) << "step " << step << " at " << static_cast<double>(hz) << " Hz";
+  }
+  EXPECT_EQ(gaps, 6);  // 100 Hz .. 1 kHz crosses six half-octave band edges
 }
 
 // A precise steady tone is round(8388607 x gain x sin(2 pi f n / rate)) to the LSB, with the
