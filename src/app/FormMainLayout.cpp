@@ -443,6 +443,7 @@ void FormMain::CreateLevelScale() {
     label->setPalette(palette);
     label->setGeometry(0, centre - labelHeight / 2, GroupBox1->width(), labelHeight);
     label->lower();  // under the bars, so the thumbs stay clickable
+    label->show();   // made again on a shown window, where a new child stays hidden otherwise
   }
 }
 

@@ -76,15 +76,17 @@ class OutputFormatWindowTest : public WindowTest {
     Button()->click();
     ASSERT_TRUE(WaitFor([&] { return !g().run.running; }, 5000));
   }
-  QStringList ScaleTexts() const {
+  // The level scale's labels top to bottom ("hidden" for one not shown).
+  std::string ScaleTexts() const {
     QList<QLabel*> scale;
     for (QLabel* label : w_.Child<QWidget>("GroupBox1")->findChildren<QLabel*>()) {
       if (label->objectName().startsWith(QStringLiteral("LevelScale"))) scale << label;
     }
     std::sort(scale.begin(), scale.end(), [](QLabel* a, QLabel* b) { return a->y() < b->y(); });
     QStringList texts;
-    for (QLabel* label : scale) texts << label->text();
-    return texts;
+    for (QLabel* label : scale)
+      texts << (label->isVisible() ? label->text() : QStringLiteral("hidden"));
+    return texts.join(QLatin1Char(' ')).toStdString();
   }
 };
 
@@ -208,8 +210,8 @@ TEST_F(OutputFormatWindowTest, FineLevelsAndFrequenciesOnlyInAFormatOtherThanThe
   StartAndStop(QStringLiteral("1000.25"));
   EXPECT_EQ(g().selection.f1, 150);
   EXPECT_EQ(g().selection.f1Millis, 0);
-  const QStringList wholeScale = ScaleTexts();
-  EXPECT_EQ(wholeScale.size(), 9);
+  const std::string wholeScale = ScaleTexts();
+  EXPECT_EQ(wholeScale, "0 -5 -10 -15 -20 -25 -30 -35 -40");
 
   // 48 kHz: the same level in tenths of a dB, to -120 dB; three decimals of a hertz.
   Choose({"OutputFormatRate48000"});
@@ -219,7 +221,7 @@ TEST_F(OutputFormatWindowTest, FineLevelsAndFrequenciesOnlyInAFormatOtherThanThe
   EXPECT_EQ(right->value(), 200);
   EXPECT_EQ(left->pageStep(), 30);  // 3 dB, as the whole-dB bar's page
   EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-20"));
-  EXPECT_EQ(ScaleTexts(), (QStringList{"0", "-20", "-40", "-60", "-80", "-100", "-120"}));
+  EXPECT_EQ(ScaleTexts(), "0 -20 -40 -60 -80 -100 -120");
   EXPECT_TRUE(g().selection.leftGain == LevelToGain(20));
   left->setValue(205);
   EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-20.5"));
@@ -258,6 +260,20 @@ TEST_F(OutputFormatWindowTest, FineLevelsAndFrequenciesOnlyInAFormatOtherThanThe
   EXPECT_EQ(stored[QStringLiteral("LeftLevelTenths")], QStringLiteral("1005"));
   EXPECT_EQ(Bar("tkbLeftLevel")->value(), 1005);
   EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-100.5"));
+  for (const char* name : {"lblLeftLevel", "lblRightLevel"}) {
+    EXPECT_LE(Label(name)->sizeHint().width(), Label(name)->width()) << name << " clipped";
+  }
+  // The scale's labels stand apart, top to bottom.
+  QList<QLabel*> scale;
+  for (QLabel* label : w_.Child<QWidget>("GroupBox1")->findChildren<QLabel*>()) {
+    if (label->objectName().startsWith(QStringLiteral("LevelScale"))) scale << label;
+  }
+  std::sort(scale.begin(), scale.end(), [](QLabel* a, QLabel* b) { return a->y() < b->y(); });
+  ASSERT_EQ(scale.size(), 7);
+  for (int k = 1; k < scale.size(); ++k) {
+    EXPECT_LE(scale[k - 1]->y() + scale[k - 1]->sizeHint().height(), scale[k]->y() + 1)
+        << scale[k]->text().toStdString();
+  }
 
   // A whole value changed since (by a version without the tenths) wins; tenths that are no level
   // of the format give the whole value.
