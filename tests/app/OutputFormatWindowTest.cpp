@@ -350,20 +350,27 @@ std::string Soxi(const QString& path) {
 }
 
 // Needs the writer of the chosen format (the export path of the output format); the selection
-// the window hands to Save As carries the format.
+// the window hands to Save As carries the format. The file is what the command line exports in
+// that format.
 TEST_F(OutputFormatWindowTest, DISABLED_SaveAsWritesTheChosenFormat) {
   struct Row {
     std::initializer_list<const char*> items;
-    const char* read;  // as soxi gives it
+    QStringList options;  // of `tessimar export`
+    const char* read;     // as soxi gives it
   };
   const Row rows[] = {
-      {{"OutputFormatRate96000", "OutputFormat_s24"}, "96000 24 2 Signed Integer PCM"},
-      {{"OutputFormatRate48000", "OutputFormat_f32"}, "48000 32 2 Floating Point PCM"},
+      {{"OutputFormatRate96000", "OutputFormat_s24"},
+       {"--rate", "96000", "--format", "s24"},
+       "96000 24 2 Signed Integer PCM"},
+      {{"OutputFormatRate48000", "OutputFormat_f32"},
+       {"--rate", "48000", "--format", "f32"},
+       "48000 32 2 Floating Point PCM"},
       {{"OutputFormatRate192000", "OutputFormat_s16", "OutputFormat_precise"},
+       {"--rate", "192000", "--oscillator", "precise"},
        "192000 16 2 Signed Integer PCM"},
   };
   w_ = OpenWindow();
-  ClickItem(w_, "grpSweepSpeed", 8);  // "No sweep", F1 of the range
+  ClickItem(w_, "grpFrequencyRange", 0);  // Wide; the sweep speed stays "Fast (smooth)"
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(rows[i].read);
     Choose(rows[i].items);
@@ -374,8 +381,13 @@ TEST_F(OutputFormatWindowTest, DISABLED_SaveAsWritesTheChosenFormat) {
       QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
     };
     w_->FileSaveAsClick();
-    ASSERT_TRUE(QFile::exists(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(Soxi(path), rows[i].read);
+    EXPECT_TRUE(file.readAll() == ExportWithCommandLine(QStringList{QStringLiteral("--range"),
+                                                                    QStringLiteral("wide")} +
+                                                        rows[i].options))
+        << "differs from the command line's export";
   }
   EXPECT_TRUE(answers_.boxes().empty());
 }
