@@ -18,12 +18,14 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "WindowTestSupport.h"
 #include "app/OutputFormatMenu.h"
 #include "app/StartStopButton.h"
+#include "app/WaveSaveAs.h"
 #include "synth/FineValue.h"
 #include "synth/Level.h"
 
@@ -42,7 +44,7 @@ class OutputFormatWindowTest : public WindowTest {
   app::StartStopButton* Button() const { return w_.Child<app::StartStopButton>("BitBtnStartStop"); }
 
   // Chooses the items as the user does (a triggered checkable item checks itself).
-  void Choose(std::initializer_list<const char*> items) {
+  void Choose(const std::vector<const char*>& items) {
     for (const char* name : items) {
       QAction* item = Item(name);
       ASSERT_NE(item, nullptr) << name;
@@ -337,6 +339,40 @@ TEST_F(OutputFormatWindowTest, TheFormatIsShownBesideTheDeviceWhilePlaying) {
   EXPECT_TRUE(answers_.boxes().empty());
 }
 
+// The description (cues, loop, reproducing command) counts frames of the original signal: Save As
+// in another format leaves it out, in the default format it is there.
+TEST_F(OutputFormatWindowTest, SaveAsDescribesTheDefaultFormatOnly) {
+  w_ = OpenWindow();
+  Item("OptionsDescribe")->trigger();
+  ASSERT_TRUE(w_->saveAs().describe());
+  ClickItem(w_, "grpSweepSpeed", 2);  // "Slow": a cue a step when described
+  struct Row {
+    const char* rate;
+    const char* encoding;
+    bool described;
+  };
+  for (const Row r : {Row{"OutputFormatRate96000", "OutputFormat_s24", false},
+                      Row{"OutputFormatRate44100", "OutputFormat_s16", true}}) {
+    const bool described = r.described;
+    SCOPED_TRACE(described);
+    Choose({r.rate, r.encoding});
+    const QString path =
+        TempDir() + (described ? QStringLiteral("/d.wav") : QStringLiteral("/n.wav"));
+    answers_.onFileDialog = [path](QFileDialog& dialog) {
+      auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (edit != nullptr) edit->setText(path);
+      QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
+    };
+    w_->FileSaveAsClick();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.contains("cue "), described);
+    EXPECT_EQ(bytes.contains("ICMT"), described);
+  }
+  EXPECT_TRUE(answers_.boxes().empty());
+}
+
 // What sox reads of a file: rate, bits per sample, channels and encoding (soxi -r -b -c -e).
 std::string Soxi(const QString& path) {
   QStringList answers;
@@ -354,7 +390,7 @@ std::string Soxi(const QString& path) {
 // that format.
 TEST_F(OutputFormatWindowTest, DISABLED_SaveAsWritesTheChosenFormat) {
   struct Row {
-    std::initializer_list<const char*> items;
+    std::vector<const char*> items;
     QStringList options;  // of `tessimar export`
     const char* read;     // as soxi gives it
   };
