@@ -676,7 +676,10 @@ void FormMain::ApplyManualFrequencies(Generator& g) {
 // Output, menus
 // ---------------------------------------------------------------------------------------------
 
-void FormMain::BitBtnStartStopClick() { run_->Toggle(); }
+void FormMain::BitBtnStartStopClick() {
+  if (!run_->running() && RefuseUnplayableFormat()) return;
+  run_->Toggle();
+}
 
 void FormMain::BitBtnStartStopNudge(int direction) { run_->Nudge(direction == 0); }
 

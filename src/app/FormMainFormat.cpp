@@ -47,7 +47,20 @@ void FormMain::OutputFormatChosen(const SignalFormat& format) {
   if (AllowsFineValues(format) != fineLevels_) RescaleLevelBars(AllowsFineValues(format));
   UpdateAliasNote();  // the rate decides what folds back
   ShowPlayingDevice(run_->running());
+  if (run_->running() && !IsDefaultFormat(format)) {
+    run_->StopOutput();
+    RefuseUnplayableFormat();
+    return;
+  }
   run_->RestartIfRunning();
+}
+
+bool FormMain::RefuseUnplayableFormat() {
+  if (IsDefaultFormat(g_.selection.format)) return false;
+  StartRefused(FormatCaption(g_.selection.format) +
+               ": Start opens the sound device at 44.1 kHz 16-bit only; Save As writes this "
+               "format.");
+  return true;
 }
 
 void FormMain::ApplyLevelRange() {

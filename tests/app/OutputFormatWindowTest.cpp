@@ -235,18 +235,31 @@ TEST_F(OutputFormatWindowTest, FineLevelsAndFrequenciesOnlyInAFormatOtherThanThe
   EXPECT_TRUE(g().selection.leftGain == LevelTenthsToGain(1200));
   left->setValue(205);
 
+  // What a start reads of the field (the whole hertz for its check, the thousandths into the
+  // selection), and what Save As, which reads it the same way, refuses.
   struct Row {
     const char* typed;
-    int32_t hz;
+    const char* whole;  // the text the start's check parses
     int32_t millis;
+    const char* refused;  // Save As's warning, "" for none
   };
-  for (const Row r : {Row{"1000.25", 1000, 250}, Row{" 19999.999", 19999, 999}, Row{"440", 440, 0},
-                      Row{"1000.2345", 150, 0},  // four places: fallback
-                      Row{"1e3", 150, 0}, Row{"30000.5", 30000, 500}}) {
+  for (const Row r :
+       {Row{"1000.25", "1000", 250, ""}, Row{" 19999.999", "19999", 999, ""},
+        Row{"440", "440", 0, ""}, Row{"0.5", "0", 500, "F1 must be at least 1 Hz"},
+        Row{"1000.2345", "1000.2345", 0, ""},  // four places: the start's fallback
+        Row{"1e3", "1e3", 0, ""}, Row{"99999999999.5", "99999999999", 500, "F1 is out of range"},
+        Row{"30000.5", "30000", 500, ""}}) {
     SCOPED_TRACE(r.typed);
-    StartAndStop(QString::fromLatin1(r.typed));
-    EXPECT_EQ(g().selection.f1, r.hz);
+    Type("edtF1", QString::fromLatin1(r.typed));
+    EXPECT_EQ(w_->F1Text(), r.whole);
     EXPECT_EQ(g().selection.f1Millis, r.millis);
+    if (*r.refused != '\0') {
+      answers_.clear();
+      w_->FileSaveAsClick();  // refused before the dialog
+      ASSERT_EQ(answers_.boxes().size(), 1U);
+      EXPECT_EQ(answers_.boxes()[0].text, QString::fromLatin1(r.refused));
+      answers_.clear();
+    }
   }
   // At 48 kHz, 30000.5 Hz folds back to 17999.5 Hz; 22050 Hz is no longer the limit.
   EXPECT_EQ(Label("lblStatusNote")->text(),
@@ -312,31 +325,40 @@ TEST_F(OutputFormatWindowTest, FineLevelsAndFrequenciesOnlyInAFormatOtherThanThe
   EXPECT_TRUE(answers_.boxes().empty());
 }
 
-TEST_F(OutputFormatWindowTest, TheFormatIsShownBesideTheDeviceWhilePlaying) {
+// The status line shows the format, beside the device while playing. The device path opens
+// 44.1 kHz 16-bit only, as `tessimar play` does: Start in another format is refused with a box
+// naming it, and choosing one during output stops the output with that box.
+TEST_F(OutputFormatWindowTest, TheFormatIsShownBesideTheDeviceAndStartPlaysTheDefaultOnly) {
   w_ = OpenWindow();
+  const QString refused = QStringLiteral(
+      ": Start opens the sound device at 44.1 kHz 16-bit only; Save As writes this "
+      "format.");
   Choose({"OutputFormatRate96000", "OutputFormat_s24"});
   ClickItem(w_, "grpSweepSpeed", 8);  // "No sweep"
+  Button()->click();
+  ASSERT_EQ(answers_.boxes().size(), 1U);
+  EXPECT_EQ(answers_.boxes()[0].title, QStringLiteral("Warning"));
+  EXPECT_EQ(answers_.boxes()[0].text, QStringLiteral("96 kHz 24-bit") + refused);
+  EXPECT_FALSE(g().run.running);
+  EXPECT_EQ(Button()->text(), QStringLiteral("&Start   "));
+  EXPECT_EQ(Label("lblOutputDevice")->text(), QStringLiteral("96 kHz 24-bit"));
+
+  Choose({"OutputFormatRate44100", "OutputFormat_s16"});
   Button()->click();
   ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
   const QString playing = Label("lblOutputDevice")->text();
   EXPECT_TRUE(
       playing.startsWith(QStringLiteral("Playing on the default output (")) &&
-      playing.endsWith(QStringLiteral(") ") + QChar(0x00B7) + QStringLiteral(" 96 kHz 24-bit")))
+      playing.endsWith(QStringLiteral(") ") + QChar(0x00B7) + QStringLiteral(" 44.1 kHz 16-bit")))
       << playing.toStdString();
-  // Another format during output restarts it in that format.
-  Choose({"OutputFormatRate48000"});
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        return g().run.running &&
-               Label("lblOutputDevice")->text().endsWith(QStringLiteral(" 48 kHz 24-bit"));
-      },
-      5000))
-      << Label("lblOutputDevice")->text().toStdString();
-  EXPECT_TRUE(g().selection.format.sampleRate == 48000);
-  Button()->click();
-  ASSERT_TRUE(WaitFor([&] { return !g().run.running; }, 5000));
-  EXPECT_EQ(Label("lblOutputDevice")->text(), QStringLiteral("48 kHz 24-bit"));
-  EXPECT_TRUE(answers_.boxes().empty());
+
+  // Another format during output stops it.
+  Choose({"OutputFormat_precise"});
+  ASSERT_TRUE(WaitFor([&] { return !g().run.running && answers_.boxes().size() == 2; }, 5000));
+  EXPECT_EQ(answers_.boxes()[1].text, QStringLiteral("44.1 kHz 16-bit precise") + refused);
+  EXPECT_EQ(Button()->text(), QStringLiteral("&Start   "));
+  EXPECT_EQ(Label("lblOutputDevice")->text(), QStringLiteral("44.1 kHz 16-bit precise"));
+  EXPECT_EQ(answers_.boxes().size(), 2U);
 }
 
 // The description (cues, loop, reproducing command) counts frames of the original signal: Save As
