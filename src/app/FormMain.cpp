@@ -25,6 +25,7 @@
 
 #include "Resources.h"
 #include "app/AppTitle.h"
+#include "app/FrequencyFieldText.h"
 #include "app/MessageBoxes.h"
 #include "app/RadioGroup.h"
 #include "app/SettingsStore.h"
@@ -41,6 +42,7 @@
 #include "persist/TqmUpDown.h"
 #include "synth/Aliasing.h"
 #include "synth/Captions.h"
+#include "synth/FineValue.h"
 #include "synth/FrequencyRange.h"
 #include "synth/Level.h"
 #include "synth/ManualFrequency.h"
@@ -123,6 +125,7 @@ FormMain::FormMain(QWidget* parent)
   levelSteps_ = defaults::kLevelSteps;
   tkbLeftLevel->setMaximum(levelSteps_);
   tkbRightLevel->setMaximum(levelSteps_);
+  ApplyLevelRange();  // tenths of a dB down to -120 dB in a format that allows them
 
   // The level scale beside the bars (needs their final range).
   CreateLevelScale();
@@ -204,9 +207,9 @@ void FormMain::ReadCreateSettings() {
       case Setting::LeftOn: chkLeft->setChecked(store_->ReadBool(s)); break;
       case Setting::RightOn: chkRight->setChecked(store_->ReadBool(s)); break;
       case Setting::LeftLevel:
-        tkbLeftLevel->setValue(store_->ReadInt(s));  // clamped to 0..41
+        tkbLeftLevel->setValue(StoredLevelPosition(s));  // clamped to the bar's range
         break;
-      case Setting::RightLevel: tkbRightLevel->setValue(store_->ReadInt(s)); break;
+      case Setting::RightLevel: tkbRightLevel->setValue(StoredLevelPosition(s)); break;
       case Setting::Declick: chkDeclick->setChecked(store_->ReadBool(s)); break;
       case Setting::RHStriggerOP: chkTrigger->setChecked(store_->ReadBool(s)); break;
       case Setting::SweepSpeed:  // read when the window is first shown
@@ -339,8 +342,10 @@ SavedSettings FormMain::CurrentSettings() const {
   v.rightOn = chkRight->isChecked();
   v.declick = chkDeclick->isChecked();
   v.trigger = chkTrigger->isChecked();
-  v.leftLevel = tkbLeftLevel->value();
-  v.rightLevel = tkbRightLevel->value();
+  v.leftLevel = WholeLevelDb(tkbLeftLevel);
+  v.rightLevel = WholeLevelDb(tkbRightLevel);
+  v.leftLevelTenths = LevelTenths(tkbLeftLevel);
+  v.rightLevelTenths = LevelTenths(tkbRightLevel);
   v.rangeIndex = g_.selection.rangeIndex;
   v.f1 = g_.selection.f1;
   v.f2 = g_.selection.f2;
@@ -498,21 +503,25 @@ void FormMain::UpdateAliasNote() {
   QStringList parts;
   // The texts as a start reads them; a text a start would replace by its fallback, or a number
   // beyond 32 bits (refused at the start), plays nothing to warn of.
-  const auto heard = [&parts](const char* name, const QLineEdit* edit, int32_t fallback) {
-    const QByteArray text = edit->text().toUtf8();
-    const ParsedFrequency f =
-        ParseFrequencyText(std::string_view(text.constData(), text.size()), fallback);
-    if (f.fellBack || f.outOfRange || f.hz <= kSampleRate / 2) return;
+  const int32_t rate = g_.selection.format.sampleRate;
+  const auto heard = [&parts, this, rate](const char* name, const QLineEdit* edit,
+                                          int32_t fallback) {
+    const FrequencyFieldText text =
+        SplitFrequencyText(edit->text().toStdString(), g_.selection.format);
+    const ParsedFrequency f = ParseFrequencyText(text.wholeText, fallback);
+    const long double hz = f.hz + static_cast<long double>(text.millis) / kFrequencyMillisPerHz;
+    if (f.fellBack || f.outOfRange || hz <= rate / 2) return;
+    const QString typed = QString::fromStdString(
+        ScaledDecimalText(int64_t{f.hz} * kFrequencyMillisPerHz + text.millis, 3));
     parts << QStringLiteral("%1 %2 Hz is heard as %3 Hz")
-                 .arg(QLatin1String(name))
-                 .arg(f.hz)
-                 .arg(static_cast<qlonglong>(std::llround(HeardFrequency(f.hz))));
+                 .arg(QLatin1String(name), typed)
+                 .arg(static_cast<qlonglong>(std::llround(
+                     rate == kSampleRate ? HeardFrequency(hz) : HeardFrequencyAt(hz, rate))));
   };
   if (speed->usesF1) heard("F1", edtF1, kF1Fallback);
   if (speed->usesF2) heard("F2", edtF2, kF2Fallback);
   if (!parts.isEmpty()) {
-    aliasNote_ =
-        QStringLiteral("Above %1 Hz: ").arg(kSampleRate / 2) + parts.join(QStringLiteral(", "));
+    aliasNote_ = QStringLiteral("Above %1 Hz: ").arg(rate / 2) + parts.join(QStringLiteral(", "));
     ShowStatusNote(aliasNote_);
   } else if (!aliasNote_.isEmpty()) {
     // Only the alias note is taken back; a note of another kind stays.
@@ -531,14 +540,16 @@ void FormMain::UpdateLevels() {
   g_.selection.leftGain = 0.0L;
   g_.selection.rightGain = 0.0L;
   if (chkLeft->isChecked()) {
-    g_.selection.leftGain = LevelToGain(tkbLeftLevel->value());
-    lblLeftLevel->setText(QStringLiteral("-") + QString::number(tkbLeftLevel->value()));
+    g_.selection.leftGain =
+        fineLevels_ ? LevelTenthsToGain(tkbLeftLevel->value()) : LevelToGain(tkbLeftLevel->value());
+    lblLeftLevel->setText(LevelText(tkbLeftLevel));
   } else {
     lblLeftLevel->setText(QStringLiteral("Off"));
   }
   if (chkRight->isChecked()) {
-    g_.selection.rightGain = LevelToGain(tkbRightLevel->value());
-    lblRightLevel->setText(QStringLiteral("-") + QString::number(tkbRightLevel->value()));
+    g_.selection.rightGain = fineLevels_ ? LevelTenthsToGain(tkbRightLevel->value())
+                                         : LevelToGain(tkbRightLevel->value());
+    lblRightLevel->setText(LevelText(tkbRightLevel));
   } else {
     lblRightLevel->setText(QStringLiteral("Off"));
   }
@@ -665,7 +676,10 @@ void FormMain::ApplyManualFrequencies(Generator& g) {
 // Output, menus
 // ---------------------------------------------------------------------------------------------
 
-void FormMain::BitBtnStartStopClick() { run_->Toggle(); }
+void FormMain::BitBtnStartStopClick() {
+  if (!run_->running() && RefuseUnplayableFormat()) return;
+  run_->Toggle();
+}
 
 void FormMain::BitBtnStartStopNudge(int direction) { run_->Nudge(direction == 0); }
 
@@ -683,8 +697,6 @@ void FormMain::HelpAboutClick() {
 
 // --- output::OutputOwner ---
 
-std::string FormMain::F1Text() { return edtF1->text().toStdString(); }
-std::string FormMain::F2Text() { return edtF2->text().toStdString(); }
 int32_t FormMain::DurationSeconds() { return spnDuration->TextValue(); }
 bool FormMain::MarkersWanted() { return chkOctaveMarker->isChecked(); }
 int32_t FormMain::ChannelItem() { return grpChannels->ItemIndex(); }

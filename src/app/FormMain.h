@@ -40,6 +40,7 @@ class TqmCheckBox;
 namespace tessimar::app {
 
 class OutputDeviceMenu;
+class OutputFormatMenu;
 class RadioGroup;
 class TestSignalMenu;
 class SpinEdit;
@@ -80,8 +81,10 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   SavedSettings CurrentSettings() const;
 
   // output::OutputOwner
-  std::string F1Text() override;       // edtF1
-  std::string F2Text() override;       // edtF2
+  // edtF1 and edtF2 as a start reads them (FrequencyFieldText.h): the whole hertz, with the
+  // thousandths beyond them put into the selection's f1Millis/f2Millis (0 in the default format).
+  std::string F1Text() override;
+  std::string F2Text() override;
   int32_t DurationSeconds() override;  // spnDuration
   bool MarkersWanted() override;       // chkOctaveMarker
   int32_t ChannelItem() override;      // grpChannels
@@ -149,6 +152,11 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   // Options > Output Device: name as the list shows it (empty: the default), id as the device
   // opens it. Stored at once; a running output restarts on the new device.
   void OutputDeviceChosen(const QString& name, const QString& id);
+  // Options > Output Format: the selection's format, stored at once; the level bars take the
+  // format's steps (tenths of a dB to -120 dB where it allows them, whole dB to -41 otherwise),
+  // and a running output restarts in the new format, or stops when the device path cannot play
+  // it (RefuseUnplayableFormat).
+  void OutputFormatChosen(const SignalFormat& format);
 
  protected:
   void showEvent(QShowEvent* event) override;    // FormShow, the first time only
@@ -159,7 +167,28 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   void BuildControls();
   void BuildMenus();
   void BuildOutputDeviceMenu(QMenu* options);
-  // The device playing, at the right of the status line (which the controls make first).
+  // The Output Format submenu, with the stored format put into the selection.
+  void BuildOutputFormatMenu(QMenu* options);
+  // The level bars' range, page step and ticks for the format: positions are whole dB (0..41)
+  // in the default format and tenths of a dB (0..1200) in the others.
+  void ApplyLevelRange();
+  // Both bars moved to the same level in the other unit, without their handlers, then the
+  // scale and the levels made again.
+  void RescaleLevelBars(bool fine);
+  // A level bar's level in tenths of a dB below full scale, and in whole dB (0..41, halves
+  // rounded to the quieter level) as LeftLevel/RightLevel keep it.
+  int32_t LevelTenths(const QSlider* bar) const;
+  int32_t WholeLevelDb(const QSlider* bar) const;
+  // "-20", "-20.5": the text under a bar.
+  QString LevelText(const QSlider* bar) const;
+  // The bar position to start from: LeftLevel/RightLevel, or in a fine format the tenths kept
+  // beside them while they still agree with the whole value.
+  int32_t StoredLevelPosition(Setting s) const;
+  // The sound device path opens 44100 Hz 16-bit only, as `tessimar play` does; Save As writes
+  // every format. Shows why and returns true when the selection's format cannot be played.
+  bool RefuseUnplayableFormat();
+  // The device playing and the output format, at the right of the status line (which the
+  // controls make first).
   void PlaceOutputDeviceLabel();
   // The stored output device: found, it is the run's; gone, the default with a status note.
   void ApplyStoredOutputDevice();
@@ -184,6 +213,8 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   std::unique_ptr<SettingsStore> store_;
   std::unique_ptr<audio::SoundOutput> device_;  // outlives run_
   OutputDeviceMenu* deviceMenu_ = nullptr;
+  OutputFormatMenu* formatMenu_ = nullptr;
+  bool fineLevels_ = false;           // the level bars' positions are tenths of a dB
   QLabel* lblOutputDevice = nullptr;  // in the status line: the device playing
   std::unique_ptr<output::OutputRun> run_;
   std::unique_ptr<WaveSaveAs> saveAs_;

@@ -21,6 +21,7 @@ void FormMain::PlaceOutputDeviceLabel() {
   lblOutputDevice = new QLabel(StatusBar);
   lblOutputDevice->setObjectName(QStringLiteral("lblOutputDevice"));
   StatusBar->addPermanentWidget(lblOutputDevice);
+  ShowPlayingDevice(false);
 }
 
 void FormMain::ApplyStoredOutputDevice() {
@@ -52,14 +53,18 @@ void FormMain::OutputDeviceChosen(const QString& name, const QString& id) {
 }
 
 void FormMain::ShowPlayingDevice(bool playing) {
+  // The output format always, so that what Start and Save As make is in sight; the device
+  // before it while playing, after a middle dot: "Playing on X (pulse) . 96 kHz 24-bit".
+  const QString format = QString::fromStdString(FormatCaption(g_.selection.format));
   if (!playing) {
-    lblOutputDevice->clear();
+    lblOutputDevice->setText(format);
     return;
   }
   const QString name = deviceMenu_->chosenName().isEmpty() ? QStringLiteral("the default output")
                                                            : deviceMenu_->chosenName();
   lblOutputDevice->setText(
-      QStringLiteral("Playing on %1 (%2)").arg(name, QString::fromStdString(device_->backEnd())));
+      QStringLiteral("Playing on %1 (%2) %3 %4")
+          .arg(name, QString::fromStdString(device_->backEnd()), QString(QChar(0x00B7)), format));
 }
 
 }  // namespace tessimar::app

@@ -30,6 +30,7 @@
 #include "app/TestSignalMenu.h"
 #include "app/WaveSaveAs.h"
 #include "persist/TqmCheckBox.h"
+#include "synth/FineValue.h"
 #include "synth/FrequencyRange.h"
 #include "synth/SettingsDefaults.h"
 #include "synth/SpeedMode.h"
@@ -338,6 +339,7 @@ void FormMain::BuildMenus() {
   QMenu* options = menuBar()->addMenu(tr("&Options"));
   options->setObjectName(QStringLiteral("Options"));
   BuildOutputDeviceMenu(options);
+  BuildOutputFormatMenu(options);
   options->addSeparator();
   OptionsDescribe = options->addAction(tr("Describe the signal in saved files"));
   OptionsDescribe->setObjectName(QStringLiteral("OptionsDescribe"));
@@ -398,7 +400,14 @@ bool FormMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FormMain::CreateLevelScale() {
-  // Nine labels "0" .. "-40", each centred on the thumb's centre at its position, computed once.
+  // Nine labels "0" .. "-40" on whole-dB bars, seven "0" .. "-120" on bars in tenths of a dB,
+  // each centred on the thumb's centre at its position; made again when the bars change unit.
+  for (QLabel* old : GroupBox1->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (old->objectName().startsWith(QStringLiteral("LevelScale"))) delete old;
+  }
+  const int unit = fineLevels_ ? kFineLevelStepsPerDb : 1;  // positions per dB
+  const int everyDb = fineLevels_ ? 20 : 5;                 // dB between labels
+  const int deepestDb = tkbLeftLevel->maximum() / unit;     // 41 or 120
   QStyleOptionSlider option;
   option.initFrom(tkbLeftLevel);
   option.orientation = Qt::Vertical;
@@ -411,12 +420,10 @@ void FormMain::CreateLevelScale() {
   option.singleStep = tkbLeftLevel->singleStep();
   option.subControls = QStyle::SC_SliderHandle;
   const int labelHeight = QFontMetrics(GroupBox1->font()).height();
-  for (int i = 0; i < levelSteps_; ++i) {
-    if (i % 5 != 0) {
-      continue;
-    }
-    option.sliderPosition = i;
-    option.sliderValue = i;
+  for (int i = 0; i <= deepestDb; i += everyDb) {
+    if (!fineLevels_ && i >= levelSteps_) break;  // whole-dB bars: none at -41
+    option.sliderPosition = i * unit;
+    option.sliderValue = i * unit;
     const QRect handle = tkbLeftLevel->style()->subControlRect(
         QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, tkbLeftLevel);
     const int centre = tkbLeftLevel->y() + handle.center().y();
@@ -436,6 +443,7 @@ void FormMain::CreateLevelScale() {
     label->setPalette(palette);
     label->setGeometry(0, centre - labelHeight / 2, GroupBox1->width(), labelHeight);
     label->lower();  // under the bars, so the thumbs stay clickable
+    label->show();   // made again on a shown window, where a new child stays hidden otherwise
   }
 }
 

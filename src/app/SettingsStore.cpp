@@ -151,6 +151,10 @@ QString SettingsStore::Save(const SavedSettings& v) const {
       {Setting::RightFrequencyBar, v.rightFrequencyBar},
   };
   for (const auto& [s, n] : order) store.setValue(Name(s), QString::number(n));
+  for (const auto& [key, tenths] : {std::pair{LeftLevelTenthsKey(), v.leftLevelTenths},
+                                    std::pair{RightLevelTenthsKey(), v.rightLevelTenths}}) {
+    if (tenths >= 0) store.setValue(key, QString::number(tenths));
+  }
   if (v.rangeIndex == kCustomRange) {
     store.setValue(Name(Setting::UserF1), QString::number(v.f1));
     store.setValue(Name(Setting::UserF2), QString::number(v.f2));
@@ -173,6 +177,10 @@ QString SettingsStore::ReadText(const QString& key) const {
   store.setFallbacksEnabled(false);
   const QVariant v = store.value(key);
   return v.metaType().id() == QMetaType::QString ? v.toString() : QString();
+}
+
+int32_t SettingsStore::ReadNumber(const QString& key, int32_t defaultValue) const {
+  return ReadStored(key, defaultValue);
 }
 
 QString SettingsStore::SaveText(const QString& key, const QString& value) const {

@@ -80,6 +80,11 @@ struct SavedSettings {
   bool lockFrequencies = true;
   int32_t leftFrequencyBar = -1;  // manual bar positions
   int32_t rightFrequencyBar = -1;
+  // The levels in tenths of a dB below full scale (0..1200), for the output formats that allow
+  // levels finer than leftLevel/rightLevel's whole dB (synth/FineValue.h); written as
+  // LeftLevelTenths/RightLevelTenths after the others, not at all when negative.
+  int32_t leftLevelTenths = -1;
+  int32_t rightLevelTenths = -1;
 };
 
 class SettingsStore {
@@ -102,7 +107,8 @@ class SettingsStore {
 
   // Writes, in this order: FrequencyRange, SweepMode, SweepSpeed, Channels, SweepSeconds,
   // OctaveMarker, LeftOn, RightOn, Declick, RHStriggerOP, LeftLevel, RightLevel, Waveform,
-  // LockFrequencies, LeftFrequencyBar, RightFrequencyBar, then UserF1
+  // LockFrequencies, LeftFrequencyBar, RightFrequencyBar, LeftLevelTenths and RightLevelTenths
+  // (unless negative), then UserF1
   // and UserF2 only when `v.rangeIndex` is 4 (the caller copies f1/f2 into its userF1/userF2
   // in that case). All reach the store together (one sync; on Linux the file is replaced whole
   // or not at all). Returns an empty text on success, otherwise the error text to show the user
@@ -124,6 +130,12 @@ class SettingsStore {
   // missing, not text, or a file that may not be opened gives an empty text.
   static QString OutputDeviceKey() { return QStringLiteral("OutputDevice"); }
   QString ReadText(const QString& key) const;
+  // A value of its own read as the fourteen are: its 32-bit integer, or defaultValue when it is
+  // missing, not text, not an integer, or the file may not be opened.
+  int32_t ReadNumber(const QString& key, int32_t defaultValue) const;
+  // The finer levels beside LeftLevel/RightLevel (SavedSettings::leftLevelTenths).
+  static QString LeftLevelTenthsKey() { return QStringLiteral("LeftLevelTenths"); }
+  static QString RightLevelTenthsKey() { return QStringLiteral("RightLevelTenths"); }
   // Writes one value alone (one sync); returns an empty text on success, else the error text as
   // Save. A file that may not be opened is left as it is, as Save leaves it.
   QString SaveText(const QString& key, const QString& value) const;

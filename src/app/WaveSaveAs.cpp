@@ -12,6 +12,7 @@
 #include "cli/ReproducingCommand.h"
 #include "cli/SelectionOptions.h"
 #include "synth/Generator.h"
+#include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
 #include "wavfile/PassDescription.h"
@@ -128,7 +129,10 @@ bool WaveSaveAs::Run(const Generator& g, int32_t channelItem, ManualTuning* manu
 
   const std::filesystem::path target(chosen.toStdString());
   wavfile::SignalDescription description;
-  if (describe_) {
+  // The description's cues count frames of the original 44100 Hz signal and its command is
+  // one of whole levels and frequencies: written in the default format only.
+  const bool describe = describe_ && IsDefaultFormat(exportState->selection.format);
+  if (describe) {
     description = wavfile::DescribePass(*exportState);
     if (const std::optional<cli::CommandOptions> options =
             cli::OptionsForSelection(exportState->selection)) {
@@ -139,7 +143,7 @@ bool WaveSaveAs::Run(const Generator& g, int32_t channelItem, ManualTuning* manu
   QApplication::setOverrideCursor(Qt::WaitCursor);
   ProgressDialogFeedback feedback(parent_, progressAfterMillis_);
   const wavfile::ExportResult result = wavfile::ExportWave(*exportState, target, manual, &feedback,
-                                                           describe_ ? &description : nullptr);
+                                                           describe ? &description : nullptr);
   if (!feedback.CursorRestored()) {
     QApplication::restoreOverrideCursor();
   }

@@ -31,7 +31,8 @@ class WaveSaveAs {
            std::string_view f2Text, int32_t durationSeconds);
 
   // Whether the file gets the signal's description: the cue points and loop of the pass and,
-  // where a command line makes the same samples, that command (wavfile/PassDescription.h).
+  // where a command line makes the same samples, that command (wavfile/PassDescription.h). In
+  // the default output format only: a file in another format is written without it.
   void SetDescribe(bool on) { describe_ = on; }
   bool describe() const { return describe_; }
 

@@ -11,4 +11,11 @@ long double HeardFrequency(long double hz) {
   return folded;
 }
 
+long double HeardFrequencyAt(long double hz, int32_t sampleRate) {
+  const long double rate = sampleRate;
+  long double folded = std::fmod(std::fabs(hz), rate);
+  if (folded > rate / 2.0L) folded = rate - folded;
+  return folded;
+}
+
 }  // namespace tessimar

@@ -10,5 +10,7 @@ inline constexpr long double kHalfSampleRate = kSampleRate / 2.0L;  // 22050 Hz
 // The frequency in 0..22050 Hz whose samples at 44100 Hz equal those of a tone of hz (the sign
 // of hz does not matter). Frequencies up to 22050 Hz are returned as they are.
 long double HeardFrequency(long double hz);
+// The same at another sample rate (Hz): the frequency in 0..sampleRate/2 heard for hz.
+long double HeardFrequencyAt(long double hz, int32_t sampleRate);
 
 }  // namespace tessimar

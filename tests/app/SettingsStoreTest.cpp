@@ -141,6 +141,25 @@ TEST_F(SettingsStoreTest, FirstSaveStoresSixteenValuesAsTextAndNoCustomPair) {
   EXPECT_EQ(file, expected);
 }
 
+// The finer levels go beside the whole ones, and only when given; they are read as the others.
+TEST_F(SettingsStoreTest, LevelTenthsAreWrittenBesideTheWholeLevelsWhenGiven) {
+  const SettingsStore store;
+  SavedSettings v = Distinct();
+  v.leftLevelTenths = 1005;
+  v.rightLevelTenths = 0;
+  ASSERT_EQ(store.Save(v), QString());
+  const auto file = FileValues();
+  EXPECT_EQ(file.at("LeftLevel"), "41");
+  EXPECT_EQ(file.at("LeftLevelTenths"), "1005");
+  EXPECT_EQ(file.at("RightLevelTenths"), "0");
+  EXPECT_EQ(file.size(), 18U);
+  EXPECT_EQ(store.ReadNumber(SettingsStore::LeftLevelTenthsKey(), -1), 1005);
+  EXPECT_EQ(store.ReadNumber(SettingsStore::RightLevelTenthsKey(), -1), 0);
+  EXPECT_EQ(store.ReadNumber(QStringLiteral("NoSuchKey"), -7), -7);
+  ASSERT_EQ(store.SaveText(SettingsStore::LeftLevelTenthsKey(), QStringLiteral("20.5")), QString());
+  EXPECT_EQ(store.ReadNumber(SettingsStore::LeftLevelTenthsKey(), -1), -1);  // not an integer
+}
+
 TEST_F(SettingsStoreTest, EveryValueRoundTrips) {
   const SettingsStore store;
   SavedSettings v = Distinct();

@@ -101,7 +101,9 @@ TEST_P(WindowSoundPathTest, TwentyStartStopCyclesEachPlayAndGoIdleWithoutAWarnin
   ASSERT_TRUE(answers_.boxes().empty()) << answers_.boxes().front().text.toStdString();
   auto* playing = w_.Child<QLabel>("lblOutputDevice");
   ASSERT_NE(playing, nullptr);
-  const QString backEnd = QStringLiteral("(%1)").arg(QString::fromLatin1(GetParam().backEnd));
+  // The back end, then the output format after a middle dot.
+  const QString backEnd = QStringLiteral("(%1) %2 44.1 kHz 16-bit")
+                              .arg(QString::fromLatin1(GetParam().backEnd), QString(QChar(0x00B7)));
   for (int cycle = 0; cycle < 20; ++cycle) {
     SCOPED_TRACE(cycle);
     ASSERT_EQ(ButtonText(), QStringLiteral("&Start   "));

@@ -1,0 +1,454 @@
+// The window's Options > Output Format: its defaults and its keys in Tessimar.conf (old files and
+// values that are no choice give the defaults), the finer levels and frequencies the fields take
+// only in a format other than the default one, the format beside the device, and Save As in a
+// chosen format read back by sox.
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QSlider>
+#include <QTest>
+
+#include <algorithm>
+#include <initializer_list>
+#include <iterator>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "WindowTestSupport.h"
+#include "app/OutputFormatMenu.h"
+#include "app/StartStopButton.h"
+#include "app/WaveSaveAs.h"
+#include "synth/FineValue.h"
+#include "synth/Level.h"
+
+namespace tessimar::test {
+namespace {
+
+using app::OutputFormatMenu;
+
+class OutputFormatWindowTest : public WindowTest {
+ protected:
+  const Generator& g() const { return w_->generator(); }
+  QAction* Item(const char* name) const { return w_.Child<QAction>(name); }
+  QSlider* Bar(const char* name) const { return w_.Child<QSlider>(name); }
+  QLabel* Label(const char* name) const { return w_.Child<QLabel>(name); }
+  QLineEdit* Edit(const char* name) const { return w_.Child<QLineEdit>(name); }
+  app::StartStopButton* Button() const { return w_.Child<app::StartStopButton>("BitBtnStartStop"); }
+
+  // Chooses the items as the user does (a triggered checkable item checks itself).
+  void Choose(const std::vector<const char*>& items) {
+    for (const char* name : items) {
+      QAction* item = Item(name);
+      ASSERT_NE(item, nullptr) << name;
+      ASSERT_TRUE(item->isEnabled()) << name;
+      item->trigger();
+    }
+  }
+  // The names of the checked format items, in menu order.
+  QStringList Checked() const {
+    QStringList names;
+    for (QAction* a : w_.Child<QMenu>("OptionsOutputFormat")->actions()) {
+      if (a->isCheckable() && a->isChecked()) names << a->objectName();
+    }
+    return names;
+  }
+  void Reopen() {
+    w_->close();
+    w_.form.reset();
+    w_ = OpenWindow();
+  }
+  void Type(const char* edit, const QString& text) {
+    Edit(edit)->selectAll();
+    QTest::keyClicks(Edit(edit), text);
+  }
+  // A start of "No sweep" with F1 as typed, into the ALSA file device, and the stop after it.
+  void StartAndStop(const QString& f1) {
+    ClickItem(w_, "grpSweepSpeed", 8);  // "No sweep"
+    Type("edtF1", f1);
+    Button()->click();
+    ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
+    Button()->click();
+    ASSERT_TRUE(WaitFor([&] { return !g().run.running; }, 5000));
+  }
+  // The level scale's labels top to bottom ("hidden" for one not shown).
+  std::string ScaleTexts() const {
+    QList<QLabel*> scale;
+    for (QLabel* label : w_.Child<QWidget>("GroupBox1")->findChildren<QLabel*>()) {
+      if (label->objectName().startsWith(QStringLiteral("LevelScale"))) scale << label;
+    }
+    std::sort(scale.begin(), scale.end(), [](QLabel* a, QLabel* b) { return a->y() < b->y(); });
+    QStringList texts;
+    for (QLabel* label : scale)
+      texts << (label->isVisible() ? label->text() : QStringLiteral("hidden"));
+    return texts.join(QLatin1Char(' ')).toStdString();
+  }
+};
+
+const QStringList kDefaultChecks = {
+    QStringLiteral("OutputFormatRate44100"), QStringLiteral("OutputFormat_s16"),
+    QStringLiteral("OutputFormat_table"), QStringLiteral("OutputFormatDither_none")};
+
+TEST_F(OutputFormatWindowTest, DefaultsAndChoicesComeBackFromTessimarConf) {
+  w_ = OpenWindow();
+  EXPECT_EQ(Checked(), kDefaultChecks);
+  EXPECT_TRUE(g().selection.format == SignalFormat{});
+  EXPECT_FALSE(Item("OutputFormatDither_tpdf")->isEnabled());
+  EXPECT_EQ(Label("lblOutputDevice")->text(), QStringLiteral("44.1 kHz 16-bit"));
+  QStringList rates;
+  for (QAction* a : w_.Child<QMenu>("OptionsOutputFormat")->actions()) {
+    if (a->objectName().startsWith(QStringLiteral("OutputFormatRate"))) rates << a->text();
+  }
+  EXPECT_EQ(rates, (QStringList{QStringLiteral("44100 Hz"), QStringLiteral("48000 Hz"),
+                                QStringLiteral("88200 Hz"), QStringLiteral("96000 Hz"),
+                                QStringLiteral("192000 Hz")}));
+
+  // Each choice is stored at once, in the command line's words.
+  Choose({"OutputFormatRate96000", "OutputFormat_s24", "OutputFormat_precise"});
+  const SignalFormat chosen{96000, SampleEncoding::kS24, OscillatorKind::kPrecise,
+                            DitherKind::kNone};
+  EXPECT_TRUE(g().selection.format == chosen);
+  EXPECT_EQ(Label("lblOutputDevice")->text(), QStringLiteral("96 kHz 24-bit precise"));
+  EXPECT_FALSE(Item("OutputFormatDither_tpdf")->isEnabled());  // 24-bit
+  std::map<QString, QString> stored = StoredSettings();
+  EXPECT_EQ(stored[OutputFormatMenu::RateKey()], QStringLiteral("96000"));
+  EXPECT_EQ(stored[OutputFormatMenu::EncodingKey()], QStringLiteral("s24"));
+  EXPECT_EQ(stored[OutputFormatMenu::OscillatorKey()], QStringLiteral("precise"));
+  EXPECT_EQ(stored[OutputFormatMenu::DitherKey()], QStringLiteral("none"));
+  Reopen();
+  EXPECT_TRUE(g().selection.format == chosen);
+  EXPECT_EQ(Checked(),
+            (QStringList{QStringLiteral("OutputFormatRate96000"),
+                         QStringLiteral("OutputFormat_s24"), QStringLiteral("OutputFormat_precise"),
+                         QStringLiteral("OutputFormatDither_none")}));
+
+  // TPDF dither with 16-bit output of the precise oscillator only; leaving either turns it off.
+  Choose({"OutputFormat_s16"});
+  ASSERT_TRUE(Item("OutputFormatDither_tpdf")->isEnabled());
+  Choose({"OutputFormatDither_tpdf"});
+  EXPECT_EQ(g().selection.format.dither, DitherKind::kTpdf);
+  EXPECT_EQ(Label("lblOutputDevice")->text(), QStringLiteral("96 kHz 16-bit precise TPDF"));
+  Reopen();
+  EXPECT_EQ(g().selection.format.dither, DitherKind::kTpdf);
+  for (const char* away : {"OutputFormat_f32", "OutputFormat_table"}) {
+    SCOPED_TRACE(away);
+    Choose({"OutputFormat_s16", "OutputFormat_precise", "OutputFormatDither_tpdf", away});
+    EXPECT_EQ(g().selection.format.dither, DitherKind::kNone);
+    EXPECT_TRUE(Item("OutputFormatDither_none")->isChecked());
+    EXPECT_FALSE(Item("OutputFormatDither_tpdf")->isEnabled());
+    EXPECT_EQ(StoredSettings()[OutputFormatMenu::DitherKey()], QStringLiteral("none"));
+  }
+
+  // And back to the original signal.
+  Choose({"OutputFormatRate44100", "OutputFormat_s16", "OutputFormat_table"});
+  EXPECT_TRUE(g().selection.format == SignalFormat{});
+  Reopen();
+  EXPECT_EQ(Checked(), kDefaultChecks);
+}
+
+TEST_F(OutputFormatWindowTest, AStoredValueThatIsNoChoiceGivesThatPartsDefault) {
+  struct Row {
+    std::map<QString, QString> stored;
+    SignalFormat expected;
+  };
+  using E = SampleEncoding;
+  using O = OscillatorKind;
+  using D = DitherKind;
+  const Row rows[] = {
+      {{}, SignalFormat{}},  // a file from before the menu
+      {{{"SampleRate", "44101"}, {"SampleFormat", "s24"}}, {44100, E::kS24, O::kTable, D::kNone}},
+      {{{"SampleRate", "96000 "}}, SignalFormat{}},  // not a whole number
+      {{{"SampleRate", "-48000"}}, SignalFormat{}},
+      {{{"SampleRate", "192000"}, {"SampleFormat", "S24"}}, {192000, E::kS16, O::kTable, D::kNone}},
+      {{{"SampleFormat", "f32"}, {"Oscillator", "fast"}}, {44100, E::kF32, O::kTable, D::kNone}},
+      {{{"Oscillator", "precise"}, {"Dither", "tpdf"}}, {44100, E::kS16, O::kPrecise, D::kTpdf}},
+      {{{"Oscillator", "precise"}, {"Dither", "rectangular"}},
+       {44100, E::kS16, O::kPrecise, D::kNone}},
+      // Dither the format cannot have is off.
+      {{{"SampleFormat", "s24"}, {"Oscillator", "precise"}, {"Dither", "tpdf"}},
+       {44100, E::kS24, O::kPrecise, D::kNone}},
+      {{{"Dither", "tpdf"}}, SignalFormat{}},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(i);
+    const Row& row = rows[i];
+    if (w_.form) {
+      w_->close();
+      w_.form.reset();
+    }
+    // The first row finds no file at all; the others give every key, an empty value where the
+    // row has none (an empty value is no choice either).
+    std::map<QString, QString> values = row.stored;
+    if (i > 0) {
+      for (const QString& key :
+           {OutputFormatMenu::RateKey(), OutputFormatMenu::EncodingKey(),
+            OutputFormatMenu::OscillatorKey(), OutputFormatMenu::DitherKey()}) {
+        values.try_emplace(key, QString());
+      }
+      StoreSettings(values);
+    }
+    w_ = OpenWindow();
+    EXPECT_TRUE(g().selection.format == row.expected) << FormatCaption(g().selection.format);
+    EXPECT_EQ(Label("lblOutputDevice")->text(),
+              QString::fromStdString(FormatCaption(row.expected)));
+  }
+}
+
+TEST_F(OutputFormatWindowTest, FineLevelsAndFrequenciesOnlyInAFormatOtherThanTheDefault) {
+  w_ = OpenWindow();
+  QSlider* left = Bar("tkbLeftLevel");
+  QSlider* right = Bar("tkbRightLevel");
+  // The default format: whole dB to -41, whole hertz, today's fallback for anything else.
+  left->setValue(20);
+  EXPECT_EQ(left->maximum(), 41);
+  EXPECT_EQ(Label("lblRightLevel")->text(), QStringLiteral("-20"));  // locked channels
+  StartAndStop(QStringLiteral("1000.25"));
+  EXPECT_EQ(g().selection.f1, 150);
+  EXPECT_EQ(g().selection.f1Millis, 0);
+  const std::string wholeScale = ScaleTexts();
+  EXPECT_EQ(wholeScale, "0 -5 -10 -15 -20 -25 -30 -35 -40");
+
+  // 48 kHz: the same level in tenths of a dB, to -120 dB; three decimals of a hertz.
+  Choose({"OutputFormatRate48000"});
+  EXPECT_EQ(left->maximum(), 1200);
+  EXPECT_EQ(right->maximum(), 1200);
+  EXPECT_EQ(left->value(), 200);
+  EXPECT_EQ(right->value(), 200);
+  EXPECT_EQ(left->pageStep(), 30);  // 3 dB, as the whole-dB bar's page
+  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-20"));
+  EXPECT_EQ(ScaleTexts(), "0 -20 -40 -60 -80 -100 -120");
+  EXPECT_TRUE(g().selection.leftGain == LevelToGain(20));
+  left->setValue(205);
+  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-20.5"));
+  EXPECT_EQ(Label("lblRightLevel")->text(), QStringLiteral("-20.5"));
+  EXPECT_TRUE(g().selection.leftGain == LevelTenthsToGain(205));
+  EXPECT_TRUE(g().selection.rightGain == LevelTenthsToGain(205));
+  left->setValue(1200);
+  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-120"));
+  EXPECT_TRUE(g().selection.leftGain == LevelTenthsToGain(1200));
+  left->setValue(205);
+
+  // What a start reads of the field (the whole hertz for its check, the thousandths into the
+  // selection), and what Save As, which reads it the same way, refuses.
+  struct Row {
+    const char* typed;
+    const char* whole;  // the text the start's check parses
+    int32_t millis;
+    const char* refused;  // Save As's warning, "" for none
+  };
+  for (const Row r :
+       {Row{"1000.25", "1000", 250, ""}, Row{" 19999.999", "19999", 999, ""},
+        Row{"440", "440", 0, ""}, Row{"0.5", "0", 500, "F1 must be at least 1 Hz"},
+        Row{"1000.2345", "1000.2345", 0, ""},  // four places: the start's fallback
+        Row{"1e3", "1e3", 0, ""}, Row{"99999999999.5", "99999999999", 500, "F1 is out of range"},
+        Row{"30000.5", "30000", 500, ""}}) {
+    SCOPED_TRACE(r.typed);
+    Type("edtF1", QString::fromLatin1(r.typed));
+    EXPECT_EQ(w_->F1Text(), r.whole);
+    EXPECT_EQ(g().selection.f1Millis, r.millis);
+    if (*r.refused != '\0') {
+      answers_.clear();
+      w_->FileSaveAsClick();  // refused before the dialog
+      ASSERT_EQ(answers_.boxes().size(), 1U);
+      EXPECT_EQ(answers_.boxes()[0].text, QString::fromLatin1(r.refused));
+      answers_.clear();
+    }
+  }
+  // At 48 kHz, 30000.5 Hz folds back to 17999.5 Hz; 22050 Hz is no longer the limit.
+  EXPECT_EQ(Label("lblStatusNote")->text(),
+            QStringLiteral("Above 24000 Hz: F1 30000.5 Hz is heard as 18000 Hz"));
+  Type("edtF1", QStringLiteral("23000"));
+  EXPECT_EQ(Label("lblStatusNote")->text(), QString());
+
+  // Kept beside the whole-dB values, which stay valid for the default format.
+  left->setValue(1005);
+  Reopen();
+  std::map<QString, QString> stored = StoredSettings();
+  EXPECT_EQ(stored[QStringLiteral("LeftLevel")], QStringLiteral("41"));
+  EXPECT_EQ(stored[QStringLiteral("LeftLevelTenths")], QStringLiteral("1005"));
+  EXPECT_EQ(Bar("tkbLeftLevel")->value(), 1005);
+  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-100.5"));
+  for (const char* name : {"lblLeftLevel", "lblRightLevel"}) {
+    EXPECT_LE(Label(name)->sizeHint().width(), Label(name)->width()) << name << " clipped";
+  }
+  // The scale's labels stand apart, top to bottom.
+  QList<QLabel*> scale;
+  for (QLabel* label : w_.Child<QWidget>("GroupBox1")->findChildren<QLabel*>()) {
+    if (label->objectName().startsWith(QStringLiteral("LevelScale"))) scale << label;
+  }
+  std::sort(scale.begin(), scale.end(), [](QLabel* a, QLabel* b) { return a->y() < b->y(); });
+  ASSERT_EQ(scale.size(), 7);
+  for (int k = 1; k < scale.size(); ++k) {
+    EXPECT_LE(scale[k - 1]->y() + scale[k - 1]->sizeHint().height(), scale[k]->y() + 1)
+        << scale[k]->text().toStdString();
+  }
+
+  // A whole value changed since (by a version without the tenths) wins; tenths that are no level
+  // of the format give the whole value.
+  for (const auto& [whole, tenths, position] :
+       {std::tuple{"30", "1005", 300}, std::tuple{"41", "1201", 410}, std::tuple{"21", "205", 205},
+        std::tuple{"20", "205", 200}, std::tuple{"12", "x", 120}}) {
+    SCOPED_TRACE(tenths);
+    w_->close();
+    w_.form.reset();
+    // Both channels alike: the locked bars follow the one read last.
+    StoreSettings({{QStringLiteral("LeftLevel"), QString::fromLatin1(whole)},
+                   {QStringLiteral("LeftLevelTenths"), QString::fromLatin1(tenths)},
+                   {QStringLiteral("RightLevel"), QString::fromLatin1(whole)},
+                   {QStringLiteral("RightLevelTenths"), QString::fromLatin1(tenths)}});
+    w_ = OpenWindow();
+    EXPECT_EQ(Bar("tkbLeftLevel")->value(), position);
+    EXPECT_EQ(Bar("tkbRightLevel")->value(), position);
+  }
+
+  // Back to the default format: the nearest whole dB, halves to the quieter one.
+  Bar("tkbLeftLevel")->setValue(205);
+  Choose({"OutputFormatRate44100"});
+  EXPECT_EQ(Bar("tkbLeftLevel")->maximum(), 41);
+  EXPECT_EQ(Bar("tkbLeftLevel")->value(), 21);
+  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-21"));
+  EXPECT_TRUE(g().selection.leftGain == LevelToGain(21));
+  EXPECT_EQ(ScaleTexts(), wholeScale);
+  StartAndStop(QStringLiteral("1000.25"));
+  EXPECT_EQ(g().selection.f1, 150);
+  EXPECT_EQ(g().selection.f1Millis, 0);
+  Reopen();
+  EXPECT_EQ(StoredSettings()[QStringLiteral("LeftLevel")], QStringLiteral("21"));
+  EXPECT_EQ(Bar("tkbLeftLevel")->value(), 21);
+  EXPECT_TRUE(answers_.boxes().empty());
+}
+
+// The status line shows the format, beside the device while playing. The device path opens
+// 44.1 kHz 16-bit only, as `tessimar play` does: Start in another format is refused with a box
+// naming it, and choosing one during output stops the output with that box.
+TEST_F(OutputFormatWindowTest, TheFormatIsShownBesideTheDeviceAndStartPlaysTheDefaultOnly) {
+  w_ = OpenWindow();
+  const QString refused = QStringLiteral(
+      ": Start opens the sound device at 44.1 kHz 16-bit only; Save As writes this "
+      "format.");
+  Choose({"OutputFormatRate96000", "OutputFormat_s24"});
+  ClickItem(w_, "grpSweepSpeed", 8);  // "No sweep"
+  Button()->click();
+  ASSERT_EQ(answers_.boxes().size(), 1U);
+  EXPECT_EQ(answers_.boxes()[0].title, QStringLiteral("Warning"));
+  EXPECT_EQ(answers_.boxes()[0].text, QStringLiteral("96 kHz 24-bit") + refused);
+  EXPECT_FALSE(g().run.running);
+  EXPECT_EQ(Button()->text(), QStringLiteral("&Start   "));
+  EXPECT_EQ(Label("lblOutputDevice")->text(), QStringLiteral("96 kHz 24-bit"));
+
+  Choose({"OutputFormatRate44100", "OutputFormat_s16"});
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
+  const QString playing = Label("lblOutputDevice")->text();
+  EXPECT_TRUE(
+      playing.startsWith(QStringLiteral("Playing on the default output (")) &&
+      playing.endsWith(QStringLiteral(") ") + QChar(0x00B7) + QStringLiteral(" 44.1 kHz 16-bit")))
+      << playing.toStdString();
+
+  // Another format during output stops it.
+  Choose({"OutputFormat_precise"});
+  ASSERT_TRUE(WaitFor([&] { return !g().run.running && answers_.boxes().size() == 2; }, 5000));
+  EXPECT_EQ(answers_.boxes()[1].text, QStringLiteral("44.1 kHz 16-bit precise") + refused);
+  EXPECT_EQ(Button()->text(), QStringLiteral("&Start   "));
+  EXPECT_EQ(Label("lblOutputDevice")->text(), QStringLiteral("44.1 kHz 16-bit precise"));
+  EXPECT_EQ(answers_.boxes().size(), 2U);
+}
+
+// The description (cues, loop, reproducing command) counts frames of the original signal: Save As
+// in another format leaves it out, in the default format it is there.
+TEST_F(OutputFormatWindowTest, SaveAsDescribesTheDefaultFormatOnly) {
+  w_ = OpenWindow();
+  Item("OptionsDescribe")->trigger();
+  ASSERT_TRUE(w_->saveAs().describe());
+  ClickItem(w_, "grpSweepSpeed", 2);  // "Slow": a cue a step when described
+  struct Row {
+    const char* rate;
+    const char* encoding;
+    bool described;
+  };
+  for (const Row r : {Row{"OutputFormatRate96000", "OutputFormat_s24", false},
+                      Row{"OutputFormatRate44100", "OutputFormat_s16", true}}) {
+    const bool described = r.described;
+    SCOPED_TRACE(described);
+    Choose({r.rate, r.encoding});
+    const QString path =
+        TempDir() + (described ? QStringLiteral("/d.wav") : QStringLiteral("/n.wav"));
+    answers_.onFileDialog = [path](QFileDialog& dialog) {
+      auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (edit != nullptr) edit->setText(path);
+      QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
+    };
+    w_->FileSaveAsClick();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.contains("cue "), described);
+    EXPECT_EQ(bytes.contains("ICMT"), described);
+  }
+  EXPECT_TRUE(answers_.boxes().empty());
+}
+
+// What sox reads of a file: rate, bits per sample, channels and encoding (soxi -r -b -c -e).
+std::string Soxi(const QString& path) {
+  QStringList answers;
+  for (const char* option : {"-r", "-b", "-c", "-e"}) {
+    QProcess soxi;
+    soxi.start(QStringLiteral("soxi"), {QString::fromLatin1(option), path});
+    if (!soxi.waitForFinished(10000) || soxi.exitCode() != 0) return "unreadable";
+    answers << QString::fromUtf8(soxi.readAllStandardOutput()).trimmed();
+  }
+  return answers.join(QLatin1Char(' ')).toStdString();
+}
+
+// Needs the writer of the chosen format (the export path of the output format); the selection
+// the window hands to Save As carries the format. The file is what the command line exports in
+// that format.
+TEST_F(OutputFormatWindowTest, DISABLED_SaveAsWritesTheChosenFormat) {
+  struct Row {
+    std::vector<const char*> items;
+    QStringList options;  // of `tessimar export`
+    const char* read;     // as soxi gives it
+  };
+  const Row rows[] = {
+      {{"OutputFormatRate96000", "OutputFormat_s24"},
+       {"--rate", "96000", "--format", "s24"},
+       "96000 24 2 Signed Integer PCM"},
+      {{"OutputFormatRate48000", "OutputFormat_f32"},
+       {"--rate", "48000", "--format", "f32"},
+       "48000 32 2 Floating Point PCM"},
+      {{"OutputFormatRate192000", "OutputFormat_s16", "OutputFormat_precise"},
+       {"--rate", "192000", "--oscillator", "precise"},
+       "192000 16 2 Signed Integer PCM"},
+  };
+  w_ = OpenWindow();
+  ClickItem(w_, "grpFrequencyRange", 0);  // Wide; the sweep speed stays "Fast (smooth)"
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].read);
+    Choose(rows[i].items);
+    const QString path = TempDir() + QStringLiteral("/format%1.wav").arg(i);
+    answers_.onFileDialog = [path](QFileDialog& dialog) {
+      auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (edit != nullptr) edit->setText(path);
+      QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
+    };
+    w_->FileSaveAsClick();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Soxi(path), rows[i].read);
+    EXPECT_TRUE(file.readAll() == ExportWithCommandLine(QStringList{QStringLiteral("--range"),
+                                                                    QStringLiteral("wide")} +
+                                                        rows[i].options))
+        << "differs from the command line's export";
+  }
+  EXPECT_TRUE(answers_.boxes().empty());
+}
+
+}  // namespace
+}  // namespace tessimar::test
