@@ -38,10 +38,14 @@ int32_t Rate(const Selection& s) { return s.format.sampleRate; }
 // The 1.3 s block of looped speeds at the rate.
 int64_t BlockFrames(const Selection& s) { return Scaled(Rate(s), kBufferFrames); }
 
-// Frames of one fast sweep of steps tone steps after steps div 3 silent ones.
+// Frames of one fast sweep of steps tone steps after steps div 3 silent ones. Every step has
+// the same whole number of frames: the 44.1 kHz step length (the 1.3 s block divided among the
+// steps, rounded down) scaled to the rate and rounded, so the sweep lasts as long as at 44.1 kHz
+// to within half a frame per step. Rounding the scaled block down instead would shorten it by
+// up to one step count of frames (22 ms at 48 kHz).
 int64_t FastSweepFramesAt(const Selection& s, int32_t steps) {
   const int32_t all = steps + steps / 3;
-  return BlockFrames(s) / all * all;
+  return Scaled(Rate(s), kBufferFrames / all) * all;
 }
 
 int64_t StepFramesAt(const Selection& s) {

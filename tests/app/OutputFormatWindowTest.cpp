@@ -410,7 +410,7 @@ std::string Soxi(const QString& path) {
 // Needs the writer of the chosen format (the export path of the output format); the selection
 // the window hands to Save As carries the format. The file is what the command line exports in
 // that format.
-TEST_F(OutputFormatWindowTest, DISABLED_SaveAsWritesTheChosenFormat) {
+TEST_F(OutputFormatWindowTest, SaveAsWritesTheChosenFormat) {
   struct Row {
     std::vector<const char*> items;
     QStringList options;  // of `tessimar export`

@@ -21,8 +21,10 @@ GUID_TAIL = bytes([0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0
 
 
 def fast_frames(rate, steps):
+    # Every step as long as at 44.1 kHz, rounded to whole frames at the rate.
     all_steps = steps + steps // 3
-    return int(np.floor(1.3 * rate + 0.5)) // all_steps * all_steps
+    step = 57330 // all_steps
+    return int(np.floor(step * rate / 44100 + 0.5)) * all_steps
 
 
 # name, options, frames at the rate; every mode at every rate and format.
