@@ -4,12 +4,15 @@
 #   `sox -n x.wav synth 1.3 sine 300/3000`, target within 1.3x.
 # Each figure is the mean of N back-to-back runs (default 50), the best of RUNS such means.
 # Usage: bench/startup.sh BUILD_DIR [FOLDER]   (FOLDER receives the files, emptied afterwards)
+# CPUS=0,1 runs the processes on those cores only (the script pins itself with taskset, so no
+# extra process is timed), as bench/compare.sh does.
 set -eu
 BUILD=$(realpath "$1")
 OUT=${2:-$BUILD/bench-out}
 RUNS=${RUNS:-3}
 N=${N:-50}
 TESSIMAR=$BUILD/src/app/tessimar
+[ -n "${CPUS:-}" ] && taskset -cp "$CPUS" $$ >/dev/null
 mkdir -p "$OUT"
 OUT=$(realpath "$OUT")
 trap 'rm -f "$OUT"/startup-*.wav' EXIT
@@ -28,7 +31,7 @@ mean_ms() {
   echo "$best"
 }
 
-echo "== Start-up (whole processes, mean of $N runs, best of $RUNS)"
+echo "== Start-up (whole processes, mean of $N runs, best of $RUNS${CPUS:+, on cores $CPUS})"
 version_ms=$(mean_ms "$TESSIMAR" --version)
 true_ms=$(mean_ms /bin/true)
 ours_ms=$(mean_ms "$TESSIMAR" export "$OUT/startup-ours.wav")

@@ -13,8 +13,7 @@ int main(int argc, char** argv) {
     return tessimar::cli::Main(argc, argv);
   }
 #ifdef TESSIMAR_WITH_WINDOW
-  return tessimar::app::RunWindowModule(argc, argv, TESSIMAR_WINDOW_MODULE,
-                                        TESSIMAR_WINDOW_MODULE_DIR);
+  return tessimar::app::RunWindowModule(argc, argv, TESSIMAR_WINDOW_MODULE);
 #else
   std::fprintf(stderr,
                "tessimar: this build has no window; use `tessimar export` or "

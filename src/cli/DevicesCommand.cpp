@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include "audio/DeviceList.h"
 #include "cli/CommandOptions.h"
 #include "cli/JsonText.h"
 #include "cli/UsageError.h"
@@ -31,7 +30,9 @@ int RunDevices(int argc, char** argv) {
   bool json = false;
   app.add_flag("--json", json, "a JSON array of {id, name, backEnd, latencyMs, default}");
   if (const std::optional<int> status = ParseArguments(app, argc, argv, kCommand)) return *status;
-  const std::vector<audio::OutputDeviceInfo> devices = audio::ListOutputDevices();
+  const audio::SoundBackEnds* sound = LoadSoundOutput(kCommand);
+  if (sound == nullptr) return 1;
+  const std::vector<audio::OutputDeviceInfo> devices = sound->listOutputDevices();
   if (json) {
     std::printf("[");
     for (std::size_t i = 0; i < devices.size(); ++i) {
@@ -52,10 +53,22 @@ int RunDevices(int argc, char** argv) {
   return kExitSuccess;
 }
 
-std::optional<std::string> ChooseOutputDevice(const char* command, const std::string& text) {
+const audio::SoundBackEnds* LoadSoundOutput(const char* command) {
+  std::string error;
+  const audio::SoundBackEnds* sound = audio::LoadSoundBackEnds(error);
+  if (sound == nullptr) {
+    std::fprintf(stderr,
+                 "%s: cannot load the sound output (%s); 'tessimar export' works without it\n",
+                 command, error.c_str());
+  }
+  return sound;
+}
+
+std::optional<std::string> ChooseOutputDevice(const audio::SoundBackEnds& sound,
+                                              const char* command, const std::string& text) {
   if (text.empty()) return std::string();
   const std::optional<audio::OutputDeviceInfo> found =
-      audio::FindOutputDevice(audio::ListOutputDevices(), text);
+      sound.findOutputDevice(sound.listOutputDevices(), text);
   if (!found) {
     std::fprintf(stderr, "%s: no output device named \"%s\" (\"tessimar devices\" lists them)\n",
                  command, text.c_str());

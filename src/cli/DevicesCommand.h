@@ -4,13 +4,20 @@
 #include <optional>
 #include <string>
 
+#include "audio/SoundModule.h"
+
 namespace tessimar::cli {
 
 // argv[0] is "devices". Prints the list on standard output; returns the exit status.
 int RunDevices(int argc, char** argv);
 
+// The sound back ends from their module, or nullptr after printing "COMMAND: cannot load the
+// sound output (...)" on standard error (the command then exits with status 1).
+const audio::SoundBackEnds* LoadSoundOutput(const char* command);
+
 // The device id that text (an id or a name from the list; empty: the default) stands for, or
 // nullopt after printing "COMMAND: no output device named ..." on standard error.
-std::optional<std::string> ChooseOutputDevice(const char* command, const std::string& text);
+std::optional<std::string> ChooseOutputDevice(const audio::SoundBackEnds& sound,
+                                              const char* command, const std::string& text);
 
 }  // namespace tessimar::cli

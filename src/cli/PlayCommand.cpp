@@ -13,11 +13,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "audio/SoundOutput.h"
 #include "cli/CommandOptions.h"
 #include "cli/DevicesCommand.h"
 #include "cli/UsageError.h"
@@ -234,10 +234,13 @@ int Play(const CommandOptions& options) {
   g_signal = 0;
   RawKeys keys;
 
-  const std::optional<std::string> deviceId = ChooseOutputDevice(kCommand, options.device);
+  const audio::SoundBackEnds* sound = LoadSoundOutput(kCommand);
+  if (sound == nullptr) return 1;
+  const std::optional<std::string> deviceId = ChooseOutputDevice(*sound, kCommand, options.device);
   if (!deviceId) return 1;
-  audio::SoundOutput device(&Wake);  // its reports wake the main loop
-  output::OutputRun run(g, owner, device, &bars, &clock);
+  // A SoundOutput, whose reports wake the main loop.
+  const std::unique_ptr<output::OutputDevice> device = sound->makeSoundOutput(&Wake);
+  output::OutputRun run(g, owner, *device, &bars, &clock);
   run.SetDeviceId(*deviceId);
   owner.SetRun(&run);
   // Frames to play in all, -1 without --seconds.

@@ -1,9 +1,10 @@
 #!/bin/bash
 # The real `tessimar` program as a command-line user meets it: which words open the window and
 # which are refused (with the word meant), empty and non-integer frequency values, the warning
-# for frequencies above half the sample rate, -V and -q, and `play`'s lines and --seconds into
-# the ALSA file device (byte-exact, unpaced).
-# Usage: command_line_test.sh TESSIMAR GROUP   (GROUP: words | frequencies | conventions | play)
+# for frequencies above half the sample rate, -V and -q, `play`'s lines and --seconds into the
+# ALSA file device (byte-exact, unpaced), and the modules the program loads for which commands.
+# Usage: command_line_test.sh TESSIMAR GROUP
+#   (GROUP: words | frequencies | conventions | play | modules)
 set -u
 TESSIMAR=$(realpath "$1")
 GROUP=$2
@@ -201,11 +202,77 @@ CONF
   awk -v a="$t0" -v b="$t1" 'BEGIN { exit !(b - a >= 0.9) }' || fail "the pause was not waited"
 }
 
+# The shared libraries a run of tessimar ARGS loads, as the dynamic loader reports them (the
+# program's own dependencies and every dlopen), one name a line.
+loaded_libraries() {
+  (cd "$WORK" && LD_DEBUG=libs "$TESSIMAR" "$@" 2>&1 >/dev/null) |
+    sed -n 's/.*find library=\([^ ;]*\).*/\1/p' | sort -u
+}
+
+run_modules() {
+  cat >"$WORK/asound.conf" <<CONF
+pcm.null { type null }
+pcm.!default { type file slave.pcm "null" file "$WORK/capture.raw" format "raw" }
+CONF
+  export ALSA_CONFIG_PATH=$WORK/asound.conf
+  "$TESSIMAR" export -q "$WORK/m.wav" || fail "export for info failed"
+  # Only play and devices load the sound back ends (and none of these Qt).
+  local sound='^lib(pulse|portaudio|asound)[.-]' qt='^libQt6'
+  for args in "export -q $WORK/m.wav" "info $WORK/m.wav" "--version" "--help" "export --help"; do
+    # shellcheck disable=SC2086
+    loaded_libraries $args >"$WORK/libs"
+    [ -s "$WORK/libs" ] || fail "[$args]: the loader reported no library (LD_DEBUG)"
+    grep -Eq "$sound|$qt" "$WORK/libs" && fail "[$args] loads $(grep -E "$sound|$qt" "$WORK/libs" | tr '\n' ' ')"
+  done
+  for args in "devices" "play -q --speed no-sweep --seconds 0.1"; do
+    # shellcheck disable=SC2086
+    loaded_libraries $args >"$WORK/libs"
+    for lib in libpulse.so libportaudio.so; do
+      grep -q "^$lib" "$WORK/libs" || fail "[$args] does not load $lib: $(tr '\n' ' ' <"$WORK/libs")"
+    done
+    grep -Eq "$qt" "$WORK/libs" && fail "[$args] loads Qt"
+  done
+  # A copy of the program without its modules: play and devices say which module and why, in one
+  # line, and exit 1 (after their usage errors, exit 2); the rest of the command line works.
+  local alone=$WORK/alone
+  mkdir -p "$alone"
+  cp "$TESSIMAR" "$alone/tessimar"
+  local real=$TESSIMAR
+  TESSIMAR=$alone/tessimar
+  local missing="cannot load the sound output \($alone/tessimar-sound\.so: not found; $alone/\.\./[^/]+/tessimar/tessimar-sound\.so: not found\)"
+  usage 1 "^tessimar play: $missing" -- play --speed no-sweep --seconds 0.1
+  usage 1 "^tessimar devices: $missing" -- devices
+  usage 1 "^tessimar devices: $missing" -- devices --json
+  usage 1 "^tessimar play: $missing" -- play --device alsa:default --seconds 0.1
+  usage 2 "--bogus" -- play --bogus
+  usage 2 "--bogus" -- devices --bogus
+  "$TESSIMAR" export -q "$WORK/alone.wav" || fail "export without the modules failed"
+  cmp -s "$WORK/alone.wav" "$WORK/m.wav" || fail "export without the modules differs"
+  "$TESSIMAR" info "$WORK/alone.wav" >/dev/null || fail "info without the modules failed"
+  if [ -f "$(dirname "$real")/tessimar-window.so" ]; then
+    usage 1 "^tessimar: cannot load the window \($alone/tessimar-window\.so: not found" -- -platform offscreen
+    # A module of the wrong kind: found and loaded, but without the sound entry.
+    cp "$(dirname "$real")/tessimar-window.so" "$alone/tessimar-sound.so"
+    usage 1 "^tessimar play: cannot load the sound output \($alone/tessimar-sound\.so: no tessimar_sound_back_ends; " \
+      -- play --seconds 0.1
+  fi
+  # A file that is no shared object: the loader's own words.
+  printf 'not a module\n' >"$alone/tessimar-sound.so"
+  usage 1 "^tessimar devices: cannot load the sound output \($alone/tessimar-sound\.so: (invalid ELF header|file too short)" -- devices
+  TESSIMAR=$real
+  # With the module beside it, the same copy plays into the file device.
+  cp "$(dirname "$real")/tessimar-sound.so" "$alone/tessimar-sound.so"
+  rm -f "$WORK/capture.raw"
+  "$alone/tessimar" play -q --speed no-sweep --seconds 0.5 || fail "play with the module beside the copy failed"
+  [ "$(stat -c %s "$WORK/capture.raw" 2>/dev/null)" = $((22050 * 4)) ] || fail "the copy played $(stat -c %s "$WORK/capture.raw" 2>/dev/null) bytes"
+}
+
 case "$GROUP" in
   words) run_words ;;
   frequencies) run_frequencies ;;
   conventions) run_conventions ;;
   play) run_play ;;
+  modules) run_modules ;;
   *) echo "unknown group $GROUP" >&2; exit 2 ;;
 esac
 if [ "$failures" -gt 0 ]; then

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Installs the build into a temporary prefix and checks the desktop integration in its XDG
 # places: menu entry (named after the AppStream id), hicolor icons, AppStream metainfo, and the
-# program when it is built: the program, its window module, the manual page and the bash
-# completion.
+# program when it is built: the program, its window and sound modules, the manual page and the
+# bash completion.
 # Usage: install_check.sh <build folder> <appstream id> <check program: 0|1>
 set -eu
 build=$1
@@ -27,7 +27,9 @@ if [ "$with_program" = 1 ]; then
   if [ ! -x "$prefix/bin/tessimar" ]; then echo "missing: bin/tessimar"; fail=1; fi
   need share/man/man1/tessimar.1
   need share/bash-completion/completions/tessimar
-  [ -n "$(find "$prefix" -name tessimar-window.so)" ] || { echo "missing: tessimar-window.so"; fail=1; }
+  for module in tessimar-window.so tessimar-sound.so; do
+    [ -n "$(find "$prefix" -name $module)" ] || { echo "missing: $module"; fail=1; }
+  done
 fi
 [ "$fail" = 0 ] || exit 1
 
@@ -85,8 +87,15 @@ if [ "$with_program" = 1 ]; then
     { echo "completion of --speed slow"; exit 1; }
   (cd "$prefix/share" && [ "$(complete_words tessimar export ma)" = man ]) ||
     { echo "completion of FILE"; exit 1; }
-  # The installed program finds its window module: the window stays up until it is stopped.
+  # The installed program finds its sound module (the module beside the window's) ...
   mkdir -p "$prefix/home"
+  [ "$(dirname "$(find "$prefix" -name tessimar-sound.so)")" = "$(dirname "$(find "$prefix" -name tessimar-window.so)")" ] ||
+    { echo "the sound module is not installed beside the window module"; exit 1; }
+  # (ALSA: one null device, so that no system plugin is probed, loaded and unloaded.)
+  printf 'pcm.!default { type null }\n' >"$prefix/asound.conf"
+  HOME=$prefix/home ALSA_CONFIG_PATH=$prefix/asound.conf "$bin" devices --json >"$prefix/devices.out" 2>&1 ||
+    { echo "installed devices: $(cat "$prefix/devices.out")"; exit 1; }
+  # ... and its window module: the window stays up until it is stopped.
   status=0
   HOME=$prefix/home XDG_CONFIG_HOME=$prefix/home/.config timeout 3 "$bin" -platform offscreen \
     >"$prefix/window.out" 2>&1 || status=$?
