@@ -219,7 +219,11 @@ TEST(FormatRender, LengthsKeepTheirSecondsAtEveryRate) {
     s.stepMillis = 500;
     const int64_t block = FramesAtRate(rate, 1.3L);
     s.speedMode = kFastSmooth;
-    EXPECT_EQ(FormatPassFrames(s), block / 1333 * 1333) << rate;
+    // 1333 steps of 43 frames at 44.1 kHz; each keeps its length at the rate, to whole frames,
+    // so the sweep is within half a frame a step of its 44.1 kHz duration.
+    const int64_t smooth = FormatPassFrames(s);
+    EXPECT_EQ(smooth, std::llround(43.0 * rate / 44100.0) * 1333) << rate;
+    EXPECT_LE(std::abs(smooth * 44100 - int64_t{57319} * rate), 1333 * 44100 / 2) << rate;
     s.speedMode = kFastStepped;
     EXPECT_EQ(FormatPassFrames(s), block / 26 * 26) << rate;
     s.speedMode = kWhiteNoise;
