@@ -135,7 +135,7 @@ PY
   cmp -s "$name.wav" "again/$name.wav" || fail "$name: the command writes other bytes: $command"
 done <<'CASES'
 slow|--rate 96000 --format s24 --oscillator precise --speed slow --duration 5 --steps 10 --f1 1000.25 --f2 4000.5 --left-level 20.5 --right-level 20.5
-slow-linear|--rate 192000 --format s24 --oscillator precise --speed slow-loop --duration 5 --steps 8 --sweep linear --range custom --f1 500.125 --f2 2000 --channels independent --left-level 3.5 --right-level 60.2
+slow-linear|--rate 192000 --format f32 --oscillator precise --speed slow-loop --duration 5 --steps 8 --sweep linear --range custom --f1 500.125 --f2 2000 --channels independent --left-level 3.5 --right-level 60.2
 fast|--rate 96000 --format s24 --oscillator precise --speed fast-stepped --f1 200.5
 impulse|--rate 88200 --format s24 --speed impulse --left-level 6.5
 seconds-slow-loop|--rate 96000 --format s24 --oscillator precise --speed slow-loop --duration 5 --steps 20 --seconds 14 --phase-step 45 --phase-period 5
