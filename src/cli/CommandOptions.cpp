@@ -489,15 +489,6 @@ std::string FinishCommandOptions(CommandOptions& o) {
     if (std::string problem = FormatModeProblem(s); !problem.empty()) {
       return chosen + ": " + problem;
     }
-    if (o.phaseStepping) {
-      return "--phase-step/--phase-period: phase steps are made in the default format only, not "
-             "with " +
-             chosen;
-    }
-    if (o.describe) {
-      return "--describe: the description is written in the default format only, not with " +
-             chosen;
-    }
   }
 
   o.durationSeconds =

@@ -46,8 +46,8 @@ std::string Number(double v) {
 void PrintText(const std::string& file, const wavfile::WavFileInfo& w) {
   const wavfile::WavFormat& f = w.format;
   std::printf("file:     %s\n", file.c_str());
-  std::printf("format:   PCM, %u channel%s, %u Hz, %u bits\n", f.channels,
-              f.channels == 1 ? "" : "s", f.sampleRate, f.bitsPerSample);
+  std::printf("format:   %s, %u channel%s, %u Hz, %u bits\n", f.floatingPoint ? "float" : "PCM",
+              f.channels, f.channels == 1 ? "" : "s", f.sampleRate, f.bitsPerSample);
   std::printf("length:   %lld frames, %.3f s\n", static_cast<long long>(w.frames),
               Seconds(w.frames, f.sampleRate));
   const std::string command = Command(w);
@@ -77,7 +77,8 @@ void PrintJson(const std::string& file, const wavfile::WavFileInfo& w) {
          ",\"channels\":" + std::to_string(f.channels) +
          ",\"sampleRate\":" + std::to_string(f.sampleRate) +
          ",\"bitsPerSample\":" + std::to_string(f.bitsPerSample) +
-         ",\"blockAlign\":" + std::to_string(f.blockAlign) + "}";
+         ",\"blockAlign\":" + std::to_string(f.blockAlign) +
+         ",\"float\":" + (f.floatingPoint ? "true" : "false") + "}";
   out += ",\"frames\":" + std::to_string(w.frames);
   out += ",\"seconds\":" + Number(Seconds(w.frames, f.sampleRate));
   out += ",\"dataOffset\":" + std::to_string(w.dataOffset);
@@ -112,7 +113,7 @@ void PrintJson(const std::string& file, const wavfile::WavFileInfo& w) {
 
 int RunInfo(int argc, char** argv) {
   CLI::App app{
-      "Show what a PCM WAV file says about itself: format, length, INFO texts, cues, "
+      "Show what a PCM or float WAV file says about itself: format, length, INFO texts, cues, "
       "loops and, for a described Tessimar file, the command that reproduces it.",
       kCommand};
   app.set_version_flag("--version",

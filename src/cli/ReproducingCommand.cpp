@@ -1,9 +1,12 @@
 #include "cli/ReproducingCommand.h"
 
 #include <charconv>
+#include <optional>
 #include <string>
 
 #include "cli/CommandOptions.h"
+#include "synth/FineValue.h"
+#include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
 
 namespace tessimar::cli {
@@ -17,6 +20,15 @@ constexpr const char* kChannelWords[] = {"in-phase", "180", "independent", "90"}
 template <std::size_t N>
 const char* Word(const char* const (&words)[N], int32_t index) {
   return index >= 0 && static_cast<std::size_t>(index) < N ? words[index] : words[0];
+}
+
+// An --f1/--f2 text with the thousandths of a hertz the check took off it ("1000" and 250 give
+// "1000.25"); the text as it is when there are none or it is not a number.
+std::string FineFrequencyText(const std::string& whole, int32_t millis) {
+  if (millis == 0) return whole;
+  const std::optional<int64_t> scaled = ParseScaledDecimal(whole, 3);
+  if (!scaled) return whole;
+  return ScaledDecimalText(*scaled + millis, 3);
 }
 
 // The shortest text that reads back as the same double.
@@ -61,8 +73,8 @@ std::string ReproducingCommand(const CommandOptions& o, std::string_view file) {
   };
   add("--speed", speed != nullptr ? speed->shortForm : std::string_view(o.speedText));
   add("--range", Word(kRangeWords, o.rangeIndex));
-  add("--f1", start.f1Text);
-  add("--f2", start.f2Text);
+  add("--f1", FineFrequencyText(start.f1Text, o.f1Millis));
+  add("--f2", FineFrequencyText(start.f2Text, o.f2Millis));
   add("--sweep", Word(kSweepWords, o.sweepMode));
   add("--waveform", Word(kWaveformWords, o.waveform));
   // A test signal's own parameters, where they were given (the signal's defaults otherwise).
@@ -76,14 +88,24 @@ std::string ReproducingCommand(const CommandOptions& o, std::string_view file) {
     add("--bursts", list);
   }
   add("--channels", Word(kChannelWords, o.channels));
-  add("--left-level", std::to_string(o.leftLevel));
-  add("--right-level", std::to_string(o.rightLevel));
+  // Whole dB in the default format, as ever; tenths of a dB where the format allows them.
+  const bool fine = AllowsFineValues(o.format);
+  add("--left-level", fine ? ScaledDecimalText(o.leftLevelTenths, 1) : std::to_string(o.leftLevel));
+  add("--right-level",
+      fine ? ScaledDecimalText(o.rightLevelTenths, 1) : std::to_string(o.rightLevel));
   if (!o.leftOn) add("--left-off");
   if (!o.rightOn) add("--right-off");
   add("--duration", std::to_string(o.durationSeconds));
   add("--steps", std::to_string(o.steps));
   add(o.declick ? "--declick" : "--no-declick");
   add(o.trigger ? "--trigger" : "--no-trigger");
+  if (!IsDefaultFormat(o.format)) {
+    // All four words of another format (the default format's lines stay as they were).
+    add("--rate", std::to_string(o.format.sampleRate));
+    add("--format", EncodingName(o.format.encoding));
+    add("--oscillator", OscillatorName(o.format.oscillator));
+    add("--dither", DitherName(o.format.dither));
+  }
   if (o.seed) add("--seed", std::to_string(*o.seed));
   if (o.seconds) add("--seconds", ShortestDouble(*o.seconds));
   if (o.markers) add("--markers");

@@ -6,8 +6,11 @@
 //
 // Form: tessimar export FILE --speed WORD --range WORD --f1 TEXT --f2 TEXT --sweep WORD
 //   --waveform WORD --channels WORD --left-level DB --right-level DB [--left-off] [--right-off]
-//   --duration S --steps N --declick|--no-declick --trigger|--no-trigger [--seed N]
+//   --duration S --steps N --declick|--no-declick --trigger|--no-trigger
+//   [--rate HZ --format WORD --oscillator WORD --dither WORD] [--seed N]
 //   [--seconds S] [--markers] [--phase-step DEG --phase-period S] [--describe]
+// In a format other than the default one the four format options are all given, levels keep
+// their tenths of a dB ("20.5") and --f1/--f2 their thousandths of a hertz ("1000.25").
 // Words that need it are quoted for a POSIX shell ('...').
 #include <string>
 #include <string_view>

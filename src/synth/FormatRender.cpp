@@ -14,7 +14,9 @@
 #include "synth/PinkFilter.h"
 #include "synth/PreciseOscillator.h"
 #include "synth/SampleEncoder.h"
+#include "synth/SampleFormat.h"
 #include "synth/SampleSink.h"
+#include "synth/SettingsDefaults.h"
 #include "synth/SignalBuilder.h"
 #include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
@@ -116,6 +118,16 @@ class ChannelVoice {
   void SetPhase(uint32_t phase30) {
     phase30_ = phase30 & kPhaseMask;
     phase_ = PrecisePhaseOf(phase30_);
+  }
+
+  // Both phases on by degrees / 360 of a cycle: the 30-bit one as the default format's step
+  // moves it (signed 32-bit product, wrapping), the 64-bit one by the exact fraction.
+  void StepPhase(int32_t degrees) {
+    const auto d = static_cast<uint32_t>(static_cast<int64_t>(degrees) * kPhaseUnitsPerDegree);
+    phase30_ = (phase30_ + d) & kPhaseMask;
+    const long double turns = static_cast<long double>(degrees) / 360.0L;
+    const long double reduced = turns - std::floor(turns);  // 0 <= reduced < 1
+    phase_ += static_cast<uint64_t>(std::nearbyint(reduced * 18446744073709551616.0L));
   }
 
   // frames values of hz into out[0], out[2], ...
@@ -406,7 +418,7 @@ std::vector<double> RenderLoopedBlock(Generator& g) {
 }
 
 // The slow plan's step frequencies from f1 (with its thousandths) towards f2.
-std::vector<long double> SlowPlan(const Selection& s) {
+std::vector<long double> PlanAtRate(const Selection& s) {
   const int32_t n = s.stepCount < 2 ? 2 : s.stepCount;
   const long double f1 = StartHertz(s) < 1.0L ? 1.0L : StartHertz(s);
   const long double f2 = EndHertz(s) < 1.0L ? 1.0L : EndHertz(s);
@@ -421,11 +433,59 @@ std::vector<long double> SlowPlan(const Selection& s) {
   return plan;
 }
 
+// The phase steps due while playing, on the frames put out since the start.
+class PhaseStepsDue {
+ public:
+  PhaseStepsDue(const FormatPhaseStepping& stepping, int32_t rate)
+      : enabled_(stepping.enabled && stepping.degrees != 0),
+        degrees_(stepping.degrees),
+        period_(int64_t{std::clamp(stepping.periodSeconds, defaults::kMinPhaseStepPeriod,
+                                   defaults::kMaxPhaseStepPeriod)} *
+                rate),
+        next_(period_) {}
+
+  bool enabled() const { return enabled_; }
+  int32_t degrees() const { return degrees_; }
+  int64_t period() const { return period_; }
+  // First frame at which the next step falls due (enabled only).
+  int64_t nextTick() const { return next_; }
+
+  // Notes the ticks up to frame; true when a step is waiting there.
+  bool WaitingAt(int64_t frame) {
+    if (enabled_ && frame >= next_) {
+      waiting_ = true;
+      next_ += ((frame - next_) / period_ + 1) * period_;
+    }
+    return waiting_;
+  }
+  void Made() { waiting_ = false; }
+
+ private:
+  bool enabled_ = false;
+  int32_t degrees_ = 0;
+  int64_t period_ = 1;
+  int64_t next_ = 1;
+  bool waiting_ = false;
+};
+
+// Where a played render stands: the frames put out so far, the phase steps due and the events
+// noted (either may be absent).
+struct PlayPosition {
+  int64_t frame = 0;
+  PhaseStepsDue* due = nullptr;
+  std::vector<FormatEvent>* events = nullptr;
+
+  void Note(const FormatEvent& e) const {
+    if (events != nullptr) events->push_back(e);
+  }
+};
+
 // Writes the plan's steps, at most frames frames of them. With markers (playing only), a step
 // whose frequency enters a new half-octave band is silent instead, as the output run plays it:
-// the phases stand still through it and the plan goes on with the next step.
-bool RenderSteps(Generator& g, EncodedOutput& out, int64_t frames) {
-  const std::vector<long double> plan = SlowPlan(g.selection);
+// the phases stand still through it and the plan goes on with the next step. A phase step due
+// is made as the next tone step begins.
+bool RenderSteps(Generator& g, EncodedOutput& out, int64_t frames, PlayPosition& at) {
+  const std::vector<long double> plan = PlanAtRate(g.selection);
   const int64_t stepFrames = StepFramesAt(g.selection);
   std::vector<double> step(static_cast<std::size_t>(2 * stepFrames));
   ChannelVoice left(g, Channel::kLeft);
@@ -437,13 +497,25 @@ bool RenderSteps(Generator& g, EncodedOutput& out, int64_t frames) {
     const int32_t marker = MarkerIndex(hz);
     if (g.selection.markersEnabled && marker != shownMarker) {
       shownMarker = marker;
+      at.Note({.kind = FormatEvent::Kind::kMarkerGap, .frame = at.frame, .hz = hz});
+      if (at.due != nullptr) at.due->WaitingAt(at.frame);
       if (!out.Silence(n)) return false;
     } else {
+      if (at.due != nullptr && at.due->WaitingAt(at.frame)) {
+        left.StepPhase(at.due->degrees());
+        right.StepPhase(at.due->degrees());
+        at.due->Made();
+        at.Note({.kind = FormatEvent::Kind::kPhaseStep,
+                 .frame = at.frame,
+                 .degrees = at.due->degrees()});
+      }
+      at.Note({.kind = FormatEvent::Kind::kStep, .frame = at.frame, .hz = hz});
       left.Render(step.data(), stepFrames, hz);
       right.Render(step.data() + 1, stepFrames, hz);
       if (!out.Write(step.data(), n)) return false;
     }
     frames -= n;
+    at.frame += n;
   }
   return true;
 }
@@ -454,14 +526,15 @@ void SteadyFrequencies(Generator& g, ManualTuning* manual, long double& left, lo
   const Selection& s = g.selection;
   left = right = StartHertz(s);
   if (s.speedMode == kManual && manual != nullptr) {
+    // As PrepareSignal sets up "Manual", with the ends' thousandths kept; the bars then give
+    // each channel its frequency between them (ManualBarChanged).
     const int32_t n = s.stepCount < 2 ? 2 : s.stepCount;
-    const long double f1 = s.f1 < 1 ? 1.0L : s.f1;
-    const long double f2 = s.f2 < 1 ? 1.0L : s.f2;
+    const long double f1 = StartHertz(s) < 1.0L ? 1.0L : StartHertz(s);
+    const long double f2 = EndHertz(s) < 1.0L ? 1.0L : EndHertz(s);
     g.run.stepRatio = std::exp(std::log(f2 / f1) / static_cast<long double>(n - 1));
     g.run.inverseStepRatio = 1.0L / g.run.stepRatio;
-    g.run.stepIncrement =
-        (static_cast<long double>(s.f2) + 0.01L - s.f1) / static_cast<long double>(n - 1);
-    g.run.leftFrequency = g.run.rightFrequency = s.f1;
+    g.run.stepIncrement = (EndHertz(s) + 0.01L - StartHertz(s)) / static_cast<long double>(n - 1);
+    g.run.leftFrequency = g.run.rightFrequency = StartHertz(s);
     manual->ApplyManualFrequencies(g);
     left = g.run.leftFrequency;
     right = g.run.rightFrequency;
@@ -469,6 +542,33 @@ void SteadyFrequencies(Generator& g, ManualTuning* manual, long double& left, lo
 }
 
 }  // namespace
+
+std::vector<FormatMark> FormatSweepSteps(const Selection& s) {
+  std::vector<FormatMark> marks;
+  if (s.speedMode != kFastStepped) return marks;
+  // The frequencies as RenderFastSweepBlock steps through them.
+  constexpr int32_t kSteps = kFastSteppedSteps;
+  const long double f1 = StartHertz(s) < 1.0L ? 1.0L : StartHertz(s);
+  const long double f2 = EndHertz(s) < 1.0L ? 1.0L : EndHertz(s);
+  const long double ratio = std::exp(std::log(f2 / f1) / static_cast<long double>(kSteps - 1));
+  const long double increment =
+      (EndHertz(s) + 0.01L - StartHertz(s)) / static_cast<long double>(kSteps - 1);
+  const int64_t stepFrames = FastSweepFramesAt(s, kSteps) / (kSteps + kSteps / 3);
+  long double hz = StartHertz(s);
+  for (int32_t i = 0; i < kSteps; ++i) {
+    marks.push_back({(kSteps / 3 + i) * stepFrames, hz});
+    hz = s.sweepLinear == 1 ? hz + increment : hz * ratio;
+  }
+  return marks;
+}
+
+int64_t FormatImpulseStart(const Selection& s, int index) {
+  return Scaled(Rate(s), kImpulseStartFrames[index == 0 ? 0 : 1]);
+}
+
+std::vector<long double> FormatSlowPlan(const Selection& s) { return PlanAtRate(s); }
+
+int64_t FormatStepFrames(const Selection& s) { return StepFramesAt(s); }
 
 std::string FormatModeProblem(const Selection& s) {
   if (std::string problem = FormatProblem(s.format); !problem.empty()) return problem;
@@ -505,25 +605,45 @@ int64_t FormatPlayedFrames(const Selection& s, int64_t frames) {
   return frames;
 }
 
-bool RenderFormatPass(Generator& g, SampleSink& sink, ManualTuning* manual) {
+bool RenderFormatPass(Generator& g, SampleSink& sink, ManualTuning* manual,
+                      std::vector<FormatEvent>* events) {
   static_cast<void>(manual);
   EncodedOutput out(g.selection.format, sink);
   if (IsLoopedMode(g.selection.speedMode)) {
     const std::vector<double> block = RenderLoopedBlock(g);
-    return out.Write(block.data(), static_cast<int64_t>(block.size() / 2));
+    const auto frames = static_cast<int64_t>(block.size() / 2);
+    if (events != nullptr) {
+      events->push_back({.kind = FormatEvent::Kind::kBlock, .frame = 0, .blockFrames = frames});
+    }
+    return out.Write(block.data(), frames);
   }
   if (IsSlowMode(g.selection.speedMode)) {
-    return RenderSteps(g, out, FormatPassFrames(g.selection));
+    if (events != nullptr) events->reserve(static_cast<std::size_t>(g.selection.stepCount) + 1);
+    PlayPosition at{.events = events};
+    return RenderSteps(g, out, FormatPassFrames(g.selection), at);
   }
   return true;  // a steady tone has no pass
 }
 
-bool RenderFormatPlayed(Generator& g, SampleSink& sink, int64_t frames, ManualTuning* manual) {
+bool RenderFormatPlayed(Generator& g, SampleSink& sink, int64_t frames, ManualTuning* manual,
+                        const FormatPhaseStepping& stepping, std::vector<FormatEvent>* events) {
   EncodedOutput out(g.selection.format, sink);
   frames = FormatPlayedFrames(g.selection, frames);
+  PhaseStepsDue due(stepping, Rate(g.selection));
+  PlayPosition at{.due = &due, .events = events};
+  if (events != nullptr) {
+    // Room for every event the run can note, so that none allocates while writing: a step or
+    // marker gap per step, a phase step per period, a restart per second.
+    const int64_t spans = frames / std::max<int64_t>(1, StepFramesAt(g.selection)) +
+                          frames / due.period() + frames / Rate(g.selection) + 8;
+    events->reserve(static_cast<std::size_t>(IsSlowMode(g.selection.speedMode) ? 2 * spans
+                                             : due.enabled() ? frames / due.period() + 8
+                                                             : 8));
+  }
   if (IsLoopedMode(g.selection.speedMode)) {
     const std::vector<double> block = RenderLoopedBlock(g);
     const auto blockFrames = static_cast<int64_t>(block.size() / 2);
+    at.Note({.kind = FormatEvent::Kind::kBlock, .frame = 0, .blockFrames = blockFrames});
     while (frames > 0 && blockFrames > 0) {
       const int64_t n = std::min(frames, blockFrames);
       if (!out.Write(block.data(), n)) return false;
@@ -534,14 +654,19 @@ bool RenderFormatPlayed(Generator& g, SampleSink& sink, int64_t frames, ManualTu
   if (IsSlowMode(g.selection.speedMode)) {
     const int64_t pass = FormatPassFrames(g.selection);
     const int64_t pause = Rate(g.selection);  // "Slow - loop" waits a second before again
+    int32_t restarts = 0;
     while (frames > 0) {
       const int64_t n = std::min(frames, pass);
-      if (!RenderSteps(g, out, n)) return false;
+      if (!RenderSteps(g, out, n, at)) return false;
       frames -= n;
       if (g.selection.speedMode != kSlowLoop || frames <= 0) break;
       const int64_t quiet = std::min(frames, pause);
       if (!out.Silence(quiet)) return false;
       frames -= quiet;
+      at.frame += quiet;
+      if (frames > 0) {
+        at.Note({.kind = FormatEvent::Kind::kRestart, .frame = at.frame, .count = ++restarts});
+      }
     }
     return true;
   }
@@ -552,11 +677,19 @@ bool RenderFormatPlayed(Generator& g, SampleSink& sink, int64_t frames, ManualTu
   ChannelVoice right(g, Channel::kRight);
   std::vector<double> chunk(static_cast<std::size_t>(2 * kChunkFrames));
   while (frames > 0) {
-    const int64_t n = std::min(frames, kChunkFrames);
+    int64_t n = std::min(frames, kChunkFrames);
+    if (due.enabled()) n = std::min(n, due.nextTick() - at.frame);  // a step falls due there
     left.Render(chunk.data(), n, leftHz);
     right.Render(chunk.data() + 1, n, rightHz);
     if (!out.Write(chunk.data(), n)) return false;
     frames -= n;
+    at.frame += n;
+    if (frames > 0 && due.WaitingAt(at.frame)) {
+      left.StepPhase(due.degrees());
+      right.StepPhase(due.degrees());
+      due.Made();
+      at.Note({.kind = FormatEvent::Kind::kPhaseStep, .frame = at.frame, .degrees = due.degrees()});
+    }
   }
   return true;
 }

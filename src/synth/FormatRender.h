@@ -16,6 +16,7 @@
 // the phase as at 44100 Hz, scaled to the rate), or the precise oscillator.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tessimar {
 
@@ -23,6 +24,53 @@ struct Generator;
 struct Selection;
 class SampleSink;
 class ManualTuning;
+
+// What a render put where, counted in frames at the format's rate from its first frame (what a
+// described file's cues name).
+struct FormatEvent {
+  enum class Kind : uint8_t {
+    kStep,       // a slow plan step's tone at hz begins
+    kMarkerGap,  // a silent marker step in place of the step at hz
+    kPhaseStep,  // both phases have just jumped by degrees
+    kRestart,    // "Slow - loop" begins its plan again after the pause (count: restarts so far)
+    kBlock,      // a looped block of blockFrames frames, repeated from here to the end
+  };
+  Kind kind = Kind::kStep;
+  int64_t frame = 0;
+  long double hz = 0.0L;
+  int32_t degrees = 0;
+  int32_t count = 0;
+  int64_t blockFrames = 0;
+};
+
+// Phase stepping while playing: every periodSeconds of played frames (periodSeconds x rate,
+// pauses included) a step of degrees is due; it is made at once in the steady tones and at the
+// start of the next tone step in the slow speeds (a marker gap keeps it waiting; several due
+// at once make one step). Both channels' phases move by degrees / 360 of a cycle: the 30-bit
+// phase of the table oscillator by degrees x 2982616 as in the default format, the 64-bit
+// phase of the precise oscillator by round(degrees x 2^64 / 360). The looped speeds have no
+// phase steps, as in the default format.
+struct FormatPhaseStepping {
+  bool enabled = false;
+  int32_t degrees = 0;        // 0..180
+  int32_t periodSeconds = 0;  // 5..300
+};
+
+// Where the parts of one looped block begin: the tone steps of "Fast (stepped)" (frame, hz)
+// after its silent steps; empty for the other speeds.
+struct FormatMark {
+  int64_t frame = 0;
+  long double hz = 0.0L;
+};
+std::vector<FormatMark> FormatSweepSteps(const Selection& s);
+
+// First frame of impulse index (0, 1) in the "Impulse" block at the format's rate.
+int64_t FormatImpulseStart(const Selection& s, int index);
+
+// The slow plan's step frequencies from f1 (with its thousandths) towards f2, and the frames of
+// one step (stepMillis x rate div 1000).
+std::vector<long double> FormatSlowPlan(const Selection& s);
+int64_t FormatStepFrames(const Selection& s);
 
 // "" when the selection's speed and waveform can be made in its format, else one line saying
 // why (without option names).
@@ -37,11 +85,17 @@ int64_t FormatPlayedFrames(const Selection& s, int64_t frames);
 
 // One Save As pass into sink, after the start (f1, f2, the plan and the start phases applied).
 // false when the sink refused a write.
-bool RenderFormatPass(Generator& g, SampleSink& sink, ManualTuning* manual);
+// events, when not nullptr, receives what the pass holds (its plan steps, or its block).
+bool RenderFormatPass(Generator& g, SampleSink& sink, ManualTuning* manual,
+                      std::vector<FormatEvent>* events = nullptr);
 
 // What playing puts out in FormatPlayedFrames(frames) frames from the start: a looped block
 // again and again, the slow plan's steps ("Slow - loop": a second of silence, then the plan
 // again from its start phases), or the steady tones. false when the sink refused a write.
-bool RenderFormatPlayed(Generator& g, SampleSink& sink, int64_t frames, ManualTuning* manual);
+// With stepping, the phase steps above; events, when not nullptr, receives what was played
+// where, in order of frame.
+bool RenderFormatPlayed(Generator& g, SampleSink& sink, int64_t frames, ManualTuning* manual,
+                        const FormatPhaseStepping& stepping = {},
+                        std::vector<FormatEvent>* events = nullptr);
 
 }  // namespace tessimar

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "synth/FineValue.h"
 #include "synth/Generator.h"
 
 namespace tessimar {
@@ -22,6 +23,20 @@ long double BarFrequency(int32_t min, int32_t max, int32_t position, int32_t f1,
          lo;
 }
 
+long double FineBarFrequency(int32_t min, int32_t max, int32_t position, long double f1,
+                             long double f2, uint8_t sweepLinear) {
+  const int64_t d = static_cast<int64_t>(max) - position;
+  const int64_t r = static_cast<int64_t>(max) - min;
+  if (r == 0) return f1;
+  if (sweepLinear == 1) {
+    return (f2 - f1) * static_cast<long double>(d) / static_cast<long double>(r) + f1;
+  }
+  const long double lo = f1 < 1.0L ? 1.0L : f1;
+  const long double hi = f2 < 1.0L ? 1.0L : f2;
+  return std::exp(std::log(hi / lo) * static_cast<long double>(d) / static_cast<long double>(r)) *
+         lo;
+}
+
 void ManualBars::SetUp(int32_t stepCount) {
   left.max = stepCount;
   left.min = 1;
@@ -38,8 +53,13 @@ bool ManualBars::MoveBar(bool isLeft, int32_t position) {
 
 void ManualBarChanged(Generator& g, ManualBarPair& bars, bool left) {
   const TrackBarState bar = bars.Bar(left);
-  const long double hz = BarFrequency(bar.min, bar.max, bar.position, g.selection.f1,
-                                      g.selection.f2, g.selection.sweepLinear);
+  // Whole hertz as ever; the thousandths of another format kept when there are any.
+  const bool fine = g.selection.f1Millis != 0 || g.selection.f2Millis != 0;
+  const long double hz =
+      fine ? FineBarFrequency(bar.min, bar.max, bar.position, StartHertz(g.selection),
+                              EndHertz(g.selection), g.selection.sweepLinear)
+           : BarFrequency(bar.min, bar.max, bar.position, g.selection.f1, g.selection.f2,
+                          g.selection.sweepLinear);
   (left ? g.run.leftFrequency : g.run.rightFrequency) = hz;
   bars.FrequencyShown(left, hz);
   if (g.selection.lockFrequencies && bars.Bar(!left).position != bar.position) {

@@ -11,6 +11,11 @@ struct Generator;
 long double BarFrequency(int32_t min, int32_t max, int32_t position, int32_t f1, int32_t f2,
                          uint8_t sweepLinear);
 
+// The same between ends with fractions of a hertz (f1 + f1Millis / 1000 and f2 + f2Millis / 1000
+// of a format other than the default), kept in extended precision.
+long double FineBarFrequency(int32_t min, int32_t max, int32_t position, long double f1,
+                             long double f2, uint8_t sweepLinear);
+
 // What PrepareSignal calls in "Manual" to set leftFrequency and rightFrequency from the bars, as
 // the bars' change handlers do (left first, then right). The window implements it with its
 // sliders; ManualBars below is the plain form the command line uses.

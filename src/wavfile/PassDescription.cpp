@@ -2,14 +2,53 @@
 
 #include <string>
 
+#include "synth/FormatRender.h"
 #include "synth/Generator.h"
 #include "synth/Noise.h"
 #include "synth/SignalBuilder.h"
+#include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
 
 namespace tessimar::wavfile {
 
+namespace {
+
+std::vector<Cue> FormatBlockCues(const Selection& s) {
+  std::vector<Cue> cues;
+  if (s.speedMode == kFastStepped || s.speedMode == kFastSmooth) {
+    cues.push_back({0, "block start"});
+    for (const FormatMark& step : FormatSweepSteps(s)) {
+      cues.push_back({step.frame, FrequencyLabel(step.hz)});
+    }
+  } else if (s.speedMode == kImpulse) {
+    for (int i = 0; i < 2; ++i) {
+      cues.push_back({FormatImpulseStart(s, i), "impulse " + std::to_string(i + 1)});
+    }
+  }
+  return cues;
+}
+
+SignalDescription DescribeFormatPass(const Selection& s) {
+  SignalDescription d;
+  if (IsLoopedMode(s.speedMode)) {
+    d.cues = FormatBlockCues(s);
+    const int64_t frames = FormatPassFrames(s);
+    if (frames > 0) d.loop = LoopRange{0, frames - 1};
+  } else if (IsSlowMode(s.speedMode) && s.stepCount > 0) {
+    const int64_t stepFrames = FormatStepFrames(s);
+    int64_t frame = 0;
+    for (const long double hz : FormatSlowPlan(s)) {
+      d.cues.push_back({frame, FrequencyLabel(hz)});
+      frame += stepFrames;
+    }
+  }
+  return d;
+}
+
+}  // namespace
+
 std::vector<Cue> BlockCues(Generator& g) {
+  if (!IsDefaultFormat(g.selection.format)) return FormatBlockCues(g.selection);
   std::vector<Cue> cues;
   const uint8_t code = g.selection.speedMode;
   if (code == kFastStepped || code == kFastSmooth) {
@@ -35,6 +74,7 @@ std::vector<Cue> BlockCues(Generator& g) {
 }
 
 SignalDescription DescribePass(Generator& g) {
+  if (!IsDefaultFormat(g.selection.format)) return DescribeFormatPass(g.selection);
   SignalDescription d;
   const SpeedTraits* speed = FindSpeed(g.selection.speedMode);
   if (speed == nullptr) return d;

@@ -8,6 +8,10 @@
 // - "Impulse": "impulse 1" at frame 1 and "impulse 2" at frame 17641, where each pulse begins;
 // - every looped speed (fast sweeps, noise, impulses): a forward loop over the whole block;
 // - "Manual", "No sweep": nothing (the data chunk is empty).
+// In a format other than the default one the same cues fall where the format path
+// (synth/FormatRender.h) puts them at its rate: steps of stepMillis x rate div 1000, the fast
+// sweep's steps within its 1.3 s block, the impulses at 1/44100 s and 17641/44100 s rounded to
+// frames, and the loop over FormatPassFrames; frequencies keep their thousandths.
 // The comment is left empty for the caller.
 #include "wavfile/SignalDescription.h"
 

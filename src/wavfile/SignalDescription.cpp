@@ -49,19 +49,20 @@ std::string AdtlListBody(const SignalDescription& d) {
   return body;
 }
 
-std::string SmplChunkBody(const LoopRange& loop) {
+std::string SmplChunkBody(const LoopRange& loop, int32_t sampleRate) {
+  const int32_t rate = sampleRate > 0 ? sampleRate : kSampleRate;
   std::string body;
-  AppendLe32(body, 0);                                                // manufacturer
-  AppendLe32(body, 0);                                                // product
-  AppendLe32(body, static_cast<uint32_t>(1000000000 / kSampleRate));  // ns per frame
-  AppendLe32(body, 60);                                               // MIDI unity note: middle C
-  AppendLe32(body, 0);                                                // pitch fraction
-  AppendLe32(body, 0);                                                // SMPTE format: none
-  AppendLe32(body, 0);                                                // SMPTE offset
-  AppendLe32(body, 1);                                                // loops
-  AppendLe32(body, 0);                                                // sampler data bytes
-  AppendLe32(body, 0);                                                // loop id
-  AppendLe32(body, 0);                                                // forward
+  AppendLe32(body, 0);                                         // manufacturer
+  AppendLe32(body, 0);                                         // product
+  AppendLe32(body, static_cast<uint32_t>(1000000000 / rate));  // ns per frame
+  AppendLe32(body, 60);                                        // MIDI unity note: middle C
+  AppendLe32(body, 0);                                         // pitch fraction
+  AppendLe32(body, 0);                                         // SMPTE format: none
+  AppendLe32(body, 0);                                         // SMPTE offset
+  AppendLe32(body, 1);                                         // loops
+  AppendLe32(body, 0);                                         // sampler data bytes
+  AppendLe32(body, 0);                                         // loop id
+  AppendLe32(body, 0);                                         // forward
   AppendLe32(body, Clip32(loop.startFrame));
   AppendLe32(body, Clip32(loop.endFrame));
   AppendLe32(body, 0);  // fraction

@@ -7,12 +7,13 @@
 // Written after the data chunk, each chunk padded to an even size:
 //   "cue " 4+24n  <count> then per cue: id, position, "data", 0, 0, sample offset
 //   "LIST" "adtl" then per cue: "labl" <id> <label\0>
-//   "smpl" 60     manufacturer 0, product 0, sample period 22675 ns, unity note 60, pitch 0,
+//   "smpl" 60     manufacturer 0, product 0, sample period 10^9 div rate ns (22675 at 44100 Hz,
+//                 10416 at 96000 Hz), unity note 60, pitch 0,
 //                 SMPTE 0 0, 1 loop, sampler data 0; loop: id 0, type 0 (forward), start, end
 //                 (the loop's last frame, inclusive), fraction 0, play count 0 (forever)
 //   "ICMT" in the LIST/INFO, after "ISFT": the comment with its zero byte.
-// Positions are frames from the start of the data chunk (0 .. 2^32 - 1). Cue ids run from 1 in
-// the order of the list; an empty list writes no "cue " and no "adtl".
+// Positions are frames at the file's rate from the start of the data chunk (0 .. 2^32 - 1). Cue ids
+// run from 1 in the order of the list; an empty list writes no "cue " and no "adtl".
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,7 +40,8 @@ struct SignalDescription {
 // Bodies of the chunks as written (without the 8-byte chunk header). Cue, label and loop
 // positions beyond 32 bits are clipped to 0xFFFFFFFF, which never happens within a RIFF file.
 std::string CueChunkBody(const SignalDescription& d);
-std::string SmplChunkBody(const LoopRange& loop);
+// sampleRate (Hz, > 0) gives the sample period.
+std::string SmplChunkBody(const LoopRange& loop, int32_t sampleRate);
 // "adtl" followed by one "labl" chunk per cue (id, label, zero byte, pad byte when odd).
 std::string AdtlListBody(const SignalDescription& d);
 

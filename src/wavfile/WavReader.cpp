@@ -103,14 +103,18 @@ std::string ReadFormat(std::string_view body, int64_t offset, WavFormat& f) {
   f.bytesPerSecond = Le32(p + 8);
   f.blockAlign = Le16(p + 12);
   f.bitsPerSample = Le16(p + 14);
-  bool pcm = f.formatTag == 1;
+  uint16_t tag = f.formatTag;
   if (f.formatTag == 0xFFFE && body.size() >= 40) {
     // WAVE_FORMAT_EXTENSIBLE: the sub-format GUID's first two bytes hold the format tag.
-    pcm = Le16(p + 24) == 1;
+    tag = Le16(p + 24);
   }
-  if (!pcm) return "not integer PCM (format tag " + std::to_string(f.formatTag) + ")";
-  if (f.channels == 0 || f.sampleRate == 0 || f.bitsPerSample == 0 || f.bitsPerSample > 32 ||
-      f.bitsPerSample % 8 != 0 || f.blockAlign != f.channels * (f.bitsPerSample / 8)) {
+  f.floatingPoint = tag == 3 && (f.bitsPerSample == 32 || f.bitsPerSample == 64);
+  if (tag != 1 && !f.floatingPoint) {
+    return "not integer PCM (format tag " + std::to_string(f.formatTag) + ")";
+  }
+  if (f.channels == 0 || f.sampleRate == 0 || f.bitsPerSample == 0 ||
+      f.bitsPerSample > (f.floatingPoint ? 64 : 32) || f.bitsPerSample % 8 != 0 ||
+      f.blockAlign != f.channels * (f.bitsPerSample / 8)) {
     return At("fmt ", offset) + ": inconsistent format (" + std::to_string(f.channels) +
            " channels, " + std::to_string(f.bitsPerSample) + " bits, block align " +
            std::to_string(f.blockAlign) + ", " + std::to_string(f.sampleRate) + " Hz)";

@@ -1,14 +1,15 @@
 #pragma once
-// Reads what a PCM WAV file says about itself, chunk by chunk, without reading the samples:
-// the format, the data chunk's place and length, the LIST/INFO texts, the cue points with their
-// "adtl" labels and the "smpl" loops. Any writer's file: chunks it does not know are skipped.
+// Reads what a PCM or float WAV file says about itself, chunk by chunk, without reading the
+// samples: the format, the data chunk's place and length, the LIST/INFO texts, the cue points with
+// their "adtl" labels and the "smpl" loops. Any writer's file: chunks it does not know are skipped.
 //
 // Every size is checked against the file's length before anything is read, so a damaged file
 // gives an error text and never a read outside the file: a RIFF header that is not "RIFF"
 // .. "WAVE", a chunk header cut short, a chunk whose size runs past the end of the RIFF chunk
 // or the file (the data chunk included), an odd-sized chunk whose pad byte is missing, a format
-// chunk that is short or not integer PCM, a missing or second format or data chunk, a data
-// chunk that is not whole frames, and cue, label or loop tables larger than their chunk.
+// chunk that is short or neither integer PCM nor 32/64-bit IEEE float, a missing or second format
+// or data chunk, a data chunk that is not whole frames, and cue, label or loop tables larger than
+// their chunk.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -19,12 +20,13 @@
 namespace tessimar::wavfile {
 
 struct WavFormat {
-  uint16_t formatTag = 0;  // 1 PCM; 0xFFFE extensible (with a PCM sub-format)
+  uint16_t formatTag = 0;  // 1 PCM, 3 IEEE float; 0xFFFE extensible (with either sub-format)
   uint16_t channels = 0;
   uint32_t sampleRate = 0;
   uint32_t bytesPerSecond = 0;
   uint16_t blockAlign = 0;  // bytes per frame
   uint16_t bitsPerSample = 0;
+  bool floatingPoint = false;  // IEEE float samples (32 or 64 bits), else integer PCM
 };
 
 struct WavCuePoint {

@@ -226,7 +226,7 @@ bool WavWriter::PutDescription(const SignalDescription& d) {
     if (!PutChunk("cue ", CueChunkBody(d))) return false;
     if (!PutChunk("LIST", AdtlListBody(d))) return false;
   }
-  if (d.loop && !PutChunk("smpl", SmplChunkBody(*d.loop))) return false;
+  if (d.loop && !PutChunk("smpl", SmplChunkBody(*d.loop, format_.sampleRate))) return false;
   return true;
 }
 

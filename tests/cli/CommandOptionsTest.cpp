@@ -198,13 +198,8 @@ TEST(CommandOptions, OutputFormatsAllowFineLevelsAndFrequencies) {
        nullptr, 0, 0, 0},
       {"--dither tpdf --oscillator precise --format s24",
        "--dither: dither applies to 16-bit output only, not s24", nullptr, 0, 0, 0},
-      {"--rate 96000 --phase-step 10",
-       "--phase-step/--phase-period: phase steps are made in the default format only, not with "
-       "--rate 96000",
-       nullptr, 0, 0, 0},
-      {"--format f32 --describe",
-       "--describe: the description is written in the default format only, not with --format f32",
-       nullptr, 0, 0, 0},
+      {"--rate 96000 --phase-step 10 --f1 440.5", "", "440", 500, 200, 200},
+      {"--format f32 --describe --left-level 99.9", "", nullptr, 0, 999, 999},
       {"--rate 96000 --format s24 --oscillator precise --signal ccif --tones 19000,20000.5",
        "--tones: must be two whole frequencies F1,F2 in Hz, 1 <= F1 < F2 <= 22049, not "
        "19000,20000.5",

@@ -40,6 +40,19 @@ const Case kCases[] = {
      "tessimar export x.wav --speed bursts --range speech --f1 300 --f2 3000 --sweep log "
      "--waveform sawtooth --bursts 20,31.5,63 --channels in-phase --left-level 20 "
      "--right-level 20 --duration 45 --steps 180 --declick --no-trigger"},
+    // Another format: all four format words, tenths of a dB and thousandths of a hertz.
+    {"--rate 96000 --format s24 --oscillator precise --speed slow --f1 1000.25 --f2 4000.5 "
+     "--channels independent --left-level 20.5 --right-level 99.9 --seconds 12 --phase-step 90 "
+     "--phase-period 5 --describe",
+     "tessimar export x.wav --speed slow --range speech --f1 1000.25 --f2 4000.5 --sweep log "
+     "--waveform sine --channels independent --left-level 20.5 --right-level 99.9 --duration 45 "
+     "--steps 180 --declick --no-trigger --rate 96000 --format s24 --oscillator precise "
+     "--dither none --seconds 12 --phase-step 90 --phase-period 5 --describe"},
+    {"--oscillator precise --dither tpdf --speed manual --f1 31.125 --left-level 41",
+     "tessimar export x.wav --speed manual --range speech --f1 31.125 --f2 3000 --sweep log "
+     "--waveform sine --channels in-phase --left-level 41 --right-level 41 --duration 45 "
+     "--steps 180 --declick --no-trigger --rate 44100 --format s16 --oscillator precise "
+     "--dither tpdf"},
 };
 
 TEST(ReproducingCommand, SpellsOutEveryOptionAndReadsBackTheSame) {
@@ -57,6 +70,11 @@ TEST(ReproducingCommand, SpellsOutEveryOptionAndReadsBackTheSame) {
     EXPECT_EQ(again.seconds, given.seconds);
     EXPECT_EQ(again.leftLevel, given.leftLevel);
     EXPECT_EQ(again.rightLevel, given.rightLevel);
+    EXPECT_EQ(again.leftLevelTenths, given.leftLevelTenths);
+    EXPECT_EQ(again.rightLevelTenths, given.rightLevelTenths);
+    EXPECT_EQ(again.f1Millis, given.f1Millis);
+    EXPECT_EQ(again.f2Millis, given.f2Millis);
+    EXPECT_EQ(again.format, given.format);
   }
 }
 

@@ -3,6 +3,7 @@
 // oscillator at 44100 Hz), against its own pass when played, and in its lengths at other rates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "synth/FormatRender.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
+#include "synth/ManualFrequency.h"
 #include "synth/Oscillator.h"
 #include "synth/PreciseOscillator.h"
 #include "synth/SampleEncoder.h"
@@ -308,6 +310,218 @@ TEST(FormatRender, PreciseSteadyToneAgainstTheFormula) {
                       std::abs(Int24(&out.data[static_cast<std::size_t>(6 * n + 3)]) - right)});
   }
   EXPECT_LE(worst, 1);
+}
+
+// The left channel's samples of a render as full-scale values.
+std::vector<double> LeftValues(const SignalFormat& f, const std::vector<unsigned char>& bytes) {
+  const std::size_t width = BytesPerSample(f.encoding);
+  std::vector<double> left;
+  for (std::size_t i = 0; i + 2 * width <= bytes.size(); i += 2 * width) {
+    const unsigned char* p = &bytes[i];
+    if (f.encoding == SampleEncoding::kS16) {
+      left.push_back(static_cast<int16_t>(p[0] | (p[1] << 8)) / 32767.0);
+    } else if (f.encoding == SampleEncoding::kS24) {
+      left.push_back(Int24(p) / 8388607.0);
+    } else {
+      float v = 0.0f;
+      std::memcpy(&v, p, 4);
+      left.push_back(v);
+    }
+  }
+  return left;
+}
+
+// Phase in degrees of a sine of hz over frames [begin, begin + length), by least squares on
+// sin and cos of 2 pi hz n / rate (n counted from the render's first frame).
+double FittedPhase(const std::vector<double>& x, int64_t begin, int64_t length, long double hz,
+                   int32_t rate) {
+  double ss = 0, sc = 0, cc = 0, xs = 0, xc = 0;
+  for (int64_t n = begin; n < begin + length; ++n) {
+    const long double cycles = hz * static_cast<long double>(n) / rate;
+    const double angle = 2.0 * kPi * static_cast<double>(cycles - std::floor(cycles));
+    const double sn = std::sin(angle);
+    const double cs = std::cos(angle);
+    ss += sn * sn;
+    sc += sn * cs;
+    cc += cs * cs;
+    xs += x[static_cast<std::size_t>(n)] * sn;
+    xc += x[static_cast<std::size_t>(n)] * cs;
+  }
+  const double det = ss * cc - sc * sc;
+  const double p = (xs * cc - xc * sc) / det;  // x = p sin + q cos = A sin(angle + phase)
+  const double q = (xc * ss - xs * sc) / det;
+  return std::atan2(q, p) * 180.0 / kPi;
+}
+
+double Wrapped(double degrees) { return std::remainder(degrees, 360.0); }
+
+// Phase steps outside the default format: each is where the events say (at the period's ticks
+// in the steady tones, at the next tone step's start in the slow speeds, marker gaps passed
+// over), and there the phase against the same render without stepping moves by the step, found
+// by fitting the samples before and after.
+TEST(FormatRender, PhaseStepsMoveThePhaseByTheirDegrees) {
+  const struct {
+    SignalFormat format;
+    uint8_t speed;
+    int32_t f1, f2;
+    bool markers;
+    int32_t degrees;
+    double tolerance;  // degrees: 30-bit phase units of the table, 16-bit rounding
+  } cases[] = {
+      {{96000, SampleEncoding::kS24, OscillatorKind::kPrecise},
+       kNoSweep,
+       997,
+       997,
+       false,
+       90,
+       1e-4},
+      {{192000, SampleEncoding::kF32, OscillatorKind::kPrecise},
+       kNoSweep,
+       1000,
+       1000,
+       false,
+       180,
+       1e-4},
+      {{48000, SampleEncoding::kS16, OscillatorKind::kTable},
+       kNoSweep,
+       1000,
+       1000,
+       false,
+       45,
+       0.02},
+      {{96000, SampleEncoding::kS24, OscillatorKind::kPrecise},
+       kSlowLoop,
+       200,
+       2000,
+       true,
+       30,
+       1e-4},
+      {{88200, SampleEncoding::kS24, OscillatorKind::kTable}, kSlow, 300, 3000, false, 6, 1e-3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << FormatCaption(c.format) << " speed " << int{c.speed});
+    const int32_t rate = c.format.sampleRate;
+    const int64_t frames = int64_t{17} * rate;  // ticks at 5, 10 and 15 s
+    const FormatPhaseStepping stepping{.enabled = true, .degrees = c.degrees, .periodSeconds = 5};
+    std::vector<FormatEvent> events;
+    Generator stepped;
+    StartAt(stepped, c.speed, c.format, c.f1, c.f2);
+    // Steps of 0.7 s: "Slow - loop" 12 of them, then a second's pause; "Slow" 30 (21 s).
+    const int32_t steps = c.speed == kSlow ? 30 : 12;
+    stepped.selection.stepMillis = 700;
+    stepped.selection.stepCount = steps;
+    stepped.selection.markersEnabled = c.markers;
+    Generator plain;
+    StartAt(plain, c.speed, c.format, c.f1, c.f2);
+    plain.selection.stepMillis = 700;
+    plain.selection.stepCount = steps;
+    plain.selection.markersEnabled = c.markers;
+    EncodedSink a, b;
+    ASSERT_TRUE(RenderFormatPlayed(stepped, a, frames, nullptr, stepping, &events));
+    ASSERT_TRUE(RenderFormatPlayed(plain, b, frames, nullptr));
+    const std::vector<double> x = LeftValues(c.format, a.data);
+    const std::vector<double> y = LeftValues(c.format, b.data);
+    ASSERT_EQ(x.size(), y.size());
+
+    // Where each step is due: the first tone step (or frame, for a steady tone) from each tick.
+    std::vector<int64_t> want;
+    const int64_t stepFrames = int64_t{700} * rate / 1000;
+    const int64_t pass = steps * stepFrames;
+    for (const int64_t tick : {int64_t{5} * rate, int64_t{10} * rate, int64_t{15} * rate}) {
+      if (!IsSlowMode(c.speed)) {
+        want.push_back(tick);
+        continue;
+      }
+      for (int64_t at = tick;; ++at) {
+        // The step starts of the plan repeated after each second's pause, gaps left out.
+        const int64_t cycle = c.speed == kSlowLoop ? pass + rate : pass * 1000;
+        const int64_t inPass = at % cycle;
+        if (at >= frames) break;
+        if (inPass >= pass || inPass % stepFrames != 0) continue;
+        const bool gap = std::any_of(events.begin(), events.end(), [&](const FormatEvent& e) {
+          return e.kind == FormatEvent::Kind::kMarkerGap && e.frame == at;
+        });
+        if (gap) continue;
+        if (want.empty() || want.back() < at) want.push_back(at);
+        break;
+      }
+    }
+    std::vector<int64_t> got;
+    long double hzAt = c.f1;
+    for (const FormatEvent& e : events) {
+      if (e.kind == FormatEvent::Kind::kPhaseStep) {
+        EXPECT_EQ(e.degrees, c.degrees);
+        got.push_back(e.frame);
+      }
+    }
+    EXPECT_EQ(got, want);
+
+    // The phase against the plain render: 0 before the first step, k x degrees after the k-th.
+    int k = 0;
+    for (const int64_t at : got) {
+      for (const FormatEvent& e : events) {
+        if (e.kind == FormatEvent::Kind::kStep && e.frame <= at) hzAt = e.hz;
+      }
+      if (!IsSlowMode(c.speed)) hzAt = c.f1;
+      const int64_t window = rate / 50;  // 20 ms each side, within one step
+      const double before = Wrapped(FittedPhase(x, at - window, window, hzAt, rate) -
+                                    FittedPhase(y, at - window, window, hzAt, rate));
+      ++k;
+      const double after =
+          Wrapped(FittedPhase(x, at, window, hzAt, rate) - FittedPhase(y, at, window, hzAt, rate));
+      if (!IsSlowMode(c.speed) || k == 1) {
+        EXPECT_NEAR(Wrapped(before - (k - 1) * c.degrees), 0.0, c.tolerance) << "frame " << at;
+      }
+      // A slow-loop restart begins from the start phases again: count from the last restart.
+      int since = 0;
+      for (const int64_t earlier : got) {
+        const bool restartBetween =
+            std::any_of(events.begin(), events.end(), [&](const FormatEvent& e) {
+              return e.kind == FormatEvent::Kind::kRestart && e.frame > earlier && e.frame <= at;
+            });
+        if (earlier <= at && !restartBetween) ++since;
+      }
+      EXPECT_NEAR(Wrapped(after - since * c.degrees), 0.0, c.tolerance) << "frame " << at;
+    }
+  }
+}
+
+// "Manual" keeps the thousandths of f1 and f2: each bar puts its channel at the bar frequency
+// between f1 + f1Millis / 1000 and f2 + f2Millis / 1000, to the LSB of the formula; with whole
+// ends the fine bar frequency is the whole-hertz one exactly.
+TEST(FormatRender, ManualBarsKeepTheFractionOfTheirEnds) {
+  for (const uint8_t linear : {uint8_t{0}, uint8_t{1}}) {
+    Generator g;
+    g.selection.channelMode = kChannelsIndependent;
+    g.selection.lockFrequencies = false;
+    g.selection.sweepLinear = linear;
+    StartAt(g, kManual, {96000, SampleEncoding::kS24, OscillatorKind::kPrecise}, 1000, 2000);
+    g.selection.f1Millis = 250;
+    g.selection.f2Millis = 500;
+    ManualBars bars;
+    bars.SetUp(12);
+    bars.left.position = 5;
+    EncodedSink out;
+    ASSERT_TRUE(RenderFormatPlayed(g, out, 48000, &bars));
+    const long double want[2] = {FineBarFrequency(1, 12, 5, 1000.25L, 2000.5L, linear), 1000.25L};
+    EXPECT_NE(want[0], FineBarFrequency(1, 12, 5, 1000.0L, 2000.0L, linear));
+    const double gain = std::pow(10.0, -3.0 / 20.0);
+    int32_t worst = 0;
+    for (int64_t n = 0; n < 48000; ++n) {
+      for (int ch = 0; ch < 2; ++ch) {
+        const long double cycles = want[ch] * static_cast<long double>(n) / 96000.0L;
+        const double angle = 2.0 * kPi * static_cast<double>(cycles - std::floor(cycles));
+        const auto v = static_cast<int32_t>(std::nearbyint(8388607.0 * gain * std::sin(angle)));
+        worst = std::max(worst,
+                         std::abs(Int24(&out.data[static_cast<std::size_t>(6 * n + 3 * ch)]) - v));
+      }
+    }
+    EXPECT_LE(worst, 1) << "linear " << int{linear};
+    for (const int32_t position : {1, 5, 11, 12}) {
+      EXPECT_EQ(FineBarFrequency(1, 12, position, 20.0L, 20000.0L, linear),
+                BarFrequency(1, 12, position, 20, 20000, linear));
+    }
+  }
 }
 
 }  // namespace

@@ -85,6 +85,51 @@ TEST(WavReader, ReadsBackWhatTheWriterDescribed) {
   EXPECT_EQ(w.chunks, order);
 }
 
+// Outside the default format: the extensible header's sub-format (integer or float), the rate
+// and the described frames read back; the smpl period follows the rate.
+TEST(WavReader, ReadsOtherFormatsAndTheirDescriptions) {
+  const struct {
+    SignalFormat format;
+    bool floatingPoint;
+    uint32_t periodNs;
+  } cases[] = {
+      {{96000, SampleEncoding::kS24, OscillatorKind::kPrecise}, false, 10416},
+      {{192000, SampleEncoding::kF32, OscillatorKind::kPrecise}, true, 5208},
+      {{48000, SampleEncoding::kS16, OscillatorKind::kPrecise}, false, 20833},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(FormatCaption(c.format));
+    ScratchFolder dir;
+    const auto path = dir / "format.wav";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    WavWriter writer(fd, c.format);
+    ASSERT_TRUE(writer.Begin());
+    const std::vector<unsigned char> frames(
+        static_cast<std::size_t>(1000 * BytesPerFrame(c.format)));
+    ASSERT_TRUE(writer.WriteEncoded(frames.data(), frames.size()));
+    const SignalDescription d = Sample();
+    ASSERT_TRUE(writer.Finish("2024-03-09", SoftwareText(), &d));
+    ::close(fd);
+    const std::vector<unsigned char> bytes = ReadBytes(path);
+    const std::string text(bytes.begin(), bytes.end());
+    WavFileInfo w;
+    ASSERT_EQ(ReadWavBytes(text, w), "");
+    EXPECT_EQ(w.format.sampleRate, static_cast<uint32_t>(c.format.sampleRate));
+    EXPECT_EQ(w.format.bitsPerSample, ValidBits(c.format.encoding));
+    EXPECT_EQ(w.format.floatingPoint, c.floatingPoint);
+    EXPECT_EQ(w.frames, 1000);
+    ASSERT_EQ(w.cues.size(), 3u);
+    EXPECT_EQ(w.cues[2].frame, 999u);
+    EXPECT_EQ(w.cues[2].label, d.cues[2].label);
+    ASSERT_EQ(w.loops.size(), 1u);
+    EXPECT_EQ(w.loops[0].endFrame, 999u);
+    const std::size_t smpl = text.find("smpl");
+    ASSERT_NE(smpl, std::string::npos);
+    EXPECT_EQ(Le32(text, smpl + 16), c.periodNs);
+  }
+}
+
 TEST(WavReader, WithoutADescriptionTheLayoutIsTheUsualOne) {
   ScratchFolder dir;
   const std::string plain = DescribedFile(dir, nullptr);
