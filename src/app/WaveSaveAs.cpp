@@ -129,9 +129,9 @@ bool WaveSaveAs::Run(const Generator& g, int32_t channelItem, ManualTuning* manu
 
   const std::filesystem::path target(chosen.toStdString());
   wavfile::SignalDescription description;
-  // The description's cues count frames of the original 44100 Hz signal and its command is
-  // one of whole levels and frequencies: written in the default format only.
-  const bool describe = describe_ && IsDefaultFormat(exportState->selection.format);
+  // The description's cues count frames at the format's rate, and its command carries the
+  // format's options with the finer levels and frequencies it allows.
+  const bool describe = describe_;
   if (describe) {
     description = wavfile::DescribePass(*exportState);
     if (const std::optional<cli::CommandOptions> options =

@@ -1,5 +1,6 @@
 #include "cli/SelectionOptions.h"
 
+#include "synth/FineValue.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
 #include "synth/SettingsDefaults.h"
@@ -9,10 +10,13 @@
 namespace tessimar::cli {
 namespace {
 
-// The level (dB below full scale) whose gain is exactly gain; nullopt for none.
-std::optional<int32_t> LevelOfGain(long double gain) {
-  for (int32_t level = 0; level <= defaults::kLevelSteps; ++level) {
-    if (LevelToGain(level) == gain) return level;
+// The level in tenths of a dB below full scale whose gain is exactly gain, among the levels the
+// format allows (whole dB to -41 in the default format, tenths to -120 in others); nullopt for
+// none.
+std::optional<int32_t> LevelTenthsOfGain(long double gain, const SignalFormat& format) {
+  const int32_t step = AllowsFineValues(format) ? 1 : kFineLevelStepsPerDb;
+  for (int32_t tenths = 0; tenths <= MaxLevelTenths(format); tenths += step) {
+    if (LevelTenthsToGain(tenths) == gain) return tenths;
   }
   return std::nullopt;
 }
@@ -33,12 +37,20 @@ std::optional<CommandOptions> OptionsForSelection(const Selection& s) {
   o.channels = s.channelMode;
   o.leftOn = s.leftGain != 0.0L;
   o.rightOn = s.rightGain != 0.0L;
-  const std::optional<int32_t> left = o.leftOn ? LevelOfGain(s.leftGain) : defaults::kLeftLevel;
+  o.format = s.format;
+  o.f1Millis = s.f1Millis;
+  o.f2Millis = s.f2Millis;
+  const std::optional<int32_t> left = o.leftOn ? LevelTenthsOfGain(s.leftGain, s.format)
+                                               : defaults::kLeftLevel * kFineLevelStepsPerDb;
   const std::optional<int32_t> right =
-      o.rightOn ? LevelOfGain(s.rightGain) : (o.leftOn ? left : defaults::kRightLevel);
+      o.rightOn ? LevelTenthsOfGain(s.rightGain, s.format)
+                : (o.leftOn ? left : defaults::kRightLevel * kFineLevelStepsPerDb);
   if (!left || !right) return std::nullopt;
-  o.leftLevel = *left;
-  o.rightLevel = o.channels == kChannelsIndependent ? *right : *left;
+  o.leftLevelTenths = *left;
+  o.rightLevelTenths = o.channels == kChannelsIndependent ? *right : *left;
+  // Whole dB as the default format's options give them; finer levels only round here.
+  o.leftLevel = o.leftLevelTenths / kFineLevelStepsPerDb;
+  o.rightLevel = o.rightLevelTenths / kFineLevelStepsPerDb;
   if (o.channels != kChannelsIndependent && o.leftOn && o.rightOn && *left != *right) {
     return std::nullopt;
   }

@@ -361,9 +361,9 @@ TEST_F(OutputFormatWindowTest, TheFormatIsShownBesideTheDeviceAndStartPlaysTheDe
   EXPECT_EQ(answers_.boxes().size(), 2U);
 }
 
-// The description (cues, loop, reproducing command) counts frames of the original signal: Save As
-// in another format leaves it out, in the default format it is there.
-TEST_F(OutputFormatWindowTest, SaveAsDescribesTheDefaultFormatOnly) {
+// The description (cues, loop, reproducing command) is written in every format, its command
+// naming the format outside the default one.
+TEST_F(OutputFormatWindowTest, SaveAsDescribesEveryFormat) {
   w_ = OpenWindow();
   Item("OptionsDescribe")->trigger();
   ASSERT_TRUE(w_->saveAs().describe());
@@ -371,11 +371,11 @@ TEST_F(OutputFormatWindowTest, SaveAsDescribesTheDefaultFormatOnly) {
   struct Row {
     const char* rate;
     const char* encoding;
-    bool described;
+    bool namesFormat;
   };
-  for (const Row r : {Row{"OutputFormatRate96000", "OutputFormat_s24", false},
-                      Row{"OutputFormatRate44100", "OutputFormat_s16", true}}) {
-    const bool described = r.described;
+  for (const Row r : {Row{"OutputFormatRate96000", "OutputFormat_s24", true},
+                      Row{"OutputFormatRate44100", "OutputFormat_s16", false}}) {
+    const bool described = r.namesFormat;
     SCOPED_TRACE(described);
     Choose({r.rate, r.encoding});
     const QString path =
@@ -389,8 +389,9 @@ TEST_F(OutputFormatWindowTest, SaveAsDescribesTheDefaultFormatOnly) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    EXPECT_EQ(bytes.contains("cue "), described);
-    EXPECT_EQ(bytes.contains("ICMT"), described);
+    EXPECT_TRUE(bytes.contains("cue "));
+    EXPECT_TRUE(bytes.contains("ICMT"));
+    EXPECT_EQ(bytes.contains("--rate 96000 --format s24"), r.namesFormat);
   }
   EXPECT_TRUE(answers_.boxes().empty());
 }
