@@ -123,6 +123,8 @@ class SettingsStore {
   // system's default) and the test signal (TestSignalMenu::Key). Read like the others:
   // missing, not text, or a file that may not be opened gives an empty text.
   static QString OutputDeviceKey() { return QStringLiteral("OutputDevice"); }
+  // The signal window's place and size (Qt's saved geometry, base64).
+  static QString SignalWindowKey() { return QStringLiteral("SignalWindow"); }
   QString ReadText(const QString& key) const;
   // Writes one value alone (one sync); returns an empty text on success, else the error text as
   // Save. A file that may not be opened is left as it is, as Save leaves it.
