@@ -46,8 +46,8 @@ std::string Number(double v) {
 void PrintText(const std::string& file, const wavfile::WavFileInfo& w) {
   const wavfile::WavFormat& f = w.format;
   std::printf("file:     %s\n", file.c_str());
-  std::printf("format:   PCM, %u channel%s, %u Hz, %u bits\n", f.channels,
-              f.channels == 1 ? "" : "s", f.sampleRate, f.bitsPerSample);
+  std::printf("format:   %s, %u channel%s, %u Hz, %u bits\n", f.floatSamples ? "float" : "PCM",
+              f.channels, f.channels == 1 ? "" : "s", f.sampleRate, f.bitsPerSample);
   std::printf("length:   %lld frames, %.3f s\n", static_cast<long long>(w.frames),
               Seconds(w.frames, f.sampleRate));
   const std::string command = Command(w);
