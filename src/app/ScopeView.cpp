@@ -1,9 +1,10 @@
 #include "app/ScopeView.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+
+#include "view/DisplayGain.h"
 
 namespace tessimar::app {
 namespace {
@@ -18,6 +19,7 @@ const QColor kText(190, 200, 210);
 
 ScopeView::ScopeView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("scopeView"));
+  setAttribute(Qt::WA_OpaquePaintEvent);  // paintEvent fills every pixel
   setMinimumSize(200, 150);
 }
 
@@ -32,37 +34,23 @@ void ScopeView::Update(const view::FrameHistory& history, int64_t heard) {
     millis = 3000.0 / hz;
   }
   millis = std::clamp(millis, kShortestSpanMillis, kLongestSpanMillis);
-  spanMillis_ = millis;
   const auto span = std::max<int32_t>(2, static_cast<int32_t>(std::lround(millis * rate / 1000.0)));
-  // Where a trigger may lie: two periods back (or one span when the frequency is unknown); the
-  // burst may be a whole loop back (a fast sweep is at most 1.3 s).
-  int32_t search = hz > 0.0 ? static_cast<int32_t>(std::ceil(2.0 * rate / hz)) + 2 : span;
-  search = std::clamp(search, 4, rate);
-  const int32_t burstSearch = burst_ ? rate * 3 / 2 : 0;
-  const int32_t back = std::max(search, burstSearch);
-  const int32_t count = back + span + 1;
-  read_.resize(static_cast<std::size_t>(count) * 2);
-  if (!history.Read(heard, count, read_.data())) return;
-
-  std::optional<double> at;
-  if (burst_) {
-    const view::TriggerFinder finder(view::TriggerFinder::Mode::kBurst, rate / 100);
-    at = finder.Find(read_.data(), 2, 1, back);
+  if (!stretch_.Read(history, heard, span, hz, burst_)) return;
+  const std::vector<float>& trace = stretch_.frames();
+  const int32_t gain = view::DisplayGain(view::PeakOf(trace.data(), span));
+  // A picture that would come out the same (no sample half a pixel away) is not drawn again: a
+  // steady tone costs only its analysis.
+  const float halfPixel = 2.0F / (static_cast<float>(std::max(height(), 1)) * gain);
+  bool same = trace.size() == trace_.size() && gain == gain_ && millis == spanMillis_ &&
+              stretch_.triggered() == triggered_;
+  for (std::size_t i = 0; same && i < trace.size(); ++i) {
+    same = std::fabs(trace[i] - trace_[i]) < halfPixel;
   }
-  if (!at) at = view::TriggerFinder().Find(read_.data(), 2, back - search + 1, back);
-  triggered_ = at.has_value();
-  const double start = at.value_or(static_cast<double>(back));
-  trace_.resize(static_cast<std::size_t>(span) * 2);
-  for (int32_t k = 0; k < span; ++k) {
-    const double p = start + k;
-    const auto i = static_cast<int32_t>(std::floor(p));
-    const auto f = static_cast<float>(p - i);
-    for (int32_t c = 0; c < 2; ++c) {
-      const float a = read_[static_cast<std::size_t>(i) * 2 + c];
-      const float b = read_[static_cast<std::size_t>(std::min(i + 1, count - 1)) * 2 + c];
-      trace_[static_cast<std::size_t>(k) * 2 + c] = a + (b - a) * f;
-    }
-  }
+  if (same) return;
+  trace_ = trace;
+  gain_ = gain;
+  spanMillis_ = millis;
+  triggered_ = stretch_.triggered();
   update();
 }
 
@@ -71,18 +59,20 @@ void ScopeView::paintEvent(QPaintEvent*) {
   const QRectF r = rect();
   p.fillRect(r, kBackground);
   p.setPen(kGrid);
-  for (int i = 1; i < 10; ++i)
+  for (int i = 1; i < 10; ++i) {
     p.drawLine(QPointF(r.width() * i / 10, 0), QPointF(r.width() * i / 10, r.height()));
-  for (int i = 1; i < 4; ++i)
+  }
+  for (int i = 1; i < 4; ++i) {
     p.drawLine(QPointF(0, r.height() * i / 4), QPointF(r.width(), r.height() * i / 4));
+  }
   const int32_t n = spanFrames();
   if (n >= 2) {
-    // Left in the upper half, right in the lower, each at full scale.
-    const double half = r.height() / 4.0;
+    // Left in the upper half, right in the lower, each at full scale times the gain.
+    const double half = r.height() / 4.0 * gain_;
     const QColor colours[2] = {kLeftTrace, kRightTrace};
     const int width = std::max(1, static_cast<int>(r.width()));
     for (int32_t c = 0; c < 2; ++c) {
-      const double mid = half * (c == 0 ? 1.0 : 3.0);
+      const double mid = r.height() / 4.0 * (c == 0 ? 1.0 : 3.0);
       p.setPen(colours[c]);
       QPolygonF line;
       if (n <= 2 * width) {
@@ -111,9 +101,10 @@ void ScopeView::paintEvent(QPaintEvent*) {
   }
   p.setPen(kText);
   p.drawText(r.adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignTop,
-             tr("Scope  %1 ms%2  L above, R below")
+             tr("Scope  %1 ms%2  L above, R below%3")
                  .arg(spanMillis_, 0, 'g', 3)
-                 .arg(manualMillis_ > 0.0 ? QString() : tr(" (auto)")));
+                 .arg(manualMillis_ > 0.0 ? QString() : tr(" (auto)"))
+                 .arg(gain_ > 1 ? tr("  \u00D7%1").arg(gain_) : QString()));
 }
 
 }  // namespace tessimar::app

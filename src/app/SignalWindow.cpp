@@ -49,7 +49,8 @@ SignalWindow::SignalWindow(const SettingsStore& store, PositionSource source, QW
   phase_ = new PhaseView(splitter_);
   splitter_->setStretchFactor(0, 3);
   splitter_->setStretchFactor(1, 4);
-  splitter_->setStretchFactor(2, 2);
+  splitter_->setStretchFactor(2, 3);
+  splitter_->setSizes({330, 440, 330});
   layout->addWidget(splitter_, 1);
 
   auto* controls = new QHBoxLayout();

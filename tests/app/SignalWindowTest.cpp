@@ -83,11 +83,12 @@ TEST_F(SignalWindowTest, ScopeOfASteadyToneStartsAtARisingZeroCrossingPictureAft
     WaitFor([] { return false; }, 33);  // the run plays on between pictures
     View()->Refresh();
     const app::ScopeView& scope = *View()->scope();
-    ASSERT_TRUE(scope.triggered()) << picture;
-    const std::vector<float>& t = scope.trace();
+    // What this picture read, whether or not it differed enough from the last to be drawn.
+    ASSERT_TRUE(scope.stretch().triggered()) << picture;
+    const std::vector<float>& t = scope.stretch().frames();
     // Three periods of 1 kHz: 3 ms.
     EXPECT_NEAR(scope.spanMillis(), 3.0, 1e-9);
-    ASSERT_EQ(scope.spanFrames(), 132);
+    ASSERT_EQ(t.size(), 2u * 132);
     EXPECT_NEAR(t[0], 0.0F, 0.005F) << "left at the trigger point, picture " << picture;
     EXPECT_GT(t[2], t[0] + 0.01F) << "left rises there, picture " << picture;
     if (first.empty()) {
