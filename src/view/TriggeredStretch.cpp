@@ -23,7 +23,9 @@ bool TriggeredStretch::Read(const FrameHistory& history, int64_t heard, int32_t 
 
   std::optional<double> at;
   if (burst) {
-    at = TriggerFinder(TriggerFinder::Mode::kBurst, rate / 100).Find(read_.data(), 2, 1, back);
+    // The fast sweeps put their trigger burst on the right channel, in the silence before the
+    // sweep.
+    at = TriggerFinder(TriggerFinder::Mode::kBurst, rate / 100).Find(read_.data() + 1, 2, 1, back);
   }
   if (!at) at = TriggerFinder().Find(read_.data(), 2, back - search + 1, back);
   triggered_ = at.has_value();

@@ -3,8 +3,8 @@
 // frames picture after picture: the scope's trace and the phase view's points. It is read from
 // the frame history just before the frame being heard, starting at the latest rising zero
 // crossing of the left channel within two periods of the frequency heard (or at the trigger
-// burst when that is on), with the frames between samples interpolated linearly from there.
-// Without a trigger it is the latest frames as they are.
+// burst, on the right channel, when that is on), with the frames between samples interpolated
+// linearly from there. Without a trigger it is the latest frames as they are.
 #include <cstdint>
 #include <vector>
 

@@ -44,6 +44,42 @@ TEST(TriggeredStretchTest, ASteadyToneGivesTheSameFramesAtEveryPlayedPosition) {
   }
 }
 
+TEST(TriggeredStretchTest, WithTheBurstOnItStartsAtTheRightChannelsBurstNotAtTheTone) {
+  // As a fast sweep with the trigger: 0.5 s of silence, 441 frames of 2 kHz on the right from
+  // phase 0, 220 quiet frames, then the sweep's tone on both channels.
+  constexpr int32_t kBurstAt = 22050;
+  std::vector<int16_t> data(2 * 44100, 0);
+  for (int32_t i = 0; i < 441; ++i) {
+    data[2 * (kBurstAt + i) + 1] =
+        static_cast<int16_t>(24575 * std::sin(2 * 3.14159265358979 * 2000.0 * i / 44100));
+  }
+  const std::vector<int16_t> tone =
+      test::StereoSine16(44100 - kBurstAt - 661, 500.0, 44100, 0.5, 0.0);
+  std::copy(tone.begin(), tone.end(), data.begin() + 2 * (kBurstAt + 661));
+  FrameQueue queue(64);
+  FrameTap tap(queue);
+  FrameHistory history(1 << 16);
+  tap.Opened(output::kGeneratorFormat);
+  WaveHeader header;
+  header.data = data.data();
+  header.bufferLength = 44100 * 4;
+  tap.Submitted(header, 0, 500.0);
+  history.Drain(queue);
+  TriggeredStretch s;
+  ASSERT_TRUE(s.Read(history, 40000, 1000, 500.0, true));
+  ASSERT_TRUE(s.triggered());
+  // Frame 0 is the last quiet frame before the burst: right rises, left is quiet, and the
+  // tone starts 661 frames on.
+  EXPECT_EQ(s.frames()[1], 0.0F);
+  EXPECT_GT(s.frames()[2 * 2 + 1], 0.1F);
+  EXPECT_EQ(s.frames()[2 * 600], 0.0F);
+  EXPECT_NE(s.frames()[2 * 700], 0.0F);
+  // Without the burst asked for, the latest crossing of the tone.
+  ASSERT_TRUE(s.Read(history, 40000, 1000, 500.0, false));
+  EXPECT_NEAR(s.frames()[0], 0.0F, 0.002F);
+  EXPECT_NE(s.frames()[2 * 600], 0.0F);
+}
+
 TEST(TriggeredStretchTest, SilenceHasNoTriggerAndGivesTheLatestFrames) {
   FrameQueue queue(64);
   FrameTap tap(queue);
