@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace tessimar::app {
 namespace {
@@ -105,8 +106,12 @@ bool SpectrumView::Trace() {
     return changed;
   }
   bool changed = level_.size() != w;
-  level_.resize(w);
-  peak_.resize(w);
+  if (changed) {
+    level_.resize(w);
+    peak_.resize(w);
+  }
+  fresh_.resize(w);
+  freshPeak_.resize(w);
   const std::vector<float>& level = analyser_->levelDb();
   const std::vector<float>& peak = analyser_->peakDb();
   for (int x = 0; x < w; ++x) {
@@ -119,9 +124,16 @@ bool SpectrumView::Trace() {
     }
     const QPoint lp(x, YOf(l));
     const QPoint pp(x, YOf(p));
-    changed = changed || level_[x] != lp || peak_[x] != pp;
-    level_[x] = lp;
-    peak_[x] = pp;
+    // One pixel either way is the jitter of a steady signal's low skirts (the tone's phase in
+    // the window moves them): only more than that is a new picture.
+    changed =
+        changed || std::abs(level_[x].y() - lp.y()) > 1 || std::abs(peak_[x].y() - pp.y()) > 1;
+    fresh_[x] = lp;
+    freshPeak_[x] = pp;
+  }
+  if (changed) {
+    level_ = fresh_;
+    peak_ = freshPeak_;
   }
   return changed;
 }

@@ -26,8 +26,8 @@ class SpectrumView : public QWidget {
   void ResetPeakHold();
 
   // Analyses the latest frames heard up to frame heard (exclusive) of history. A new open
-  // starts the average and the peak hold again. Repainted only when a trace moved by a pixel
-  // or the marker moved.
+  // starts the average and the peak hold again. Repainted only when a trace moved by more than
+  // a pixel or the marker moved.
   void Update(const view::FrameHistory& history, int64_t heard);
 
   // nullptr before the first analysis (its size follows the sample rate).
@@ -61,6 +61,8 @@ class SpectrumView : public QWidget {
   std::vector<std::pair<int32_t, int32_t>> columnBins_;
   QPolygon level_;  // the traces to paint
   QPolygon peak_;
+  QPolygon fresh_;  // the traces of the latest analysis
+  QPolygon freshPeak_;
   std::vector<QRect> bars_;  // the 1/3-octave bands to paint
   QImage backdrop_;
   double backdropNyquist_ = 0.0;

@@ -61,6 +61,16 @@ int64_t FrameHistory::Map(int64_t frame) const {
 bool FrameHistory::Read(int64_t end, int32_t count, float* out) const {
   if (end_ == 0) return false;
   const int64_t oldest = std::max<int64_t>(0, end_ - static_cast<int64_t>(mask_ + 1));
+  const int64_t first = end - count;
+  if (first >= oldest && end <= end_) {
+    // All held, none past a loop's end (end <= end_): at most two runs of the ring, copied.
+    const uint64_t slot = static_cast<uint64_t>(first) & mask_;
+    const auto run = static_cast<int32_t>(std::min<uint64_t>(count, mask_ + 1 - slot));
+    std::memcpy(out, &ring_[slot * 2], sizeof(float) * 2 * static_cast<std::size_t>(run));
+    std::memcpy(out + 2 * static_cast<std::size_t>(run), &ring_[0],
+                sizeof(float) * 2 * static_cast<std::size_t>(count - run));
+    return true;
+  }
   for (int32_t i = 0; i < count; ++i) {
     const int64_t frame = Map(end - count + i);
     if (frame < oldest || frame >= end_) {

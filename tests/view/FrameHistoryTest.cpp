@@ -105,6 +105,14 @@ TEST_F(FrameHistoryTest, FramesOlderThanTheCapacityReadAsSilence) {
   for (int i = 0; i < 5; ++i)
     tap_.Submitted(headers[static_cast<std::size_t>(i)].header, i * 10000, 0.0);
   history_.Drain(queue_);  // 50000 frames into 32768
+  // A stretch across the ring's seam (frames 30000 .. 39999 in slots 30000 .. 32767, 0 .. 7231).
+  const std::vector<float>& seam = Read(40000, 10000);
+  bool same = true;
+  for (int32_t i = 0; i < 10000; ++i) {
+    same = same && seam[static_cast<std::size_t>(i) * 2] == Value((30000 + i) % 10000) &&
+           seam[static_cast<std::size_t>(i) * 2 + 1] == -Value((30000 + i) % 10000);
+  }
+  EXPECT_TRUE(same);
   const std::vector<float>& f = Read(50000 - 32768 + 1, 2);
   EXPECT_EQ(f[0], 0.0F);                  // frame 17231: gone
   EXPECT_EQ(f[2], Value(17232 % 10000));  // the oldest frame still held
