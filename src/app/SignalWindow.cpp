@@ -22,11 +22,13 @@
 namespace tessimar::app {
 namespace {
 
-// The queue and the history hold 6 s at 44100 Hz: two step buffers in flight (2.6 s) and the
-// longest read (the 1.5 s burst search) with room to spare. They follow the highest rate the
-// device layer opens, so a faster run needs no reallocation while it plays.
-constexpr int32_t kHeldSeconds = 6;
-constexpr int32_t kHighestRate = kSampleRate;
+// The history holds 6 s at the rate of each open (it grows at an open of a higher rate): two
+// step buffers in flight (2.6 s at 44100 Hz) and the longest read (the 1.5 s burst search)
+// with room to spare. The queue holds what is submitted between two pictures, at most the two
+// buffers of an open's start: 3 s at the highest rate the synthesis may play, 192000 Hz
+// (8 MiB), so that nothing is dropped at any rate.
+constexpr double kHeldSeconds = 6.0;
+constexpr int32_t kQueueFrames = 3 * 192000;
 
 }  // namespace
 
@@ -34,10 +36,11 @@ SignalWindow::SignalWindow(const SettingsStore& store, PositionSource source, QW
     : QWidget(parent, Qt::Window),
       store_(store),
       source_(std::move(source)),
-      queue_(std::make_unique<view::FrameQueue>(kHeldSeconds * kHighestRate /
-                                                view::FrameBlock::kFrames)),
+      queue_(std::make_unique<view::FrameQueue>(kQueueFrames / view::FrameBlock::kFrames)),
       tap_(std::make_unique<view::FrameTap>(*queue_)),
-      history_(std::make_unique<view::FrameHistory>(kHeldSeconds * kHighestRate)) {
+      history_(
+          std::make_unique<view::FrameHistory>(static_cast<int32_t>(kHeldSeconds * kSampleRate))) {
+  history_->SetHeldSeconds(kHeldSeconds);
   setObjectName(QStringLiteral("SignalWindow"));
   setWindowTitle(tr("Signal"));
   auto* layout = new QVBoxLayout(this);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace tessimar::view {
@@ -15,6 +16,11 @@ int64_t FrameHistory::Drain(FrameQueue& queue) {
   while (const FrameBlock* block = queue.Front()) {
     if (block->kind == FrameBlock::Kind::kOpened) {
       sampleRate_ = block->sampleRate;
+      const auto wanted = static_cast<uint64_t>(std::ceil(heldSeconds_ * sampleRate_));
+      if (wanted > mask_ + 1) {
+        mask_ = std::bit_ceil(wanted) - 1;
+        ring_ = std::make_unique<float[]>((mask_ + 1) * FrameBlock::kChannels);
+      }
       ++opens_;
       end_ = 0;
       loopFrames_ = 0;

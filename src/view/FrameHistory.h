@@ -17,6 +17,10 @@ class FrameHistory {
   // of the played position (two step buffers, 2.6 s at 44100 Hz) and the longest read.
   explicit FrameHistory(int32_t capacityFrames);
 
+  // From the next open on, the ring grows (at that open, on the consumer's side) to hold at
+  // least seconds of frames at the open's sample rate; 0, the default, keeps the capacity.
+  void SetHeldSeconds(double seconds) { heldSeconds_ = seconds; }
+
   // Takes every block queued; a kOpened block forgets the frames of the open before.
   // Returns the number of frames taken.
   int64_t Drain(FrameQueue& queue);
@@ -38,6 +42,7 @@ class FrameHistory {
 
   uint64_t mask_ = 0;
   std::unique_ptr<float[]> ring_;  // (mask_ + 1) stereo frames
+  double heldSeconds_ = 0.0;
   int32_t sampleRate_ = 0;
   int64_t opens_ = 0;
   int64_t end_ = 0;  // one past the last frame received

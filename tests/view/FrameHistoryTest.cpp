@@ -143,6 +143,22 @@ TEST_F(FrameHistoryTest, BlocksTheQueueDroppedReadAsSilenceNotAsOlderFrames) {
   EXPECT_EQ(out[2 * 3073], Value(1));      // frame 14337: the third header's frame 1
 }
 
+TEST(FrameHistoryGrowthTest, AnOpenAtAHigherRateGrowsTheRingToTheSecondsAsked) {
+  FrameQueue queue(16);
+  FrameTap tap(queue);
+  FrameHistory history(1024);
+  history.SetHeldSeconds(0.5);
+  output::OutputFormat fast = output::kGeneratorFormat;
+  fast.sampleRate = 96000;
+  tap.Opened(fast);
+  history.Drain(queue);
+  EXPECT_EQ(history.sampleRate(), 96000);
+  EXPECT_EQ(history.capacity(), 65536);  // 48000 frames rounded up
+  tap.Opened(output::kGeneratorFormat);  // a lower rate keeps what it has
+  history.Drain(queue);
+  EXPECT_EQ(history.capacity(), 65536);
+}
+
 TEST(FrameHistoryEmptyTest, NothingHeldReadsFalse) {
   FrameHistory history(1024);
   std::vector<float> out(20);
