@@ -112,18 +112,19 @@ bool SpectrumView::Trace() {
   }
   fresh_.resize(w);
   freshPeak_.resize(w);
-  const std::vector<float>& level = analyser_->levelDb();
-  const std::vector<float>& peak = analyser_->peakDb();
+  // The loudest bin of each column in power, converted once a column.
+  const std::vector<double>& level = analyser_->power();
+  const std::vector<double>& peak = analyser_->peakPower();
   for (int x = 0; x < w; ++x) {
     const auto [k0, k1] = columnBins_[static_cast<std::size_t>(x)];
-    float l = level[static_cast<std::size_t>(k0)];
-    float p = peak[static_cast<std::size_t>(k0)];
+    double l = level[static_cast<std::size_t>(k0)];
+    double p = peak[static_cast<std::size_t>(k0)];
     for (int32_t k = k0 + 1; k <= k1; ++k) {
       l = std::max(l, level[static_cast<std::size_t>(k)]);
       p = std::max(p, peak[static_cast<std::size_t>(k)]);
     }
-    const QPoint lp(x, YOf(l));
-    const QPoint pp(x, YOf(p));
+    const QPoint lp(x, YOf(view::SpectrumAnalyser::ToDb(l)));
+    const QPoint pp(x, YOf(view::SpectrumAnalyser::ToDb(p)));
     // One pixel either way is the jitter of a steady signal's low skirts (the tone's phase in
     // the window moves them): only more than that is a new picture.
     changed =

@@ -12,10 +12,6 @@ namespace {
 
 constexpr float kSilenceDb = -200.0F;
 
-float ToDb(double power) {
-  return power > 1e-20 ? static_cast<float>(10.0 * std::log10(power)) : kSilenceDb;
-}
-
 }  // namespace
 
 // The FFTW plan and its aligned buffers, released together.
@@ -44,6 +40,7 @@ SpectrumAnalyser::SpectrumAnalyser(int32_t size, int32_t sampleRate)
       fft_(std::make_unique<Fft>(size_)),
       window_(static_cast<std::size_t>(size_)),
       power_(static_cast<std::size_t>(bins()), 0.0),
+      peakPower_(static_cast<std::size_t>(bins()), 0.0),
       loudest_(static_cast<std::size_t>(bins()), 0.0),
       levelDb_(static_cast<std::size_t>(bins()), kSilenceDb),
       peakDb_(static_cast<std::size_t>(bins()), kSilenceDb) {
@@ -61,18 +58,43 @@ SpectrumAnalyser::SpectrumAnalyser(int32_t size, int32_t sampleRate)
 
 SpectrumAnalyser::~SpectrumAnalyser() = default;
 
+float SpectrumAnalyser::ToDb(double power) {
+  return power > 1e-20 ? static_cast<float>(10.0 * std::log10(power)) : kSilenceDb;
+}
+
+const std::vector<float>& SpectrumAnalyser::levelDb() const {
+  if (dbStale_) {
+    for (std::size_t k = 0; k < power_.size(); ++k) {
+      levelDb_[k] = ToDb(power_[k]);
+      peakDb_[k] = ToDb(peakPower_[k]);
+    }
+    dbStale_ = false;
+  }
+  return levelDb_;
+}
+
+const std::vector<float>& SpectrumAnalyser::peakDb() const {
+  levelDb();
+  return peakDb_;
+}
+
 int32_t SpectrumAnalyser::SizeFor(int32_t sampleRate) {
   return static_cast<int32_t>(std::bit_floor(static_cast<uint32_t>(std::max(sampleRate / 5, 64))));
 }
 
 void SpectrumAnalyser::Reset() {
   std::fill(power_.begin(), power_.end(), 0.0);
+  std::fill(peakPower_.begin(), peakPower_.end(), 0.0);
+  dbStale_ = false;
   std::fill(levelDb_.begin(), levelDb_.end(), kSilenceDb);
   std::fill(peakDb_.begin(), peakDb_.end(), kSilenceDb);
   count_ = 0;
 }
 
-void SpectrumAnalyser::ResetPeakHold() { peakDb_ = levelDb_; }
+void SpectrumAnalyser::ResetPeakHold() {
+  peakPower_ = power_;
+  dbStale_ = true;
+}
 
 void SpectrumAnalyser::Analyse(const float* interleaved) {
   if (fft_->plan == nullptr) return;
@@ -99,9 +121,9 @@ void SpectrumAnalyser::Analyse(const float* interleaved) {
   }
   for (std::size_t k = 0; k < n; ++k) {
     power_[k] += (loudest[k] - power_[k]) * weight;
-    levelDb_[k] = ToDb(power_[k]);
-    peakDb_[k] = std::max(peakDb_[k], levelDb_[k]);
+    peakPower_[k] = std::max(peakPower_[k], power_[k]);
   }
+  dbStale_ = true;
 }
 
 int32_t SpectrumAnalyser::PeakBin() const {

@@ -36,9 +36,15 @@ class SpectrumAnalyser {
   double binHz() const { return static_cast<double>(sampleRate_) / size_; }
   int64_t analyses() const { return count_; }
 
-  // dBFS per bin (-200 for silence): the averaged level and its peak hold.
-  const std::vector<float>& levelDb() const { return levelDb_; }
-  const std::vector<float>& peakDb() const { return peakDb_; }
+  // dBFS per bin (-200 for silence): the averaged level and its peak hold, converted when
+  // first asked for after an analysis.
+  const std::vector<float>& levelDb() const;
+  const std::vector<float>& peakDb() const;
+  // The same as power (a full-scale sine's bin reads 1): what a caller that shows fewer points
+  // than bins reduces before converting the few it keeps (ToDb).
+  const std::vector<double>& power() const { return power_; }
+  const std::vector<double>& peakPower() const { return peakPower_; }
+  static float ToDb(double power);
   // The loudest bin of the average above 0 Hz; 0 before any analysis.
   int32_t PeakBin() const;
 
@@ -59,12 +65,14 @@ class SpectrumAnalyser {
   int64_t count_ = 0;
   std::unique_ptr<Fft> fft_;
   std::vector<float> window_;
-  double powerScale_ = 0.0;      // (2 / sum of the window)^2: a sine's amplitude squared
-  double noiseBandwidth_ = 1.5;  // of the window, in bins
-  std::vector<double> power_;    // averaged power per bin
-  std::vector<double> loudest_;  // this analysis: the louder channel's power per bin
-  std::vector<float> levelDb_;
-  std::vector<float> peakDb_;
+  double powerScale_ = 0.0;        // (2 / sum of the window)^2: a sine's amplitude squared
+  double noiseBandwidth_ = 1.5;    // of the window, in bins
+  std::vector<double> power_;      // averaged power per bin
+  std::vector<double> peakPower_;  // its highest since Reset or ResetPeakHold
+  std::vector<double> loudest_;    // this analysis: the louder channel's power per bin
+  mutable std::vector<float> levelDb_;
+  mutable std::vector<float> peakDb_;
+  mutable bool dbStale_ = false;  // the dB vectors lag power_ and peakPower_
 };
 
 }  // namespace tessimar::view
