@@ -4,7 +4,7 @@
 BUILD_PACKAGES=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools fonts-dejavu-core
-  portaudio19-dev libpulse-dev libcli11-dev
+  portaudio19-dev libpulse-dev libcli11-dev libfftw3-dev
 )
 TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev

@@ -29,6 +29,7 @@
 #include "app/MessageBoxes.h"
 #include "app/RadioGroup.h"
 #include "app/SettingsStore.h"
+#include "app/SignalWindow.h"
 #include "app/SpinEdit.h"
 #include "app/StartStopButton.h"
 #include "app/TerminationSignals.h"
@@ -282,6 +283,7 @@ void FormMain::closeEvent(QCloseEvent* event) {
   // output (which may wait for the device), the saves and the program's teardown then happen
   // out of sight instead of under a window that looks hung. No restart may come in between.
   TimerSlowLoop->stop();
+  if (signalWindow_ != nullptr) signalWindow_->close();
   hide();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   run_->StopOutput();
@@ -292,6 +294,13 @@ void FormMain::closeEvent(QCloseEvent* event) {
 
 FormMain::~FormMain() {
   g_.run.stopping = true;
+  // The signal window goes first, its place saved, while the run it watches still exists.
+  if (signalWindow_ != nullptr) {
+    signalWindow_->close();
+    run_->SetSubmitTap(nullptr);
+    delete signalWindow_;
+    signalWindow_ = nullptr;
+  }
   // The close has stopped output; a window destroyed without being closed stops it here.
   run_->StopOutput();
   if (!store_->Save(CurrentSettings()).isEmpty() || !testSignals_->Store(*store_).isEmpty()) {
@@ -787,6 +796,30 @@ void FormMain::DispatchDeviceReports() {
   if (deviceWait_ != nullptr) {
     deviceWait_->quit();
   }
+}
+
+}  // namespace tessimar::app
+
+namespace tessimar::app {
+
+void FormMain::ViewSignalClick() {
+  if (signalWindow_ == nullptr) {
+    signalWindow_ = new SignalWindow(
+        *store_,
+        [this] {
+          return SignalWindow::Position{run_->running() && run_->deviceOpen(), run_->framesPlayed(),
+                                        g_.selection.trigger};
+        },
+        this);
+    connect(signalWindow_, &SignalWindow::shown, this,
+            [this] { run_->SetSubmitTap(&signalWindow_->tap()); });
+    connect(signalWindow_, &SignalWindow::hidden, this, [this] { run_->SetSubmitTap(nullptr); });
+    connect(signalWindow_, &SignalWindow::placeNotSaved, this,
+            [this](const QString& error) { ShowStatusNote(error); });
+  }
+  signalWindow_->show();
+  signalWindow_->raise();
+  signalWindow_->activateWindow();
 }
 
 }  // namespace tessimar::app

@@ -42,6 +42,7 @@ namespace tessimar::app {
 class OutputDeviceMenu;
 class OutputFormatMenu;
 class RadioGroup;
+class SignalWindow;
 class TestSignalMenu;
 class SpinEdit;
 class TerminationSignals;
@@ -68,6 +69,8 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   WaveSaveAs& saveAs() { return *saveAs_; }
   // The store the window reads and saves (tests point it elsewhere before creation via HOME).
   const SettingsStore& settings() const { return *store_; }
+  // The signal window once View > Signal has made it, else nullptr.
+  SignalWindow* signalWindow() const { return signalWindow_; }
 
   // What the stepped modes read for "Manual": both bar frequencies into g, left first, with the
   // lock rule. On the window's own state it also updates the bars' labels.
@@ -142,6 +145,9 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   void FileSaveAsClick();
   void TestSignalChange();  // the "Test signal" menu (TestSignalMenu.h)
   void HelpAboutClick();
+  // View > Signal: shows the signal window (made at the first use) and hands the output run
+  // its tap; the window's hiding takes the tap back.
+  void ViewSignalClick();
   void btnExitClick();
   void FileExitClick();
   // A session's end (SIGTERM, SIGHUP, SIGINT): as Exit, then the program's loops end with 0,
@@ -281,6 +287,8 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   QAction* FileExit = nullptr;
   QAction* HelpAbout = nullptr;
   QAction* OptionsDescribe = nullptr;      // "Describe the signal in saved files", checkable
+  QAction* ViewSignal = nullptr;           // View > Signal
+  SignalWindow* signalWindow_ = nullptr;   // owned by the window; made at the first View > Signal
   TestSignalMenu* testSignals_ = nullptr;  // owned by the window
   bool applyingTestSignal_ = false;        // grpSweepSpeedClick runs for the menu
 };

@@ -353,6 +353,12 @@ void FormMain::BuildMenus() {
                   tr("The choice could not be stored in ") + store_->Location());
     }
   });
+  QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
+  viewMenu->setObjectName(QStringLiteral("View"));
+  ViewSignal = viewMenu->addAction(tr("&Signal"));
+  ViewSignal->setObjectName(QStringLiteral("ViewSignal"));
+  ViewSignal->setStatusTip(tr("Show what is being heard: scope, spectrum and phase"));
+  connect(ViewSignal, &QAction::triggered, this, &FormMain::ViewSignalClick);
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->setObjectName(QStringLiteral("Help"));
   HelpAbout = help->addAction(QStringLiteral("&About..."));

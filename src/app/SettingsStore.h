@@ -129,6 +129,8 @@ class SettingsStore {
   // system's default) and the test signal (TestSignalMenu::Key). Read like the others:
   // missing, not text, or a file that may not be opened gives an empty text.
   static QString OutputDeviceKey() { return QStringLiteral("OutputDevice"); }
+  // The signal window's place and size (Qt's saved geometry, base64).
+  static QString SignalWindowKey() { return QStringLiteral("SignalWindow"); }
   QString ReadText(const QString& key) const;
   // A value of its own read as the fourteen are: its 32-bit integer, or defaultValue when it is
   // missing, not text, not an integer, or the file may not be opened.

@@ -15,6 +15,7 @@
 #include "cli/ExportCommand.h"
 #include "cli/InfoCommand.h"
 #include "cli/PlayCommand.h"
+#include "cli/PlotCommand.h"
 #include "cli/UsageError.h"
 
 namespace tessimar::cli {
@@ -32,6 +33,8 @@ constexpr Subcommand kSubcommands[] = {
     {"info", "show a WAV file's format, cues, loop and command: tessimar info FILE [--json]",
      &RunInfo},
     {"devices", "list the sound outputs --device takes: tessimar devices [--json]", &RunDevices},
+    {"plot", "draw a WAV file's waveform and spectra into a PNG: tessimar plot FILE -o OUT.png",
+     &RunPlot},
 };
 
 // The options Qt's application object takes for itself (QGuiApplication, QApplication and the

@@ -46,7 +46,7 @@ std::string Number(double v) {
 void PrintText(const std::string& file, const wavfile::WavFileInfo& w) {
   const wavfile::WavFormat& f = w.format;
   std::printf("file:     %s\n", file.c_str());
-  std::printf("format:   %s, %u channel%s, %u Hz, %u bits\n", f.floatingPoint ? "float" : "PCM",
+  std::printf("format:   %s, %u channel%s, %u Hz, %u bits\n", f.floatSamples ? "float" : "PCM",
               f.channels, f.channels == 1 ? "" : "s", f.sampleRate, f.bitsPerSample);
   std::printf("length:   %lld frames, %.3f s\n", static_cast<long long>(w.frames),
               Seconds(w.frames, f.sampleRate));
@@ -78,7 +78,7 @@ void PrintJson(const std::string& file, const wavfile::WavFileInfo& w) {
          ",\"sampleRate\":" + std::to_string(f.sampleRate) +
          ",\"bitsPerSample\":" + std::to_string(f.bitsPerSample) +
          ",\"blockAlign\":" + std::to_string(f.blockAlign) +
-         ",\"float\":" + (f.floatingPoint ? "true" : "false") + "}";
+         ",\"float\":" + (f.floatSamples ? "true" : "false") + "}";
   out += ",\"frames\":" + std::to_string(w.frames);
   out += ",\"seconds\":" + Number(Seconds(w.frames, f.sampleRate));
   out += ",\"dataOffset\":" + std::to_string(w.dataOffset);

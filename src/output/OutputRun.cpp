@@ -31,7 +31,35 @@ constexpr std::string_view kNeverClosed =
 
 OutputRun::OutputRun(Generator& g, OutputOwner& owner, OutputDevice& device, ManualTuning* manual,
                      PhaseStepClock* clock)
-    : g_(g), owner_(owner), manual_(manual), clock_(clock), device_(device) {}
+    : g_(g),
+      owner_(owner),
+      manual_(manual),
+      clock_(clock),
+      device_(device),
+      submitter_(device, g) {}
+
+void OutputRun::TappedSubmitter::Submit(WaveHeader& header) {
+  const Sent sent{&header, framesSubmitted, static_cast<double>(g.run.leftFrequency)};
+  if (tap != nullptr) tap->Submitted(header, sent.startFrame, sent.frequencyHz);
+  framesSubmitted += header.bufferLength / kBytesPerFrame;
+  last[0] = last[1];
+  last[1] = sent;
+  device.Submit(header);
+}
+
+void OutputRun::TappedSubmitter::Restart() {
+  framesSubmitted = 0;
+  last[0] = last[1] = Sent{};
+}
+
+void OutputRun::SetSubmitTap(SubmitTap* tap) {
+  submitter_.tap = tap;
+  if (tap == nullptr || !opened_ || !g_.run.running) return;
+  tap->Opened(kGeneratorFormat);
+  for (const TappedSubmitter::Sent& s : submitter_.last) {
+    if (s.header != nullptr) tap->Submitted(*s.header, s.startFrame, s.frequencyHz);
+  }
+}
 
 OutputRun::~OutputRun() = default;
 
@@ -102,6 +130,8 @@ void OutputRun::MMWomOpen() {
   // be prepared or queued.
   if (g_.run.stopping || !g_.run.running) return;
   owner_.RunStarted();
+  submitter_.Restart();
+  if (submitter_.tap != nullptr) submitter_.tap->Opened(kGeneratorFormat);
   if (!g_.leftTableValid) BuildLeftTable(g_);
   if (!g_.rightTableValid) BuildRightTable(g_);
 
@@ -115,7 +145,7 @@ void OutputRun::MMWomOpen() {
     g_.header1.bufferLength = static_cast<uint32_t>(frames) * kBytesPerFrame;
     g_.header1.flags = kHeaderBeginLoop | kHeaderEndLoop;
     g_.header1.loops = kLoopForever;
-    device_.Submit(g_.header1);
+    submitter_.Submit(g_.header1);
     return;
   }
   g_.run.buffersDone = 0;
@@ -126,7 +156,7 @@ void OutputRun::MMWomOpen() {
 }
 
 void OutputRun::Refill(WaveHeader& header) {
-  if (RefillStepBuffer(g_, header, device_) == RefillResult::kMarkerGap) {
+  if (RefillStepBuffer(g_, header, submitter_) == RefillResult::kMarkerGap) {
     // The gap stands for the step that entered the new band; its frequency is the one the
     // refill issued, before it moved on.
     owner_.MarkerPassed(MarkerCaption(g_.run.lastIssuedFrequency));

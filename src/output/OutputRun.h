@@ -10,6 +10,7 @@
 
 #include "output/OutputDevice.h"
 #include "output/OutputOwner.h"
+#include "output/SubmitTap.h"
 
 namespace tessimar {
 struct Generator;
@@ -63,6 +64,12 @@ class OutputRun {
   // reported. Negative: no limit.
   void SetPlayLimit(int64_t frames);
 
+  // A listener told of each open and each submitted header (the signal view); nullptr, the
+  // default, for none. May change between reports; attached while the device is open, it
+  // hears of the open and of the last two submits at once.
+  void SetSubmitTap(SubmitTap* tap);
+  SubmitTap* submitTap() const { return submitter_.tap; }
+
   bool running() const;
   bool stopWaiting() const { return inStopWait_; }  // inside StopOutput's wait
   bool deviceOpen() const;  // from a successful open until the closed report was handled
@@ -89,6 +96,24 @@ class OutputRun {
   ManualTuning* manual_ = nullptr;
   PhaseStepClock* clock_ = nullptr;
   OutputDevice& device_;
+  // Every submit of the run goes through here: the tap first, when there is one, then the
+  // device.
+  struct TappedSubmitter final : BufferSubmitter {
+    TappedSubmitter(OutputDevice& d, const Generator& gen) : device(d), g(gen) {}
+    void Submit(WaveHeader& header) override;
+    void Restart();  // a new open: frames count from 0
+    struct Sent {
+      const WaveHeader* header = nullptr;
+      int64_t startFrame = 0;
+      double frequencyHz = 0.0;
+    };
+    OutputDevice& device;
+    const Generator& g;
+    SubmitTap* tap = nullptr;
+    int64_t framesSubmitted = 0;  // in this open
+    Sent last[2];                 // the latest submit last
+  };
+  TappedSubmitter submitter_;
   bool stepWarningShown_ = false;
   bool inStopWait_ = false;
   bool opened_ = false;          // the opened report of the present open has been handled

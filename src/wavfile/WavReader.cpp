@@ -103,17 +103,25 @@ std::string ReadFormat(std::string_view body, int64_t offset, WavFormat& f) {
   f.bytesPerSecond = Le32(p + 8);
   f.blockAlign = Le16(p + 12);
   f.bitsPerSample = Le16(p + 14);
+  // WAVE_FORMAT_EXTENSIBLE: the sub-format GUID's first two bytes hold the format tag, and
+  // the valid bits may be fewer than the container's (left-justified in it).
   uint16_t tag = f.formatTag;
+  f.validBits = f.bitsPerSample;
   if (f.formatTag == 0xFFFE && body.size() >= 40) {
-    // WAVE_FORMAT_EXTENSIBLE: the sub-format GUID's first two bytes hold the format tag.
     tag = Le16(p + 24);
+    const uint16_t valid = Le16(p + 18);
+    if (valid != 0 && valid <= f.bitsPerSample) f.validBits = valid;
   }
-  f.floatingPoint = tag == 3 && (f.bitsPerSample == 32 || f.bitsPerSample == 64);
-  if (tag != 1 && !f.floatingPoint) {
-    return "not integer PCM (format tag " + std::to_string(f.formatTag) + ")";
+  if (tag != 1 && tag != 3) {
+    return "not integer PCM or float samples (format tag " + std::to_string(tag) + ")";
   }
-  if (f.channels == 0 || f.sampleRate == 0 || f.bitsPerSample == 0 ||
-      f.bitsPerSample > (f.floatingPoint ? 64 : 32) || f.bitsPerSample % 8 != 0 ||
+  f.floatSamples = tag == 3;
+  if (f.floatSamples && f.bitsPerSample != 32 && f.bitsPerSample != 64) {
+    return At("fmt ", offset) + ": float samples of " + std::to_string(f.bitsPerSample) +
+           " bits (32 or 64 are read)";
+  }
+  if (f.channels == 0 || f.sampleRate == 0 || f.bitsPerSample == 0 || f.bitsPerSample > 64 ||
+      (!f.floatSamples && f.bitsPerSample > 32) || f.bitsPerSample % 8 != 0 ||
       f.blockAlign != f.channels * (f.bitsPerSample / 8)) {
     return At("fmt ", offset) + ": inconsistent format (" + std::to_string(f.channels) +
            " channels, " + std::to_string(f.bitsPerSample) + " bits, block align " +
@@ -276,6 +284,77 @@ std::optional<std::string> WavFileInfo::Info(std::string_view id) const {
 
 std::string ReadWavBytes(std::string_view bytes, WavFileInfo& out) {
   return ReadAll(MemorySource(bytes), out);
+}
+
+namespace {
+
+// One stored sample at p as -1 .. 1 (integers by their container's full scale).
+float Normalized(const unsigned char* p, const WavFormat& f) {
+  if (f.floatSamples) {
+    if (f.bitsPerSample == 32) {
+      const uint32_t bits = Le32(p);
+      float v = 0.0F;
+      std::memcpy(&v, &bits, sizeof v);
+      return v;
+    }
+    const uint64_t bits =
+        static_cast<uint64_t>(Le32(p)) | (static_cast<uint64_t>(Le32(p + 4)) << 32);
+    double v = 0.0;
+    std::memcpy(&v, &bits, sizeof v);
+    return static_cast<float>(v);
+  }
+  switch (f.bitsPerSample) {
+    case 8: return (static_cast<float>(p[0]) - 128.0F) / 128.0F;  // unsigned, 128 is zero
+    case 16: return static_cast<float>(static_cast<int16_t>(Le16(p))) / 32768.0F;
+    case 24: {
+      const uint32_t u = static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
+                         static_cast<uint32_t>(p[2]) << 24;
+      return static_cast<float>(static_cast<int32_t>(u)) / 2147483648.0F;
+    }
+    default: return static_cast<float>(static_cast<int32_t>(Le32(p))) / 2147483648.0F;
+  }
+}
+
+}  // namespace
+
+std::string ReadWavSamples(const std::filesystem::path& path, const WavFileInfo& info,
+                           int64_t firstFrame, int64_t frames, std::vector<float>& out) {
+  const WavFormat& f = info.format;
+  out.clear();
+  if (firstFrame < 0 || frames < 0 || firstFrame > info.frames) {
+    return "frames " + std::to_string(firstFrame) + " .. are outside the file's " +
+           std::to_string(info.frames);
+  }
+  frames = std::min(frames, info.frames - firstFrame);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "cannot open " + path.string() + ": " + std::system_category().message(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return std::system_category().message(errno);
+  if (static_cast<int64_t>(st.st_size) < info.dataOffset + info.dataBytes) {
+    return path.string() + ": shorter than when its chunks were read";
+  }
+  const FileSource source(fd, static_cast<int64_t>(st.st_size));
+  out.resize(static_cast<std::size_t>(frames) * f.channels);
+  const int32_t bytes = f.bitsPerSample / 8;
+  // About 1 MiB of the data chunk at a time.
+  const int64_t framesPerRead = std::max<int64_t>(1, (int64_t{1} << 20) / f.blockAlign);
+  std::string chunk;
+  for (int64_t done = 0; done < frames; done += framesPerRead) {
+    const int64_t n = std::min(framesPerRead, frames - done);
+    if (std::string error = source.Read(info.dataOffset + (firstFrame + done) * f.blockAlign,
+                                        n * f.blockAlign, chunk);
+        !error.empty()) {
+      return error;
+    }
+    const unsigned char* p = U(chunk);
+    float* o = out.data() + done * f.channels;
+    for (int64_t i = 0; i < n * f.channels; ++i) o[i] = Normalized(p + i * bytes, f);
+  }
+  return {};
 }
 
 std::string ReadWavFile(const std::filesystem::path& path, WavFileInfo& out) {

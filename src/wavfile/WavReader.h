@@ -1,15 +1,16 @@
 #pragma once
 // Reads what a PCM or float WAV file says about itself, chunk by chunk, without reading the
-// samples: the format, the data chunk's place and length, the LIST/INFO texts, the cue points with
-// their "adtl" labels and the "smpl" loops. Any writer's file: chunks it does not know are skipped.
+// samples (ReadWavSamples reads them, as normalized floats):
+// the format, the data chunk's place and length, the LIST/INFO texts, the cue points with their
+// "adtl" labels and the "smpl" loops. Any writer's file: chunks it does not know are skipped.
 //
 // Every size is checked against the file's length before anything is read, so a damaged file
 // gives an error text and never a read outside the file: a RIFF header that is not "RIFF"
 // .. "WAVE", a chunk header cut short, a chunk whose size runs past the end of the RIFF chunk
 // or the file (the data chunk included), an odd-sized chunk whose pad byte is missing, a format
-// chunk that is short or neither integer PCM nor 32/64-bit IEEE float, a missing or second format
-// or data chunk, a data chunk that is not whole frames, and cue, label or loop tables larger than
-// their chunk.
+// chunk that is short, neither integer PCM (8, 16, 24, 32 bits) nor float (32, 64 bits), a missing
+// or second format or data chunk, a data chunk that is not whole frames, and cue, label or loop
+// tables larger than their chunk.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -20,13 +21,14 @@
 namespace tessimar::wavfile {
 
 struct WavFormat {
-  uint16_t formatTag = 0;  // 1 PCM, 3 IEEE float; 0xFFFE extensible (with either sub-format)
+  uint16_t formatTag = 0;  // 1 PCM, 3 float; 0xFFFE extensible (with a PCM or float sub-format)
   uint16_t channels = 0;
   uint32_t sampleRate = 0;
   uint32_t bytesPerSecond = 0;
-  uint16_t blockAlign = 0;  // bytes per frame
-  uint16_t bitsPerSample = 0;
-  bool floatingPoint = false;  // IEEE float samples (32 or 64 bits), else integer PCM
+  uint16_t blockAlign = 0;     // bytes per frame
+  uint16_t bitsPerSample = 0;  // of each sample's container
+  uint16_t validBits = 0;      // bits in use (extensible files may say fewer); else bitsPerSample
+  bool floatSamples = false;   // IEEE float samples (tag 3 or the float sub-format)
 };
 
 struct WavCuePoint {
@@ -63,5 +65,12 @@ std::string ReadWavFile(const std::filesystem::path& path, WavFileInfo& out);
 
 // The same over bytes already in memory (the file's whole contents).
 std::string ReadWavBytes(std::string_view bytes, WavFileInfo& out);
+
+// Frames firstFrame .. firstFrame + frames - 1 (cut at the file's end) of the file info was read
+// from, into out as interleaved floats in the file's channel order: integers over their
+// container's full scale (-1 .. just below 1; 8-bit ones unsigned around 128), floats as
+// stored. Empty on success, else one line (a file shortened since, a read error).
+std::string ReadWavSamples(const std::filesystem::path& path, const WavFileInfo& info,
+                           int64_t firstFrame, int64_t frames, std::vector<float>& out);
 
 }  // namespace tessimar::wavfile

@@ -122,6 +122,7 @@ TEST_F(FormMainTest, WindowIsFixedWithItsMenusAndLevelScale) {
       (QStringList{QStringLiteral("&File: Save &As Wave... | - | E&xit"),
                    QStringLiteral("&Options: Output &Device | Output &Format | - | Describe the "
                                   "signal in saved files"),
+                   QStringLiteral("&View: &Signal"),
                    QStringLiteral("&Test signal: &Sweep speed (as chosen in the "
                                   "window) | - | SMPTE intermodulation (60 Hz + "
                                   "7 kHz, 4:1) | DIN intermodulation (250 Hz + 8 "

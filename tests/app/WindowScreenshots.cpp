@@ -2,6 +2,9 @@
 // markers, and with the "Test signal" menu open on the multitone. Usage: app_window_screenshots
 // IDLE.png RUNNING.png [TESTSIGNAL.png] (run by screenshots.sh under the offscreen platform,
 // playing into the ALSA file device).
+// With --signal SIGNAL.png instead: View > Signal while the window plays a slow sweep with the
+// channels 90 degrees apart, on the sound output the environment names (screenshots.sh starts a
+// PulseAudio null sink for it: the view shows played audio, which needs a paced device).
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -16,6 +19,7 @@
 
 #include "WindowTestSupport.h"
 #include "app/RadioGroup.h"
+#include "app/SignalWindow.h"
 
 namespace {
 
@@ -45,11 +49,47 @@ bool SaveWithTestSignalMenu(tessimar::test::Window& w, const QString& path) {
   return image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither).save(path, "PNG", 9);
 }
 
+// The signal window at a tone of the sweep above 900 Hz; false if the sweep never got there.
+bool SaveSignalWindow(const QString& path) {
+  tessimar::test::Window w = tessimar::test::OpenWindow();
+  tessimar::test::ClickItem(w, "grpFrequencyRange", 0);
+  tessimar::test::ClickItem(w, "grpSweepSpeed", 2);
+  tessimar::test::ClickItem(w, "grpChannels", 3);
+  w.Child<QAction>("ViewSignal")->trigger();
+  tessimar::app::SignalWindow* view = w->signalWindow();
+  view->resize(1080, 340);
+  w.form->outputRun().Toggle();
+  auto* now = w.Child<QLabel>("lblFnow");
+  const bool playing = tessimar::test::WaitFor(
+      [&] { return w->generator().run.running && now->text().chopped(3).toInt() > 900; }, 30000);
+  // Half a second into the step: the view's average has settled on it.
+  tessimar::test::WaitFor([] { return false; }, 500);
+  view->Refresh();
+  const bool saved = playing && SaveSmall(*view, path);
+  w.form->outputRun().Toggle();
+  w.form->close();
+  return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && QByteArray(argv[1]) == "--signal") {
+    // The sound output stays the one the environment names; the rest is the tests' own.
+    const QByteArray alsa = qgetenv("ALSA_CONFIG_PATH");
+    tessimar::test::UseWindowTestEnvironment();
+    if (!alsa.isEmpty()) qputenv("ALSA_CONFIG_PATH", alsa);
+    int status = 0;
+    {
+      QApplication application(argc, argv);
+      if (!SaveSignalWindow(QString::fromLocal8Bit(argv[2]))) status = 1;
+    }
+    tessimar::test::ClearWindowTestEnvironment();
+    return status;
+  }
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: %s IDLE.png RUNNING.png [TESTSIGNAL.png]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s IDLE.png RUNNING.png [TESTSIGNAL.png] | --signal SIGNAL.png\n",
+                 argv[0]);
     return 2;
   }
   tessimar::test::UseWindowTestEnvironment();

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,7 +119,7 @@ TEST(WavReader, ReadsOtherFormatsAndTheirDescriptions) {
     ASSERT_EQ(ReadWavBytes(text, w), "");
     EXPECT_EQ(w.format.sampleRate, static_cast<uint32_t>(c.format.sampleRate));
     EXPECT_EQ(w.format.bitsPerSample, ValidBits(c.format.encoding));
-    EXPECT_EQ(w.format.floatingPoint, c.floatingPoint);
+    EXPECT_EQ(w.format.floatSamples, c.floatingPoint);
     EXPECT_EQ(w.frames, 1000);
     ASSERT_EQ(w.cues.size(), 3u);
     EXPECT_EQ(w.cues[2].frame, 999u);
@@ -172,7 +174,9 @@ const Damage kDamages[] = {
      "odd size 3 without its pad byte"},
     {"cue count larger than its chunk", [](std::string& b) { SetLe32(b, 4052, 1000000); },
      "1000000 cues do not fit"},
-    {"not PCM", [](std::string& b) { b[20] = 3; }, "not integer PCM (format tag 3)"},
+    {"not PCM", [](std::string& b) { b[20] = 2; },
+     "not integer PCM or float samples (format tag 2)"},
+    {"float of 16 bits", [](std::string& b) { b[20] = 3; }, "float samples of 16 bits (32 or 64"},
     {"label size past its list",
      [](std::string& b) {
        const std::size_t adtl = b.find("adtl");
@@ -238,6 +242,75 @@ TEST(WavReader, MutatedFilesNeverReadOutsideTheirBytes) {
     EXPECT_EQ(w.frames * w.format.blockAlign, w.dataBytes);
   }
   EXPECT_GT(refused, 0);
+}
+
+// The samples of one file converted by sox into each encoding the reader takes (sox writes
+// integers above 16 bits as WAVE_FORMAT_EXTENSIBLE unless told "wavpcm", floats with tag 3),
+// read back as the 16-bit values they came from.
+TEST(WavReader, ReadsTheSamplesOfEveryEncodingSoxWrites) {
+  ScratchFolder dir;
+  const std::string source = DescribedFile(dir, nullptr);
+  const auto sourcePath = dir / "plain.wav";
+  struct Case {
+    const char* name;
+    const char* soxArgs;
+    uint16_t tag;
+    uint16_t bits;
+    bool floatSamples;
+    float tolerance;
+  };
+  const Case cases[] = {
+      {"24-bit", "-t wav -b 24", 0xFFFE, 24, false, 0.0F},
+      {"24-bit-plain", "-t wavpcm -b 24", 1, 24, false, 0.0F},
+      {"32-bit", "-t wav -b 32", 0xFFFE, 32, false, 0.0F},
+      {"float-32", "-t wav -e floating-point -b 32", 3, 32, true, 0.0F},
+      {"float-64", "-t wav -e floating-point -b 64", 3, 64, true, 0.0F},
+      {"16-bit", "-t wav -b 16", 1, 16, false, 0.0F},
+      {"8-bit", "-t wav -b 8 -D", 1, 8, false, 1.0F / 128.0F},
+  };
+  WavFileInfo plain;
+  ASSERT_EQ(ReadWavFile(sourcePath, plain), "");
+  std::vector<float> expected;
+  ASSERT_EQ(ReadWavSamples(sourcePath, plain, 0, plain.frames, expected), "");
+  ASSERT_EQ(expected.size(), 2000u);
+  EXPECT_EQ(expected[3], 21.0F / 32768.0F);
+  for (const Case& c : cases) {
+    const auto path = dir / (std::string(c.name) + ".wav");
+    const std::string command =
+        "sox " + sourcePath.string() + " " + c.soxArgs + " " + path.string() + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    WavFileInfo w;
+    ASSERT_EQ(ReadWavFile(path, w), "") << c.name;
+    EXPECT_EQ(w.format.formatTag, c.tag) << c.name;
+    EXPECT_EQ(w.format.bitsPerSample, c.bits) << c.name;
+    EXPECT_EQ(w.format.floatSamples, c.floatSamples) << c.name;
+    ASSERT_EQ(w.frames, 1000) << c.name;
+    std::vector<float> samples;
+    ASSERT_EQ(ReadWavSamples(path, w, 0, w.frames, samples), "") << c.name;
+    ASSERT_EQ(samples.size(), expected.size()) << c.name;
+    float worst = 0.0F;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      worst = std::max(worst, std::fabs(samples[i] - expected[i]));
+    }
+    EXPECT_LE(worst, c.tolerance) << c.name;
+    // A stretch from inside, and one running past the end (cut there).
+    std::vector<float> part;
+    ASSERT_EQ(ReadWavSamples(path, w, 990, 50, part), "") << c.name;
+    ASSERT_EQ(part.size(), 20u) << c.name;
+    EXPECT_NEAR(part[0], expected[1980], c.tolerance) << c.name;
+  }
+}
+
+TEST(WavReader, SamplesOfAFileShortenedSinceItWasReadAreRefused) {
+  ScratchFolder dir;
+  const std::string bytes = DescribedFile(dir, nullptr);
+  const auto path = dir / "plain.wav";
+  WavFileInfo w;
+  ASSERT_EQ(ReadWavFile(path, w), "");
+  tessimar::testing::WriteBytes(path, bytes.substr(0, 1000));
+  std::vector<float> samples;
+  EXPECT_NE(ReadWavSamples(path, w, 0, w.frames, samples).find("shorter"), std::string::npos);
+  EXPECT_NE(ReadWavSamples(path, w, 2000, 1, samples), "");
 }
 
 }  // namespace

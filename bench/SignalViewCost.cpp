@@ -1,0 +1,89 @@
+// What View > Signal costs while the window plays: the whole process's CPU time (every thread,
+// the sound back end's included) over stretches of playing with the signal window closed and
+// open, alternated in one run so both see the same machine. bench/view_cost.sh runs it on a
+// private PulseAudio null sink.
+// Usage: tessimar_view_cost [SECONDS [ROUNDS [SPEED_ITEM]]]  (defaults 5, 3 and 8, "No sweep"
+// at 1 kHz; 0 is "Fast (smooth)", a looped buffer). Qt's own options may follow (-platform).
+#include <sys/resource.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/FormMain.h"
+#include "app/RadioGroup.h"
+#include "app/SignalWindow.h"
+#include "dialogs/AboutBoxForm.h"
+#include "dialogs/FormSetPhaseStep.h"
+
+namespace {
+
+double CpuSeconds() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+         static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs the event loop for seconds of wall time; returns the CPU seconds the process used.
+double PlayFor(double seconds) {
+  const double cpu0 = CpuSeconds();
+  QEventLoop loop;
+  QTimer::singleShot(static_cast<int>(seconds * 1000.0), &loop, &QEventLoop::quit);
+  loop.exec();
+  return CpuSeconds() - cpu0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  const QStringList args = QCoreApplication::arguments();
+  const double seconds = args.size() > 1 ? args[1].toDouble() : 5.0;
+  const int rounds = args.size() > 2 ? args[2].toInt() : 3;
+  const int speed = args.size() > 3 ? args[3].toInt() : 8;
+
+  auto form = std::make_unique<tessimar::app::FormMain>();
+  auto* about = new tessimar::TAboutBoxForm(form.get());
+  form->SetAboutBox(about);
+  auto* phaseStep = new tessimar::TFormSetPhaseStep(form.get());
+  form->SetPhaseStepDialog(phaseStep);
+  form->show();
+  form->findChild<tessimar::app::RadioGroup*>(QStringLiteral("grpSweepSpeed"))->SetItemIndex(speed);
+  form->findChild<QLineEdit*>(QStringLiteral("edtF1"))->setText(QStringLiteral("1000"));
+  form->findChild<QPushButton*>(QStringLiteral("BitBtnStartStop"))->click();
+  if (!form->generator().run.running) {
+    std::fprintf(stderr, "tessimar_view_cost: output did not start\n");
+    return 1;
+  }
+  PlayFor(1.0);  // the device's start
+  auto* viewSignal = form->findChild<QAction*>(QStringLiteral("ViewSignal"));
+  double without = 0.0;
+  double with = 0.0;
+  for (int round = 0; round < rounds; ++round) {
+    without += PlayFor(seconds);
+    viewSignal->trigger();
+    PlayFor(0.2);  // its first showing
+    with += PlayFor(seconds);
+    form->signalWindow()->close();
+    PlayFor(0.2);
+  }
+  const double wall = seconds * rounds;
+  const bool played = form->generator().run.running;
+  form->findChild<QPushButton*>(QStringLiteral("BitBtnStartStop"))->click();
+  std::printf("platform %s, speed item %d, %d rounds of %.1f s each way\n",
+              qPrintable(QGuiApplication::platformName()), speed, rounds, seconds);
+  std::printf("without the view: %.2f %% of one core\n", 100.0 * without / wall);
+  std::printf("with the view:    %.2f %% of one core\n", 100.0 * with / wall);
+  std::printf("difference:       %.2f points (goal <= 2: %s); ratio %.2f\n",
+              100.0 * (with - without) / wall, (with - without) / wall <= 0.02 ? "met" : "MISSED",
+              without > 0.0 ? with / without : 0.0);
+  form.reset();
+  return played ? 0 : 1;
+}

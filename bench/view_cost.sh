@@ -1,0 +1,37 @@
+#!/bin/bash
+# The CPU cost of View > Signal, as a ratio in one run: the window playing on a private
+# PulseAudio null sink (started here, stopped by pid), measured with the signal window closed
+# and open in turn (bench/SignalViewCost.cpp), on a virtual X display when xvfb-run is there
+# (the widgets painted as on a desktop; the X server's own work is not counted), else on Qt's
+# offscreen platform. Goal: at most 2 % of one core more with the window open.
+# Usage: bench/view_cost.sh BUILD_DIR   (configured with -DTESSIMAR_BUILD_BENCH=ON)
+#   STRETCH (default 5) seconds a stretch, ROUNDS (default 3) pairs, SPEED (default 8, "No sweep" at
+#   1 kHz, refilled step by step; 0 is "Fast (smooth)", one looped buffer), PLATFORM=offscreen
+#   to paint without any display, PROFILE="perf record -o FILE" to run it under a profiler.
+set -eu
+BUILD=$(realpath "$1")
+COST=$BUILD/bench/tessimar_view_cost
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+WORK=$(mktemp -d)
+cleanup() {
+  sh "$ROOT/tests/audio/pulse_sink.sh" stop "$WORK/server" || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+while IFS='=' read -r name value; do export "$name=$value"; done \
+  < <(sh "$ROOT/tests/audio/pulse_sink.sh" start "$WORK/server" tuned)
+printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' > "$WORK/asound.conf"
+export ALSA_CONFIG_PATH=$WORK/asound.conf
+# The window's settings in a folder of this run's own.
+export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/runtime
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+args=("${STRETCH:-5}" "${ROUNDS:-3}" "${SPEED:-8}")
+echo "== View > Signal: CPU of the playing window with the signal window closed and open"
+if [[ "${PLATFORM:-xcb}" == xcb ]] && command -v xvfb-run >/dev/null; then
+  xvfb-run -a -s "-screen 0 1600x1000x24" ${PROFILE:-} "$COST" "${args[@]}" -platform xcb
+else
+  QT_QPA_PLATFORM=offscreen ${PROFILE:-} "$COST" "${args[@]}"
+fi

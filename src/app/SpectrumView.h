@@ -1,0 +1,71 @@
+#pragma once
+// The signal window's spectrum: dBFS over a log-frequency axis from 20 Hz to Nyquist, the
+// averaged level, its peak hold and a marker at the frequency heard; or, for pink noise, the
+// average in 1/3-octave bands.
+#include <QImage>
+#include <QPolygon>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "view/FrameHistory.h"
+#include "view/SpectrumAnalyser.h"
+
+namespace tessimar::app {
+
+class SpectrumView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit SpectrumView(QWidget* parent = nullptr);
+  ~SpectrumView() override;
+
+  void SetAveraging(int32_t analyses);  // 1 .. 64; see SpectrumAnalyser::SetAveraging
+  void SetBands(bool thirdOctaves);
+  void ResetPeakHold();
+
+  // Analyses the latest frames heard up to frame heard (exclusive) of history. A new open
+  // starts the average and the peak hold again. Repainted only when a trace moved by more than
+  // a pixel or the marker moved.
+  void Update(const view::FrameHistory& history, int64_t heard);
+
+  // nullptr before the first analysis (its size follows the sample rate).
+  const view::SpectrumAnalyser* analyser() const { return analyser_.get(); }
+  double markerHz() const { return markerHz_; }
+  bool bands() const { return bands_; }
+
+  static constexpr double kLowestHz = 20.0;
+  static constexpr float kFloorDb = -120.0F;  // the axis' bottom
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // The traces as painted, one point a pixel column (or the bands' bars); true when that
+  // differs from what was painted last.
+  bool Trace();
+  // The grid and its labels for the present size and sample rate, drawn once into backdrop_.
+  void MakeBackdrop();
+  double XOf(double hz) const;
+  int YOf(float db) const;
+
+  std::unique_ptr<view::SpectrumAnalyser> analyser_;
+  int32_t averaging_ = 8;
+  bool bands_ = false;
+  double markerHz_ = 0.0;
+  double drawnMarkerHz_ = -1.0;
+  int64_t opens_ = -1;  // the history's open the average belongs to
+  std::vector<float> read_;
+  // Per pixel column: the bins it covers (first, last), for the present size and analyser.
+  std::vector<std::pair<int32_t, int32_t>> columnBins_;
+  QPolygon level_;  // the traces to paint
+  QPolygon peak_;
+  QPolygon fresh_;  // the traces of the latest analysis
+  QPolygon freshPeak_;
+  std::vector<QRect> bars_;  // the 1/3-octave bands to paint
+  QImage backdrop_;
+  double backdropNyquist_ = 0.0;
+};
+
+}  // namespace tessimar::app

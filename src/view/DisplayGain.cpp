@@ -1,0 +1,20 @@
+#include "view/DisplayGain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessimar::view {
+
+int32_t DisplayGain(float peak) {
+  int32_t gain = 1;
+  while (gain < 1024 && peak * static_cast<float>(gain * 2) <= 1.0F) gain *= 2;
+  return gain;
+}
+
+float PeakOf(const float* interleaved, int32_t frames) {
+  float peak = 0.0F;
+  for (int32_t i = 0; i < frames * 2; ++i) peak = std::max(peak, std::fabs(interleaved[i]));
+  return peak;
+}
+
+}  // namespace tessimar::view

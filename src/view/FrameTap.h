@@ -1,0 +1,28 @@
+#pragma once
+// The output run's tap for the signal view: every submitted header goes into the frame queue
+// as normalized float frames. The one place where the run's sample encoding (16-bit signed
+// today) becomes the view's -1 .. 1 floats.
+#include <cstdint>
+
+#include "output/SubmitTap.h"
+#include "view/FrameQueue.h"
+
+namespace tessimar::view {
+
+class FrameTap final : public output::SubmitTap {
+ public:
+  explicit FrameTap(FrameQueue& queue) : queue_(queue) {}
+
+  void Opened(const output::OutputFormat& format) override;
+  // Pushes the header's frames block by block; blocks that find the queue full are dropped.
+  void Submitted(const WaveHeader& header, int64_t startFrame, double frequencyHz) override;
+
+  // 16-bit signed to -1 .. 1 (full scale 32768).
+  static void ToFloat(const int16_t* in, float* out, int32_t values);
+
+ private:
+  FrameQueue& queue_;
+  int32_t channels_ = 2;  // of the present open; the view shows two
+};
+
+}  // namespace tessimar::view

@@ -1,0 +1,158 @@
+#include "view/SpectrumAnalyser.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+namespace tessimar::view {
+namespace {
+
+constexpr float kSilenceDb = -200.0F;
+
+}  // namespace
+
+// The FFTW plan and its aligned buffers, released together.
+struct SpectrumAnalyser::Fft {
+  explicit Fft(int32_t n)
+      : in(static_cast<float*>(fftwf_malloc(sizeof(float) * static_cast<std::size_t>(n)))),
+        out(static_cast<fftwf_complex*>(
+            fftwf_malloc(sizeof(fftwf_complex) * static_cast<std::size_t>(n / 2 + 1)))),
+        plan(in != nullptr && out != nullptr ? fftwf_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE)
+                                             : nullptr) {}
+  ~Fft() {
+    if (plan != nullptr) fftwf_destroy_plan(plan);
+    fftwf_free(out);
+    fftwf_free(in);
+  }
+  Fft(const Fft&) = delete;
+  Fft& operator=(const Fft&) = delete;
+  float* in = nullptr;
+  fftwf_complex* out = nullptr;
+  fftwf_plan plan = nullptr;
+};
+
+SpectrumAnalyser::SpectrumAnalyser(int32_t size, int32_t sampleRate)
+    : size_(static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(std::max(size, 64))))),
+      sampleRate_(sampleRate),
+      fft_(std::make_unique<Fft>(size_)),
+      window_(static_cast<std::size_t>(size_)),
+      power_(static_cast<std::size_t>(bins()), 0.0),
+      peakPower_(static_cast<std::size_t>(bins()), 0.0),
+      loudest_(static_cast<std::size_t>(bins()), 0.0),
+      levelDb_(static_cast<std::size_t>(bins()), kSilenceDb),
+      peakDb_(static_cast<std::size_t>(bins()), kSilenceDb) {
+  double sum = 0.0;
+  double sumSquares = 0.0;
+  for (int32_t i = 0; i < size_; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / size_);
+    window_[static_cast<std::size_t>(i)] = static_cast<float>(w);
+    sum += w;
+    sumSquares += w * w;
+  }
+  powerScale_ = (2.0 / sum) * (2.0 / sum);
+  noiseBandwidth_ = size_ * sumSquares / (sum * sum);
+}
+
+SpectrumAnalyser::~SpectrumAnalyser() = default;
+
+float SpectrumAnalyser::ToDb(double power) {
+  return power > 1e-20 ? static_cast<float>(10.0 * std::log10(power)) : kSilenceDb;
+}
+
+const std::vector<float>& SpectrumAnalyser::levelDb() const {
+  if (dbStale_) {
+    for (std::size_t k = 0; k < power_.size(); ++k) {
+      levelDb_[k] = ToDb(power_[k]);
+      peakDb_[k] = ToDb(peakPower_[k]);
+    }
+    dbStale_ = false;
+  }
+  return levelDb_;
+}
+
+const std::vector<float>& SpectrumAnalyser::peakDb() const {
+  levelDb();
+  return peakDb_;
+}
+
+int32_t SpectrumAnalyser::SizeFor(int32_t sampleRate) {
+  return static_cast<int32_t>(std::bit_floor(static_cast<uint32_t>(std::max(sampleRate / 5, 64))));
+}
+
+void SpectrumAnalyser::Reset() {
+  std::fill(power_.begin(), power_.end(), 0.0);
+  std::fill(peakPower_.begin(), peakPower_.end(), 0.0);
+  dbStale_ = false;
+  std::fill(levelDb_.begin(), levelDb_.end(), kSilenceDb);
+  std::fill(peakDb_.begin(), peakDb_.end(), kSilenceDb);
+  count_ = 0;
+}
+
+void SpectrumAnalyser::ResetPeakHold() {
+  peakPower_ = power_;
+  dbStale_ = true;
+}
+
+void SpectrumAnalyser::Analyse(const float* interleaved) {
+  if (fft_->plan == nullptr) return;
+  const auto n = static_cast<std::size_t>(bins());
+  ++count_;
+  const double weight = averaging_ == 0 ? 1.0 / static_cast<double>(count_)
+                        : count_ == 1   ? 1.0
+                                        : 1.0 / averaging_;
+  // The louder channel per bin: a tone on one channel, or on both, reads at its own level.
+  std::vector<double>& loudest = loudest_;
+  std::fill(loudest.begin(), loudest.end(), 0.0);
+  for (int32_t channel = 0; channel < 2; ++channel) {
+    for (int32_t i = 0; i < size_; ++i) {
+      fft_->in[i] = interleaved[i * 2 + channel] * window_[static_cast<std::size_t>(i)];
+    }
+    fftwf_execute(fft_->plan);
+    for (std::size_t k = 0; k < n; ++k) {
+      const double re = fft_->out[k][0];
+      const double im = fft_->out[k][1];
+      // The DC and Nyquist bins have no mirror image: half the factor of 2 in powerScale_.
+      const double edge = k == 0 || k + 1 == n ? 0.25 : 1.0;
+      loudest[k] = std::max(loudest[k], (re * re + im * im) * powerScale_ * edge);
+    }
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    power_[k] += (loudest[k] - power_[k]) * weight;
+    peakPower_[k] = std::max(peakPower_[k], power_[k]);
+  }
+  dbStale_ = true;
+}
+
+int32_t SpectrumAnalyser::PeakBin() const {
+  if (count_ == 0) return 0;
+  const auto it = std::max_element(power_.begin() + 1, power_.end());
+  return static_cast<int32_t>(it - power_.begin());
+}
+
+std::vector<SpectrumAnalyser::Band> SpectrumAnalyser::ThirdOctaveBands() const {
+  std::vector<Band> bands;
+  const double nyquist = sampleRate_ / 2.0;
+  const double edge = std::pow(2.0, 1.0 / 6.0);
+  // Band numbers k around 1 kHz: centre 1000 * 2^(k/3); k = -17 is 19.7 Hz (the 20 Hz band).
+  for (int32_t k = -17;; ++k) {
+    const double centre = 1000.0 * std::pow(2.0, k / 3.0);
+    if (centre > nyquist) break;
+    Band b;
+    b.centreHz = centre;
+    b.lowHz = centre / edge;
+    b.highHz = std::min(centre * edge, nyquist);
+    const auto first = static_cast<std::size_t>(std::ceil(b.lowHz / binHz()));
+    const auto last =
+        std::min(static_cast<std::size_t>(std::floor(b.highHz / binHz())), power_.size() - 1);
+    double sum = 0.0;
+    for (std::size_t i = first; i <= last; ++i) sum += power_[i];
+    b.levelDb = ToDb(sum / noiseBandwidth_);
+    bands.push_back(b);
+  }
+  return bands;
+}
+
+}  // namespace tessimar::view

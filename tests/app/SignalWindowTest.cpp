@@ -1,0 +1,218 @@
+// View > Signal on the whole window playing into a PulseAudio null sink started for the test
+// process (tests/audio/SoundServer.h), paced in real time as a desktop plays: the scope of a steady
+// tone triggered at its rising zero crossing picture after picture, the spectrum's peak at the
+// frequency playing, the phase view of the channel relations, the frozen picture while idle,
+// the window's place kept in the settings file, and a closed window doing nothing at all.
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "SoundServer.h"
+#include "WindowTestSupport.h"
+#include "app/PhaseView.h"
+#include "app/ScopeView.h"
+#include "app/SignalWindow.h"
+#include "app/SpectrumView.h"
+#include "synth/SampleFormat.h"
+#include "view/FrameHistory.h"
+#include "view/SpectrumAnalyser.h"
+
+namespace tessimar::test {
+namespace {
+
+constexpr int kNoSweepItem = 8;  // grpSweepSpeed "No sweep": a steady tone at F1
+
+class SignalWindowTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    // The server's environment is this process's from here on; the window keeps its HOME.
+    const std::string home = std::getenv("HOME");
+    server_ = std::make_unique<audio::test::SoundServer>(audio::test::ServerKind::kPulseTuned,
+                                                         audio::test::AlsaRoute::kPulsePlugin);
+    ::setenv("HOME", home.c_str(), 1);
+    ASSERT_TRUE(server_->ok()) << server_->problem();
+  }
+  void TearDown() override {
+    WindowTest::TearDown();  // the window (and its device) goes before the server
+    server_.reset();
+  }
+  std::unique_ptr<audio::test::SoundServer> server_;
+
+  const Generator& g() const { return w_->generator(); }
+  app::SignalWindow* View() const { return w_->signalWindow(); }
+
+  void OpenView() {
+    w_.Child<QAction>("ViewSignal")->trigger();
+    ASSERT_NE(View(), nullptr);
+    ASSERT_TRUE(View()->isVisible());
+  }
+  // A steady tone at hz with the channel relation item channels, started from the button.
+  void PlayTone(int hz, int channels) {
+    ClickItem(w_, "grpSweepSpeed", kNoSweepItem);
+    ClickItem(w_, "grpChannels", channels);
+    w_.Child<QLineEdit>("edtF1")->setText(QString::number(hz));
+    w_.Child<QPushButton>("BitBtnStartStop")->click();
+    ASSERT_TRUE(g().run.running);
+  }
+  // Until the device has played half a second more, the window drawing as it goes: the
+  // pictures then come from played audio of this run.
+  void PlayOn() {
+    const int64_t from = w_->outputRun().framesPlayed();
+    ASSERT_TRUE(
+        WaitFor([&] { return w_->outputRun().framesPlayed() > from + kSampleRate / 2; }, 10000));
+    View()->Refresh();
+  }
+  void Stop() {
+    w_.Child<QPushButton>("BitBtnStartStop")->click();
+    ASSERT_TRUE(WaitFor([&] { return !g().run.running && !w_->outputRun().deviceOpen(); }, 5000));
+  }
+};
+
+TEST_F(SignalWindowTest, ScopeOfASteadyToneStartsAtARisingZeroCrossingPictureAfterPicture) {
+  w_ = OpenWindow();
+  OpenView();
+  PlayTone(1000, 0);
+  PlayOn();
+  std::vector<float> first;
+  for (int picture = 0; picture < 12; ++picture) {
+    WaitFor([] { return false; }, 33);  // the run plays on between pictures
+    View()->Refresh();
+    const app::ScopeView& scope = *View()->scope();
+    // What this picture read, whether or not it differed enough from the last to be drawn.
+    ASSERT_TRUE(scope.stretch().triggered()) << picture;
+    const std::vector<float>& t = scope.stretch().frames();
+    // Three periods of 1 kHz: 3 ms.
+    EXPECT_NEAR(scope.spanMillis(), 3.0, 1e-9);
+    ASSERT_EQ(t.size(), 2u * 132);
+    EXPECT_NEAR(t[0], 0.0F, 0.005F) << "left at the trigger point, picture " << picture;
+    EXPECT_GT(t[2], t[0] + 0.01F) << "left rises there, picture " << picture;
+    if (first.empty()) {
+      first = t;
+    } else {
+      float worst = 0.0F;
+      for (std::size_t i = 0; i < t.size(); ++i)
+        worst = std::max(worst, std::fabs(t[i] - first[i]));
+      EXPECT_LT(worst, 0.01F) << "the picture moved, picture " << picture;
+    }
+  }
+  Stop();
+}
+
+TEST_F(SignalWindowTest, SpectrumPeakIsAtTheFrequencyPlayingWithinOneBin) {
+  w_ = OpenWindow();
+  OpenView();
+  for (int hz : {100, 1000, 7000, 18000}) {
+    PlayTone(hz, 0);
+    PlayOn();
+    const app::SpectrumView& spectrum = *View()->spectrum();
+    const view::SpectrumAnalyser* a = spectrum.analyser();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(spectrum.markerHz(), hz);
+    EXPECT_LE(std::fabs(a->PeakBin() * a->binHz() - hz), a->binHz()) << hz;
+    Stop();
+  }
+}
+
+TEST_F(SignalWindowTest, PhaseViewOfTheChannelRelations) {
+  struct Case {
+    int channels;  // grpChannels item
+    double low;
+    double high;
+  };
+  // In phase: the rising diagonal; 180 degrees: the falling one; 90 degrees: a circle.
+  const Case cases[] = {{0, 0.99, 1.0}, {1, -1.0, -0.99}, {3, -0.05, 0.05}};
+  w_ = OpenWindow();
+  OpenView();
+  for (const Case& c : cases) {
+    PlayTone(1000, c.channels);
+    PlayOn();
+    const double r = View()->phase()->correlation();
+    EXPECT_GE(r, c.low) << "channels item " << c.channels;
+    EXPECT_LE(r, c.high) << "channels item " << c.channels;
+    if (c.channels == 3) {
+      // A circle: every point at the same distance from the centre (the level's peak).
+      const std::vector<float>& p = View()->phase()->points();
+      float lo = 10.0F;
+      float hi = 0.0F;
+      for (std::size_t i = 0; i + 1 < p.size(); i += 2) {
+        const float radius = std::hypot(p[i], p[i + 1]);
+        lo = std::min(lo, radius);
+        hi = std::max(hi, radius);
+      }
+      EXPECT_GT(lo, 0.0F);
+      EXPECT_LT(hi - lo, 0.02F * hi);
+    }
+    Stop();
+  }
+}
+
+TEST_F(SignalWindowTest, WhileOutputIsIdleThePictureStandsStill) {
+  w_ = OpenWindow();
+  OpenView();
+  PlayTone(440, 0);
+  PlayOn();
+  const std::vector<float> trace = View()->scope()->trace();
+  const double correlation = View()->phase()->correlation();
+  Stop();
+  for (int picture = 0; picture < 5; ++picture) View()->Refresh();
+  EXPECT_EQ(View()->scope()->trace(), trace);
+  EXPECT_EQ(View()->phase()->correlation(), correlation);
+  EXPECT_TRUE(View()->working());  // shown, it still draws on: nothing new to draw
+}
+
+TEST_F(SignalWindowTest, OpenedWhilePlayingItShowsTheRunAlreadyGoing) {
+  w_ = OpenWindow();
+  PlayTone(1000, 1);
+  ASSERT_TRUE(WaitFor([&] { return w_->outputRun().framesPlayed() > kSampleRate / 2; }, 10000));
+  OpenView();
+  PlayOn();
+  EXPECT_LT(View()->phase()->correlation(), -0.99);
+  Stop();
+}
+
+TEST_F(SignalWindowTest, ClosingTheWindowStopsItsWork) {
+  w_ = OpenWindow();
+  OpenView();
+  EXPECT_TRUE(View()->working());
+  PlayTone(1000, 0);
+  PlayOn();
+  EXPECT_EQ(w_->outputRun().submitTap(), &View()->tap());
+  View()->close();
+  EXPECT_FALSE(View()->working());
+  EXPECT_EQ(w_->outputRun().submitTap(), nullptr);
+  const int64_t held = View()->history().framesHeld();
+  const std::vector<float> trace = View()->scope()->trace();
+  const int64_t played = w_->outputRun().framesPlayed();
+  ASSERT_TRUE(
+      WaitFor([&] { return w_->outputRun().framesPlayed() > played + kSampleRate / 2; }, 10000));
+  View()->Refresh();  // the queue has been given nothing since the close
+  EXPECT_EQ(View()->history().framesHeld(), held);
+  Stop();
+  // Shown again, it works again.
+  OpenView();
+  EXPECT_TRUE(View()->working());
+  EXPECT_EQ(w_->outputRun().submitTap(), &View()->tap());
+}
+
+TEST_F(SignalWindowTest, PlaceAndSizeAreKeptInTheSettingsFile) {
+  w_ = OpenWindow();
+  OpenView();
+  View()->setGeometry(140, 120, 900, 360);
+  const QRect place = View()->geometry();
+  View()->close();
+  EXPECT_FALSE(StoredSettings()[QStringLiteral("SignalWindow")].isEmpty());
+  w_.form->close();
+  w_ = Window{};
+  w_ = OpenWindow();
+  OpenView();
+  EXPECT_EQ(View()->geometry().size(), place.size());
+  EXPECT_EQ(View()->geometry().topLeft(), place.topLeft());
+}
+
+}  // namespace
+}  // namespace tessimar::test
