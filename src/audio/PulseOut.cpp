@@ -13,6 +13,7 @@
 #include "audio/MMErrorMessage.h"
 #include "audio/PulseConnection.h"
 #include "audio/ReportRing.h"
+#include "audio/ThreadPriority.h"
 #include "synth/SampleFormat.h"
 
 namespace tessimar::audio {
@@ -61,7 +62,9 @@ struct PulseOut::Impl {
     pa_threaded_mainloop_signal(d->conn.loop, 0);
   }
   static void OnWrite(pa_stream*, size_t bytes, void* self) {
-    static_cast<Impl*>(self)->Fill(bytes);
+    auto* d = static_cast<Impl*>(self);
+    d->OnLoopThread();
+    d->Fill(bytes);
   }
   static void OnUnderflow(pa_stream*, void* self) {
     auto* d = static_cast<Impl*>(self);
@@ -71,6 +74,7 @@ struct PulseOut::Impl {
   static void OnStarted(pa_stream*, void* self) { static_cast<Impl*>(self)->playing = true; }
   static void OnTick(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* self) {
     auto* d = static_cast<Impl*>(self);
+    d->OnLoopThread();
     d->Tick();
     if (d->stream != nullptr && !d->closingDone) d->ArmTick(e);
     static_cast<void>(api);
@@ -85,6 +89,13 @@ struct PulseOut::Impl {
     auto* d = static_cast<Impl*>(self);
     d->flushPending = false;
     d->RequestTiming();
+  }
+
+  // The first callback of an open's loop thread raises its priority where the system allows.
+  void OnLoopThread() {
+    if (priorityRaised) return;
+    priorityRaised = true;
+    static_cast<void>(RaiseCurrentThreadPriority());
   }
 
   bool NeedsFineTick() const {
@@ -343,6 +354,7 @@ struct PulseOut::Impl {
   bool emptied = false;                         // the server has read everything written
   Clock::time_point dueAt = Clock::now();       // when unplayed.front() is predicted heard
   bool dueKnown = false;                        // dueAt is from the latest timing
+  bool priorityRaised = false;  // by this open's loop thread (a new thread each open)
   bool ready = false;
   bool started = false;  // the played position has moved once
   bool playing = false;
@@ -403,7 +415,7 @@ uint32_t PulseOut::Open(const std::string& deviceId, const output::OutputFormat&
     d.unplayed.clear();
     d.current = nullptr;
     d.writeIndex = d.playedIndex = d.playedBase = d.playedFramesBefore = d.writtenFrames = 0;
-    d.dueKnown = false;
+    d.dueKnown = d.priorityRaised = false;
     d.emptied = d.started = d.playing = d.dry = d.timingPending = d.flushPending = d.resync = false;
     d.failed = d.closing = d.closingDone = d.abandoned = d.limitReported = false;
     d.framesPlayed.store(0);
