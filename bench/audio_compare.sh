@@ -7,6 +7,8 @@
 #   RUNS, and the difference);
 #   a loaded slow sweep of 20 ms steps with markers (LOADED_SECONDS, default 300) while
 #   stress-ng keeps every core busy (at STRESS_NICE, default 0): the underruns it reports.
+# The server takes real-time scheduling as a desktop's does (PULSE_SINK_REALTIME=0: it runs at
+# the default priority).
 # Usage: bench/audio_compare.sh BUILD_DIR
 #   DEVICE=alsa:default measures the PortAudio back end instead of the default (native).
 set -eu
@@ -28,6 +30,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
+export PULSE_SINK_REALTIME=${PULSE_SINK_REALTIME:-1}
 while IFS='=' read -r name value; do export "$name=$value"; done \
   < <(sh "$ROOT/tests/audio/pulse_sink.sh" start "$WORK/server" default)
 printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' > "$WORK/asound.conf"
