@@ -7,6 +7,8 @@
 #   RUNS, and the difference);
 #   a loaded slow sweep of 20 ms steps with markers (LOADED_SECONDS, default 300) while
 #   stress-ng keeps every core busy (at STRESS_NICE, default 0): the underruns it reports.
+# The server takes real-time scheduling as a desktop's does (PULSE_SINK_REALTIME=0: it runs at
+# the default priority).
 # Usage: bench/audio_compare.sh BUILD_DIR
 #   DEVICE=alsa:default measures the PortAudio back end instead of the default (native).
 set -eu
@@ -28,16 +30,28 @@ cleanup() {
 }
 trap cleanup EXIT
 
+export PULSE_SINK_REALTIME=${PULSE_SINK_REALTIME:-1}
 while IFS='=' read -r name value; do export "$name=$value"; done \
   < <(sh "$ROOT/tests/audio/pulse_sink.sh" start "$WORK/server" default)
 printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' > "$WORK/asound.conf"
 export ALSA_CONFIG_PATH=$WORK/asound.conf
 
 now() { date +%s.%N; }
-# cpu CMD...: prints "cpu_seconds context_switches wall_seconds" of one run.
+# cpu CMD...: prints "cpu_seconds context_switches wall_seconds" of one run: from perf stat
+# (task clock to the microsecond) where perf works, else from time (to 10 ms).
 cpu() {
-  /usr/bin/time -f "%U %S %w %c %e" -o "$WORK/time" "$@" >/dev/null 2>"$WORK/err" || true
-  awk '{ printf "%.3f %d %.3f\n", $1 + $2, $3 + $4, $5 }' "$WORK/time"
+  local t0 t1
+  if perf stat -x, -e task-clock true >/dev/null 2>&1; then
+    t0=$(now)
+    perf stat -x, -e task-clock,context-switches -o "$WORK/perf" "$@" >/dev/null 2>"$WORK/err" || true
+    t1=$(now)
+    awk -F, -v w="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" '
+      $3 == "task-clock" { c = $1 / 1000 } $3 == "context-switches" { s = $1 }
+      END { printf "%.4f %d %.3f\n", c, s, w }' "$WORK/perf"
+  else
+    /usr/bin/time -f "%U %S %w %c %e" -o "$WORK/time" "$@" >/dev/null 2>"$WORK/err" || true
+    awk '{ printf "%.3f %d %.3f\n", $1 + $2, $3 + $4, $5 }' "$WORK/time"
+  fi
 }
 
 echo "== CPU: 20 s of Fast (smooth), tessimar play${DEVICE:+ --device $DEVICE} against aplay"
@@ -46,6 +60,9 @@ echo "== CPU: 20 s of Fast (smooth), tessimar play${DEVICE:+ --device $DEVICE} a
 parec -d testsink.monitor --raw --latency-msec=10 > /dev/null &
 PAREC_PID=$!
 sleep 0.5
+# The first stream after the sink has been idle waits behind the silence the sink rendered ahead
+# (1.4 s here, for aplay as for tessimar): played once first, so neither measured run meets it.
+aplay -q -d 1 "$WORK/fast.wav" || true
 read -r t_cpu t_cs t_wall < <(cpu "$TESSIMAR" play --device "$DEVICE" --speed fast-smooth --seconds 20)
 read -r a_cpu a_cs a_wall < <(cpu aplay -q "$WORK/fast.wav")
 kill "$PAREC_PID"; wait "$PAREC_PID" 2>/dev/null || true; PAREC_PID=""

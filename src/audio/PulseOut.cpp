@@ -13,6 +13,7 @@
 #include "audio/MMErrorMessage.h"
 #include "audio/PulseConnection.h"
 #include "audio/ReportRing.h"
+#include "audio/ThreadPriority.h"
 #include "synth/SampleFormat.h"
 
 namespace tessimar::audio {
@@ -21,14 +22,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How often the played position is fetched from the server: every 10 ms while a header waits
-// to be handed back (or the play limit or a close to be reported), else every 100 ms for the
-// stall check alone (a looped buffer costs a few wake-ups a second, not a hundred).
+// to be handed back (or the play limit or a close to be reported), else every 250 ms for the
+// stall check alone. Once a looped buffer plays, no position is needed at all: the stall check
+// then looks only at when the server last asked for audio, which costs no request.
 constexpr pa_usec_t kTickUsec = 10 * PA_USEC_PER_MSEC;
-constexpr pa_usec_t kIdleTickUsec = 100 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kIdleTickUsec = 250 * PA_USEC_PER_MSEC;
 // Once the oldest held header is due to have been heard (as the latest timing predicts), the
 // position is fetched every 2 ms until it is handed back: with 20 ms steps and two headers in
 // flight a refill has about 10 ms, and a 10 ms tick alone spent most of it.
 constexpr pa_usec_t kDueTickUsec = 2 * PA_USEC_PER_MSEC;
+// Target lengths from this up are asked for in halves (see the buffer attributes at Open).
+constexpr pa_usec_t kHalvesFromUsec = 200 * PA_USEC_PER_MSEC;
 // A stall is no progress for this many times the server's buffer, and never less than kMinStall.
 constexpr int kStallBuffers = 4;
 constexpr auto kMinStall = std::chrono::milliseconds(1000);
@@ -61,7 +65,10 @@ struct PulseOut::Impl {
     pa_threaded_mainloop_signal(d->conn.loop, 0);
   }
   static void OnWrite(pa_stream*, size_t bytes, void* self) {
-    static_cast<Impl*>(self)->Fill(bytes);
+    auto* d = static_cast<Impl*>(self);
+    d->OnLoopThread();
+    d->lastRequest = Clock::now();
+    d->Fill(bytes);
   }
   static void OnUnderflow(pa_stream*, void* self) {
     auto* d = static_cast<Impl*>(self);
@@ -71,6 +78,7 @@ struct PulseOut::Impl {
   static void OnStarted(pa_stream*, void* self) { static_cast<Impl*>(self)->playing = true; }
   static void OnTick(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* self) {
     auto* d = static_cast<Impl*>(self);
+    d->OnLoopThread();
     d->Tick();
     if (d->stream != nullptr && !d->closingDone) d->ArmTick(e);
     static_cast<void>(api);
@@ -85,6 +93,13 @@ struct PulseOut::Impl {
     auto* d = static_cast<Impl*>(self);
     d->flushPending = false;
     d->RequestTiming();
+  }
+
+  // The first callback of an open's loop thread raises its priority where the system allows.
+  void OnLoopThread() {
+    if (priorityRaised) return;
+    priorityRaised = true;
+    static_cast<void>(RaiseCurrentThreadPriority());
   }
 
   bool NeedsFineTick() const {
@@ -120,6 +135,13 @@ struct PulseOut::Impl {
   // answers timing requests).
   void Tick() {
     if (stream == nullptr || failed || closingDone) return;
+    if (!NeedsFineTick() && started && current != nullptr && IsLooped(*current)) {
+      // A looped buffer plays on: the server asks for more as it plays, so a server that stops
+      // asking has stopped playing. (Before the first move, an idle sink may hold the start.)
+      lastMove = Clock::now();
+      if (lastMove - lastRequest > StallLimit()) Fail("the sound device stopped playing");
+      return;
+    }
     RequestTiming();
     if (flushPending) return;
     const bool buffered = writeIndex > playedIndex;
@@ -339,10 +361,12 @@ struct PulseOut::Impl {
   pa_usec_t targetUsec = 0;  // the stream's target length
   pa_usec_t bufferUsec = 0;  // what the server holds for the stream, as it last reported
   Clock::time_point lastMove = Clock::now();
-  Clock::time_point emptiedOut = Clock::now();  // when the audio of an emptied stream is out
-  bool emptied = false;                         // the server has read everything written
-  Clock::time_point dueAt = Clock::now();       // when unplayed.front() is predicted heard
-  bool dueKnown = false;                        // dueAt is from the latest timing
+  Clock::time_point lastRequest = Clock::now();  // the server's latest write request (or submit)
+  Clock::time_point emptiedOut = Clock::now();   // when the audio of an emptied stream is out
+  bool emptied = false;                          // the server has read everything written
+  Clock::time_point dueAt = Clock::now();        // when unplayed.front() is predicted heard
+  bool dueKnown = false;                         // dueAt is from the latest timing
+  bool priorityRaised = false;  // by this open's loop thread (a new thread each open)
   bool ready = false;
   bool started = false;  // the played position has moved once
   bool playing = false;
@@ -403,13 +427,14 @@ uint32_t PulseOut::Open(const std::string& deviceId, const output::OutputFormat&
     d.unplayed.clear();
     d.current = nullptr;
     d.writeIndex = d.playedIndex = d.playedBase = d.playedFramesBefore = d.writtenFrames = 0;
-    d.dueKnown = false;
+    d.dueKnown = d.priorityRaised = false;
     d.emptied = d.started = d.playing = d.dry = d.timingPending = d.flushPending = d.resync = false;
     d.failed = d.closing = d.closingDone = d.abandoned = d.limitReported = false;
     d.framesPlayed.store(0);
     d.targetUsec = static_cast<pa_usec_t>(latencySeconds * PA_USEC_PER_SEC);
     d.bufferUsec = d.targetUsec;
     d.lastMove = Clock::now();
+    d.lastRequest = d.lastMove;
 
     d.stream = pa_stream_new(d.conn.ctx, "Tessimar", &d.sampleSpec, nullptr);
     if (d.stream == nullptr) {
@@ -428,7 +453,12 @@ uint32_t PulseOut::Open(const std::string& deviceId, const output::OutputFormat&
     // No start amount: the server plays what it has, at the start and after running dry, so a
     // step shorter than the buffer never waits for a start that a trigger may race with.
     attr.prebuf = 0;
-    attr.minreq = static_cast<uint32_t>(-1);
+    // A buffer of 200 ms or more (the looped speeds': nothing is refilled, so only wake-ups
+    // count) is asked for in halves, 10 requests a second instead of 50 at the server's default;
+    // a shorter one (the stepped speeds') at the server's default.
+    attr.minreq = d.targetUsec >= kHalvesFromUsec
+                      ? static_cast<uint32_t>(pa_usec_to_bytes(d.targetUsec / 2, &d.sampleSpec))
+                      : static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
     const auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_NOT_MONOTONIC);
@@ -479,6 +509,7 @@ void PulseOut::Submit(WaveHeader& header) {
   if (!d.open) return;
   PulseLock lock(d.conn);
   if (d.closing || !d.headers.Add(&header)) return;
+  d.lastRequest = Clock::now();
   if (d.stream != nullptr) d.Fill(pa_stream_writable_size(d.stream));
 }
 

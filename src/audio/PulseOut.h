@@ -13,7 +13,9 @@
 // - Close drains the stream on the server (pa_stream_drain) and reports kClosed when the server
 //   says the last frame has played;
 // - a stall is a stream with audio buffered whose played position has not moved for four
-//   times the buffer the server reports (stream target plus sink latency), at least 1 s;
+//   times the buffer the server reports (stream target plus sink latency), at least 1 s; while
+//   a looped buffer plays (nothing to hand back), the position is not fetched at all and a
+//   stall is a server that has not asked for audio for that long;
 // - an underrun is the stream running dry while the run still had audio to give: counted when
 //   audio follows a dry stream, not at the end of a run;
 // - a server that goes away fails the stream at once (kFailed with libpulse's words).

@@ -11,6 +11,7 @@
 #include "audio/DeviceState.h"
 #include "audio/FixedRing.h"
 #include "audio/HeaderQueue.h"
+#include "audio/LibraryNoise.h"
 #include "audio/MMErrorMessage.h"
 #include "audio/WriterTiming.h"
 #include "synth/SampleFormat.h"
@@ -102,6 +103,7 @@ class StreamWriter {
 // write one chunk, or nap until there is something to do. Every nap is bounded, so the
 // heartbeat moves unless PortAudio holds the writer.
 void StreamWriter::Run() {
+  static_cast<void>(PortAudioNoiseFilter().Start());  // off the terminal while the stream runs
   if (!StartStream()) Fail("the sound device did not start");
   for (;;) {
     s_.Beat();
@@ -403,6 +405,7 @@ void StreamWriter::CloseAndReport() {
   if (active_) Pa_AbortStream(s_.stream);
   Pa_CloseStream(s_.stream);
   s_.stream = nullptr;
+  PortAudioNoiseFilter().Stop();  // before kClosed: what the owner prints next comes after
   bool quiet = false;
   {
     std::lock_guard lock(s_.mutex);

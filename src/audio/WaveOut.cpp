@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "audio/DeviceState.h"
+#include "audio/LibraryNoise.h"
 #include "audio/MMErrorMessage.h"
 #include "audio/WriterTiming.h"
 
@@ -57,6 +58,8 @@ bool WaveOut::TakeReport(WaveOutReport& report) { return shared_->TakeReport(rep
 void WaveOut::Abandon() {
   if (!shared_->open) return;
   shared_->Abandon(shared_);
+  // The writer is stuck inside the library and will not stop the filter itself.
+  PortAudioNoiseFilter().Stop();
   // A fresh state for the next open; the underrun count is the object's, over all opens.
   auto fresh = std::make_shared<Shared>(shared_->notify);
   fresh->underruns.store(shared_->underruns.load());

@@ -31,12 +31,13 @@ struct DeviceReport {
   const char* detail = "";       // kFailed: the device's own words (static storage)
 };
 
-// Output latency for streamed step buffers. A header is handed back only once it has played,
-// so with two headers in flight the device holds between one and two steps, and a short step
-// (27 ms in a 5 s sweep of 180 steps) must be topped up in time. Measured on a paced
-// PulseAudio sink: ALSA's low default (under 10 ms) and 100 ms or more underrun on such steps;
-// 20 to 50 ms do not.
-inline constexpr double kSteppedLatency = 0.05;
+// Output latency for streamed step buffers. A header is handed back only once it has played;
+// the output run keeps enough step buffers in flight that at least 200 ms are queued behind
+// the step being heard (two buffers for steps of 200 ms and more), so the device's buffer is
+// kept full whatever the step length. 150 ms of it at the server: with every core busy a
+// thread at the default priority may wait 90 ms to run; with 50 ms and two buffers in flight,
+// 20 ms steps under load had 6 to 9 gaps a minute.
+inline constexpr double kSteppedLatency = 0.15;
 // Output latency for one looped buffer: nothing is refilled, so a deeper buffer costs only
 // start-up delay and saves wake-ups.
 inline constexpr double kLoopedLatency = 0.2;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "output/MMErrorMessage.h"
@@ -29,6 +31,21 @@ constexpr std::string_view kNeverClosed =
 
 }  // namespace
 
+static_assert(OutputRun::kMaxStepBuffers == Generator::kMaxStepBuffers);
+
+int32_t OutputRun::StepBuffersFor(int64_t stepFrames, double deviceLatencySeconds) {
+  if (!(deviceLatencySeconds > 0.0) || stepFrames <= 0) return 2;
+  const double stepSeconds = static_cast<double>(stepFrames) / kSampleRate;
+  const auto behind = static_cast<int64_t>(std::ceil(kRefillCoverSeconds / stepSeconds - 1e-9));
+  return static_cast<int32_t>(std::clamp<int64_t>(1 + behind, 2, kMaxStepBuffers));
+}
+
+WaveHeader& OutputRun::StepHeader(int32_t index) {
+  if (index == 0) return g_.header1;
+  if (index == 1) return g_.header2;
+  return g_.moreHeaders[static_cast<std::size_t>(index - 2)];
+}
+
 OutputRun::OutputRun(Generator& g, OutputOwner& owner, OutputDevice& device, ManualTuning* manual,
                      PhaseStepClock* clock)
     : g_(g),
@@ -42,22 +59,24 @@ void OutputRun::TappedSubmitter::Submit(WaveHeader& header) {
   const Sent sent{&header, framesSubmitted, static_cast<double>(g.run.leftFrequency)};
   if (tap != nullptr) tap->Submitted(header, sent.startFrame, sent.frequencyHz);
   framesSubmitted += header.bufferLength / kBytesPerFrame;
-  last[0] = last[1];
-  last[1] = sent;
+  std::copy(last.begin() + 1, last.end(), last.begin());
+  last.back() = sent;
   device.Submit(header);
 }
 
 void OutputRun::TappedSubmitter::Restart() {
   framesSubmitted = 0;
-  last[0] = last[1] = Sent{};
+  last.fill(Sent{});
 }
 
 void OutputRun::SetSubmitTap(SubmitTap* tap) {
   submitter_.tap = tap;
   if (tap == nullptr || !opened_ || !g_.run.running) return;
   tap->Opened(kGeneratorFormat);
-  for (const TappedSubmitter::Sent& s : submitter_.last) {
-    if (s.header != nullptr) tap->Submitted(*s.header, s.startFrame, s.frequencyHz);
+  // Only the submits still in flight: an older header has been refilled since with a later step.
+  const auto held = static_cast<std::ptrdiff_t>(std::clamp(inFlight_, 2, kMaxStepBuffers));
+  for (auto s = submitter_.last.end() - held; s != submitter_.last.end(); ++s) {
+    if (s->header != nullptr) tap->Submitted(*s->header, s->startFrame, s->frequencyHz);
   }
 }
 
@@ -151,28 +170,66 @@ void OutputRun::MMWomOpen() {
   g_.run.buffersDone = 0;
   g_.run.stepIndex = 0;
   g_.run.sweepDone = false;
-  Refill(g_.header1);
-  Refill(g_.header2);
+  clockCounted_ = 0;
+  const uint32_t stepBytes = g_.header1.bufferLength;
+  inFlight_ = StepBuffersFor(stepBytes / kBytesPerFrame, device_.outputLatencySeconds());
+  for (int32_t i = 2; i < inFlight_; ++i) {
+    Generator::SampleBuffer& buffer = g_.moreBuffers[static_cast<std::size_t>(i - 2)];
+    if (buffer == nullptr) {
+      // Zero-filled by calloc like the two, with a step's room only: no test-signal block.
+      using Sample = Generator::SampleBuffer::element_type;
+      buffer.reset(static_cast<Sample*>(std::calloc(kBufferValues, sizeof(Sample))));
+    }
+    if (buffer == nullptr) {  // out of memory: fewer in flight
+      inFlight_ = i;
+      break;
+    }
+    WaveHeader& h = StepHeader(i);
+    h = WaveHeader{};
+    h.data = buffer.get();
+    h.bufferLength = stepBytes;
+  }
+  for (int32_t i = 0; i < inFlight_; ++i) {
+    // The clock has counted the steps two places back, as when each refill followed a handback.
+    if (i >= 2) CountPlayedThrough(i - 2);
+    Refill(StepHeader(i), i < 2);
+  }
 }
 
-void OutputRun::Refill(WaveHeader& header) {
-  if (RefillStepBuffer(g_, header, submitter_) == RefillResult::kMarkerGap) {
-    // The gap stands for the step that entered the new band; its frequency is the one the
-    // refill issued, before it moved on.
+void OutputRun::Refill(WaveHeader& header, bool reportMarker) {
+  const int32_t step = g_.run.stepIndex;
+  const RefillResult result = RefillStepBuffer(g_, header, submitter_);
+  if (result == RefillResult::kNothing) return;
+  // A gap stands for the step that entered the new band; its frequency is the one the refill
+  // issued, before it moved on.
+  Issued(step) = IssuedStep{.hz = g_.run.lastIssuedFrequency,
+                            .frames = header.bufferLength / kBytesPerFrame,
+                            .markerGap = result == RefillResult::kMarkerGap};
+  if (reportMarker && result == RefillResult::kMarkerGap) {
     owner_.MarkerPassed(MarkerCaption(g_.run.lastIssuedFrequency));
   }
+}
+
+void OutputRun::CountPlayedThrough(int32_t step) {
+  if (clock_ == nullptr) return;
+  const int32_t last = std::min(step, g_.run.stepIndex - 1);
+  for (; clockCounted_ <= last; ++clockCounted_) clock_->Played(Issued(clockCounted_).frames, g_);
 }
 
 void OutputRun::MMWomDone(WaveHeader* header) {
   if (IsSteppedMode(g_.selection.speedMode)) {
     g_.run.buffersDone += 1;
     if (!g_.run.stopping) {
-      if (clock_ != nullptr && header != nullptr) {
-        clock_->Played(header->bufferLength / kBytesPerFrame, g_);
-      }
+      // Step `heard` has been heard; the next one is playing now and the one after it is next.
+      const int32_t heard = g_.run.buffersDone - 1;
+      if (header != nullptr) CountPlayedThrough(heard + inFlight_ - 2);
       if (g_.run.buffersDone < g_.run.stepIndex) {
-        owner_.NowPlaying(FrequencyCaption(g_.run.lastIssuedFrequency), true);
-        if (header != nullptr) Refill(*header);
+        owner_.NowPlaying(FrequencyCaption(Issued(heard + 1).hz), true);
+        if (header != nullptr) Refill(*header, false);
+        // A marker gap is announced as the step before it begins, whenever it was computed.
+        if (heard + 2 < g_.run.stepIndex && Issued(heard + 2).markerGap) {
+          owner_.MarkerPassed(MarkerCaption(Issued(heard + 2).hz));
+        }
       } else {
         g_.run.stopping = true;
         g_.run.running = false;

@@ -5,6 +5,7 @@
 // `tessimar play` drive it over the sound device, `tessimar export --seconds` over the offline
 // device; what the owner shows or decides goes through OutputOwner. Every member function runs
 // on the owner's thread.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -24,9 +25,11 @@ class OutputRun {
  public:
   // g, owner, device and manual (may be nullptr: both tones at f1 in "Manual") outlive the
   // run; the device is the run's alone while the run lives.
-  // clock, when given, is fed each handed-back buffer's frames before the buffer is refilled
-  // (phase stepping counted in played audio); the window passes nullptr and writes
-  // g.run.pendingPhaseStep from its own timer.
+  // clock, when given, counts each step's frames in step order: a step's frames are counted
+  // just before the step two places later is filled (with two buffers in flight, when the
+  // step is handed back), so a phase step lands on the same sample however many buffers are
+  // in flight, over the sound device and the offline device alike. The window passes nullptr
+  // and writes g.run.pendingPhaseStep from its own timer.
   OutputRun(Generator& g, OutputOwner& owner, OutputDevice& device, ManualTuning* manual = nullptr,
             PhaseStepClock* clock = nullptr);
   // Leaves the device as it is: a device resets and closes itself when it is destroyed, and
@@ -66,7 +69,7 @@ class OutputRun {
 
   // A listener told of each open and each submitted header (the signal view); nullptr, the
   // default, for none. May change between reports; attached while the device is open, it
-  // hears of the open and of the last two submits at once.
+  // hears of the open and of the submits still in flight at once.
   void SetSubmitTap(SubmitTap* tap);
   SubmitTap* submitTap() const { return submitter_.tap; }
 
@@ -83,12 +86,28 @@ class OutputRun {
   // The longest StopOutput waits for the closed report.
   static constexpr int32_t kStopWaitMillis = 2000;
 
+  // Step buffers in flight in the stepped speeds. A buffer is handed back only once it has
+  // been heard, so what is queued behind the step being heard is all the time a refill has,
+  // and all the device can buffer. A device that plays as fast as it is asked (latency 0: the
+  // offline device) gets two; a paced one enough that the steps queued behind the one being
+  // heard last at least kRefillCoverSeconds: two for steps of 200 ms and more (the window's
+  // default 250 ms steps), eleven for 20 ms, kMaxStepBuffers below about 6.5 ms (1 ms steps
+  // then keep 31 ms queued).
+  static constexpr int32_t kMaxStepBuffers = 32;  // Generator::kMaxStepBuffers
+  static constexpr double kRefillCoverSeconds = 0.2;
+  static int32_t StepBuffersFor(int64_t stepFrames, double deviceLatencySeconds);
+  int32_t stepBuffersInFlight() const { return inFlight_; }  // of the present (or last) run
+
  private:
   void MMWomOpen();
   void MMWomDone(WaveHeader* header);
   void MMWomClose();
   void HandleFailure(const DeviceReport& report);
-  void Refill(WaveHeader& header);
+  // Refills header with the next step and notes what it holds; reportMarker: a marker gap is
+  // reported at once (the first two steps of a run), else when the step before it begins.
+  void Refill(WaveHeader& header, bool reportMarker);
+  void CountPlayedThrough(int32_t step);  // the phase-step clock, up to step (inclusive)
+  WaveHeader& StepHeader(int32_t index);  // header1, header2, then moreHeaders
   void WaitForClose();  // StopOutput's bounded wait; abandons a device that never closes
 
   Generator& g_;
@@ -111,7 +130,8 @@ class OutputRun {
     const Generator& g;
     SubmitTap* tap = nullptr;
     int64_t framesSubmitted = 0;  // in this open
-    Sent last[2];                 // the latest submit last
+    // The latest kMaxStepBuffers submits, the latest last: at most what the device holds.
+    std::array<Sent, kMaxStepBuffers> last{};
   };
   TappedSubmitter submitter_;
   bool stepWarningShown_ = false;
@@ -122,6 +142,19 @@ class OutputRun {
   std::string failureText_;
   int64_t playLimit_ = -1;
   std::string deviceId_;
+
+  // What each step of the run that is still in flight holds, by step index modulo the ring.
+  struct IssuedStep {
+    long double hz = 0.0L;  // its frequency (the marker gap's: the step it stands for)
+    uint32_t frames = 0;
+    bool markerGap = false;
+  };
+  IssuedStep& Issued(int32_t step) {
+    return issued_[static_cast<std::size_t>(step) % issued_.size()];
+  }
+  std::array<IssuedStep, kMaxStepBuffers> issued_{};
+  int32_t inFlight_ = 2;
+  int32_t clockCounted_ = 0;  // steps of this run the phase-step clock has counted
 };
 
 }  // namespace tessimar::output

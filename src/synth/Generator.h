@@ -118,6 +118,13 @@ struct Generator {
   int32_t bufferValues = kBufferValues;
   WaveHeader header1;
   WaveHeader header2;
+  // Step buffers beyond the two above, for an output run that keeps more steps in flight on a
+  // paced device (output/OutputRun.h): kBufferValues values each (a step's room), calloc'd by
+  // the first run that needs them and kept for the generator's life, as a device may still hold
+  // their headers after the run object has gone.
+  static constexpr int32_t kMaxStepBuffers = 32;  // header1, header2 and these
+  std::array<SampleBuffer, kMaxStepBuffers - 2> moreBuffers;
+  std::array<WaveHeader, kMaxStepBuffers - 2> moreHeaders{};
 
   // The uniform generator that white noise draws from; nullptr means the program-wide one
   // (ProgramNoise(), seeded once per run).

@@ -6,9 +6,13 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "CollectingSink.h"
 #include "FileDevice.h"
 #include "RecordingOwner.h"
+#include "output/OfflineDevice.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
 #include "synth/SpeedMode.h"
@@ -66,6 +70,76 @@ TEST_F(OutputRunTest, SlowSweepPlaysEveryStepOnceAndClosesByItself) {
   EXPECT_EQ(owner.frequencies.front(), "300 Hz");
   EXPECT_EQ(owner.frequencies.back(), "3000 Hz");
   EXPECT_EQ(test::ReadFile(capture).size(), 180u * 1190u * 4u);
+}
+
+// 20 ms steps keep several buffers in flight on a paced device; the labels still come as the
+// steps are heard: "N Hz" once the step before it has been handed back, a marker as the step
+// before the gap begins; and in the order of a run that keeps two in flight (the offline
+// device's, which `export --seconds` goes through).
+TEST_F(OutputRunTest, StepLabelsComeAsTheStepsAreHeardInTheOrderOfTwoInFlight) {
+  struct Label {
+    std::string text;
+    int32_t handedBack;  // buffers handed back when it came
+    bool operator==(const Label&) const = default;
+  };
+  auto slowRun = [](Generator& gen, RecordingOwner& who) {
+    gen.selection.leftGain = gen.selection.rightGain = LevelToGain(20);
+    gen.selection.speedMode = kSlow;
+    gen.selection.stepCount = 250;  // 5 s: 20 ms steps, 882 frames
+    who.duration = 5;
+    who.markers = true;
+  };
+  std::vector<Label> live;
+  slowRun(g, owner);
+  owner.onLabel = [&](std::string_view text) {
+    live.push_back({std::string(text), g.run.buffersDone});
+  };
+  run.StartOutput();
+  ASSERT_TRUE(owner.openErrors.empty()) << owner.openErrors.front();
+  ASSERT_TRUE(PumpUntilClosed(1));
+  EXPECT_EQ(g.selection.stepMillis, 20);
+  EXPECT_EQ(run.stepBuffersInFlight(), 11);  // 200 ms queued behind the step being heard
+  ASSERT_EQ(g.run.stepIndex, 250);
+
+  // The same run on the offline device: two in flight, each label as its step was computed.
+  Generator offlineG;
+  RecordingOwner offlineOwner;
+  slowRun(offlineG, offlineOwner);
+  output::OfflineDevice offline;
+  tessimar::testing::CollectingSink sink;
+  offline.SetSink(&sink);
+  output::OutputRun offlineRun{offlineG, offlineOwner, offline};
+  std::vector<Label> computed;
+  offlineOwner.onLabel = [&](std::string_view text) {
+    computed.push_back({std::string(text), offlineG.run.buffersDone});
+  };
+  offlineRun.StartOutput();
+  for (int turn = 0; turn < 10000 && offline.isOpen(); ++turn) {
+    offlineRun.DispatchReports();
+    if (offline.isOpen() && !offline.PlayNext()) offlineRun.DispatchReports();
+  }
+  EXPECT_FALSE(offline.isOpen());
+  EXPECT_EQ(offlineRun.stepBuffersInFlight(), 2);
+  ASSERT_FALSE(owner.markersShown.empty());
+  EXPECT_EQ(live, computed);
+  // Heard: step k's frequency once k steps have been handed back, a marker gap at step k once
+  // k - 1 have (k - 2 handed back, the one before the gap begins).
+  for (std::size_t i = 0; i < live.size(); ++i) {
+    const bool marker = live[i].text.rfind("Last at:", 0) == 0;
+    if (!marker) continue;
+    ASSERT_LT(i + 1, live.size());
+    // A gap takes its step's place: the label after the marker is the gap's own "N Hz", one
+    // handback later.
+    EXPECT_EQ(live[i + 1].handedBack, live[i].handedBack + 1) << i;
+  }
+  for (std::size_t i = 1; i < live.size(); ++i) {
+    EXPECT_GE(live[i].handedBack, live[i - 1].handedBack) << i;
+  }
+  int32_t step = 0;  // the start shows step 0's frequency before anything is handed back
+  for (const Label& l : live) {
+    if (l.text.rfind("Last at:", 0) == 0) continue;
+    EXPECT_EQ(l.handedBack, step++) << l.text;  // step k shows once k have been handed back
+  }
 }
 
 TEST_F(OutputRunTest, PlanWarningsRepeatOnlyAfterAStopWithTheButton) {

@@ -94,6 +94,10 @@ TEST_F(PlayFileDevice, SecondsOfPlayingEqualExportSecondsWithMarkersAndPhaseStep
   const std::vector<std::vector<std::string>> cases = {
       {"--speed", "Slow", "--markers", "--phase-step", "30", "--phase-period", "5", "--range",
        "wide", "--seconds", "20.5"},
+      // 20 ms steps: several step buffers in flight, and phase steps and markers where the
+      // export has them.
+      {"--speed", "Slow", "--duration", "12", "--steps", "600", "--markers", "--phase-step", "45",
+       "--phase-period", "5", "--range", "wide", "--seconds", "11"},
       {"--speed", "Slow - loop", "--duration", "5", "--markers", "--seconds", "4"},
       {"--speed", "No sweep", "--phase-step", "90", "--phase-period", "5", "--seconds", "11"},
       {"--speed", "Manual", "--channels", "90", "--seconds", "3.3"},

@@ -164,17 +164,21 @@ TEST_F(PulseSinkTest, KilledSoundServerEndsThePlayWithStatus1Quickly) {
 TEST_F(PulseSinkTest, FrozenSoundServerEndsThePlayWithStatus1WithinBounds) {
   struct Case {
     const char* device;
+    const char* speed;
     const char* words;  // the last line's telling words
   };
-  for (const Case& c : {Case{"alsa:default", "did not report closing"},
-                        Case{"", "the sound device stopped playing"}}) {
-    SCOPED_TRACE(c.device);
+  // A looped buffer on the native back end: no position is fetched, the server's requests for
+  // audio stop.
+  for (const Case& c : {Case{"alsa:default", "No sweep", "did not report closing"},
+                        Case{"", "No sweep", "the sound device stopped playing"},
+                        Case{"", "Fast (smooth)", "the sound device stopped playing"}}) {
+    SCOPED_TRACE(std::string(c.device) + " " + c.speed);
     std::thread freezer([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(1000));
       sink->Freeze(true);
     });
     const Outcome play =
-        RunProcess({TESSIMAR_EXE, "play", "--device", c.device, "--speed", "No sweep"}, {}, 15000);
+        RunProcess({TESSIMAR_EXE, "play", "--device", c.device, "--speed", c.speed}, {}, 15000);
     freezer.join();
     sink->Freeze(false);
     EXPECT_EQ(play.status, 1) << play.errText;

@@ -41,6 +41,9 @@ class RecordingOwner : public output::OutputOwner {
   // Checks made at every open report and every close, with the state as the report left it.
   std::function<void()> onOpened;
   std::function<void()> onClosed;
+  // Told of every step label (NowPlaying and MarkerPassed texts other than "Last at:"), as it
+  // comes.
+  std::function<void(std::string_view)> onLabel;
 
   std::string F1Text() override { return f1; }
   std::string F2Text() override { return f2; }
@@ -61,9 +64,12 @@ class RecordingOwner : public output::OutputOwner {
   void NowPlaying(std::string_view text, bool visible) override {
     frequencies.emplace_back(text);
     frequencyVisible = visible;
+    if (onLabel) onLabel(text);
   }
   void MarkerPassed(std::string_view text) override {
-    if (text != "Last at:") markersShown.emplace_back(text);
+    if (text == "Last at:") return;
+    markersShown.emplace_back(text);
+    if (onLabel) onLabel(text);
   }
   void PlanWarning(std::string_view caption, std::string_view) override {
     warnings.emplace_back(caption);

@@ -26,8 +26,8 @@ struct SoundPath {
   bool recorder;       // a recorder stays on the monitor for the whole test
   bool bitExact;       // the monitor gives back the samples played
   // Paced and played through PortAudio and an ALSA plugin: PortAudio's blocking stream over
-  // pipewire-alsa neither reports an underflow nor plays steps under 7 ms to their end, and
-  // PortAudio prints its own complaints when the server dies (see the README's device notes).
+  // pipewire-alsa neither reports an underflow nor plays steps under 7 ms to their end (see the
+  // README's device notes).
   bool portAudioPlugin = false;
 };
 
@@ -188,10 +188,21 @@ TEST_P(SoundPathTest, KilledServerEndsWithOneMessageAndStatus1Within2s) {
   EXPECT_EQ(play.status, 1) << play.errText;
   EXPECT_LT(play.seconds, 1.5 + 2.0) << play.errText;
   EXPECT_EQ(Count(play.errText, "The sound output failed while playing."), 1u) << play.errText;
-  // The audio library's own complaints stay off the terminal.
-  if (!GetParam().portAudioPlugin) {
-    EXPECT_EQ(play.errText.find("Expression '"), std::string::npos) << play.errText;
+  // The audio library's own complaints stay off the terminal: one message line (and the line of
+  // its reason), the rest are the step labels.
+  EXPECT_EQ(play.errText.find("Expression '"), std::string::npos) << play.errText;
+  std::size_t messages = 0;
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < play.errText.size();) {
+    const std::size_t end = std::min(play.errText.find('\n', at), play.errText.size());
+    const std::string line = play.errText.substr(at, end - at);
+    at = end + 1;
+    if (line.empty() || line.ends_with(" Hz")) continue;
+    ++lines;
+    if (line.starts_with("tessimar play: ")) ++messages;
   }
+  EXPECT_EQ(messages, 1u) << play.errText;
+  EXPECT_LE(lines, 2u) << play.errText;
 }
 
 // Steps from 1 to 50 ms: a short step may cost gaps, never a false device failure.

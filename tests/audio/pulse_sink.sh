@@ -8,6 +8,9 @@
 # norewinds=1 and the generator's format, which keeps the start of a stream from being
 # rewritten away; "default" has the module's default options, as a desktop's sink: an idle
 # sink then holds 2 s of audio ("configured 2000000 usec").
+# The server runs at the default priority; with PULSE_SINK_REALTIME=1 in the environment it
+# takes real-time scheduling as a desktop's server does (the daemon's own default), where the
+# system allows it.
 set -eu
 # shellcheck source=stop_by_pid.sh
 . "$(dirname "$0")/stop_by_pid.sh"
@@ -23,8 +26,11 @@ start)
   export PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state" HOME="$dir/home"
   export PULSE_SERVER="unix:$dir/runtime/native"
   unset DBUS_SESSION_BUS_ADDRESS || true
-  pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit --realtime=no \
-    --high-priority=no --enable-memfd=no -n --log-target=file:"$dir/pulse.log" \
+  priority="--realtime=no --high-priority=no"
+  [ "${PULSE_SINK_REALTIME:-0}" = 1 ] && priority="--realtime=yes --high-priority=yes"
+  # shellcheck disable=SC2086
+  pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit $priority \
+    --enable-memfd=no -n --log-target=file:"$dir/pulse.log" \
     -L "module-native-protocol-unix auth-anonymous=1 auth-cookie-enabled=0" \
     -L "module-null-sink sink_name=testsink $sink_options" \
     -L module-always-sink </dev/null >/dev/null 2>&1 &
