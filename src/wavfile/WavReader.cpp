@@ -317,6 +317,27 @@ float Normalized(const unsigned char* p, const WavFormat& f) {
 
 }  // namespace
 
+namespace {
+
+// A file opened for reading, closed when it goes out of scope, with what fstat says of it.
+struct ReadOnlyFile {
+  int fd = -1;
+  struct stat st {};
+  ~ReadOnlyFile() {
+    if (fd >= 0) ::close(fd);
+  }
+  // "" once open and described; otherwise the reason in words.
+  std::string Open(const std::filesystem::path& path) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      return "cannot open " + path.string() + ": " + std::system_category().message(errno);
+    if (::fstat(fd, &st) != 0) return std::system_category().message(errno);
+    return {};
+  }
+};
+
+}  // namespace
+
 std::string ReadWavSamples(const std::filesystem::path& path, const WavFileInfo& info,
                            int64_t firstFrame, int64_t frames, std::vector<float>& out) {
   const WavFormat& f = info.format;
@@ -326,14 +347,10 @@ std::string ReadWavSamples(const std::filesystem::path& path, const WavFileInfo&
            std::to_string(info.frames);
   }
   frames = std::min(frames, info.frames - firstFrame);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "cannot open " + path.string() + ": " + std::system_category().message(errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return std::system_category().message(errno);
+  ReadOnlyFile file;
+  if (std::string error = file.Open(path); !error.empty()) return error;
+  const int fd = file.fd;
+  const struct stat& st = file.st;
   if (static_cast<int64_t>(st.st_size) < info.dataOffset + info.dataBytes) {
     return path.string() + ": shorter than when its chunks were read";
   }
@@ -358,14 +375,10 @@ std::string ReadWavSamples(const std::filesystem::path& path, const WavFileInfo&
 }
 
 std::string ReadWavFile(const std::filesystem::path& path, WavFileInfo& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "cannot open " + path.string() + ": " + std::system_category().message(errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return std::system_category().message(errno);
+  ReadOnlyFile file;
+  if (std::string error = file.Open(path); !error.empty()) return error;
+  const int fd = file.fd;
+  const struct stat& st = file.st;
   if (!S_ISREG(st.st_mode)) return path.string() + ": not a regular file";
   return ReadAll(FileSource(fd, static_cast<int64_t>(st.st_size)), out);
 }
