@@ -6,6 +6,7 @@
 #include "audio/MMErrorMessage.h"
 #include "audio/StreamWriter.h"
 #include "audio/Watchdog.h"
+#include "output/ThreadPriority.h"
 #include "synth/SampleFormat.h"
 
 namespace tessimar::audio {
@@ -56,8 +57,14 @@ uint32_t DeviceState::Open(const std::string& deviceName, double suggestedLatenc
     return code;
   BeginOpen();
   open = true;
-  writer = std::thread([this] { RunStreamWriter(*this); });
-  watchdog = std::thread([this] { RunWatchdog(*this); });
+  writer = std::thread([this] {
+    output::ResetCurrentThreadPriority();
+    RunStreamWriter(*this);
+  });
+  watchdog = std::thread([this] {
+    output::ResetCurrentThreadPriority();
+    RunWatchdog(*this);
+  });
   Notify();
   return kMmNoError;
 }

@@ -1,4 +1,5 @@
 #include "audio/LibraryNoise.h"
+#include "output/ThreadPriority.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -67,7 +68,10 @@ bool LibraryNoiseFilter::Start() {
   ::close(ends[1]);
   readEnd_ = ends[0];
   try {
-    thread_ = std::thread([this] { Pass(); });
+    thread_ = std::thread([this] {
+      output::ResetCurrentThreadPriority();
+      Pass();
+    });
   } catch (const std::system_error&) {
     ::dup2(saved_, STDERR_FILENO);
     ::close(saved_);

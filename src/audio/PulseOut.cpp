@@ -13,7 +13,7 @@
 #include "audio/MMErrorMessage.h"
 #include "audio/PulseConnection.h"
 #include "audio/ReportRing.h"
-#include "audio/ThreadPriority.h"
+#include "output/ThreadPriority.h"
 #include "synth/SampleFormat.h"
 
 namespace tessimar::audio {
@@ -99,7 +99,7 @@ struct PulseOut::Impl {
   void OnLoopThread() {
     if (priorityRaised) return;
     priorityRaised = true;
-    static_cast<void>(RaiseCurrentThreadPriority());
+    static_cast<void>(output::RaiseCurrentThreadPriority());
   }
 
   bool NeedsFineTick() const {

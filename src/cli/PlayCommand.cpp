@@ -22,6 +22,7 @@
 #include "cli/DevicesCommand.h"
 #include "cli/UsageError.h"
 #include "output/OutputRun.h"
+#include "output/ThreadPriority.h"
 #include "synth/Captions.h"
 #include "synth/Generator.h"
 #include "synth/ManualFrequency.h"
@@ -243,6 +244,10 @@ int Play(const CommandOptions& options) {
   output::OutputRun run(g, owner, *device, &bars, &clock);
   run.SetDeviceId(*deviceId);
   owner.SetRun(&run);
+  // The refills run on this thread. At a low real-time priority, where the system allows it, a
+  // machine with every core busy delays them by under 10 ms instead of up to 90 ms, which short
+  // steps cannot wait. The device's own threads set their scheduling themselves.
+  static_cast<void>(output::RaiseCurrentThreadPriority());
   // Frames to play in all, -1 without --seconds.
   const int64_t limit = options.seconds ? std::llround(*options.seconds * kSampleRate) : -1;
   owner.limit = limit;

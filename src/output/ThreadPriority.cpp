@@ -1,11 +1,11 @@
-#include "audio/ThreadPriority.h"
+#include "output/ThreadPriority.h"
 
 #include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
 
-namespace tessimar::audio {
+namespace tessimar::output {
 
 bool RaiseCurrentThreadPriority() {
   const int low = sched_get_priority_min(SCHED_RR);
@@ -15,4 +15,11 @@ bool RaiseCurrentThreadPriority() {
   return pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0;
 }
 
-}  // namespace tessimar::audio
+void ResetCurrentThreadPriority() {
+  sched_param param{};
+  param.sched_priority = 0;
+  // Lowering one's own priority is always allowed; a failure leaves the thread as it was.
+  static_cast<void>(pthread_setschedparam(pthread_self(), SCHED_OTHER, &param));
+}
+
+}  // namespace tessimar::output
