@@ -1,9 +1,14 @@
 #include "app/PhaseView.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 
+#include "app/ViewPicture.h"
+
+#include "view/ColumnTrace.h"
 #include "view/DisplayGain.h"
 #include "view/PhaseCorrelation.h"
 
@@ -43,33 +48,107 @@ void PhaseView::Update(const view::FrameHistory& history, int64_t heard) {
   const bool textChanged = gain != gain_ || std::lround(correlation_ * 100.0) != shownCorrelation_;
   gain_ = gain;
   shownCorrelation_ = std::lround(correlation_ * 100.0);
-  if (Render(SideFor(size())) || textChanged) update();
+  if (picture_.size() != size()) {
+    update();  // paintEvent makes the picture for the new size
+    return;
+  }
+  const QRegion labels = textChanged ? WriteLabels() : QRegion();
+  if (Render()) {
+    update(labels + changed_);
+  } else if (!labels.isEmpty()) {
+    update(labels);
+  }
+}
+
+QRect PhaseView::Square() const {
+  const int side = SideFor(size());
+  return {width() / 2 - side / 2, height() / 2 - side / 2, side, side};
 }
 
 int PhaseView::SideFor(const QSize& size) {
   return std::max(8, std::min(size.width(), size.height()) - 8);
 }
 
-bool PhaseView::Render(int side) {
+void PhaseView::MakeBackdrop() {
+  backdrop_ = QImage(size(), QImage::Format_RGB32);
+  FillPicture(backdrop_, kBackground.rgb());
+  QPainter p(&backdrop_);
+  DrawGrid(p);
+  p.end();
+  picture_ = backdrop_.copy();
+  drawn_.clear();
+  stamps_.assign(static_cast<std::size_t>(picture_.bytesPerLine() / 4) * picture_.height(), 0);
+  stamp_ = 0;
+  WriteLabels();
+}
+
+void PhaseView::DrawGrid(QPainter& p) const {
+  const QRect square = Square();
+  p.setPen(kGrid);
+  p.drawRect(square);
+  p.drawLine(square.left(), square.center().y(), square.right() + 1, square.center().y());
+  p.drawLine(square.center().x(), square.top(), square.center().x(), square.bottom() + 1);
+}
+
+QRegion PhaseView::WriteLabels() {
+  // The bands of the two lines of text, at the top and the bottom, drawn again whole (the
+  // grid under them too): the text is part of the backdrop, so that a picture whose labels
+  // stay costs no text at all.
+  const int line = std::min(fontMetrics().height() + 6, height() / 2);
+  const QRect bands[2] = {{0, 0, width(), line}, {0, height() - line, width(), line}};
+  const auto stride = static_cast<std::size_t>(picture_.bytesPerLine() / 4);
+  auto* pixels = reinterpret_cast<QRgb*>(picture_.bits());
+  auto* backdrop = reinterpret_cast<QRgb*>(backdrop_.bits());
+  for (const QRect& band : bands) {
+    std::fill_n(backdrop + band.top() * stride, band.height() * stride, kBackground.rgb());
+  }
+  QPainter p(&backdrop_);
+  p.setClipRegion(QRegion(bands[0]) + bands[1]);
+  DrawGrid(p);
+  p.setFont(font());
+  p.setPen(kText);
+  const QRect r = backdrop_.rect().adjusted(6, 4, -6, -4);
+  p.drawText(
+      r, Qt::AlignLeft | Qt::AlignTop,
+      tr("Phase  L across, R up%1").arg(gain_ > 1 ? tr("  \u00D7%1").arg(gain_) : QString()));
+  p.drawText(r, Qt::AlignLeft | Qt::AlignBottom, tr("correlation %1").arg(correlation_, 0, 'f', 2));
+  p.end();
+  // Into the picture: the bands from the backdrop, then the points inside them again.
+  for (const QRect& band : bands) {
+    CopyRows(backdrop_, picture_, band.top(), band.height());
+  }
+  const QRgb colour = kTrace.rgb();
+  for (const int32_t i : drawn_) pixels[i] = colour;
+  return QRegion(bands[0]) + bands[1];
+}
+
+bool PhaseView::Render() {
   // The points are written straight into an image: thousands of sub-pixel segments through the
   // painter cost a hundred times more. Every frame is a dot; the latest kJoined are joined, so
   // a low tone draws a line and a high one its outline too.
-  if (dots_.width() != side) dots_ = QImage(side, side, QImage::Format_RGB32);
-  dots_.fill(kBackground);
+  const int side = SideFor(size());
+  const QPoint corner = Square().topLeft();
+  const auto stride = static_cast<int32_t>(picture_.bytesPerLine() / 4);
   const auto n = static_cast<int32_t>(points_.size() / 2);
   const double half = side / 2.0;
   const double scale = (half - 1.0) * gain_;
-  const QRgb colour = kTrace.rgb();
+  // Each pixel once: stamped with this rendering's number when first written.
+  const uint32_t stamp = ++stamp_;
+  fresh_.clear();
   auto plot = [&](int x, int y) {
     if (x >= 0 && y >= 0 && x < side && y < side) {
-      reinterpret_cast<QRgb*>(dots_.scanLine(y))[x] = colour;
+      const int32_t i = (corner.y() + y) * stride + corner.x() + x;
+      if (stamps_[static_cast<std::size_t>(i)] != stamp) {
+        stamps_[static_cast<std::size_t>(i)] = stamp;
+        fresh_.push_back(i);
+      }
     }
   };
   int lastX = 0;
   int lastY = 0;
   for (int32_t i = 0; i < n; ++i) {
-    const int x = static_cast<int>(std::lround(half + scale * points_[i * 2]));
-    const int y = static_cast<int>(std::lround(half - scale * points_[i * 2 + 1]));
+    const int x = view::ColumnTrace::Row(half + scale * points_[i * 2], side);
+    const int y = view::ColumnTrace::Row(half - scale * points_[i * 2 + 1], side);
     if (i > 0 && i >= n - kJoined) {
       const int steps = std::max(std::abs(x - lastX), std::abs(y - lastY));
       for (int k = 1; k < steps; ++k) {
@@ -80,33 +159,53 @@ bool PhaseView::Render(int side) {
     lastX = x;
     lastY = y;
   }
-  if (dots_ == drawn_) return false;
-  drawn_ = dots_.copy();
+  // The same pixels as drawn (each list holds a pixel once): every drawn one is stamped now.
+  bool same = fresh_.size() == drawn_.size();
+  for (std::size_t k = 0; same && k < drawn_.size(); ++k) {
+    same = stamps_[static_cast<std::size_t>(drawn_[k])] == stamp;
+  }
+  if (same) return false;
+  auto* pixels = reinterpret_cast<QRgb*>(picture_.bits());
+  const auto* backdrop = reinterpret_cast<const QRgb*>(std::as_const(backdrop_).bits());
+  // What changed: the old points and the new, as strips of columns from the highest row to the
+  // lowest either covers there.
+  const int strips = (side + kStripColumns - 1) / kStripColumns;
+  strips_.assign(static_cast<std::size_t>(strips), view::ColumnTrace::Span{side, -1});
+  const auto mark = [&](int32_t i) {
+    const int32_t y = i / stride - corner.y();
+    view::ColumnTrace::Span& s =
+        strips_[static_cast<std::size_t>((i % stride - corner.x()) / kStripColumns)];
+    s.top = std::min(s.top, y);
+    s.bottom = std::max(s.bottom, y);
+  };
+  for (const int32_t i : drawn_) {
+    pixels[i] = backdrop[i];
+    mark(i);
+  }
+  const QRgb colour = kTrace.rgb();
+  for (const int32_t i : fresh_) {
+    pixels[i] = colour;
+    mark(i);
+  }
+  drawn_.swap(fresh_);
+  changed_ = QRegion();
+  for (int k = 0; k < strips; ++k) {
+    const view::ColumnTrace::Span& s = strips_[static_cast<std::size_t>(k)];
+    if (s.top > s.bottom) continue;
+    const int x0 = k * kStripColumns;
+    changed_ += QRect(corner.x() + x0, corner.y() + s.top, std::min(kStripColumns, side - x0),
+                      s.bottom - s.top + 1);
+  }
   return true;
 }
 
-void PhaseView::paintEvent(QPaintEvent*) {
+void PhaseView::paintEvent(QPaintEvent* event) {
+  if (picture_.size() != size()) {
+    MakeBackdrop();
+    Render();
+  }
   QPainter p(this);
-  const QRectF r = rect();
-  p.fillRect(r, kBackground);
-  const int side = SideFor(size());
-  if (drawn_.width() != side) Render(side);
-  const QPoint corner(static_cast<int>(r.center().x()) - side / 2,
-                      static_cast<int>(r.center().y()) - side / 2);
-  p.drawImage(corner, drawn_);
-  p.setPen(kGrid);
-  const QRectF square(corner, QSizeF(side, side));
-  p.drawRect(square);
-  p.drawLine(QPointF(square.left(), square.center().y()),
-             QPointF(square.right(), square.center().y()));
-  p.drawLine(QPointF(square.center().x(), square.top()),
-             QPointF(square.center().x(), square.bottom()));
-  p.setPen(kText);
-  p.drawText(
-      r.adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignTop,
-      tr("Phase  L across, R up%1").arg(gain_ > 1 ? tr("  \u00D7%1").arg(gain_) : QString()));
-  p.drawText(r.adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignBottom,
-             tr("correlation %1").arg(correlation_, 0, 'f', 2));
+  PaintPicture(p, picture_, event->region());
 }
 
 }  // namespace tessimar::app

@@ -4,12 +4,16 @@
 // falling one, 90 degrees apart a circle; the correlation is written beside it. Magnified by a
 // power of two to fill the view.
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 #include <cstdint>
 #include <vector>
 
+#include "view/ColumnTrace.h"
 #include "view/FrameHistory.h"
 #include "view/TriggeredStretch.h"
+
+class QPainter;
 
 namespace tessimar::app {
 
@@ -33,13 +37,28 @@ class PhaseView : public QWidget {
 
  private:
   static constexpr int32_t kJoined = 256;  // latest frames drawn joined, not only as dots
-  // Writes points_ into dots_ (a square of side pixels); true when that changed a pixel.
-  bool Render(int side);
+  // The background, the square's grid and the labels for the present size, and the picture:
+  // the backdrop with no points yet.
+  void MakeBackdrop();
+  // Writes the labels of the present gain and correlation into the backdrop and the picture;
+  // returns the bands of the view they lie in.
+  QRegion WriteLabels();
+  void DrawGrid(QPainter& p) const;
+  // Writes points_ into picture_, putting back the pixels of the last points first; true when
+  // that changed a pixel (those in changed_).
+  bool Render();
   static int SideFor(const QSize& size);
+  QRect Square() const;  // where the square lies in the view
   view::TriggeredStretch stretch_;
   std::vector<float> points_;
-  QImage dots_;   // the square the points are written into, kept from picture to picture
-  QImage drawn_;  // the square last painted
+  QImage backdrop_;               // background, grid and labels
+  QImage picture_;                // the backdrop with the points written in
+  std::vector<int32_t> drawn_;    // the pixels (offsets in picture_) the points cover, each once
+  std::vector<int32_t> fresh_;    // the same for the points being rendered
+  std::vector<uint32_t> stamps_;  // per pixel of picture_: the latest rendering that wrote it
+  uint32_t stamp_ = 0;
+  std::vector<view::ColumnTrace::Span> strips_;  // rows changed per strip of columns
+  QRegion changed_;
   double correlation_ = 0.0;
   int32_t gain_ = 1;
   long shownCorrelation_ = 0;  // hundredths, as written in the picture

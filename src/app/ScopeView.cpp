@@ -1,8 +1,13 @@
 #include "app/ScopeView.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
+#include <utility>
+
+#include "app/ViewPicture.h"
 
 #include "view/DisplayGain.h"
 
@@ -51,13 +56,34 @@ void ScopeView::Update(const view::FrameHistory& history, int64_t heard) {
   gain_ = gain;
   spanMillis_ = millis;
   triggered_ = stretch_.triggered();
-  update();
+  if (picture_.size() != size()) {
+    update();  // paintEvent makes the picture for the new size
+  } else {
+    const QRect band = LabelShown() ? QRect() : WriteLabel();
+    const QRegion changed = Render() + band;
+    if (!changed.isEmpty()) update(changed);
+  }
 }
 
-void ScopeView::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  const QRectF r = rect();
-  p.fillRect(r, kBackground);
+bool ScopeView::LabelShown() const {
+  return labelMillis_ == spanMillis_ && labelManual_ == (manualMillis_ > 0.0) &&
+         labelGain_ == gain_;
+}
+
+void ScopeView::MakeBackdrop() {
+  backdrop_ = QImage(size(), QImage::Format_RGB32);
+  FillPicture(backdrop_, kBackground.rgb());
+  QPainter p(&backdrop_);
+  DrawGrid(p);
+  p.end();
+  picture_ = backdrop_.copy();
+  drawn_[0].Clear();
+  drawn_[1].Clear();
+  WriteLabel();
+}
+
+void ScopeView::DrawGrid(QPainter& p) const {
+  const QRectF r = backdrop_.rect();
   p.setPen(kGrid);
   for (int i = 1; i < 10; ++i) {
     p.drawLine(QPointF(r.width() * i / 10, 0), QPointF(r.width() * i / 10, r.height()));
@@ -65,46 +91,102 @@ void ScopeView::paintEvent(QPaintEvent*) {
   for (int i = 1; i < 4; ++i) {
     p.drawLine(QPointF(0, r.height() * i / 4), QPointF(r.width(), r.height() * i / 4));
   }
-  const int32_t n = spanFrames();
-  if (n >= 2) {
-    // Left in the upper half, right in the lower, each at full scale times the gain.
-    const double half = r.height() / 4.0 * gain_;
-    const QColor colours[2] = {kLeftTrace, kRightTrace};
-    const int width = std::max(1, static_cast<int>(r.width()));
-    for (int32_t c = 0; c < 2; ++c) {
-      const double mid = r.height() / 4.0 * (c == 0 ? 1.0 : 3.0);
-      p.setPen(colours[c]);
-      QPolygonF line;
-      if (n <= 2 * width) {
-        line.reserve(n);
-        for (int32_t k = 0; k < n; ++k) {
-          line.append(QPointF(r.width() * k / (n - 1), mid - half * trace_[k * 2 + c]));
-        }
-      } else {
-        // More frames than pixels: the lowest and highest sample of each column.
-        line.reserve(2 * width);
-        for (int x = 0; x < width; ++x) {
-          const int32_t from = static_cast<int32_t>(static_cast<int64_t>(n) * x / width);
-          const int32_t to = static_cast<int32_t>(static_cast<int64_t>(n) * (x + 1) / width);
-          float lo = trace_[from * 2 + c];
-          float hi = lo;
-          for (int32_t k = from + 1; k < to; ++k) {
-            lo = std::min(lo, trace_[k * 2 + c]);
-            hi = std::max(hi, trace_[k * 2 + c]);
-          }
-          line.append(QPointF(x, mid - half * hi));
-          line.append(QPointF(x, mid - half * lo));
-        }
-      }
-      p.drawPolyline(line);
-    }
-  }
+}
+
+QRect ScopeView::WriteLabel() {
+  labelMillis_ = spanMillis_;
+  labelManual_ = manualMillis_ > 0.0;
+  labelGain_ = gain_;
+  // The label is part of the backdrop: it changes with the span or the gain only, and text
+  // drawn at every picture would cost more than the traces. Its band of rows is drawn again
+  // (background, grid, text) and put into the picture; the traces are written over it after.
+  const QRect band(0, 0, backdrop_.width(),
+                   std::min(backdrop_.height(), fontMetrics().height() + 8));
+  const auto stride = static_cast<std::size_t>(backdrop_.bytesPerLine() / 4);
+  auto* rows = reinterpret_cast<QRgb*>(backdrop_.bits());
+  std::fill_n(rows, stride * band.height(), kBackground.rgb());
+  QPainter p(&backdrop_);
+  p.setClipRect(band);
+  DrawGrid(p);
+  p.setFont(font());
   p.setPen(kText);
-  p.drawText(r.adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignTop,
+  p.drawText(backdrop_.rect().adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignTop,
              tr("Scope  %1 ms%2  L above, R below%3")
                  .arg(spanMillis_, 0, 'g', 3)
-                 .arg(manualMillis_ > 0.0 ? QString() : tr(" (auto)"))
+                 .arg(labelManual_ ? QString() : tr(" (auto)"))
                  .arg(gain_ > 1 ? tr("  \u00D7%1").arg(gain_) : QString()));
+  p.end();
+  CopyRows(backdrop_, picture_, band.top(), band.height());
+  return band;
+}
+
+QRegion ScopeView::Render() {
+  const int w = picture_.width();
+  const int h = picture_.height();
+  auto* pixels = reinterpret_cast<uint32_t*>(picture_.bits());
+  const auto* backdrop = reinterpret_cast<const uint32_t*>(std::as_const(backdrop_).bits());
+  const auto stride = static_cast<int32_t>(picture_.bytesPerLine() / 4);
+  QRegion touched;
+  for (const view::ColumnTrace& t : drawn_) {
+    AddTrace(touched, t, h);
+    t.Erase(pixels, backdrop, stride, w, h);
+  }
+  const int32_t n = spanFrames();
+  const QRgb colours[2] = {kLeftTrace.rgb(), kRightTrace.rgb()};
+  // Left in the upper half, right in the lower, each at full scale times the gain.
+  const double half = h / 4.0 * gain_;
+  const auto row = [&](double mid, float value) {
+    return view::ColumnTrace::Row(mid - half * value, h);
+  };
+  columns_.resize(static_cast<std::size_t>(w));
+  for (int32_t c = 0; c < 2; ++c) {
+    const double mid = h / 4.0 * (c == 0 ? 1.0 : 3.0);
+    if (n < 2) {
+      drawn_[c].Clear();
+      continue;
+    }
+    for (int x = 0; x < w; ++x) {
+      view::ColumnTrace::Span& span = columns_[static_cast<std::size_t>(x)];
+      if (n <= w) {
+        // Fewer frames than columns: the line between the frames, at each column.
+        const double at = w > 1 ? static_cast<double>(x) * (n - 1) / (w - 1) : 0.0;
+        const auto k = std::min(static_cast<int32_t>(at), n - 2);
+        const auto f = static_cast<float>(at - k);
+        const float a = trace_[static_cast<std::size_t>(k) * 2 + c];
+        const float b = trace_[static_cast<std::size_t>(k + 1) * 2 + c];
+        span.top = span.bottom = row(mid, a + (b - a) * f);
+      } else {
+        // More frames than columns: the lowest and highest sample of each column.
+        const auto from = static_cast<int32_t>(static_cast<int64_t>(n) * x / w);
+        const auto to =
+            std::max(from + 1, static_cast<int32_t>(static_cast<int64_t>(n) * (x + 1) / w));
+        float lo = trace_[static_cast<std::size_t>(from) * 2 + c];
+        float hi = lo;
+        for (int32_t k = from + 1; k < to; ++k) {
+          lo = std::min(lo, trace_[static_cast<std::size_t>(k) * 2 + c]);
+          hi = std::max(hi, trace_[static_cast<std::size_t>(k) * 2 + c]);
+        }
+        span.top = row(mid, hi);
+        span.bottom = row(mid, lo);
+      }
+    }
+    drawn_[c].SetSpans(columns_.data(), w);
+    drawn_[c].Draw(pixels, stride, w, h, colours[c]);
+    AddTrace(touched, drawn_[c], h);
+  }
+  return touched;
+}
+
+void ScopeView::paintEvent(QPaintEvent* event) {
+  if (picture_.size() != size()) {
+    MakeBackdrop();
+    Render();
+  } else if (!LabelShown()) {
+    WriteLabel();
+    Render();
+  }
+  QPainter p(this);
+  PaintPicture(p, picture_, event->region());
 }
 
 }  // namespace tessimar::app

@@ -2,12 +2,17 @@
 // The signal window's scope: both channels over a time base, triggered so that a steady tone
 // stands still, magnified by a power of two to fill the view. The time base is automatic (three
 // periods of the frequency heard, from 1 to 150 ms; 20 ms when there is none) unless set by hand.
+#include <QImage>
+#include <QRegion>
 #include <QWidget>
 #include <cstdint>
 #include <vector>
 
+#include "view/ColumnTrace.h"
 #include "view/FrameHistory.h"
 #include "view/TriggeredStretch.h"
+
+class QPainter;
 
 namespace tessimar::app {
 
@@ -44,6 +49,18 @@ class ScopeView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The grid and the label for the present size, span and gain, and the picture: the backdrop
+  // with the traces written in (none yet).
+  void MakeBackdrop();
+  bool LabelShown() const;  // the backdrop's label is that of the present span and gain
+  // Writes the label of the present span and gain into the backdrop's top rows and the
+  // picture's; returns those rows.
+  QRect WriteLabel();
+  void DrawGrid(QPainter& p) const;
+  // Writes trace_ into picture_ (over the last traces, put back first); returns the part of
+  // the view that changed.
+  QRegion Render();
+
   double manualMillis_ = 0.0;
   bool burst_ = false;
   bool triggered_ = false;
@@ -51,6 +68,13 @@ class ScopeView : public QWidget {
   double spanMillis_ = 20.0;
   view::TriggeredStretch stretch_;
   std::vector<float> trace_;  // interleaved, from the trigger point: the picture drawn
+  QImage backdrop_;
+  QImage picture_;
+  view::ColumnTrace drawn_[2];  // the traces written into picture_, left and right
+  std::vector<view::ColumnTrace::Span> columns_;
+  double labelMillis_ = -1.0;  // what the backdrop's label says
+  bool labelManual_ = false;
+  int32_t labelGain_ = 0;
 };
 
 }  // namespace tessimar::app

@@ -105,10 +105,14 @@ void SignalWindow::Refresh() {
   history_->Drain(*queue_);
   const Position at = source_ ? source_() : Position{};
   if (!at.playing || history_->framesHeld() == 0) return;  // idle: the last picture stays
+  // Minimised, nothing is seen: the queue is drained (it never fills), nothing is computed. A
+  // view the splitter has folded away to nothing is left alone the same way.
+  if (isMinimized()) return;
+  const auto seen = [](const QWidget* view) { return !view->visibleRegion().isEmpty(); };
   scope_->SetTriggerBurst(at.triggerBurst);
-  scope_->Update(*history_, at.heardFrame);
-  spectrum_->Update(*history_, at.heardFrame);
-  phase_->Update(*history_, at.heardFrame);
+  if (seen(scope_)) scope_->Update(*history_, at.heardFrame);
+  if (seen(spectrum_)) spectrum_->Update(*history_, at.heardFrame);
+  if (seen(phase_)) phase_->Update(*history_, at.heardFrame);
 }
 
 void SignalWindow::showEvent(QShowEvent* event) {

@@ -1,9 +1,13 @@
 #include "app/SpectrumView.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+
+#include "app/ViewPicture.h"
 
 namespace tessimar::app {
 namespace {
@@ -21,6 +25,8 @@ SpectrumView::SpectrumView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("spectrumView"));
   setAttribute(Qt::WA_OpaquePaintEvent);  // paintEvent covers every pixel
   setMinimumSize(260, 150);
+  title_.setText(tr("Spectrum  dBFS, peak hold"));
+  bandsTitle_.setText(tr("Spectrum  1/3 octave, dBFS"));
 }
 
 SpectrumView::~SpectrumView() = default;
@@ -33,7 +39,8 @@ void SpectrumView::SetAveraging(int32_t analyses) {
 void SpectrumView::SetBands(bool thirdOctaves) {
   bands_ = thirdOctaves;
   if (analyser_) Trace();
-  update();
+  Repaint();
+  update();  // the title too
 }
 
 void SpectrumView::ResetPeakHold() {
@@ -41,7 +48,16 @@ void SpectrumView::ResetPeakHold() {
     analyser_->ResetPeakHold();
     Trace();
   }
-  update();
+  Repaint();
+}
+
+void SpectrumView::Repaint() {
+  if (picture_.size() != size()) {
+    update();  // paintEvent makes the picture for the new size
+    return;
+  }
+  const QRegion changed = Render();
+  if (!changed.isEmpty()) update(changed);
 }
 
 double SpectrumView::XOf(double hz) const {
@@ -73,7 +89,7 @@ void SpectrumView::Update(const view::FrameHistory& history, int64_t heard) {
   if (!history.Read(heard, n, read_.data())) return;
   analyser_->Analyse(read_.data());
   markerHz_ = history.FrequencyAt(heard - n / 2);
-  if (Trace() || markerHz_ != drawnMarkerHz_) update();
+  if (Trace() || markerHz_ != drawnMarkerHz_) Repaint();
 }
 
 bool SpectrumView::Trace() {
@@ -143,7 +159,7 @@ void SpectrumView::MakeBackdrop() {
   const double nyquist = analyser_ ? analyser_->sampleRate() / 2.0 : 22050.0;
   backdrop_ = QImage(size(), QImage::Format_RGB32);
   backdropNyquist_ = nyquist;
-  backdrop_.fill(kBackground);
+  FillPicture(backdrop_, kBackground.rgb());
   QPainter p(&backdrop_);
   p.setFont(font());
   p.setPen(kGrid);
@@ -166,33 +182,113 @@ void SpectrumView::MakeBackdrop() {
   }
 }
 
-void SpectrumView::paintEvent(QPaintEvent*) {
-  const double nyquist = analyser_ ? analyser_->sampleRate() / 2.0 : 22050.0;
-  if (backdrop_.size() != size() || backdropNyquist_ != nyquist) MakeBackdrop();
-  if (analyser_ && static_cast<int>(columnBins_.size()) != width()) Trace();
-  QPainter p(this);
-  p.drawImage(0, 0, backdrop_);
+QRegion SpectrumView::Render() {
+  const int w = picture_.width();
+  const int h = picture_.height();
+  auto* pixels = reinterpret_cast<uint32_t*>(picture_.bits());
+  const auto* backdrop = reinterpret_cast<const uint32_t*>(std::as_const(backdrop_).bits());
+  const auto stride = static_cast<int32_t>(picture_.bytesPerLine() / 4);
+  QRegion changed;
+  const auto rowsOf = [&](const view::ColumnTrace& t) { AddTrace(changed, t, h); };
+  // Put back what the last picture wrote.
+  if (drawnBars_) {
+    std::copy_n(backdrop, static_cast<std::size_t>(stride) * h, pixels);
+    changed += picture_.rect();
+  }
+  drawnBars_ = false;
+  for (view::ColumnTrace* t : {&drawnPeak_, &drawnLevel_}) {
+    rowsOf(*t);
+    t->Erase(pixels, backdrop, stride, w, h);
+    t->Clear();
+  }
+  if (drawnMarkerX_ >= 0 && drawnMarkerX_ < w) {
+    for (int y = 0; y < h; ++y) {
+      const auto i = static_cast<std::size_t>(y) * stride + drawnMarkerX_;
+      pixels[i] = backdrop[i];
+    }
+    changed += QRect(drawnMarkerX_, 0, 1, h);
+  }
+  drawnMarkerX_ = -1;
+
   if (analyser_ && analyser_->analyses() > 0) {
     if (bands_) {
-      for (const QRect& bar : bars_) p.fillRect(bar, kLevel);
+      // By hand, as the backdrop is put back: a painter's fill this large is done on its threads.
+      for (const QRect& bar : bars_) {
+        const QRect r = bar.normalized() & picture_.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+          std::fill_n(pixels + static_cast<std::size_t>(y) * stride + r.left(), r.width(),
+                      kLevel.rgb());
+        }
+      }
+      drawnBars_ = true;
+      changed += picture_.rect();
     } else {
-      p.setPen(kPeak);
-      p.drawPolyline(peak_);
-      p.setPen(kLevel);
-      p.drawPolyline(level_);
+      // The peak hold first, the level over it.
+      const auto columns = static_cast<int32_t>(std::min<qsizetype>(w, level_.size()));
+      rows_.resize(static_cast<std::size_t>(columns));
+      const std::pair<const QPolygon*, view::ColumnTrace*> traces[] = {{&peak_, &drawnPeak_},
+                                                                       {&level_, &drawnLevel_}};
+      for (const auto& [points, trace] : traces) {
+        for (int32_t x = 0; x < columns; ++x) rows_[static_cast<std::size_t>(x)] = (*points)[x].y();
+        trace->SetRows(rows_.data(), columns);
+      }
+      drawnPeak_.Draw(pixels, stride, w, h, kPeak.rgb());
+      drawnLevel_.Draw(pixels, stride, w, h, kLevel.rgb());
+      rowsOf(drawnPeak_);
+      rowsOf(drawnLevel_);
     }
   }
+  const double nyquist = analyser_ ? analyser_->sampleRate() / 2.0 : 22050.0;
   if (markerHz_ >= kLowestHz && markerHz_ <= nyquist) {
-    p.setPen(QPen(kMarker, 1, Qt::DashLine));
-    p.drawLine(QPointF(XOf(markerHz_), 0), QPointF(XOf(markerHz_), height()));
+    // Dashed: 4 pixels on, 2 off, over the traces.
+    const int x = static_cast<int>(XOf(markerHz_));
+    if (x >= 0 && x < w) {
+      const QRgb colour = kMarker.rgb();
+      for (int y = 0; y < h; ++y) {
+        if (y % 6 < 4) pixels[static_cast<std::size_t>(y) * stride + x] = colour;
+      }
+      drawnMarkerX_ = x;
+      changed += QRect(x, 0, 1, h);
+    }
   }
   drawnMarkerHz_ = markerHz_;
+  if (markerHz_ != hzLabelHz_) {
+    hzLabelHz_ = markerHz_;
+    hzLabel_.setTextFormat(Qt::PlainText);
+    hzLabel_.setText(markerHz_ > 0.0
+                         ? QStringLiteral("%1 Hz").arg(markerHz_, 0, 'f', markerHz_ < 100.0 ? 1 : 0)
+                         : QString());
+    changed += QRect(w / 2, 0, w - w / 2, fontMetrics().height() + 8);  // the label's corner
+  }
+  return changed;
+}
+
+void SpectrumView::paintEvent(QPaintEvent* event) {
+  const double nyquist = analyser_ ? analyser_->sampleRate() / 2.0 : 22050.0;
+  if (backdrop_.size() != size() || backdropNyquist_ != nyquist || picture_.size() != size()) {
+    MakeBackdrop();
+    picture_ = backdrop_.copy();
+    drawnLevel_.Clear();
+    drawnPeak_.Clear();
+    drawnBars_ = false;
+    drawnMarkerX_ = -1;
+    if (analyser_ && static_cast<int>(columnBins_.size()) != width()) Trace();
+    Render();
+  }
+  QPainter p(this);
+  const QRegion& dirty = event->region();
+  PaintPicture(p, picture_, dirty);
+  // The labels over the picture, where it was painted again.
   p.setPen(kText);
-  p.drawText(QPointF(6, 16),
-             bands_ ? tr("Spectrum  1/3 octave, dBFS") : tr("Spectrum  dBFS, peak hold"));
-  if (markerHz_ > 0.0) {
-    p.drawText(rect().adjusted(6, 4, -6, -4), Qt::AlignRight | Qt::AlignTop,
-               QStringLiteral("%1 Hz").arg(markerHz_, 0, 'f', markerHz_ < 100.0 ? 1 : 0));
+  const QStaticText& title = bands_ ? bandsTitle_ : title_;
+  // The title's baseline is 16 px down: its top about one ascent above that.
+  const QPointF titleAt(6, 16 - fontMetrics().ascent());
+  if (dirty.intersects(QRectF(titleAt, title.size()).toAlignedRect())) {
+    p.drawStaticText(titleAt, title);
+  }
+  const QPointF hzAt(width() - 6 - hzLabel_.size().width(), 4);
+  if (markerHz_ > 0.0 && dirty.intersects(QRectF(hzAt, hzLabel_.size()).toAlignedRect())) {
+    p.drawStaticText(hzAt, hzLabel_);
   }
 }
 

@@ -4,11 +4,14 @@
 // average in 1/3-octave bands.
 #include <QImage>
 #include <QPolygon>
+#include <QRegion>
+#include <QStaticText>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "view/ColumnTrace.h"
 #include "view/FrameHistory.h"
 #include "view/SpectrumAnalyser.h"
 
@@ -47,6 +50,10 @@ class SpectrumView : public QWidget {
   bool Trace();
   // The grid and its labels for the present size and sample rate, drawn once into backdrop_.
   void MakeBackdrop();
+  // Writes the traces (or bars) and the marker into picture_, over what was written last (put
+  // back from backdrop_ first); returns the part of the view that changed.
+  QRegion Render();
+  void Repaint();  // Render, then update what it changed
   double XOf(double hz) const;
   int YOf(float db) const;
 
@@ -66,6 +73,16 @@ class SpectrumView : public QWidget {
   std::vector<QRect> bars_;  // the 1/3-octave bands to paint
   QImage backdrop_;
   double backdropNyquist_ = 0.0;
+  QImage picture_;  // backdrop_ with the traces and the marker written in
+  view::ColumnTrace drawnLevel_;
+  view::ColumnTrace drawnPeak_;
+  std::vector<int32_t> rows_;
+  bool drawnBars_ = false;  // picture_ holds bars (put back whole)
+  int drawnMarkerX_ = -1;   // the marker's column in picture_; -1 none
+  QStaticText title_;
+  QStaticText bandsTitle_;
+  QStaticText hzLabel_;
+  double hzLabelHz_ = -1.0;  // what hzLabel_ says
 };
 
 }  // namespace tessimar::app

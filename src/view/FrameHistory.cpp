@@ -64,29 +64,44 @@ int64_t FrameHistory::Map(int64_t frame) const {
   return frame;
 }
 
+void FrameHistory::CopyHeld(int64_t first, int64_t count, float* out) const {
+  // [first, first + count): frames not held (before the oldest, from end_ on) read as 0; those
+  // held are at most two runs of the ring.
+  const int64_t oldest = std::max<int64_t>(0, end_ - static_cast<int64_t>(mask_ + 1));
+  const int64_t from = std::clamp(oldest, first, first + count);
+  const int64_t to = std::clamp(end_, from, first + count);
+  std::fill(out, out + 2 * (from - first), 0.0F);
+  std::fill(out + 2 * (to - first), out + 2 * count, 0.0F);
+  float* held = out + 2 * (from - first);
+  int64_t frame = from;
+  while (frame < to) {
+    const uint64_t slot = static_cast<uint64_t>(frame) & mask_;
+    const auto run = std::min<int64_t>(to - frame, static_cast<int64_t>(mask_ + 1 - slot));
+    std::memcpy(held, &ring_[slot * 2], sizeof(float) * 2 * static_cast<std::size_t>(run));
+    held += 2 * run;
+    frame += run;
+  }
+}
+
 bool FrameHistory::Read(int64_t end, int32_t count, float* out) const {
   if (end_ == 0) return false;
-  const int64_t oldest = std::max<int64_t>(0, end_ - static_cast<int64_t>(mask_ + 1));
-  const int64_t first = end - count;
-  if (first >= oldest && end <= end_) {
-    // All held, none past a loop's end (end <= end_): at most two runs of the ring, copied.
-    const uint64_t slot = static_cast<uint64_t>(first) & mask_;
-    const auto run = static_cast<int32_t>(std::min<uint64_t>(count, mask_ + 1 - slot));
-    std::memcpy(out, &ring_[slot * 2], sizeof(float) * 2 * static_cast<std::size_t>(run));
-    std::memcpy(out + 2 * static_cast<std::size_t>(run), &ring_[0],
-                sizeof(float) * 2 * static_cast<std::size_t>(count - run));
-    return true;
-  }
-  for (int32_t i = 0; i < count; ++i) {
-    const int64_t frame = Map(end - count + i);
-    if (frame < oldest || frame >= end_) {
-      out[i * 2] = 0.0F;
-      out[i * 2 + 1] = 0.0F;
-      continue;
+  // Copied run by run: up to the loop's end, then from its start again (Map, frame by frame).
+  const int64_t loopEnd = loopStart_ + loopFrames_;
+  const bool looping = loopFrames_ > 0 && end_ == loopEnd;
+  int64_t frame = end - count;
+  int64_t done = 0;
+  while (done < count) {
+    int64_t from = frame;
+    int64_t run = count - done;
+    if (looping && frame >= loopEnd) {
+      from = Map(frame);
+      run = std::min(run, loopEnd - from);
+    } else if (looping) {
+      run = std::min(run, loopEnd - frame);
     }
-    const uint64_t slot = static_cast<uint64_t>(frame) & mask_;
-    out[i * 2] = ring_[slot * 2];
-    out[i * 2 + 1] = ring_[slot * 2 + 1];
+    CopyHeld(from, run, out + 2 * done);
+    done += run;
+    frame += run;
   }
   return true;
 }

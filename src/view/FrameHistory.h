@@ -39,6 +39,8 @@ class FrameHistory {
  private:
   // The frame number frame is heard as: inside the loop for positions past its end.
   int64_t Map(int64_t frame) const;
+  // Frames [first, first + count) as held, without mapping, into out; 0 where not held.
+  void CopyHeld(int64_t first, int64_t count, float* out) const;
 
   uint64_t mask_ = 0;
   std::unique_ptr<float[]> ring_;  // (mask_ + 1) stereo frames

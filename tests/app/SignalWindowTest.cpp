@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 
 #include <cmath>
 
@@ -197,6 +198,27 @@ TEST_F(SignalWindowTest, ClosingTheWindowStopsItsWork) {
   OpenView();
   EXPECT_TRUE(View()->working());
   EXPECT_EQ(w_->outputRun().submitTap(), &View()->tap());
+}
+
+TEST_F(SignalWindowTest, AViewFoldedAwayOrAMinimisedWindowComputesNothing) {
+  w_ = OpenWindow();
+  OpenView();
+  PlayTone(440, 3);  // 90 degrees: the phase view's points move with every picture
+  PlayOn();
+  auto* splitter = View()->findChild<QSplitter*>(QStringLiteral("splitter"));
+  ASSERT_NE(splitter, nullptr);
+  splitter->setSizes({500, 500, 0});
+  const std::vector<float> points = View()->phase()->points();
+  const int64_t analyses = View()->spectrum()->analyser()->analyses();
+  PlayOn();
+  EXPECT_EQ(View()->phase()->points(), points) << "the folded phase view was computed";
+  EXPECT_GT(View()->spectrum()->analyser()->analyses(), analyses);
+  View()->showMinimized();
+  const int64_t shown = View()->spectrum()->analyser()->analyses();
+  ASSERT_TRUE(View()->isMinimized());
+  PlayOn();
+  EXPECT_EQ(View()->spectrum()->analyser()->analyses(), shown) << "the minimised window computed";
+  Stop();
 }
 
 TEST_F(SignalWindowTest, PlaceAndSizeAreKeptInTheSettingsFile) {
