@@ -219,6 +219,9 @@ int Play(const CommandOptions& options) {
   Generator g;
   ManualBars bars;
   SetUpGenerator(options, g, bars);
+  // The start takes the whole hertz from the texts; the thousandths beyond them stay here.
+  g.selection.f1Millis = options.f1Millis;
+  g.selection.f2Millis = options.f2Millis;
   // The frequency edits hold the range's values unless --f1/--f2 replaced them.
   PlayOwner owner(options, options.f1Text.value_or(std::to_string(g.selection.f1)),
                   options.f2Text.value_or(std::to_string(g.selection.f2)));
@@ -244,7 +247,8 @@ int Play(const CommandOptions& options) {
   run.SetDeviceId(*deviceId);
   owner.SetRun(&run);
   // Frames to play in all, -1 without --seconds.
-  const int64_t limit = options.seconds ? std::llround(*options.seconds * kSampleRate) : -1;
+  const int64_t limit =
+      options.seconds ? std::llround(*options.seconds * g.selection.format.sampleRate) : -1;
   owner.limit = limit;
   auto start = [&] {
     run.SetPlayLimit(limit >= 0 ? std::max<int64_t>(0, limit - owner.playedBefore) : -1);
@@ -323,7 +327,8 @@ int RunPlay(int argc, char** argv) {
   CommandOptions options;
   if (const std::optional<int> status = ParseSubcommand(
           kCommand,
-          "Play a test signal on the default sound output or --device (44100 Hz, 16-bit stereo) "
+          "Play a test signal on the default sound output or --device (stereo in the --rate and "
+          "--format, 44100 Hz 16-bit by default) "
           "until it "
           "ends by itself, until --seconds S have played, or until Ctrl-C. In Manual, Page Up "
           "and Page Down move the tone by one step.",
@@ -332,12 +337,6 @@ int RunPlay(int argc, char** argv) {
   }
   if (options.describe) {
     return UsageError(kCommand, "--describe: describes an exported file; play writes none");
-  }
-  if (!IsDefaultFormat(options.format)) {
-    // The device layer opens 44100 Hz 16-bit only so far; export writes every format.
-    return UsageError(kCommand, FormatCaption(options.format) +
-                                    ": play opens the device at 44.1 kHz 16-bit only; export "
-                                    "writes this format");
   }
   return Play(options);
 }

@@ -4,13 +4,17 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "output/MMErrorMessage.h"
 #include "synth/Captions.h"
+#include "synth/FormatRender.h"
 #include "synth/Generator.h"
 #include "synth/PhaseStepClock.h"
+#include "synth/SampleSink.h"
 #include "synth/SignalBuilder.h"
+#include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
 #include "synth/StepRefill.h"
@@ -29,7 +33,42 @@ constexpr std::string_view kFailedWhilePlaying = "The sound output failed while 
 constexpr std::string_view kNeverClosed =
     "The sound device did not report closing within 2 seconds and has been given up.";
 
+// Takes the encoded frames of one format pass into fixed room; refuses what does not fit.
+class BlockSink final : public SampleSink {
+ public:
+  BlockSink(unsigned char* room, std::size_t bytes) : room_(room), capacity_(bytes) {}
+  bool WriteSamples(const int16_t* values, std::size_t valueCount) override {
+    // The format path writes encoded frames only.
+    static_cast<void>(values);
+    static_cast<void>(valueCount);
+    return false;
+  }
+  bool WriteEncoded(const unsigned char* bytes, std::size_t byteCount) override {
+    if (byteCount > capacity_ - used_) return false;
+    std::memcpy(room_ + used_, bytes, byteCount);
+    used_ += byteCount;
+    return true;
+  }
+  std::size_t used() const { return used_; }
+
+ private:
+  unsigned char* room_;
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+};
+
 }  // namespace
+
+std::string PlayFormatProblem(const Selection& s) {
+  if (IsDefaultFormat(s.format)) return {};
+  if (const std::string why = FormatModeProblem(s); !why.empty()) return why;
+  if (IsLoopedMode(s.speedMode)) return {};
+  const SpeedTraits* speed = FindSpeed(s.speedMode);
+  const std::string item = speed != nullptr ? std::string(speed->item) : std::string("this speed");
+  return FormatCaption(s.format) + ": \"" + item +
+         "\" is played at 44.1 kHz 16-bit only; the looped speeds, the test signals and export "
+         "play this format";
+}
 
 static_assert(OutputRun::kMaxStepBuffers == Generator::kMaxStepBuffers);
 
@@ -58,7 +97,7 @@ OutputRun::OutputRun(Generator& g, OutputOwner& owner, OutputDevice& device, Man
 void OutputRun::TappedSubmitter::Submit(WaveHeader& header) {
   const Sent sent{&header, framesSubmitted, static_cast<double>(g.run.leftFrequency)};
   if (tap != nullptr) tap->Submitted(header, sent.startFrame, sent.frequencyHz);
-  framesSubmitted += header.bufferLength / kBytesPerFrame;
+  framesSubmitted += header.bufferLength / static_cast<uint32_t>(bytesPerFrame);
   std::copy(last.begin() + 1, last.end(), last.begin());
   last.back() = sent;
   device.Submit(header);
@@ -72,7 +111,7 @@ void OutputRun::TappedSubmitter::Restart() {
 void OutputRun::SetSubmitTap(SubmitTap* tap) {
   submitter_.tap = tap;
   if (tap == nullptr || !opened_ || !g_.run.running) return;
-  tap->Opened(kGeneratorFormat);
+  tap->Opened(format_);
   // Only the submits still in flight: an older header has been refilled since with a later step.
   const auto held = static_cast<std::ptrdiff_t>(std::clamp(inFlight_, 2, kMaxStepBuffers));
   for (auto s = submitter_.last.end() - held; s != submitter_.last.end(); ++s) {
@@ -111,6 +150,10 @@ void OutputRun::StartOutput() {
     owner_.StartRefused(check.problem);
     return;
   }
+  if (const std::string why = PlayFormatProblem(g_.selection); !why.empty()) {
+    owner_.StartRefused(why);
+    return;
+  }
 
   if (check.slowPlan) {
     for (const StartWarning& w : check.warnings) owner_.PlanWarning(w.caption, w.text);
@@ -126,12 +169,13 @@ void OutputRun::StartOutput() {
   // A modal box above may have let a start or stop through the owner's event loop.
   if (g_.run.running || device_.isOpen()) return;
   device_.SetPlayLimit(playLimit_);
-  const uint32_t code =
-      device_.Open(deviceId_, kGeneratorFormat,
-                   IsLoopedMode(g_.selection.speedMode) ? kLoopedLatency : kSteppedLatency);
+  format_ = IsDefaultFormat(g_.selection.format) ? kGeneratorFormat
+                                                 : OutputFormatFor(g_.selection.format);
+  const uint32_t code = device_.Open(
+      deviceId_, format_, IsLoopedMode(g_.selection.speedMode) ? kLoopedLatency : kSteppedLatency);
   if (code != kMmNoError) {
     g_.run.running = false;
-    owner_.OpenFailed(OpenErrorText(code, device_.openErrorDetail()));
+    owner_.OpenFailed(OpenErrorText(code, device_.openErrorDetail(), format_));
     return;
   }
   g_.run.running = true;
@@ -150,7 +194,19 @@ void OutputRun::MMWomOpen() {
   if (g_.run.stopping || !g_.run.running) return;
   owner_.RunStarted();
   submitter_.Restart();
-  if (submitter_.tap != nullptr) submitter_.tap->Opened(kGeneratorFormat);
+  submitter_.bytesPerFrame = format_.bytesPerFrame();
+  if (submitter_.tap != nullptr) submitter_.tap->Opened(format_);
+  if (!IsDefaultFormat(g_.selection.format)) {
+    if (!SubmitFormatBlock()) {
+      // Nothing queued: no done report will come, so the close is asked for here.
+      failurePending_ = true;
+      failureText_ = std::string(kFailedWhilePlaying) + "\rthe signal block could not be made";
+      g_.run.stopping = true;
+      g_.run.running = false;
+      device_.Close();
+    }
+    return;
+  }
   if (!g_.leftTableValid) BuildLeftTable(g_);
   if (!g_.rightTableValid) BuildRightTable(g_);
 
@@ -194,6 +250,25 @@ void OutputRun::MMWomOpen() {
     if (i >= 2) CountPlayedThrough(i - 2);
     Refill(StepHeader(i), i < 2);
   }
+}
+
+bool OutputRun::SubmitFormatBlock() {
+  const int64_t frames = FormatPassFrames(g_.selection);
+  const int64_t bytes = frames * format_.bytesPerFrame();
+  if (frames <= 0 || bytes > int64_t{UINT32_MAX}) return false;
+  formatBlock_.assign(static_cast<std::size_t>(bytes / 2), 0);
+  BlockSink sink(reinterpret_cast<unsigned char*>(formatBlock_.data()),
+                 static_cast<std::size_t>(bytes));
+  if (!RenderFormatPass(g_, sink, manual_) || sink.used() != static_cast<std::size_t>(bytes)) {
+    return false;
+  }
+  g_.header1 = WaveHeader{};
+  g_.header1.data = formatBlock_.data();
+  g_.header1.bufferLength = static_cast<uint32_t>(bytes);
+  g_.header1.flags = kHeaderBeginLoop | kHeaderEndLoop;
+  g_.header1.loops = kLoopForever;
+  submitter_.Submit(g_.header1);
+  return true;
 }
 
 void OutputRun::Refill(WaveHeader& header, bool reportMarker) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "output/OutputDevice.h"
 #include "output/OutputOwner.h"
@@ -15,11 +16,17 @@
 
 namespace tessimar {
 struct Generator;
+struct Selection;
 class ManualTuning;
 class PhaseStepClock;
 }  // namespace tessimar
 
 namespace tessimar::output {
+
+// "" when the selection can be played in its format, else one line naming the format and why
+// (without option names): the looped speeds and test signals play in every format; the
+// stepped speeds (the slow sweeps and the steady tones) in the default format only.
+std::string PlayFormatProblem(const Selection& s);
 
 class OutputRun {
  public:
@@ -109,6 +116,9 @@ class OutputRun {
   void CountPlayedThrough(int32_t step);  // the phase-step clock, up to step (inclusive)
   WaveHeader& StepHeader(int32_t index);  // header1, header2, then moreHeaders
   void WaitForClose();  // StopOutput's bounded wait; abandons a device that never closes
+  // A looped block outside the default format: one pass made by the format path, encoded into
+  // formatBlock_ and submitted looped. false (nothing submitted) when the block cannot be made.
+  bool SubmitFormatBlock();
 
   Generator& g_;
   OutputOwner& owner_;
@@ -129,7 +139,8 @@ class OutputRun {
     OutputDevice& device;
     const Generator& g;
     SubmitTap* tap = nullptr;
-    int64_t framesSubmitted = 0;  // in this open
+    int64_t framesSubmitted = 0;                               // in this open
+    int32_t bytesPerFrame = kGeneratorFormat.bytesPerFrame();  // of the present open
     // The latest kMaxStepBuffers submits, the latest last: at most what the device holds.
     std::array<Sent, kMaxStepBuffers> last{};
   };
@@ -141,6 +152,10 @@ class OutputRun {
   bool failurePending_ = false;  // a mid-run failure is being closed; report it at the close
   std::string failureText_;
   int64_t playLimit_ = -1;
+  OutputFormat format_ = kGeneratorFormat;  // what the present (or last) open asked for
+  // The encoded looped block of a run outside the default format (the default format's
+  // buffers are the generator's own); 16-bit units, so the header's data stays aligned.
+  std::vector<int16_t> formatBlock_;
   std::string deviceId_;
 
   // What each step of the run that is still in flight holds, by step index modulo the ring.

@@ -10,7 +10,8 @@ void FrameTap::ToFloat(const int16_t* in, float* out, int32_t values) {
 }
 
 void FrameTap::Opened(const output::OutputFormat& format) {
-  channels_ = format.channels;
+  // Only 16-bit frames are shown: another encoding's samples would read as garbage.
+  channels_ = format.encoding == SampleEncoding::kS16 ? format.channels : 0;
   FrameBlock* block = queue_.BeginPush();
   if (block == nullptr) {
     queue_.Dropped();
@@ -25,7 +26,7 @@ void FrameTap::Opened(const output::OutputFormat& format) {
 }
 
 void FrameTap::Submitted(const WaveHeader& header, int64_t startFrame, double frequencyHz) {
-  // Only stereo 16-bit runs exist; another channel count shows nothing rather than garbage.
+  // Stereo 16-bit runs only; another format shows nothing rather than garbage.
   if (channels_ != FrameBlock::kChannels || header.data == nullptr) return;
   const int64_t frames = header.bufferLength / (sizeof(int16_t) * FrameBlock::kChannels);
   const bool looped =
