@@ -93,6 +93,21 @@ class EncodedOutput {
   std::vector<unsigned char> bytes_;
 };
 
+// Keeps every encoded byte written to it (a looped block's encoding, to be repeated).
+class ByteCollector final : public SampleSink {
+ public:
+  bool WriteSamples(const int16_t* values, std::size_t valueCount) override {
+    static_cast<void>(values);
+    static_cast<void>(valueCount);
+    return false;
+  }
+  bool WriteEncoded(const unsigned char* b, std::size_t byteCount) override {
+    bytes.insert(bytes.end(), b, b + byteCount);
+    return true;
+  }
+  std::vector<unsigned char> bytes;
+};
+
 // One channel's oscillator at the format's rate: the channel's tone table read with a 30-bit
 // phase (table sine and square), or the 64-bit phase of the precise oscillator (every precise
 // waveform, and the band-limited triangle and sawtooth of either oscillator).
@@ -641,12 +656,21 @@ bool RenderFormatPlayed(Generator& g, SampleSink& sink, int64_t frames, ManualTu
                                                              : 8));
   }
   if (IsLoopedMode(g.selection.speedMode)) {
+    // The block is encoded once and its bytes repeated, as a device loops the encoded block:
+    // with TPDF dither every pass carries the same dither, so what plays is one pass again and
+    // again.
     const std::vector<double> block = RenderLoopedBlock(g);
     const auto blockFrames = static_cast<int64_t>(block.size() / 2);
     at.Note({.kind = FormatEvent::Kind::kBlock, .frame = 0, .blockFrames = blockFrames});
+    ByteCollector encoded;
+    EncodedOutput once(g.selection.format, encoded);
+    if (!once.Write(block.data(), blockFrames)) return false;
+    const int64_t bytesPerFrame = BytesPerFrame(g.selection.format);
     while (frames > 0 && blockFrames > 0) {
       const int64_t n = std::min(frames, blockFrames);
-      if (!out.Write(block.data(), n)) return false;
+      if (!sink.WriteEncoded(encoded.bytes.data(), static_cast<std::size_t>(n * bytesPerFrame))) {
+        return false;
+      }
       frames -= n;
     }
     return true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -115,6 +116,81 @@ TEST_F(PlayFileDevice, SecondsOfPlayingEqualExportSecondsWithMarkersAndPhaseStep
     PlayAndExport(args, played, exported);
     ASSERT_EQ(played.size(), exported.size());
     EXPECT_EQ(std::memcmp(exported.data(), played.data(), exported.size()), 0);
+  }
+}
+
+// Outside the default format the device opens in the format's rate and encoding and plays the
+// format path's block looped: the capture is what `export --seconds` writes, sample for sample,
+// fractional hertz and fine levels included.
+TEST_F(PlayFileDevice, EveryFormatPlaysWhatExportWritesForTheLoopedSpeeds) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--rate", "96000", "--format", "s24", "--oscillator", "precise", "--speed", "fast-smooth",
+       "--f1", "20.5", "--f2", "20000.125", "--left-level", "3.7", "--seconds", "3.5"},
+      {"--rate", "96000", "--format", "s24", "--oscillator", "precise", "--speed", "fast-stepped",
+       "--trigger", "--channels", "180", "--seconds", "2.7"},
+      {"--rate", "48000", "--format", "f32", "--speed", "white", "--seed", "7", "--seconds", "2"},
+      {"--rate", "192000", "--format", "f32", "--oscillator", "precise", "--signal", "multitone",
+       "--channels", "90", "--seconds", "2"},
+      {"--rate", "88200", "--format", "s16", "--speed", "pink", "--seconds", "2"},
+      {"--rate", "44100", "--format", "s16", "--oscillator", "precise", "--dither", "tpdf",
+       "--speed", "impulse", "--seconds", "1.5"},
+      {"--rate", "48000", "--format", "s24", "--signal", "bursts", "--seconds", "8"},
+  };
+  for (const auto& args : cases) {
+    std::string trace;
+    for (const std::string& a : args) trace += a + " ";
+    SCOPED_TRACE(trace);
+    std::vector<uint8_t> played, exported;
+    PlayAndExport(args, played, exported);
+    ASSERT_EQ(played.size(), exported.size());
+    EXPECT_EQ(std::memcmp(exported.data(), played.data(), exported.size()), 0);
+  }
+}
+
+// Outside the default format `export --seconds` of a looped speed is its one-pass export again
+// and again, cut at the end: the pass is encoded once, so TPDF dither repeats with it as the
+// device's loop repeats it.
+TEST_F(PlayFileDevice, ExportSecondsOfALoopedSpeedIsTheOnePassRepeatedInEveryFormat) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--rate", "44100", "--format", "s16", "--oscillator", "precise", "--dither", "tpdf",
+       "--speed", "fast-smooth"},
+      {"--rate", "96000", "--format", "s24", "--oscillator", "precise", "--signal", "ccif"},
+      {"--rate", "192000", "--format", "f32", "--speed", "impulse"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[1] + " " + args[3] + " " + args.back());
+    const std::string pass = *folder_ + "/pass.wav";
+    const std::string played = *folder_ + "/seconds.wav";
+    std::vector<std::string> seconds = args;
+    seconds.insert(seconds.end(), {"--seconds", "3.3"});
+    ASSERT_EQ(RunProcess(Command("export", args, pass), {}, 60000).status, 0);
+    ASSERT_EQ(RunProcess(Command("export", seconds, played), {}, 60000).status, 0);
+    const std::vector<uint8_t> one = WaveData(pass);
+    const std::vector<uint8_t> many = WaveData(played);
+    ASSERT_FALSE(one.empty());
+    const std::size_t frame = args[3] == "s16" ? 4 : args[3] == "s24" ? 6 : 8;
+    const std::size_t rate = std::stoul(args[1]);
+    ASSERT_EQ(many.size(), frame * static_cast<std::size_t>(std::llround(3.3 * rate)));
+    ASSERT_GT(many.size(), 2 * one.size());  // at least two whole passes and a part
+    for (std::size_t at = 0; at < many.size(); at += one.size()) {
+      const std::size_t n = std::min(one.size(), many.size() - at);
+      ASSERT_EQ(std::memcmp(many.data() + at, one.data(), n), 0) << "at byte " << at;
+    }
+  }
+}
+
+// The stepped speeds play in the default format only: another one is refused before anything
+// opens, with exit 2 and one line naming the format.
+TEST_F(PlayFileDevice, SteppedSpeedOutsideTheDefaultFormatIsAUsageError) {
+  for (const char* speed : {"slow", "slow-loop", "manual", "no-sweep"}) {
+    SCOPED_TRACE(speed);
+    const Outcome play = RunProcess(
+        Command("play", {"--rate", "96000", "--format", "s24", "--speed", speed, "--seconds", "1"}),
+        Env(), 10000);
+    EXPECT_EQ(play.status, 2) << play.errText;
+    EXPECT_NE(play.errText.find("96 kHz 24-bit: \""), std::string::npos) << play.errText;
+    EXPECT_NE(play.errText.find("is played at 44.1 kHz 16-bit only"), std::string::npos)
+        << play.errText;
   }
 }
 
