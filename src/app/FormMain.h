@@ -190,9 +190,9 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   // The bar position to start from: LeftLevel/RightLevel, or in a fine format the tenths kept
   // beside them while they still agree with the whole value.
   int32_t StoredLevelPosition(Setting s) const;
-  // The looped speeds and test signals play in every format, the stepped ones in the default
-  // format only (output::PlayFormatProblem, as `tessimar play` refuses them); Save As writes
-  // every one. Shows why and returns true when the selection cannot be played in its format.
+  // Every speed and test signal plays in every valid format (output::PlayFormatProblem, as
+  // `tessimar play` checks it). Shows why and returns true when the selection cannot be played
+  // in its format.
   bool RefuseUnplayableFormat();
   // The device playing and the output format, at the right of the status line (which the
   // controls make first).

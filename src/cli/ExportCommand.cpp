@@ -130,9 +130,9 @@ int RunExport(int argc, char** argv) {
   wavfile::ExportResult result;
   wavfile::SignalDescription description;
   const wavfile::SignalDescription* described = options.describe ? &description : nullptr;
-  if (!IsDefaultFormat(options.format)) {
-    // Another format: the format path, after the checks a start makes. Its description counts
-    // frames at the format's rate.
+  if (!IsDefaultFormat(options.format) && !options.seconds) {
+    // Another format, one pass: the format path, after the checks a start makes. Its
+    // description counts frames at the format's rate.
     std::string usage;
     const StartCheck check = StartOnePass(options, g, usage);
     if (!usage.empty()) return UsageError(kCommand, usage);
@@ -187,9 +187,14 @@ int RunExport(int argc, char** argv) {
         },
         described);
   } else {
-    // What playing puts out: the output run itself, over the offline device.
+    // What playing puts out, in every format: the output run itself, over the offline device.
+    // The start takes the whole hertz from the texts; the thousandths beyond them stay here.
+    g.selection.f1Millis = options.f1Millis;
+    g.selection.f2Millis = options.f2Millis;
     output::OfflineRun run(g, start, &bars);
-    const auto frames = static_cast<int64_t>(std::llround(*options.seconds * kSampleRate));
+    const int64_t frames = IsDefaultFormat(g.selection.format)
+                               ? static_cast<int64_t>(std::llround(*options.seconds * kSampleRate))
+                               : FramesAtRate(g.selection.format.sampleRate, *options.seconds);
     if (!run.Start(frames)) {
       if (!run.refusal().empty()) {
         return UsageError(kCommand, StartProblemUsage(run.refusal(), start));
@@ -199,7 +204,7 @@ int RunExport(int argc, char** argv) {
     }
     printWarnings(run.warnings());
     result = write(
-        run.FramesFor() * kBytesPerFrame,
+        run.FramesFor() * BytesPerFrame(g.selection.format),
         [&](SampleSink& sink) {
           const bool played = run.Play(sink);
           if (options.describe) {

@@ -152,10 +152,12 @@ class PlayOwner final : public output::OutputOwner {
     if (!armed) {
       loopAt.reset();
     } else if (!loopAt) {
-      int64_t pause = kSampleRate;
-      if (limit >= 0) pause = std::clamp<int64_t>(limit - playedBefore, 0, kSampleRate);
+      // A second at the format's rate: --seconds counts frames at that rate.
+      const int64_t second = options_.format.sampleRate;
+      int64_t pause = second;
+      if (limit >= 0) pause = std::clamp<int64_t>(limit - playedBefore, 0, second);
       playedBefore += pause;
-      loopAt = Clock::now() + std::chrono::microseconds(pause * 1000000 / kSampleRate);
+      loopAt = Clock::now() + std::chrono::microseconds(pause * 1000000 / second);
     }
   }
   void WaitForDevice(int32_t maxMillis) override {
@@ -225,7 +227,8 @@ int Play(const CommandOptions& options) {
   // The frequency edits hold the range's values unless --f1/--f2 replaced them.
   PlayOwner owner(options, options.f1Text.value_or(std::to_string(g.selection.f1)),
                   options.f2Text.value_or(std::to_string(g.selection.f2)));
-  PhaseStepClock clock(options.phaseStepping, options.phaseStep, options.phasePeriod);
+  PhaseStepClock clock(options.phaseStepping, options.phaseStep, options.phasePeriod,
+                       g.selection.format.sampleRate);
 
   WakeFd wake;
   if (!wake.ok()) {
@@ -247,8 +250,10 @@ int Play(const CommandOptions& options) {
   run.SetDeviceId(*deviceId);
   owner.SetRun(&run);
   // Frames to play in all, -1 without --seconds.
-  const int64_t limit =
-      options.seconds ? std::llround(*options.seconds * g.selection.format.sampleRate) : -1;
+  const int64_t limit = !options.seconds ? -1
+                        : IsDefaultFormat(g.selection.format)
+                            ? std::llround(*options.seconds * kSampleRate)
+                            : FramesAtRate(g.selection.format.sampleRate, *options.seconds);
   owner.limit = limit;
   auto start = [&] {
     run.SetPlayLimit(limit >= 0 ? std::max<int64_t>(0, limit - owner.playedBefore) : -1);

@@ -61,20 +61,15 @@ class BlockSink final : public SampleSink {
 
 std::string PlayFormatProblem(const Selection& s) {
   if (IsDefaultFormat(s.format)) return {};
-  if (const std::string why = FormatModeProblem(s); !why.empty()) return why;
-  if (IsLoopedMode(s.speedMode)) return {};
-  const SpeedTraits* speed = FindSpeed(s.speedMode);
-  const std::string item = speed != nullptr ? std::string(speed->item) : std::string("this speed");
-  return FormatCaption(s.format) + ": \"" + item +
-         "\" is played at 44.1 kHz 16-bit only; the looped speeds, the test signals and export "
-         "play this format";
+  return FormatModeProblem(s);
 }
 
 static_assert(OutputRun::kMaxStepBuffers == Generator::kMaxStepBuffers);
 
-int32_t OutputRun::StepBuffersFor(int64_t stepFrames, double deviceLatencySeconds) {
-  if (!(deviceLatencySeconds > 0.0) || stepFrames <= 0) return 2;
-  const double stepSeconds = static_cast<double>(stepFrames) / kSampleRate;
+int32_t OutputRun::StepBuffersFor(int64_t stepFrames, double deviceLatencySeconds,
+                                  int32_t sampleRate) {
+  if (!(deviceLatencySeconds > 0.0) || stepFrames <= 0 || sampleRate <= 0) return 2;
+  const double stepSeconds = static_cast<double>(stepFrames) / sampleRate;
   const auto behind = static_cast<int64_t>(std::ceil(kRefillCoverSeconds / stepSeconds - 1e-9));
   return static_cast<int32_t>(std::clamp<int64_t>(1 + behind, 2, kMaxStepBuffers));
 }
@@ -196,7 +191,9 @@ void OutputRun::MMWomOpen() {
   submitter_.Restart();
   submitter_.bytesPerFrame = format_.bytesPerFrame();
   if (submitter_.tap != nullptr) submitter_.tap->Opened(format_);
-  if (!IsDefaultFormat(g_.selection.format)) {
+  const bool formatPath = !IsDefaultFormat(g_.selection.format);
+  formatVoices_.reset();
+  if (formatPath && IsLoopedMode(g_.selection.speedMode)) {
     if (!SubmitFormatBlock()) {
       // Nothing queued: no done report will come, so the close is asked for here.
       failurePending_ = true;
@@ -207,29 +204,50 @@ void OutputRun::MMWomOpen() {
     }
     return;
   }
-  if (!g_.leftTableValid) BuildLeftTable(g_);
-  if (!g_.rightTableValid) BuildRightTable(g_);
+  if (!formatPath) {
+    if (!g_.leftTableValid) BuildLeftTable(g_);
+    if (!g_.rightTableValid) BuildRightTable(g_);
+  }
 
   g_.header1 = WaveHeader{};
   g_.header1.data = g_.buffer1.get();
   g_.header2 = g_.header1;
   g_.header2.data = g_.buffer2.get();
 
-  const int32_t frames = PrepareSignal(g_, nullptr, manual_);
-  if (IsLoopedMode(g_.selection.speedMode)) {
-    g_.header1.bufferLength = static_cast<uint32_t>(frames) * kBytesPerFrame;
-    g_.header1.flags = kHeaderBeginLoop | kHeaderEndLoop;
-    g_.header1.loops = kLoopForever;
-    submitter_.Submit(g_.header1);
-    return;
+  int64_t stepFrames = 0;
+  if (formatPath) {
+    stepFrames = PrepareFormatSteps(g_, manual_);
+    formatVoices_ = std::make_unique<FormatStepVoices>(g_, stepFrames);
+  } else {
+    const int32_t frames = PrepareSignal(g_, nullptr, manual_);
+    if (IsLoopedMode(g_.selection.speedMode)) {
+      g_.header1.bufferLength = static_cast<uint32_t>(frames) * kBytesPerFrame;
+      g_.header1.flags = kHeaderBeginLoop | kHeaderEndLoop;
+      g_.header1.loops = kLoopForever;
+      submitter_.Submit(g_.header1);
+      return;
+    }
+    stepFrames = g_.header1.bufferLength / kBytesPerFrame;
   }
   g_.run.buffersDone = 0;
   g_.run.stepIndex = 0;
   g_.run.sweepDone = false;
   clockCounted_ = 0;
-  const uint32_t stepBytes = g_.header1.bufferLength;
-  inFlight_ = StepBuffersFor(stepBytes / kBytesPerFrame, device_.outputLatencySeconds());
-  for (int32_t i = 2; i < inFlight_; ++i) {
+  const auto stepBytes = static_cast<uint32_t>(stepFrames * format_.bytesPerFrame());
+  inFlight_ = StepBuffersFor(stepFrames, device_.outputLatencySeconds(), format_.sampleRate);
+  if (formatPath) {
+    // Room for each step in flight in the format (16-bit units: every frame is an even count
+    // of bytes); the generator's buffers hold 44.1 kHz 16-bit steps only.
+    for (int32_t i = 0; i < inFlight_; ++i) {
+      std::vector<int16_t>& room = formatSteps_[static_cast<std::size_t>(i)];
+      room.assign(stepBytes / 2, 0);
+      WaveHeader& h = StepHeader(i);
+      h = WaveHeader{};
+      h.data = room.data();
+      h.bufferLength = stepBytes;
+    }
+  }
+  for (int32_t i = formatPath ? inFlight_ : 2; i < inFlight_; ++i) {
     Generator::SampleBuffer& buffer = g_.moreBuffers[static_cast<std::size_t>(i - 2)];
     if (buffer == nullptr) {
       // Zero-filled by calloc like the two, with a step's room only: no test-signal block.
@@ -271,15 +289,44 @@ bool OutputRun::SubmitFormatBlock() {
   return true;
 }
 
+RefillResult OutputRun::RefillFormatStep(WaveHeader& header) {
+  if (g_.run.stopping || g_.run.sweepDone) return RefillResult::kNothing;
+  auto* out = reinterpret_cast<unsigned char*>(header.data);
+  const int64_t frames = header.bufferLength / static_cast<uint32_t>(format_.bytesPerFrame());
+  RefillResult result = RefillResult::kTone;
+  if (IsSlowMode(g_.selection.speedMode) && g_.selection.markersEnabled &&
+      g_.run.shownMarker != g_.run.currentMarker) {
+    // The silent step where the sweep enters a new half-octave band; a pending phase step waits.
+    formatVoices_->Silence(out, frames);
+    g_.run.shownMarker = g_.run.currentMarker;
+    result = RefillResult::kMarkerGap;
+  } else {
+    if (g_.run.pendingPhaseStep != 0) {
+      formatVoices_->StepPhase(g_.run.pendingPhaseStep);
+      g_.run.pendingPhaseStep = 0;
+    }
+    formatVoices_->Render(out, frames, g_.run.leftFrequency, g_.run.rightFrequency);
+  }
+  g_.run.lastIssuedFrequency = g_.run.leftFrequency;
+  submitter_.Submit(header);
+  ++g_.run.stepIndex;
+  // The frequency moves on only after the buffer has gone, as in the default format.
+  const SpeedTraits* speed = FindSpeed(g_.selection.speedMode);
+  if (speed != nullptr && speed->advance != nullptr) speed->advance(g_);
+  return result;
+}
+
 void OutputRun::Refill(WaveHeader& header, bool reportMarker) {
   const int32_t step = g_.run.stepIndex;
-  const RefillResult result = RefillStepBuffer(g_, header, submitter_);
+  const RefillResult result = formatVoices_ != nullptr ? RefillFormatStep(header)
+                                                       : RefillStepBuffer(g_, header, submitter_);
   if (result == RefillResult::kNothing) return;
   // A gap stands for the step that entered the new band; its frequency is the one the refill
   // issued, before it moved on.
-  Issued(step) = IssuedStep{.hz = g_.run.lastIssuedFrequency,
-                            .frames = header.bufferLength / kBytesPerFrame,
-                            .markerGap = result == RefillResult::kMarkerGap};
+  Issued(step) =
+      IssuedStep{.hz = g_.run.lastIssuedFrequency,
+                 .frames = header.bufferLength / static_cast<uint32_t>(submitter_.bytesPerFrame),
+                 .markerGap = result == RefillResult::kMarkerGap};
   if (reportMarker && result == RefillResult::kMarkerGap) {
     owner_.MarkerPassed(MarkerCaption(g_.run.lastIssuedFrequency));
   }
@@ -320,6 +367,7 @@ void OutputRun::MMWomDone(WaveHeader* header) {
 
 void OutputRun::MMWomClose() {
   std::vector<long double>().swap(g_.run.stepPlan);
+  formatVoices_.reset();
   opened_ = false;
   owner_.RunStopped();
   // Only a sweep that played to its end loops; a stop or a restart has no business restarting.

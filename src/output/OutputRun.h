@@ -7,25 +7,27 @@
 // on the owner's thread.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "output/OutputDevice.h"
 #include "output/OutputOwner.h"
 #include "output/SubmitTap.h"
+#include "synth/StepRefill.h"
 
 namespace tessimar {
 struct Generator;
 struct Selection;
 class ManualTuning;
 class PhaseStepClock;
+class FormatStepVoices;
 }  // namespace tessimar
 
 namespace tessimar::output {
 
-// "" when the selection can be played in its format, else one line naming the format and why
-// (without option names): the looped speeds and test signals play in every format; the
-// stepped speeds (the slow sweeps and the steady tones) in the default format only.
+// "" when the selection can be played in its format, else one line why (without option names):
+// every speed and test signal plays in every valid format (FormatModeProblem).
 std::string PlayFormatProblem(const Selection& s);
 
 class OutputRun {
@@ -102,7 +104,9 @@ class OutputRun {
   // then keep 31 ms queued).
   static constexpr int32_t kMaxStepBuffers = 32;  // Generator::kMaxStepBuffers
   static constexpr double kRefillCoverSeconds = 0.2;
-  static int32_t StepBuffersFor(int64_t stepFrames, double deviceLatencySeconds);
+  // stepFrames at sampleRate frames per second.
+  static int32_t StepBuffersFor(int64_t stepFrames, double deviceLatencySeconds,
+                                int32_t sampleRate = kSampleRate);
   int32_t stepBuffersInFlight() const { return inFlight_; }  // of the present (or last) run
 
  private:
@@ -119,6 +123,9 @@ class OutputRun {
   // A looped block outside the default format: one pass made by the format path, encoded into
   // formatBlock_ and submitted looped. false (nothing submitted) when the block cannot be made.
   bool SubmitFormatBlock();
+  // RefillStepBuffer outside the default format: the step made by formatVoices_ into the
+  // header's buffer (encoded), a marker gap as encoded silence.
+  RefillResult RefillFormatStep(WaveHeader& header);
 
   Generator& g_;
   OutputOwner& owner_;
@@ -156,6 +163,10 @@ class OutputRun {
   // The encoded looped block of a run outside the default format (the default format's
   // buffers are the generator's own); 16-bit units, so the header's data stays aligned.
   std::vector<int16_t> formatBlock_;
+  // Outside the default format, the stepped speeds: the step buffers in flight (the generator's
+  // hold 16-bit steps at 44.1 kHz only) and the oscillators and encoder that fill them.
+  std::array<std::vector<int16_t>, kMaxStepBuffers> formatSteps_{};
+  std::unique_ptr<FormatStepVoices> formatVoices_;
   std::string deviceId_;
 
   // What each step of the run that is still in flight holds, by step index modulo the ring.

@@ -718,4 +718,60 @@ bool RenderFormatPlayed(Generator& g, SampleSink& sink, int64_t frames, ManualTu
   return true;
 }
 
+struct FormatStepVoices::Impl {
+  Impl(Generator& g, int64_t maxFrames)
+      : left(g, Channel::kLeft),
+        right(g, Channel::kRight),
+        encoder(g.selection.format),
+        values(static_cast<std::size_t>(2 * std::max<int64_t>(maxFrames, 0))) {}
+  ChannelVoice left;
+  ChannelVoice right;
+  SampleEncoder encoder;
+  std::vector<double> values;
+};
+
+FormatStepVoices::FormatStepVoices(Generator& g, int64_t maxFrames)
+    : impl_(std::make_unique<Impl>(g, maxFrames)) {}
+
+FormatStepVoices::~FormatStepVoices() = default;
+
+void FormatStepVoices::Render(unsigned char* out, int64_t frames, long double leftHz,
+                              long double rightHz) {
+  Impl& d = *impl_;
+  frames = std::min(frames, static_cast<int64_t>(d.values.size() / 2));
+  d.left.Render(d.values.data(), frames, leftHz);
+  d.right.Render(d.values.data() + 1, frames, rightHz);
+  d.encoder.Encode(d.values.data(), static_cast<std::size_t>(2 * frames), out);
+}
+
+void FormatStepVoices::Silence(unsigned char* out, int64_t frames) {
+  Impl& d = *impl_;
+  frames = std::min(frames, static_cast<int64_t>(d.values.size() / 2));
+  std::fill_n(d.values.begin(), 2 * frames, 0.0);
+  d.encoder.Encode(d.values.data(), static_cast<std::size_t>(2 * frames), out);
+}
+
+void FormatStepVoices::StepPhase(int32_t degrees) {
+  impl_->left.StepPhase(degrees);
+  impl_->right.StepPhase(degrees);
+}
+
+int64_t PrepareFormatSteps(Generator& g, ManualTuning* manual) {
+  Selection& s = g.selection;
+  std::vector<long double>().swap(g.run.stepPlan);
+  long double left = StartHertz(s);
+  long double right = left;
+  if (IsSlowMode(s.speedMode)) {
+    g.run.stepPlan = PlanAtRate(s);
+    left = right = g.run.stepPlan.front();
+  } else {
+    SteadyFrequencies(g, manual, left, right);
+  }
+  g.run.leftFrequency = left;
+  g.run.rightFrequency = right;
+  g.run.shownMarker = MarkerIndex(left);
+  g.run.currentMarker = g.run.shownMarker;
+  return StepFramesAt(s);
+}
+
 }  // namespace tessimar

@@ -119,10 +119,11 @@ TEST_F(PlayFileDevice, SecondsOfPlayingEqualExportSecondsWithMarkersAndPhaseStep
   }
 }
 
-// Outside the default format the device opens in the format's rate and encoding and plays the
-// format path's block looped: the capture is what `export --seconds` writes, sample for sample,
-// fractional hertz and fine levels included.
-TEST_F(PlayFileDevice, EveryFormatPlaysWhatExportWritesForTheLoopedSpeeds) {
+// Outside the default format the device opens in the format's rate and encoding; the looped
+// speeds play the format path's block looped, the stepped ones its steps one buffer at a time
+// (markers, phase steps and several buffers in flight included): the capture is what
+// `export --seconds` writes, sample for sample, fractional hertz and fine levels included.
+TEST_F(PlayFileDevice, EveryFormatPlaysWhatExportWrites) {
   const std::vector<std::vector<std::string>> cases = {
       {"--rate", "96000", "--format", "s24", "--oscillator", "precise", "--speed", "fast-smooth",
        "--f1", "20.5", "--f2", "20000.125", "--left-level", "3.7", "--seconds", "3.5"},
@@ -135,6 +136,20 @@ TEST_F(PlayFileDevice, EveryFormatPlaysWhatExportWritesForTheLoopedSpeeds) {
       {"--rate", "44100", "--format", "s16", "--oscillator", "precise", "--dither", "tpdf",
        "--speed", "impulse", "--seconds", "1.5"},
       {"--rate", "48000", "--format", "s24", "--signal", "bursts", "--seconds", "8"},
+      // The stepped speeds.
+      {"--rate", "96000", "--format", "s24", "--oscillator", "precise", "--speed", "slow",
+       "--duration", "5", "--markers", "--f1", "100.25", "--seconds", "5"},
+      {"--rate", "48000", "--format", "f32", "--speed", "slow", "--duration", "12", "--steps",
+       "600", "--markers", "--phase-step", "45", "--phase-period", "5", "--range", "wide",
+       "--seconds", "11"},
+      {"--rate", "44100", "--format", "s16", "--oscillator", "precise", "--dither", "tpdf",
+       "--speed", "slow", "--duration", "5", "--steps", "250", "--markers", "--seconds", "5"},
+      {"--rate", "192000", "--format", "f32", "--oscillator", "precise", "--speed", "no-sweep",
+       "--f1", "997.5", "--phase-step", "90", "--phase-period", "5", "--seconds", "11"},
+      {"--rate", "88200", "--format", "s24", "--speed", "manual", "--channels", "90", "--seconds",
+       "3.3"},
+      {"--rate", "96000", "--format", "s24", "--speed", "slow-loop", "--duration", "5", "--markers",
+       "--seconds", "4"},
   };
   for (const auto& args : cases) {
     std::string trace;
@@ -176,21 +191,6 @@ TEST_F(PlayFileDevice, ExportSecondsOfALoopedSpeedIsTheOnePassRepeatedInEveryFor
       const std::size_t n = std::min(one.size(), many.size() - at);
       ASSERT_EQ(std::memcmp(many.data() + at, one.data(), n), 0) << "at byte " << at;
     }
-  }
-}
-
-// The stepped speeds play in the default format only: another one is refused before anything
-// opens, with exit 2 and one line naming the format.
-TEST_F(PlayFileDevice, SteppedSpeedOutsideTheDefaultFormatIsAUsageError) {
-  for (const char* speed : {"slow", "slow-loop", "manual", "no-sweep"}) {
-    SCOPED_TRACE(speed);
-    const Outcome play = RunProcess(
-        Command("play", {"--rate", "96000", "--format", "s24", "--speed", speed, "--seconds", "1"}),
-        Env(), 10000);
-    EXPECT_EQ(play.status, 2) << play.errText;
-    EXPECT_NE(play.errText.find("96 kHz 24-bit: \""), std::string::npos) << play.errText;
-    EXPECT_NE(play.errText.find("is played at 44.1 kHz 16-bit only"), std::string::npos)
-        << play.errText;
   }
 }
 
