@@ -27,6 +27,11 @@ class PlayFileDevice : public ::testing::Test {
     std::ofstream discard(*folder_ + "/discard.conf");  // unpaced and kept nowhere
     discard << "pcm.null { type null }\n"
                "pcm.!default { type file slave.pcm \"null\" file \"/dev/null\" format \"raw\" }\n";
+    // ALSA's a52 plugin (libasound2-plugins) takes 48000 Hz only: a real device that refuses
+    // the other rates. What it makes goes nowhere.
+    std::ofstream a52(*folder_ + "/a52.conf");
+    a52 << "pcm.null { type null }\n"
+           "pcm.!default { type a52 slavepcm \"null\" rate 48000 channels 2 }\n";
     std::ofstream none(*folder_ + "/none.conf");
     none << "pcm.null { type null }\n";  // no sound card, no default PCM
   }
@@ -192,6 +197,42 @@ TEST_F(PlayFileDevice, ExportSecondsOfALoopedSpeedIsTheOnePassRepeatedInEveryFor
       ASSERT_EQ(std::memcmp(many.data() + at, one.data(), n), 0) << "at byte " << at;
     }
   }
+}
+
+// A device that refuses the format (at 44.1 kHz too): the refused-format message names it, with the
+// sound system's words after it, and play ends with status 1; the rate the device has plays.
+TEST_F(PlayFileDevice, ADeviceThatRefusesTheFormatGetsTheMessageNamingIt) {
+  const struct {
+    std::vector<std::string> format;
+    const char* caption;
+  } refused[] = {
+      {{"--rate", "96000", "--format", "s24", "--speed", "fast-smooth"}, "96 kHz 24-bit"},
+      {{"--rate", "192000", "--format", "f32", "--speed", "slow", "--duration", "5"},
+       "192 kHz float"},
+      // The device's format is the original one: the original words.
+      {{"--rate", "44100", "--format", "s16", "--oscillator", "precise", "--speed", "no-sweep"},
+       "16-bit, 44.1KHz"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.caption);
+    std::vector<std::string> args{"--device", "alsa:default", "--seconds", "0.3"};
+    args.insert(args.end(), r.format.begin(), r.format.end());
+    const Outcome play = RunProcess(Command("play", args), Env("a52.conf"), 10000);
+    EXPECT_EQ(play.status, 1) << play.errText;
+    EXPECT_NE(play.errText.find(std::string("play: Sorry, your sound card does not support\n") +
+                                "stereo, " + r.caption + " audio\n"),
+              std::string::npos)
+        << play.errText;
+  }
+  // The a52 plugin (through libavcodec) leaks a few bytes once it has played, from code already
+  // unloaded when the leak check runs, so no suppression can name it: this run goes without
+  // the check in the sanitizer build.
+  Environment env = Env("a52.conf");
+  env.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
+  const Outcome play = RunProcess(Command("play", {"--device", "alsa:default", "--rate", "48000",
+                                                   "--format", "f32", "--seconds", "0.3"}),
+                                  env, 10000);
+  EXPECT_EQ(play.status, 0) << play.errText;
 }
 
 // The phase runs on from buffer to buffer: no sample-to-sample jump at a buffer boundary is
