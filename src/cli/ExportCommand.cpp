@@ -137,38 +137,13 @@ int RunExport(int argc, char** argv) {
     const StartCheck check = StartOnePass(options, g, usage);
     if (!usage.empty()) return UsageError(kCommand, usage);
     printWarnings(check.warnings);
-    const int64_t bytesPerFrame = BytesPerFrame(g.selection.format);
-    if (!options.seconds) {
-      if (options.describe) {
-        description = wavfile::DescribePass(g);
-        description.comment = ReproducingCommand(options, file);
-      }
-      result = write(
-          FormatPassFrames(g.selection) * bytesPerFrame,
-          [&](SampleSink& sink) { return RenderFormatPass(g, sink, &bars); }, described);
-    } else {
-      const int64_t frames = FormatPlayedFrames(
-          g.selection, FramesAtRate(g.selection.format.sampleRate, *options.seconds));
-      const FormatPhaseStepping stepping{.enabled = options.phaseStepping,
-                                         .degrees = options.phaseStep,
-                                         .periodSeconds = options.phasePeriod};
-      std::vector<FormatEvent> events;
-      result = write(
-          frames * bytesPerFrame,
-          [&](SampleSink& sink) {
-            const bool played = RenderFormatPlayed(g, sink, frames, &bars, stepping,
-                                                   options.describe ? &events : nullptr);
-            if (options.describe) {
-              const std::vector<wavfile::Cue> blockCues = IsLoopedMode(g.selection.speedMode)
-                                                              ? wavfile::BlockCues(g)
-                                                              : std::vector<wavfile::Cue>{};
-              description = DescribePlayed(PlayedEvents(events), frames, blockCues);
-              description.comment = ReproducingCommand(options, file);
-            }
-            return played;
-          },
-          described);
+    if (options.describe) {
+      description = wavfile::DescribePass(g);
+      description.comment = ReproducingCommand(options, file);
     }
+    result = write(
+        FormatPassFrames(g.selection) * BytesPerFrame(g.selection.format),
+        [&](SampleSink& sink) { return RenderFormatPass(g, sink, &bars); }, described);
   } else if (!options.seconds) {
     // One pass as Save As writes it, after the checks a start makes.
     std::string usage;
