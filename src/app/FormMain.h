@@ -160,8 +160,8 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   void OutputDeviceChosen(const QString& name, const QString& id);
   // Options > Output Format: the selection's format, stored at once; the level bars take the
   // format's steps (tenths of a dB to -120 dB where it allows them, whole dB to -41 otherwise),
-  // and a running output restarts in the new format, or stops when the device path cannot play
-  // it (RefuseUnplayableFormat).
+  // and a running output restarts in the new format, or stops when the selection cannot be
+  // played in it (RefuseUnplayableFormat).
   void OutputFormatChosen(const SignalFormat& format);
 
  protected:
@@ -190,8 +190,9 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   // The bar position to start from: LeftLevel/RightLevel, or in a fine format the tenths kept
   // beside them while they still agree with the whole value.
   int32_t StoredLevelPosition(Setting s) const;
-  // The sound device path opens 44100 Hz 16-bit only, as `tessimar play` does; Save As writes
-  // every format. Shows why and returns true when the selection's format cannot be played.
+  // Every speed and test signal plays in every valid format (output::PlayFormatProblem, as
+  // `tessimar play` checks it). Shows why and returns true when the selection cannot be played
+  // in its format.
   bool RefuseUnplayableFormat();
   // The device playing and the output format, at the right of the status line (which the
   // controls make first).

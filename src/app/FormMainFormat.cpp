@@ -11,6 +11,7 @@
 #include "app/FormMain.h"
 #include "app/FrequencyFieldText.h"
 #include "app/OutputFormatMenu.h"
+#include "output/OutputRun.h"
 #include "synth/FineValue.h"
 
 namespace tessimar::app {
@@ -47,7 +48,7 @@ void FormMain::OutputFormatChosen(const SignalFormat& format) {
   if (AllowsFineValues(format) != fineLevels_) RescaleLevelBars(AllowsFineValues(format));
   UpdateAliasNote();  // the rate decides what folds back
   ShowPlayingDevice(run_->running());
-  if (run_->running() && !IsDefaultFormat(format)) {
+  if (run_->running() && !output::PlayFormatProblem(g_.selection).empty()) {
     run_->StopOutput();
     RefuseUnplayableFormat();
     return;
@@ -56,10 +57,9 @@ void FormMain::OutputFormatChosen(const SignalFormat& format) {
 }
 
 bool FormMain::RefuseUnplayableFormat() {
-  if (IsDefaultFormat(g_.selection.format)) return false;
-  StartRefused(FormatCaption(g_.selection.format) +
-               ": Start opens the sound device at 44.1 kHz 16-bit only; Save As writes this "
-               "format.");
+  const std::string why = output::PlayFormatProblem(g_.selection);
+  if (why.empty()) return false;
+  StartRefused(why + ".");
   return true;
 }
 

@@ -44,7 +44,8 @@ PaDeviceIndex FindOutputDevice(const std::string& name) {
 
 }  // namespace
 
-uint32_t DeviceState::Open(const std::string& deviceName, double suggestedLatency) {
+uint32_t DeviceState::Open(const std::string& deviceName, const output::OutputFormat& f,
+                           double suggestedLatency) {
   if (!(suggestedLatency > 0.0)) suggestedLatency = kSteppedLatency;
   if (open) return kMmAllocated;
   openDetail = "";
@@ -52,6 +53,7 @@ uint32_t DeviceState::Open(const std::string& deviceName, double suggestedLatenc
     openDetail = "no sound card and no default output device";
     return kMmNoDriver;
   }
+  format = f;
   if (const uint32_t code = StartSession(); code != kMmNoError) return code;
   if (const uint32_t code = OpenStream(deviceName, suggestedLatency); code != kMmNoError)
     return code;
@@ -79,9 +81,9 @@ uint32_t DeviceState::StartSession() {
   return err == paInsufficientMemory ? kMmNoMem : kMmError;
 }
 
-// The default output (deviceName empty) or the output device of that name at 44100 Hz,
-// 2 channels, 16-bit, buffering suggestedLatency seconds or the device's low default if that is
-// more. On failure the session is ended.
+// The default output (deviceName empty) or the output device of that name in format (its rate,
+// 2 channels, paInt16, paInt24 packed or paFloat32), buffering suggestedLatency seconds or the
+// device's low default if that is more. On failure the session is ended.
 uint32_t DeviceState::OpenStream(const std::string& deviceName, double suggestedLatency) {
   PaError err = paNoError;
   {
@@ -94,14 +96,16 @@ uint32_t DeviceState::OpenStream(const std::string& deviceName, double suggested
       PaStreamParameters out{};
       out.device = device;
       out.channelCount = kChannels;
-      out.sampleFormat = paInt16;
+      out.sampleFormat = format.encoding == SampleEncoding::kS24   ? paInt24
+                         : format.encoding == SampleEncoding::kF32 ? paFloat32
+                                                                   : paInt16;
       const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
       out.suggestedLatency = suggestedLatency;
       if (info != nullptr && info->defaultLowOutputLatency > out.suggestedLatency) {
         out.suggestedLatency = info->defaultLowOutputLatency;
       }
       out.hostApiSpecificStreamInfo = nullptr;
-      err = Pa_OpenStream(&stream, nullptr, &out, kSampleRate, paFramesPerBufferUnspecified,
+      err = Pa_OpenStream(&stream, nullptr, &out, format.sampleRate, paFramesPerBufferUnspecified,
                           paClipOff | paDitherOff, nullptr, nullptr);
     }
   }

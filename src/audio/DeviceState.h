@@ -29,7 +29,8 @@ struct DeviceState {
   DeviceState& operator=(const DeviceState&) = delete;
 
   // Owner's side; the meaning of each is WaveOut's member of the same name.
-  uint32_t Open(const std::string& deviceName, double suggestedLatency);
+  uint32_t Open(const std::string& deviceName, const output::OutputFormat& format,
+                double suggestedLatency);
   void Submit(WaveHeader& header);
   int32_t RequestReset();  // WaveOut::Reset
   void RequestClose();     // WaveOut::Close
@@ -85,7 +86,8 @@ struct DeviceState {
   // steady_clock ticks of the writer's latest turn of its loop: the watchdog's evidence that
   // the writer is not stuck inside the sound system.
   std::atomic<Clock::rep> heartbeat{0};
-  double latency = 0.0;  // seconds, PortAudio's output latency of the open stream
+  double latency = 0.0;         // seconds, PortAudio's output latency of the open stream
+  output::OutputFormat format;  // of the open stream; set before the writer starts
 
   // Present open (owner's thread, or the writer while it runs)
   std::optional<PortAudioSession> session;
@@ -97,7 +99,7 @@ struct DeviceState {
 
  private:
   uint32_t StartSession();
-  uint32_t OpenStream(const std::string& deviceName, double suggestedLatency);
+  uint32_t OpenStream(const std::string& deviceName, double suggestedLatency);  // in format
   void BeginOpen();
 };
 

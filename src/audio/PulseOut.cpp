@@ -41,6 +41,16 @@ bool IsLooped(const WaveHeader& h) {
   return (h.flags & (kHeaderBeginLoop | kHeaderEndLoop)) == (kHeaderBeginLoop | kHeaderEndLoop);
 }
 
+// The server's sample format for an encoding: little-endian 16-bit, 24-bit packed, float.
+pa_sample_format_t SampleFormatOf(SampleEncoding e) {
+  switch (e) {
+    case SampleEncoding::kS16: return PA_SAMPLE_S16LE;
+    case SampleEncoding::kS24: return PA_SAMPLE_S24LE;
+    case SampleEncoding::kF32: return PA_SAMPLE_FLOAT32LE;
+  }
+  return PA_SAMPLE_S16LE;
+}
+
 }  // namespace
 
 // Everything below runs with the threaded main loop's lock held: on libpulse's thread (the
@@ -198,7 +208,7 @@ struct PulseOut::Impl {
       lastMove = now;
       started = true;
     }
-    framesPlayed.store(playedFramesBefore + (playedIndex - playedBase) / kBytesPerFrame,
+    framesPlayed.store(playedFramesBefore + (playedIndex - playedBase) / bytesPerFrame,
                        std::memory_order_relaxed);
     bool reported = false;
     while (!unplayed.empty() && unplayed.front().endIndex <= playedIndex) {
@@ -207,7 +217,7 @@ struct PulseOut::Impl {
       reported = true;
     }
     if (limit >= 0 && !limitReported && writtenFrames >= limit &&
-        playedFramesBefore + (playedIndex - playedBase) / kBytesPerFrame >= limit) {
+        playedFramesBefore + (playedIndex - playedBase) / bytesPerFrame >= limit) {
       limitReported = true;
       reports.LimitReached();
       reported = true;
@@ -227,22 +237,25 @@ struct PulseOut::Impl {
   // (pa_stream_begin_write: no copy of ours, no allocation).
   void Fill(size_t bytes) {
     if (stream == nullptr || failed || resync || flushPending || closing) return;
-    while (bytes >= kBytesPerFrame) {
+    while (bytes >= static_cast<size_t>(bytesPerFrame)) {
       if (current == nullptr && !TakeNext()) break;
       if (limit >= 0 && writtenFrames >= limit) break;
       int64_t frames = static_cast<int64_t>(currentFrames - offset);
-      frames = std::min<int64_t>(frames, static_cast<int64_t>(bytes / kBytesPerFrame));
+      frames = std::min<int64_t>(frames,
+                                 static_cast<int64_t>(bytes / static_cast<size_t>(bytesPerFrame)));
       if (limit >= 0) frames = std::min(frames, limit - writtenFrames);
       void* buffer = nullptr;
-      size_t size = static_cast<size_t>(frames) * kBytesPerFrame;
+      size_t size = static_cast<size_t>(frames * bytesPerFrame);
       if (pa_stream_begin_write(stream, &buffer, &size) < 0 || buffer == nullptr) break;
-      size = std::min(size, static_cast<size_t>(frames) * kBytesPerFrame);
-      size -= size % kBytesPerFrame;
+      size = std::min(size, static_cast<size_t>(frames * bytesPerFrame));
+      size -= size % static_cast<size_t>(bytesPerFrame);
       if (size == 0) {
         pa_stream_cancel_write(stream);
         break;
       }
-      std::memcpy(buffer, current->data + 2 * offset, size);
+      std::memcpy(buffer,
+                  reinterpret_cast<const unsigned char*>(current->data) + bytesPerFrame * offset,
+                  size);
       if (pa_stream_write(stream, buffer, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
         Fail(pa_strerror(pa_context_errno(conn.ctx)));
         return;
@@ -252,7 +265,7 @@ struct PulseOut::Impl {
         dry = false;
         underruns.fetch_add(1, std::memory_order_relaxed);
       }
-      const int64_t n = static_cast<int64_t>(size / kBytesPerFrame);
+      const int64_t n = static_cast<int64_t>(size) / bytesPerFrame;
       writeIndex += static_cast<int64_t>(size);
       writtenFrames += n;
       bytes -= size;
@@ -264,7 +277,7 @@ struct PulseOut::Impl {
   bool TakeNext() {
     current = headers.TakeNext();
     if (current == nullptr) return false;
-    currentFrames = current->bufferLength / kBytesPerFrame;
+    currentFrames = current->bufferLength / static_cast<uint32_t>(bytesPerFrame);
     offset = 0;
     loopsLeft = IsLooped(*current) ? current->loops : 1;
     if (currentFrames == 0) {
@@ -306,7 +319,7 @@ struct PulseOut::Impl {
     dry = false;
     limitReported = limitReported || (limit >= 0 && writtenFrames >= limit);
     // What was written counts as played; the server drops it.
-    playedFramesBefore += (writeIndex - playedBase) / kBytesPerFrame;
+    playedFramesBefore += (writeIndex - playedBase) / bytesPerFrame;
     framesPlayed.store(playedFramesBefore, std::memory_order_relaxed);
     if (stream != nullptr && !failed && writeIndex > playedIndex) {
       if (pa_operation* op = pa_stream_flush(stream, &OnFlushed, this)) {
@@ -344,7 +357,8 @@ struct PulseOut::Impl {
   PulseConnection conn;
   pa_stream* stream = nullptr;
   pa_time_event* tick = nullptr;
-  pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, kSampleRate, kChannels};
+  pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, kSampleRate, kChannels};  // of the present open
+  int64_t bytesPerFrame = kBytesPerFrame;                              // of sampleSpec
   HeaderQueue headers;
   ReportRing reports;
   FixedRing<Unplayed, kMaxHeaders> unplayed;
@@ -410,9 +424,13 @@ uint32_t PulseOut::Open(const std::string& deviceId, const output::OutputFormat&
   if (d.open) return kMmAllocated;
   d.openDetail = "";
   if (!output::IsSupportedFormat(format)) {
-    d.openDetail = "only 44100 Hz, 2 channels, 16-bit is played";
+    d.openDetail = "only stereo at 44.1, 48, 88.2, 96 or 192 kHz is played";
     return kWaveBadFormat;
   }
+  d.sampleSpec =
+      pa_sample_spec{SampleFormatOf(format.encoding), static_cast<uint32_t>(format.sampleRate),
+                     static_cast<uint8_t>(format.channels)};
+  d.bytesPerFrame = format.bytesPerFrame();
   if (!(latencySeconds > 0.0)) latencySeconds = output::kSteppedLatency;
   if (!d.conn.Connect()) {
     d.openDetail = d.conn.error();

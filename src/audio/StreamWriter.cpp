@@ -19,7 +19,9 @@
 namespace tessimar::audio {
 namespace {
 
-constexpr std::array<int16_t, 2 * kMaxWriteFrames> kSilence{};
+// Silence for kMaxWriteFrames frames of any encoding: all-zero bytes are 0 in integers and 0.0
+// in float, and 8 bytes a frame is the widest (float stereo).
+constexpr std::array<int32_t, 2 * kMaxWriteFrames> kSilence{};
 
 bool IsLooped(const WaveHeader& h) {
   return (h.flags & (kHeaderBeginLoop | kHeaderEndLoop)) == (kHeaderBeginLoop | kHeaderEndLoop);
@@ -149,7 +151,7 @@ void StreamWriter::TakeNextHeader() {
   WaveHeader* next = s_.headers.TakeNext();
   if (next == nullptr) return;
   current_ = next;
-  currentFrames_ = next->bufferLength / kBytesPerFrame;
+  currentFrames_ = next->bufferLength / static_cast<uint32_t>(s_.format.bytesPerFrame());
   offset_ = 0;
   loopsLeft_ = IsLooped(*next) ? next->loops : 1;
 }
@@ -291,9 +293,12 @@ bool StreamWriter::WriteChunk(const Level& level, int64_t limit) {
   const long worthWriting = std::min(kMinWriteFrames, std::max(1L, startAvail_ / 2));
   if (avail < frames && avail < worthWriting) return false;
   frames = std::min(frames, avail);
-  const PaError err = frames > 0 ? Pa_WriteStream(s_.stream, current_->data + 2 * offset_,
-                                                  static_cast<unsigned long>(frames))
-                                 : paNoError;
+  const PaError err =
+      frames > 0 ? Pa_WriteStream(s_.stream,
+                                  reinterpret_cast<const unsigned char*>(current_->data) +
+                                      static_cast<std::size_t>(s_.format.bytesPerFrame()) * offset_,
+                                  static_cast<unsigned long>(frames))
+                 : paNoError;
   const bool dry = RanDry(level);
   lastWrite_ = Clock::now();
   bufferedAtWrite_ = level.buffered + frames;
@@ -314,7 +319,7 @@ bool StreamWriter::WriteChunk(const Level& level, int64_t limit) {
 bool StreamWriter::RanDry(const Level& level) const {
   if (!active_ || !moved_ || written_ <= playedBase_ || level.avail < startAvail_) return false;
   const auto held = std::chrono::duration<double>(static_cast<double>(bufferedAtWrite_) /
-                                                  static_cast<double>(kSampleRate));
+                                                  static_cast<double>(s_.format.sampleRate));
   return Clock::now() - lastWrite_ > held + kStartNudge;
 }
 

@@ -39,10 +39,10 @@ uint32_t WaveOut::Open(const std::string& deviceId, const output::OutputFormat& 
   DeviceState& s = *shared_;
   if (s.open) return kMmAllocated;
   if (!output::IsSupportedFormat(format)) {
-    s.openDetail = "only 44100 Hz, 2 channels, 16-bit is played";
+    s.openDetail = "only stereo at 44.1, 48, 88.2, 96 or 192 kHz is played";
     return kWaveBadFormat;
   }
-  return s.Open(deviceId, suggestedLatency);
+  return s.Open(deviceId, format, suggestedLatency);
 }
 
 const char* WaveOut::openErrorDetail() const { return shared_->openDetail; }

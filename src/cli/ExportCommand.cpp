@@ -130,45 +130,20 @@ int RunExport(int argc, char** argv) {
   wavfile::ExportResult result;
   wavfile::SignalDescription description;
   const wavfile::SignalDescription* described = options.describe ? &description : nullptr;
-  if (!IsDefaultFormat(options.format)) {
-    // Another format: the format path, after the checks a start makes. Its description counts
-    // frames at the format's rate.
+  if (!IsDefaultFormat(options.format) && !options.seconds) {
+    // Another format, one pass: the format path, after the checks a start makes. Its
+    // description counts frames at the format's rate.
     std::string usage;
     const StartCheck check = StartOnePass(options, g, usage);
     if (!usage.empty()) return UsageError(kCommand, usage);
     printWarnings(check.warnings);
-    const int64_t bytesPerFrame = BytesPerFrame(g.selection.format);
-    if (!options.seconds) {
-      if (options.describe) {
-        description = wavfile::DescribePass(g);
-        description.comment = ReproducingCommand(options, file);
-      }
-      result = write(
-          FormatPassFrames(g.selection) * bytesPerFrame,
-          [&](SampleSink& sink) { return RenderFormatPass(g, sink, &bars); }, described);
-    } else {
-      const int64_t frames = FormatPlayedFrames(
-          g.selection, FramesAtRate(g.selection.format.sampleRate, *options.seconds));
-      const FormatPhaseStepping stepping{.enabled = options.phaseStepping,
-                                         .degrees = options.phaseStep,
-                                         .periodSeconds = options.phasePeriod};
-      std::vector<FormatEvent> events;
-      result = write(
-          frames * bytesPerFrame,
-          [&](SampleSink& sink) {
-            const bool played = RenderFormatPlayed(g, sink, frames, &bars, stepping,
-                                                   options.describe ? &events : nullptr);
-            if (options.describe) {
-              const std::vector<wavfile::Cue> blockCues = IsLoopedMode(g.selection.speedMode)
-                                                              ? wavfile::BlockCues(g)
-                                                              : std::vector<wavfile::Cue>{};
-              description = DescribePlayed(PlayedEvents(events), frames, blockCues);
-              description.comment = ReproducingCommand(options, file);
-            }
-            return played;
-          },
-          described);
+    if (options.describe) {
+      description = wavfile::DescribePass(g);
+      description.comment = ReproducingCommand(options, file);
     }
+    result = write(
+        FormatPassFrames(g.selection) * BytesPerFrame(g.selection.format),
+        [&](SampleSink& sink) { return RenderFormatPass(g, sink, &bars); }, described);
   } else if (!options.seconds) {
     // One pass as Save As writes it, after the checks a start makes.
     std::string usage;
@@ -187,9 +162,14 @@ int RunExport(int argc, char** argv) {
         },
         described);
   } else {
-    // What playing puts out: the output run itself, over the offline device.
+    // What playing puts out, in every format: the output run itself, over the offline device.
+    // The start takes the whole hertz from the texts; the thousandths beyond them stay here.
+    g.selection.f1Millis = options.f1Millis;
+    g.selection.f2Millis = options.f2Millis;
     output::OfflineRun run(g, start, &bars);
-    const auto frames = static_cast<int64_t>(std::llround(*options.seconds * kSampleRate));
+    const int64_t frames = IsDefaultFormat(g.selection.format)
+                               ? static_cast<int64_t>(std::llround(*options.seconds * kSampleRate))
+                               : FramesAtRate(g.selection.format.sampleRate, *options.seconds);
     if (!run.Start(frames)) {
       if (!run.refusal().empty()) {
         return UsageError(kCommand, StartProblemUsage(run.refusal(), start));
@@ -199,7 +179,7 @@ int RunExport(int argc, char** argv) {
     }
     printWarnings(run.warnings());
     result = write(
-        run.FramesFor() * kBytesPerFrame,
+        run.FramesFor() * BytesPerFrame(g.selection.format),
         [&](SampleSink& sink) {
           const bool played = run.Play(sink);
           if (options.describe) {

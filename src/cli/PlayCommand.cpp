@@ -153,10 +153,12 @@ class PlayOwner final : public output::OutputOwner {
     if (!armed) {
       loopAt.reset();
     } else if (!loopAt) {
-      int64_t pause = kSampleRate;
-      if (limit >= 0) pause = std::clamp<int64_t>(limit - playedBefore, 0, kSampleRate);
+      // A second at the format's rate: --seconds counts frames at that rate.
+      const int64_t second = options_.format.sampleRate;
+      int64_t pause = second;
+      if (limit >= 0) pause = std::clamp<int64_t>(limit - playedBefore, 0, second);
       playedBefore += pause;
-      loopAt = Clock::now() + std::chrono::microseconds(pause * 1000000 / kSampleRate);
+      loopAt = Clock::now() + std::chrono::microseconds(pause * 1000000 / second);
     }
   }
   void WaitForDevice(int32_t maxMillis) override {
@@ -220,10 +222,14 @@ int Play(const CommandOptions& options) {
   Generator g;
   ManualBars bars;
   SetUpGenerator(options, g, bars);
+  // The start takes the whole hertz from the texts; the thousandths beyond them stay here.
+  g.selection.f1Millis = options.f1Millis;
+  g.selection.f2Millis = options.f2Millis;
   // The frequency edits hold the range's values unless --f1/--f2 replaced them.
   PlayOwner owner(options, options.f1Text.value_or(std::to_string(g.selection.f1)),
                   options.f2Text.value_or(std::to_string(g.selection.f2)));
-  PhaseStepClock clock(options.phaseStepping, options.phaseStep, options.phasePeriod);
+  PhaseStepClock clock(options.phaseStepping, options.phaseStep, options.phasePeriod,
+                       g.selection.format.sampleRate);
 
   WakeFd wake;
   if (!wake.ok()) {
@@ -249,7 +255,10 @@ int Play(const CommandOptions& options) {
   // steps cannot wait. The device's own threads set their scheduling themselves.
   static_cast<void>(output::RaiseCurrentThreadPriority());
   // Frames to play in all, -1 without --seconds.
-  const int64_t limit = options.seconds ? std::llround(*options.seconds * kSampleRate) : -1;
+  const int64_t limit = !options.seconds ? -1
+                        : IsDefaultFormat(g.selection.format)
+                            ? std::llround(*options.seconds * kSampleRate)
+                            : FramesAtRate(g.selection.format.sampleRate, *options.seconds);
   owner.limit = limit;
   auto start = [&] {
     run.SetPlayLimit(limit >= 0 ? std::max<int64_t>(0, limit - owner.playedBefore) : -1);
@@ -328,7 +337,8 @@ int RunPlay(int argc, char** argv) {
   CommandOptions options;
   if (const std::optional<int> status = ParseSubcommand(
           kCommand,
-          "Play a test signal on the default sound output or --device (44100 Hz, 16-bit stereo) "
+          "Play a test signal on the default sound output or --device (stereo in the --rate and "
+          "--format, 44100 Hz 16-bit by default) "
           "until it "
           "ends by itself, until --seconds S have played, or until Ctrl-C. In Manual, Page Up "
           "and Page Down move the tone by one step.",
@@ -337,12 +347,6 @@ int RunPlay(int argc, char** argv) {
   }
   if (options.describe) {
     return UsageError(kCommand, "--describe: describes an exported file; play writes none");
-  }
-  if (!IsDefaultFormat(options.format)) {
-    // The device layer opens 44100 Hz 16-bit only so far; export writes every format.
-    return UsageError(kCommand, FormatCaption(options.format) +
-                                    ": play opens the device at 44.1 kHz 16-bit only; export "
-                                    "writes this format");
   }
   return Play(options);
 }

@@ -59,11 +59,15 @@ std::string_view MMErrorMessage(uint32_t code) {
   return kUnknown;
 }
 
-std::string OpenErrorText(uint32_t code, std::string_view detail) {
+std::string OpenErrorText(uint32_t code, std::string_view detail, const OutputFormat& format) {
   std::string text;
   if (static_cast<uint16_t>(code) == kWaveBadFormat) {
     // The sample rate in kHz is written with a point: this program's messages are English.
-    text = "Sorry, your sound card does not support\r\nstereo, 16-bit, 44.1KHz audio";
+    text = format == kGeneratorFormat
+               ? std::string(
+                     "Sorry, your sound card does not support\r\nstereo, 16-bit, 44.1KHz audio")
+               : "Sorry, your sound card does not support\r\nstereo, " +
+                     OutputFormatCaption(format) + " audio";
   } else {
     text = "Error opening waveform audio.\r";
     text += MMErrorMessage(code);

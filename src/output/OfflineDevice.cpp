@@ -23,8 +23,12 @@ uint32_t OfflineDevice::Open(const std::string& deviceId, const OutputFormat& fo
     openDetail_ = "the offline device has no named outputs";
     return kMmNoDriver;
   }
-  if (!IsSupportedFormat(format)) return kWaveBadFormat;
+  if (!IsSupportedFormat(format)) {
+    openDetail_ = "the offline device plays stereo at 44.1, 48, 88.2, 96 or 192 kHz only";
+    return kWaveBadFormat;
+  }
   Unlend();
+  format_ = format;
   queue_.clear();
   reports_.clear();
   passes_ = 0;
@@ -58,8 +62,22 @@ int64_t OfflineDevice::WithinLimit(int64_t from, int64_t count) const {
   return std::clamp<int64_t>(playLimit_ - from, 0, count);
 }
 
+int64_t OfflineDevice::FramesOf(const WaveHeader& header) const {
+  return header.bufferLength / static_cast<uint32_t>(format_.bytesPerFrame());
+}
+
+bool OfflineDevice::Write(const WaveHeader& header, int64_t frames) {
+  if (format_.encoding == SampleEncoding::kS16) {
+    return sink_->WriteSamples(header.data, static_cast<std::size_t>(frames) * kChannels);
+  }
+  return sink_->WriteEncoded(reinterpret_cast<const unsigned char*>(header.data),
+                             static_cast<std::size_t>(frames * format_.bytesPerFrame()));
+}
+
 void OfflineDevice::Lend(WaveHeader& header) {
-  const auto values = static_cast<std::size_t>(header.bufferLength / kBytesPerFrame) * kChannels;
+  // The sink's own room holds 16-bit values; other encodings are copied at the submit.
+  if (format_.encoding != SampleEncoding::kS16) return;
+  const auto values = static_cast<std::size_t>(FramesOf(header)) * kChannels;
   int16_t* room = values > 0 ? sink_->Reserve(values) : nullptr;
   if (room == nullptr) return;  // the refill fills the header's own buffer, the submit copies it
   lent_ = &header;
@@ -85,15 +103,15 @@ void OfflineDevice::Submit(WaveHeader& header) {
   if (!lent) Unlend();
   if (submitObserver_ != nullptr) {
     int64_t start = played_;
-    for (const Queued& q : queue_) start += q.header->bufferLength / kBytesPerFrame;
+    for (const Queued& q : queue_) start += FramesOf(*q.header);
     submitObserver_->Submitted(header, start);
   }
   Queued entry{.header = &header, .written = false};
   const bool behindWritten =
       std::all_of(queue_.begin(), queue_.end(), [](const Queued& q) { return q.written; });
   if (writeAhead_ && !stalled_ && sink_ != nullptr && !IsLooped(header) && behindWritten) {
-    const int64_t n = WithinLimit(played_ + ahead_, header.bufferLength / kBytesPerFrame);
-    if (n > 0 && !sink_->WriteSamples(header.data, static_cast<std::size_t>(n) * kChannels)) {
+    const int64_t n = WithinLimit(played_ + ahead_, FramesOf(header));
+    if (n > 0 && !Write(header, n)) {
       Fail();
     } else {
       ahead_ += n;
@@ -153,11 +171,11 @@ bool OfflineDevice::PlayNext() {
   if (!open_ || closing_ || stalled_ || queue_.empty() || sink_ == nullptr) return false;
   const Queued front = queue_.front();
   WaveHeader& h = *front.header;
-  const int64_t frames = h.bufferLength / kBytesPerFrame;
+  const int64_t frames = FramesOf(h);
   const int64_t n = WithinLimit(played_, frames);
   if (front.written) {
     ahead_ -= n;  // went to the sink at its submit
-  } else if (n > 0 && !sink_->WriteSamples(h.data, static_cast<std::size_t>(n) * kChannels)) {
+  } else if (n > 0 && !Write(h, n)) {
     Fail();
     return true;
   }

@@ -52,8 +52,10 @@ class OfflineDevice final : public OutputDevice {
   // limit reached, nothing queued or no sink.
   bool PlayNext();
 
-  // Only the default device (empty id; anything else: kMmNoDriver) in the generator's format
-  // (else kWaveBadFormat). The latency is ignored: nothing is buffered.
+  // Only the default device (empty id; anything else: kMmNoDriver), stereo at a rate of
+  // kSampleRates in any encoding (else kWaveBadFormat): 16-bit frames go to the sink's
+  // WriteSamples, 24-bit and float ones to its WriteEncoded. The latency is ignored: nothing is
+  // buffered.
   uint32_t Open(const std::string& deviceId, const OutputFormat& format,
                 double latencySeconds) override;
   const char* openErrorDetail() const override { return openDetail_; }
@@ -79,10 +81,13 @@ class OfflineDevice final : public OutputDevice {
   void Fail();
   // Frames the sink may still take: all but those past the play limit, of count.
   int64_t WithinLimit(int64_t from, int64_t count) const;
+  int64_t FramesOf(const WaveHeader& header) const;      // in the open's format
+  bool Write(const WaveHeader& header, int64_t frames);  // its first frames into the sink
   void Lend(WaveHeader& header);  // the header's next fill goes into the sink's memory
   void Unlend();                  // puts a lent header's own buffer back
 
   SampleSink* sink_ = nullptr;
+  OutputFormat format_ = kGeneratorFormat;  // of the present (or last) open
   SubmitObserver* submitObserver_ = nullptr;
   std::deque<Queued> queue_;  // submitted, not yet handed back; front plays next
   std::deque<DeviceReport> reports_;

@@ -4,10 +4,12 @@
 #include <array>
 
 #include "synth/Captions.h"
+#include "synth/FormatRender.h"
 #include "synth/Generator.h"
 #include "synth/SampleFormat.h"
 #include "synth/SampleSink.h"
 #include "synth/SignalBuilder.h"
+#include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
 
 namespace tessimar::output {
@@ -15,7 +17,8 @@ namespace tessimar::output {
 OfflineRun::OfflineRun(Generator& g, const OfflineSettings& settings, ManualTuning* manual)
     : g_(g),
       settings_(settings),
-      clock_(settings.phaseStepping, settings.phaseStepDegrees, settings.phaseStepPeriodSeconds),
+      clock_(settings.phaseStepping, settings.phaseStepDegrees, settings.phaseStepPeriodSeconds,
+             g.selection.format.sampleRate),
       run_(g, *this, device_, manual, &clock_) {
   device_.SetSubmitObserver(this);
   // The refills compute each step in the file writer's memory: no copy per step.
@@ -47,8 +50,10 @@ bool OfflineRun::StartOpen() {
 
 int64_t OfflineRun::FramesFor() const {
   if (g_.selection.speedMode == kSlow) {
-    const int64_t plan = int64_t{std::max(g_.selection.stepCount, 0)} *
-                         (StepBytes(g_.selection.stepMillis) / kBytesPerFrame);
+    const int64_t stepFrames = IsDefaultFormat(g_.selection.format)
+                                   ? StepBytes(g_.selection.stepMillis) / kBytesPerFrame
+                                   : FormatStepFrames(g_.selection);
+    const int64_t plan = int64_t{std::max(g_.selection.stepCount, 0)} * stepFrames;
     return std::min(plan, total_);
   }
   return total_;
@@ -98,7 +103,7 @@ void OfflineRun::Submitted(const WaveHeader& header, int64_t startFrame) {
   if (IsLoopedMode(g_.selection.speedMode)) {
     events_.push_back({.kind = PlayedEvent::Kind::kBlock,
                        .frame = frame,
-                       .blockFrames = header.bufferLength / kBytesPerFrame});
+                       .blockFrames = header.bufferLength / BytesPerFrame(g_.selection.format)});
     return;
   }
   // A tone refill applies a pending phase step and clears it; a marker gap leaves it pending.
@@ -127,17 +132,25 @@ void OfflineRun::ArmRestart(bool armed) {
   if (restartArmed_) return;
   restartArmed_ = true;
   // The second the device stays closed before the restart: silence, up to the frames asked for.
-  if (!WriteSilence(std::min<int64_t>(kSampleRate, total_ - framesWritten()))) failed_ = true;
+  const int64_t second = g_.selection.format.sampleRate;
+  if (!WriteSilence(std::min<int64_t>(second, total_ - framesWritten()))) failed_ = true;
 }
 
 bool OfflineRun::WriteSilence(int64_t frames) {
-  static constexpr std::array<int16_t, 2 * 4410> kSilence{};  // 100 ms
+  // 100 ms at 44.1 kHz 16-bit; all-zero bytes are silence in every encoding (0 and 0.0), and
+  // the device is closed: nothing is dithered.
+  static constexpr std::array<int16_t, 2 * 4410> kSilence{};
+  const bool encoded = g_.selection.format.encoding != SampleEncoding::kS16;
+  const int64_t bytesPerFrame = BytesPerFrame(g_.selection.format);
+  const int64_t room = static_cast<int64_t>(sizeof(kSilence)) / bytesPerFrame;
   while (frames > 0) {
     if (sink_ == nullptr) return false;
-    const int64_t n = std::min<int64_t>(frames, kSilence.size() / kChannels);
-    if (!sink_->WriteSamples(kSilence.data(), static_cast<std::size_t>(n) * kChannels)) {
-      return false;
-    }
+    const int64_t n = std::min<int64_t>(frames, room);
+    const bool written =
+        encoded ? sink_->WriteEncoded(reinterpret_cast<const unsigned char*>(kSilence.data()),
+                                      static_cast<std::size_t>(n * bytesPerFrame))
+                : sink_->WriteSamples(kSilence.data(), static_cast<std::size_t>(n) * kChannels);
+    if (!written) return false;
     silence_ += n;
     frames -= n;
   }

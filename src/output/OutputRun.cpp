@@ -4,13 +4,17 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "output/MMErrorMessage.h"
 #include "synth/Captions.h"
+#include "synth/FormatRender.h"
 #include "synth/Generator.h"
 #include "synth/PhaseStepClock.h"
+#include "synth/SampleSink.h"
 #include "synth/SignalBuilder.h"
+#include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
 #include "synth/StepRefill.h"
@@ -29,13 +33,43 @@ constexpr std::string_view kFailedWhilePlaying = "The sound output failed while 
 constexpr std::string_view kNeverClosed =
     "The sound device did not report closing within 2 seconds and has been given up.";
 
+// Takes the encoded frames of one format pass into fixed room; refuses what does not fit.
+class BlockSink final : public SampleSink {
+ public:
+  BlockSink(unsigned char* room, std::size_t bytes) : room_(room), capacity_(bytes) {}
+  bool WriteSamples(const int16_t* values, std::size_t valueCount) override {
+    // The format path writes encoded frames only.
+    static_cast<void>(values);
+    static_cast<void>(valueCount);
+    return false;
+  }
+  bool WriteEncoded(const unsigned char* bytes, std::size_t byteCount) override {
+    if (byteCount > capacity_ - used_) return false;
+    std::memcpy(room_ + used_, bytes, byteCount);
+    used_ += byteCount;
+    return true;
+  }
+  std::size_t used() const { return used_; }
+
+ private:
+  unsigned char* room_;
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+};
+
 }  // namespace
+
+std::string PlayFormatProblem(const Selection& s) {
+  if (IsDefaultFormat(s.format)) return {};
+  return FormatModeProblem(s);
+}
 
 static_assert(OutputRun::kMaxStepBuffers == Generator::kMaxStepBuffers);
 
-int32_t OutputRun::StepBuffersFor(int64_t stepFrames, double deviceLatencySeconds) {
-  if (!(deviceLatencySeconds > 0.0) || stepFrames <= 0) return 2;
-  const double stepSeconds = static_cast<double>(stepFrames) / kSampleRate;
+int32_t OutputRun::StepBuffersFor(int64_t stepFrames, double deviceLatencySeconds,
+                                  int32_t sampleRate) {
+  if (!(deviceLatencySeconds > 0.0) || stepFrames <= 0 || sampleRate <= 0) return 2;
+  const double stepSeconds = static_cast<double>(stepFrames) / sampleRate;
   const auto behind = static_cast<int64_t>(std::ceil(kRefillCoverSeconds / stepSeconds - 1e-9));
   return static_cast<int32_t>(std::clamp<int64_t>(1 + behind, 2, kMaxStepBuffers));
 }
@@ -58,7 +92,7 @@ OutputRun::OutputRun(Generator& g, OutputOwner& owner, OutputDevice& device, Man
 void OutputRun::TappedSubmitter::Submit(WaveHeader& header) {
   const Sent sent{&header, framesSubmitted, static_cast<double>(g.run.leftFrequency)};
   if (tap != nullptr) tap->Submitted(header, sent.startFrame, sent.frequencyHz);
-  framesSubmitted += header.bufferLength / kBytesPerFrame;
+  framesSubmitted += header.bufferLength / static_cast<uint32_t>(bytesPerFrame);
   std::copy(last.begin() + 1, last.end(), last.begin());
   last.back() = sent;
   device.Submit(header);
@@ -72,7 +106,7 @@ void OutputRun::TappedSubmitter::Restart() {
 void OutputRun::SetSubmitTap(SubmitTap* tap) {
   submitter_.tap = tap;
   if (tap == nullptr || !opened_ || !g_.run.running) return;
-  tap->Opened(kGeneratorFormat);
+  tap->Opened(format_);
   // Only the submits still in flight: an older header has been refilled since with a later step.
   const auto held = static_cast<std::ptrdiff_t>(std::clamp(inFlight_, 2, kMaxStepBuffers));
   for (auto s = submitter_.last.end() - held; s != submitter_.last.end(); ++s) {
@@ -111,6 +145,10 @@ void OutputRun::StartOutput() {
     owner_.StartRefused(check.problem);
     return;
   }
+  if (const std::string why = PlayFormatProblem(g_.selection); !why.empty()) {
+    owner_.StartRefused(why);
+    return;
+  }
 
   if (check.slowPlan) {
     for (const StartWarning& w : check.warnings) owner_.PlanWarning(w.caption, w.text);
@@ -126,12 +164,13 @@ void OutputRun::StartOutput() {
   // A modal box above may have let a start or stop through the owner's event loop.
   if (g_.run.running || device_.isOpen()) return;
   device_.SetPlayLimit(playLimit_);
-  const uint32_t code =
-      device_.Open(deviceId_, kGeneratorFormat,
-                   IsLoopedMode(g_.selection.speedMode) ? kLoopedLatency : kSteppedLatency);
+  format_ = IsDefaultFormat(g_.selection.format) ? kGeneratorFormat
+                                                 : OutputFormatFor(g_.selection.format);
+  const uint32_t code = device_.Open(
+      deviceId_, format_, IsLoopedMode(g_.selection.speedMode) ? kLoopedLatency : kSteppedLatency);
   if (code != kMmNoError) {
     g_.run.running = false;
-    owner_.OpenFailed(OpenErrorText(code, device_.openErrorDetail()));
+    owner_.OpenFailed(OpenErrorText(code, device_.openErrorDetail(), format_));
     return;
   }
   g_.run.running = true;
@@ -150,30 +189,65 @@ void OutputRun::MMWomOpen() {
   if (g_.run.stopping || !g_.run.running) return;
   owner_.RunStarted();
   submitter_.Restart();
-  if (submitter_.tap != nullptr) submitter_.tap->Opened(kGeneratorFormat);
-  if (!g_.leftTableValid) BuildLeftTable(g_);
-  if (!g_.rightTableValid) BuildRightTable(g_);
+  submitter_.bytesPerFrame = format_.bytesPerFrame();
+  if (submitter_.tap != nullptr) submitter_.tap->Opened(format_);
+  const bool formatPath = !IsDefaultFormat(g_.selection.format);
+  formatVoices_.reset();
+  if (formatPath && IsLoopedMode(g_.selection.speedMode)) {
+    if (!SubmitFormatBlock()) {
+      // Nothing queued: no done report will come, so the close is asked for here.
+      failurePending_ = true;
+      failureText_ = std::string(kFailedWhilePlaying) + "\rthe signal block could not be made";
+      g_.run.stopping = true;
+      g_.run.running = false;
+      device_.Close();
+    }
+    return;
+  }
+  if (!formatPath) {
+    if (!g_.leftTableValid) BuildLeftTable(g_);
+    if (!g_.rightTableValid) BuildRightTable(g_);
+  }
 
   g_.header1 = WaveHeader{};
   g_.header1.data = g_.buffer1.get();
   g_.header2 = g_.header1;
   g_.header2.data = g_.buffer2.get();
 
-  const int32_t frames = PrepareSignal(g_, nullptr, manual_);
-  if (IsLoopedMode(g_.selection.speedMode)) {
-    g_.header1.bufferLength = static_cast<uint32_t>(frames) * kBytesPerFrame;
-    g_.header1.flags = kHeaderBeginLoop | kHeaderEndLoop;
-    g_.header1.loops = kLoopForever;
-    submitter_.Submit(g_.header1);
-    return;
+  int64_t stepFrames = 0;
+  if (formatPath) {
+    stepFrames = PrepareFormatSteps(g_, manual_);
+    formatVoices_ = std::make_unique<FormatStepVoices>(g_, stepFrames);
+  } else {
+    const int32_t frames = PrepareSignal(g_, nullptr, manual_);
+    if (IsLoopedMode(g_.selection.speedMode)) {
+      g_.header1.bufferLength = static_cast<uint32_t>(frames) * kBytesPerFrame;
+      g_.header1.flags = kHeaderBeginLoop | kHeaderEndLoop;
+      g_.header1.loops = kLoopForever;
+      submitter_.Submit(g_.header1);
+      return;
+    }
+    stepFrames = g_.header1.bufferLength / kBytesPerFrame;
   }
   g_.run.buffersDone = 0;
   g_.run.stepIndex = 0;
   g_.run.sweepDone = false;
   clockCounted_ = 0;
-  const uint32_t stepBytes = g_.header1.bufferLength;
-  inFlight_ = StepBuffersFor(stepBytes / kBytesPerFrame, device_.outputLatencySeconds());
-  for (int32_t i = 2; i < inFlight_; ++i) {
+  const auto stepBytes = static_cast<uint32_t>(stepFrames * format_.bytesPerFrame());
+  inFlight_ = StepBuffersFor(stepFrames, device_.outputLatencySeconds(), format_.sampleRate);
+  if (formatPath) {
+    // Room for each step in flight in the format (16-bit units: every frame is an even count
+    // of bytes); the generator's buffers hold 44.1 kHz 16-bit steps only.
+    for (int32_t i = 0; i < inFlight_; ++i) {
+      std::vector<int16_t>& room = formatSteps_[static_cast<std::size_t>(i)];
+      room.assign(stepBytes / 2, 0);
+      WaveHeader& h = StepHeader(i);
+      h = WaveHeader{};
+      h.data = room.data();
+      h.bufferLength = stepBytes;
+    }
+  }
+  for (int32_t i = formatPath ? inFlight_ : 2; i < inFlight_; ++i) {
     Generator::SampleBuffer& buffer = g_.moreBuffers[static_cast<std::size_t>(i - 2)];
     if (buffer == nullptr) {
       // Zero-filled by calloc like the two, with a step's room only: no test-signal block.
@@ -196,15 +270,63 @@ void OutputRun::MMWomOpen() {
   }
 }
 
+bool OutputRun::SubmitFormatBlock() {
+  const int64_t frames = FormatPassFrames(g_.selection);
+  const int64_t bytes = frames * format_.bytesPerFrame();
+  if (frames <= 0 || bytes > int64_t{UINT32_MAX}) return false;
+  formatBlock_.assign(static_cast<std::size_t>(bytes / 2), 0);
+  BlockSink sink(reinterpret_cast<unsigned char*>(formatBlock_.data()),
+                 static_cast<std::size_t>(bytes));
+  if (!RenderFormatPass(g_, sink, manual_) || sink.used() != static_cast<std::size_t>(bytes)) {
+    return false;
+  }
+  g_.header1 = WaveHeader{};
+  g_.header1.data = formatBlock_.data();
+  g_.header1.bufferLength = static_cast<uint32_t>(bytes);
+  g_.header1.flags = kHeaderBeginLoop | kHeaderEndLoop;
+  g_.header1.loops = kLoopForever;
+  submitter_.Submit(g_.header1);
+  return true;
+}
+
+RefillResult OutputRun::RefillFormatStep(WaveHeader& header) {
+  if (g_.run.stopping || g_.run.sweepDone) return RefillResult::kNothing;
+  auto* out = reinterpret_cast<unsigned char*>(header.data);
+  const int64_t frames = header.bufferLength / static_cast<uint32_t>(format_.bytesPerFrame());
+  RefillResult result = RefillResult::kTone;
+  if (IsSlowMode(g_.selection.speedMode) && g_.selection.markersEnabled &&
+      g_.run.shownMarker != g_.run.currentMarker) {
+    // The silent step where the sweep enters a new half-octave band; a pending phase step waits.
+    formatVoices_->Silence(out, frames);
+    g_.run.shownMarker = g_.run.currentMarker;
+    result = RefillResult::kMarkerGap;
+  } else {
+    if (g_.run.pendingPhaseStep != 0) {
+      formatVoices_->StepPhase(g_.run.pendingPhaseStep);
+      g_.run.pendingPhaseStep = 0;
+    }
+    formatVoices_->Render(out, frames, g_.run.leftFrequency, g_.run.rightFrequency);
+  }
+  g_.run.lastIssuedFrequency = g_.run.leftFrequency;
+  submitter_.Submit(header);
+  ++g_.run.stepIndex;
+  // The frequency moves on only after the buffer has gone, as in the default format.
+  const SpeedTraits* speed = FindSpeed(g_.selection.speedMode);
+  if (speed != nullptr && speed->advance != nullptr) speed->advance(g_);
+  return result;
+}
+
 void OutputRun::Refill(WaveHeader& header, bool reportMarker) {
   const int32_t step = g_.run.stepIndex;
-  const RefillResult result = RefillStepBuffer(g_, header, submitter_);
+  const RefillResult result = formatVoices_ != nullptr ? RefillFormatStep(header)
+                                                       : RefillStepBuffer(g_, header, submitter_);
   if (result == RefillResult::kNothing) return;
   // A gap stands for the step that entered the new band; its frequency is the one the refill
   // issued, before it moved on.
-  Issued(step) = IssuedStep{.hz = g_.run.lastIssuedFrequency,
-                            .frames = header.bufferLength / kBytesPerFrame,
-                            .markerGap = result == RefillResult::kMarkerGap};
+  Issued(step) =
+      IssuedStep{.hz = g_.run.lastIssuedFrequency,
+                 .frames = header.bufferLength / static_cast<uint32_t>(submitter_.bytesPerFrame),
+                 .markerGap = result == RefillResult::kMarkerGap};
   if (reportMarker && result == RefillResult::kMarkerGap) {
     owner_.MarkerPassed(MarkerCaption(g_.run.lastIssuedFrequency));
   }
@@ -245,6 +367,7 @@ void OutputRun::MMWomDone(WaveHeader* header) {
 
 void OutputRun::MMWomClose() {
   std::vector<long double>().swap(g_.run.stepPlan);
+  formatVoices_.reset();
   opened_ = false;
   owner_.RunStopped();
   // Only a sweep that played to its end loops; a stop or a restart has no business restarting.

@@ -7,19 +7,28 @@
 // on the owner's thread.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "output/OutputDevice.h"
 #include "output/OutputOwner.h"
 #include "output/SubmitTap.h"
+#include "synth/StepRefill.h"
 
 namespace tessimar {
 struct Generator;
+struct Selection;
 class ManualTuning;
 class PhaseStepClock;
+class FormatStepVoices;
 }  // namespace tessimar
 
 namespace tessimar::output {
+
+// "" when the selection can be played in its format, else one line why (without option names):
+// every speed and test signal plays in every valid format (FormatModeProblem).
+std::string PlayFormatProblem(const Selection& s);
 
 class OutputRun {
  public:
@@ -95,7 +104,9 @@ class OutputRun {
   // then keep 31 ms queued).
   static constexpr int32_t kMaxStepBuffers = 32;  // Generator::kMaxStepBuffers
   static constexpr double kRefillCoverSeconds = 0.2;
-  static int32_t StepBuffersFor(int64_t stepFrames, double deviceLatencySeconds);
+  // stepFrames at sampleRate frames per second.
+  static int32_t StepBuffersFor(int64_t stepFrames, double deviceLatencySeconds,
+                                int32_t sampleRate = kSampleRate);
   int32_t stepBuffersInFlight() const { return inFlight_; }  // of the present (or last) run
 
  private:
@@ -109,6 +120,12 @@ class OutputRun {
   void CountPlayedThrough(int32_t step);  // the phase-step clock, up to step (inclusive)
   WaveHeader& StepHeader(int32_t index);  // header1, header2, then moreHeaders
   void WaitForClose();  // StopOutput's bounded wait; abandons a device that never closes
+  // A looped block outside the default format: one pass made by the format path, encoded into
+  // formatBlock_ and submitted looped. false (nothing submitted) when the block cannot be made.
+  bool SubmitFormatBlock();
+  // RefillStepBuffer outside the default format: the step made by formatVoices_ into the
+  // header's buffer (encoded), a marker gap as encoded silence.
+  RefillResult RefillFormatStep(WaveHeader& header);
 
   Generator& g_;
   OutputOwner& owner_;
@@ -129,7 +146,8 @@ class OutputRun {
     OutputDevice& device;
     const Generator& g;
     SubmitTap* tap = nullptr;
-    int64_t framesSubmitted = 0;  // in this open
+    int64_t framesSubmitted = 0;                               // in this open
+    int32_t bytesPerFrame = kGeneratorFormat.bytesPerFrame();  // of the present open
     // The latest kMaxStepBuffers submits, the latest last: at most what the device holds.
     std::array<Sent, kMaxStepBuffers> last{};
   };
@@ -141,6 +159,14 @@ class OutputRun {
   bool failurePending_ = false;  // a mid-run failure is being closed; report it at the close
   std::string failureText_;
   int64_t playLimit_ = -1;
+  OutputFormat format_ = kGeneratorFormat;  // what the present (or last) open asked for
+  // The encoded looped block of a run outside the default format (the default format's
+  // buffers are the generator's own); 16-bit units, so the header's data stays aligned.
+  std::vector<int16_t> formatBlock_;
+  // Outside the default format, the stepped speeds: the step buffers in flight (the generator's
+  // hold 16-bit steps at 44.1 kHz only) and the oscillators and encoder that fill them.
+  std::array<std::vector<int16_t>, kMaxStepBuffers> formatSteps_{};
+  std::unique_ptr<FormatStepVoices> formatVoices_;
   std::string deviceId_;
 
   // What each step of the run that is still in flight holds, by step index modulo the ring.

@@ -93,6 +93,21 @@ class EncodedOutput {
   std::vector<unsigned char> bytes_;
 };
 
+// Keeps every encoded byte written to it (a looped block's encoding, to be repeated).
+class ByteCollector final : public SampleSink {
+ public:
+  bool WriteSamples(const int16_t* values, std::size_t valueCount) override {
+    static_cast<void>(values);
+    static_cast<void>(valueCount);
+    return false;
+  }
+  bool WriteEncoded(const unsigned char* b, std::size_t byteCount) override {
+    bytes.insert(bytes.end(), b, b + byteCount);
+    return true;
+  }
+  std::vector<unsigned char> bytes;
+};
+
 // One channel's oscillator at the format's rate: the channel's tone table read with a 30-bit
 // phase (table sine and square), or the 64-bit phase of the precise oscillator (every precise
 // waveform, and the band-limited triangle and sawtooth of either oscillator).
@@ -641,12 +656,21 @@ bool RenderFormatPlayed(Generator& g, SampleSink& sink, int64_t frames, ManualTu
                                                              : 8));
   }
   if (IsLoopedMode(g.selection.speedMode)) {
+    // The block is encoded once and its bytes repeated, as a device loops the encoded block:
+    // with TPDF dither every pass carries the same dither, so what plays is one pass again and
+    // again.
     const std::vector<double> block = RenderLoopedBlock(g);
     const auto blockFrames = static_cast<int64_t>(block.size() / 2);
     at.Note({.kind = FormatEvent::Kind::kBlock, .frame = 0, .blockFrames = blockFrames});
+    ByteCollector encoded;
+    EncodedOutput once(g.selection.format, encoded);
+    if (!once.Write(block.data(), blockFrames)) return false;
+    const int64_t bytesPerFrame = BytesPerFrame(g.selection.format);
     while (frames > 0 && blockFrames > 0) {
       const int64_t n = std::min(frames, blockFrames);
-      if (!out.Write(block.data(), n)) return false;
+      if (!sink.WriteEncoded(encoded.bytes.data(), static_cast<std::size_t>(n * bytesPerFrame))) {
+        return false;
+      }
       frames -= n;
     }
     return true;
@@ -692,6 +716,62 @@ bool RenderFormatPlayed(Generator& g, SampleSink& sink, int64_t frames, ManualTu
     }
   }
   return true;
+}
+
+struct FormatStepVoices::Impl {
+  Impl(Generator& g, int64_t maxFrames)
+      : left(g, Channel::kLeft),
+        right(g, Channel::kRight),
+        encoder(g.selection.format),
+        values(static_cast<std::size_t>(2 * std::max<int64_t>(maxFrames, 0))) {}
+  ChannelVoice left;
+  ChannelVoice right;
+  SampleEncoder encoder;
+  std::vector<double> values;
+};
+
+FormatStepVoices::FormatStepVoices(Generator& g, int64_t maxFrames)
+    : impl_(std::make_unique<Impl>(g, maxFrames)) {}
+
+FormatStepVoices::~FormatStepVoices() = default;
+
+void FormatStepVoices::Render(unsigned char* out, int64_t frames, long double leftHz,
+                              long double rightHz) {
+  Impl& d = *impl_;
+  frames = std::min(frames, static_cast<int64_t>(d.values.size() / 2));
+  d.left.Render(d.values.data(), frames, leftHz);
+  d.right.Render(d.values.data() + 1, frames, rightHz);
+  d.encoder.Encode(d.values.data(), static_cast<std::size_t>(2 * frames), out);
+}
+
+void FormatStepVoices::Silence(unsigned char* out, int64_t frames) {
+  Impl& d = *impl_;
+  frames = std::min(frames, static_cast<int64_t>(d.values.size() / 2));
+  std::fill_n(d.values.begin(), 2 * frames, 0.0);
+  d.encoder.Encode(d.values.data(), static_cast<std::size_t>(2 * frames), out);
+}
+
+void FormatStepVoices::StepPhase(int32_t degrees) {
+  impl_->left.StepPhase(degrees);
+  impl_->right.StepPhase(degrees);
+}
+
+int64_t PrepareFormatSteps(Generator& g, ManualTuning* manual) {
+  Selection& s = g.selection;
+  std::vector<long double>().swap(g.run.stepPlan);
+  long double left = StartHertz(s);
+  long double right = left;
+  if (IsSlowMode(s.speedMode)) {
+    g.run.stepPlan = PlanAtRate(s);
+    left = right = g.run.stepPlan.front();
+  } else {
+    SteadyFrequencies(g, manual, left, right);
+  }
+  g.run.leftFrequency = left;
+  g.run.rightFrequency = right;
+  g.run.shownMarker = MarkerIndex(left);
+  g.run.currentMarker = g.run.shownMarker;
+  return StepFramesAt(s);
 }
 
 }  // namespace tessimar

@@ -15,6 +15,7 @@
 // oscillator is the format's: the tone tables with a 30-bit phase (frequencies of whole hertz move
 // the phase as at 44100 Hz, scaled to the rate), or the precise oscillator.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,5 +98,39 @@ bool RenderFormatPass(Generator& g, SampleSink& sink, ManualTuning* manual,
 bool RenderFormatPlayed(Generator& g, SampleSink& sink, int64_t frames, ManualTuning* manual,
                         const FormatPhaseStepping& stepping = {},
                         std::vector<FormatEvent>* events = nullptr);
+
+// The stepped speeds played step buffer by step buffer in the selection's format (the output
+// run's refills): each channel's oscillator of the format, its phase running on from step to
+// step from the start phases, and one encoder whose dither runs on across the steps, so that
+// the steps played are what RenderFormatPlayed writes.
+class FormatStepVoices {
+ public:
+  // After the start (PrepareFormatSteps); maxFrames: the longest step.
+  FormatStepVoices(Generator& g, int64_t maxFrames);
+  ~FormatStepVoices();
+  FormatStepVoices(const FormatStepVoices&) = delete;
+  FormatStepVoices& operator=(const FormatStepVoices&) = delete;
+
+  // frames (at most maxFrames) frames of each channel's tone, encoded into out, which has room
+  // for frames x BytesPerFrame(format) bytes. Never allocates.
+  void Render(unsigned char* out, int64_t frames, long double leftHz, long double rightHz);
+  // frames frames of silence, encoded (dithered where the format dithers); the phases stand
+  // still.
+  void Silence(unsigned char* out, int64_t frames);
+  // Both phases on by degrees / 360 of a cycle, as RenderFormatPlayed's phase steps.
+  void StepPhase(int32_t degrees);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The start of a stepped speed in the selection's format, in the generator's run state as
+// PrepareSignal sets it up in the default format: the plan of FormatSlowPlan (thousandths
+// included) in g.run.stepPlan, both frequencies at its first step ("No sweep": f1 with its
+// thousandths; "Manual": where the bars put each channel, the step ratio and increment from
+// the ends with their thousandths), the markers at the first step. Returns the frames of one
+// step buffer at the rate: stepMillis x rate div 1000.
+int64_t PrepareFormatSteps(Generator& g, ManualTuning* manual);
 
 }  // namespace tessimar

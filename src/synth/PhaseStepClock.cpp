@@ -8,12 +8,13 @@
 
 namespace tessimar {
 
-PhaseStepClock::PhaseStepClock(bool enabled, int32_t stepDegrees, int32_t periodSeconds)
+PhaseStepClock::PhaseStepClock(bool enabled, int32_t stepDegrees, int32_t periodSeconds,
+                               int32_t sampleRate)
     : enabled_(enabled),
       step_(std::clamp(stepDegrees, defaults::kMinPhaseStep, defaults::kMaxPhaseStep)),
       period_(static_cast<int64_t>(std::clamp(periodSeconds, defaults::kMinPhaseStepPeriod,
                                               defaults::kMaxPhaseStepPeriod)) *
-              kSampleRate),
+              sampleRate),
       next_(period_) {}
 
 void PhaseStepClock::Played(int64_t frames, Generator& g) {

@@ -3,7 +3,8 @@
 // of wall time; a scripted run counts the period in played audio instead, so that a live run and
 // an offline render of the same settings give the same samples.
 //
-// Rule: every time the frames reported played reach the next multiple of periodSeconds x 44100,
+// Rule: every time the frames reported played reach the next multiple of periodSeconds x the
+// sample rate (44100 Hz, or the output format's),
 // pendingPhaseStep is set to the step (replacing one still pending). The output run calls
 // Played() for each buffer the device hands back, before that buffer is refilled, over the
 // sound device and the offline device alike.
@@ -15,8 +16,10 @@ struct Generator;
 
 class PhaseStepClock {
  public:
-  // stepDegrees 0..180; periodSeconds 5..300; enabled false makes Played() a no-op.
-  PhaseStepClock(bool enabled, int32_t stepDegrees, int32_t periodSeconds);
+  // stepDegrees 0..180; periodSeconds 5..300; enabled false makes Played() a no-op;
+  // sampleRate: frames a second of what is played.
+  PhaseStepClock(bool enabled, int32_t stepDegrees, int32_t periodSeconds,
+                 int32_t sampleRate = 44100);
   void Played(int64_t frames, Generator& g);
   int64_t playedFrames() const { return played_; }
 

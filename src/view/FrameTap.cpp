@@ -1,6 +1,7 @@
 #include "view/FrameTap.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tessimar::view {
 
@@ -9,8 +10,34 @@ void FrameTap::ToFloat(const int16_t* in, float* out, int32_t values) {
   for (int32_t i = 0; i < values; ++i) out[i] = static_cast<float>(in[i]) * kScale;
 }
 
+void FrameTap::ToFloat(const unsigned char* in, SampleEncoding encoding, float* out,
+                       int32_t values) {
+  switch (encoding) {
+    case SampleEncoding::kS16: {
+      for (int32_t i = 0; i < values; ++i, in += 2) {
+        const auto v = static_cast<int16_t>(static_cast<uint16_t>(in[0] | (in[1] << 8)));
+        out[i] = static_cast<float>(v) * (1.0F / 32768.0F);
+      }
+      return;
+    }
+    case SampleEncoding::kS24: {
+      for (int32_t i = 0; i < values; ++i, in += 3) {
+        // Sign-extended from bit 23.
+        const auto u = static_cast<uint32_t>(in[0] | (in[1] << 8) | (in[2] << 16));
+        const int32_t v = static_cast<int32_t>(u ^ 0x800000U) - 0x800000;
+        out[i] = static_cast<float>(v) * (1.0F / 8388608.0F);
+      }
+      return;
+    }
+    case SampleEncoding::kF32:
+      std::memcpy(out, in, sizeof(float) * static_cast<std::size_t>(values));
+      return;
+  }
+}
+
 void FrameTap::Opened(const output::OutputFormat& format) {
   channels_ = format.channels;
+  encoding_ = format.encoding;
   FrameBlock* block = queue_.BeginPush();
   if (block == nullptr) {
     queue_.Dropped();
@@ -25,9 +52,10 @@ void FrameTap::Opened(const output::OutputFormat& format) {
 }
 
 void FrameTap::Submitted(const WaveHeader& header, int64_t startFrame, double frequencyHz) {
-  // Only stereo 16-bit runs exist; another channel count shows nothing rather than garbage.
+  // Stereo runs only; another channel count shows nothing rather than garbage.
   if (channels_ != FrameBlock::kChannels || header.data == nullptr) return;
-  const int64_t frames = header.bufferLength / (sizeof(int16_t) * FrameBlock::kChannels);
+  const int64_t bytesPerFrame = int64_t{BytesPerSample(encoding_)} * FrameBlock::kChannels;
+  const int64_t frames = header.bufferLength / bytesPerFrame;
   const bool looped =
       (header.flags & kHeaderBeginLoop) != 0 && (header.flags & kHeaderEndLoop) != 0;
   for (int64_t done = 0; done < frames; done += FrameBlock::kFrames) {
@@ -43,7 +71,13 @@ void FrameTap::Submitted(const WaveHeader& header, int64_t startFrame, double fr
     block->loopStart = startFrame;
     block->loopFrames = looped ? frames : 0;
     block->frequencyHz = frequencyHz;
-    ToFloat(header.data + done * FrameBlock::kChannels, block->samples, n * FrameBlock::kChannels);
+    if (encoding_ == SampleEncoding::kS16) {
+      ToFloat(header.data + done * FrameBlock::kChannels, block->samples,
+              n * FrameBlock::kChannels);
+    } else {
+      ToFloat(reinterpret_cast<const unsigned char*>(header.data) + done * bytesPerFrame, encoding_,
+              block->samples, n * FrameBlock::kChannels);
+    }
     queue_.Publish();
   }
 }

@@ -325,40 +325,46 @@ TEST_F(OutputFormatWindowTest, FineLevelsAndFrequenciesOnlyInAFormatOtherThanThe
   EXPECT_TRUE(answers_.boxes().empty());
 }
 
-// The status line shows the format, beside the device while playing. The device path opens
-// 44.1 kHz 16-bit only, as `tessimar play` does: Start in another format is refused with a box
-// naming it, and choosing one during output stops the output with that box.
-TEST_F(OutputFormatWindowTest, TheFormatIsShownBesideTheDeviceAndStartPlaysTheDefaultOnly) {
+// The status line shows the format, beside the device while playing. Every speed plays in every
+// format, into the ALSA file device here, and a format chosen during output restarts it in that
+// format.
+TEST_F(OutputFormatWindowTest, TheFormatIsShownBesideTheDeviceAndStartPlaysEveryFormat) {
   w_ = OpenWindow();
-  const QString refused = QStringLiteral(
-      ": Start opens the sound device at 44.1 kHz 16-bit only; Save As writes this "
-      "format.");
+  auto playingIn = [&](const QString& caption) {
+    const QString playing = Label("lblOutputDevice")->text();
+    return playing.startsWith(QStringLiteral("Playing on the default output (")) &&
+           playing.endsWith(QStringLiteral(") ") + QChar(0x00B7) + QStringLiteral(" ") + caption);
+  };
   Choose({"OutputFormatRate96000", "OutputFormat_s24"});
-  ClickItem(w_, "grpSweepSpeed", 8);  // "No sweep"
-  Button()->click();
-  ASSERT_EQ(answers_.boxes().size(), 1U);
-  EXPECT_EQ(answers_.boxes()[0].title, QStringLiteral("Warning"));
-  EXPECT_EQ(answers_.boxes()[0].text, QStringLiteral("96 kHz 24-bit") + refused);
-  EXPECT_FALSE(g().run.running);
-  EXPECT_EQ(Button()->text(), QStringLiteral("&Start   "));
-  EXPECT_EQ(Label("lblOutputDevice")->text(), QStringLiteral("96 kHz 24-bit"));
+  for (const int speed : {0, 8}) {  // "Fast (smooth)", looped; "No sweep", stepped
+    SCOPED_TRACE(speed);
+    ClickItem(w_, "grpSweepSpeed", speed);
+    Choose({"OutputFormat_table"});
+    Button()->click();
+    ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
+    EXPECT_TRUE(g().run.running);
+    EXPECT_TRUE(playingIn(QStringLiteral("96 kHz 24-bit")))
+        << Label("lblOutputDevice")->text().toStdString();
+    // Another format during output: the output goes on in it.
+    Choose({"OutputFormat_precise"});
+    ASSERT_TRUE(WaitFor(
+        [&] { return g().run.running && playingIn(QStringLiteral("96 kHz 24-bit precise")); },
+        5000))
+        << Label("lblOutputDevice")->text().toStdString();
+    Button()->click();
+    ASSERT_TRUE(WaitFor([&] { return !g().run.running; }, 5000));
+    EXPECT_EQ(Button()->text(), QStringLiteral("&Start   "));
+    EXPECT_EQ(Label("lblOutputDevice")->text(), QStringLiteral("96 kHz 24-bit precise"));
+  }
 
-  Choose({"OutputFormatRate44100", "OutputFormat_s16"});
+  Choose({"OutputFormatRate44100", "OutputFormat_s16", "OutputFormat_table"});
   Button()->click();
   ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
-  const QString playing = Label("lblOutputDevice")->text();
-  EXPECT_TRUE(
-      playing.startsWith(QStringLiteral("Playing on the default output (")) &&
-      playing.endsWith(QStringLiteral(") ") + QChar(0x00B7) + QStringLiteral(" 44.1 kHz 16-bit")))
-      << playing.toStdString();
-
-  // Another format during output stops it.
-  Choose({"OutputFormat_precise"});
-  ASSERT_TRUE(WaitFor([&] { return !g().run.running && answers_.boxes().size() == 2; }, 5000));
-  EXPECT_EQ(answers_.boxes()[1].text, QStringLiteral("44.1 kHz 16-bit precise") + refused);
-  EXPECT_EQ(Button()->text(), QStringLiteral("&Start   "));
-  EXPECT_EQ(Label("lblOutputDevice")->text(), QStringLiteral("44.1 kHz 16-bit precise"));
-  EXPECT_EQ(answers_.boxes().size(), 2U);
+  EXPECT_TRUE(playingIn(QStringLiteral("44.1 kHz 16-bit")))
+      << Label("lblOutputDevice")->text().toStdString();
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return !g().run.running; }, 5000));
+  EXPECT_TRUE(answers_.boxes().empty());
 }
 
 // The description (cues, loop, reproducing command) is written in every format, its command

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,11 @@ class PlayFileDevice : public ::testing::Test {
     std::ofstream discard(*folder_ + "/discard.conf");  // unpaced and kept nowhere
     discard << "pcm.null { type null }\n"
                "pcm.!default { type file slave.pcm \"null\" file \"/dev/null\" format \"raw\" }\n";
+    // ALSA's a52 plugin (libasound2-plugins) takes 48000 Hz only: a real device that refuses
+    // the other rates. What it makes goes nowhere.
+    std::ofstream a52(*folder_ + "/a52.conf");
+    a52 << "pcm.null { type null }\n"
+           "pcm.!default { type a52 slavepcm \"null\" rate 48000 channels 2 }\n";
     std::ofstream none(*folder_ + "/none.conf");
     none << "pcm.null { type null }\n";  // no sound card, no default PCM
   }
@@ -116,6 +122,117 @@ TEST_F(PlayFileDevice, SecondsOfPlayingEqualExportSecondsWithMarkersAndPhaseStep
     ASSERT_EQ(played.size(), exported.size());
     EXPECT_EQ(std::memcmp(exported.data(), played.data(), exported.size()), 0);
   }
+}
+
+// Outside the default format the device opens in the format's rate and encoding; the looped
+// speeds play the format path's block looped, the stepped ones its steps one buffer at a time
+// (markers, phase steps and several buffers in flight included): the capture is what
+// `export --seconds` writes, sample for sample, fractional hertz and fine levels included.
+TEST_F(PlayFileDevice, EveryFormatPlaysWhatExportWrites) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--rate", "96000", "--format", "s24", "--oscillator", "precise", "--speed", "fast-smooth",
+       "--f1", "20.5", "--f2", "20000.125", "--left-level", "3.7", "--seconds", "3.5"},
+      {"--rate", "96000", "--format", "s24", "--oscillator", "precise", "--speed", "fast-stepped",
+       "--trigger", "--channels", "180", "--seconds", "2.7"},
+      {"--rate", "48000", "--format", "f32", "--speed", "white", "--seed", "7", "--seconds", "2"},
+      {"--rate", "192000", "--format", "f32", "--oscillator", "precise", "--signal", "multitone",
+       "--channels", "90", "--seconds", "2"},
+      {"--rate", "88200", "--format", "s16", "--speed", "pink", "--seconds", "2"},
+      {"--rate", "44100", "--format", "s16", "--oscillator", "precise", "--dither", "tpdf",
+       "--speed", "impulse", "--seconds", "1.5"},
+      {"--rate", "48000", "--format", "s24", "--signal", "bursts", "--seconds", "8"},
+      // The stepped speeds.
+      {"--rate", "96000", "--format", "s24", "--oscillator", "precise", "--speed", "slow",
+       "--duration", "5", "--markers", "--f1", "100.25", "--seconds", "5"},
+      {"--rate", "48000", "--format", "f32", "--speed", "slow", "--duration", "12", "--steps",
+       "600", "--markers", "--phase-step", "45", "--phase-period", "5", "--range", "wide",
+       "--seconds", "11"},
+      {"--rate", "44100", "--format", "s16", "--oscillator", "precise", "--dither", "tpdf",
+       "--speed", "slow", "--duration", "5", "--steps", "250", "--markers", "--seconds", "5"},
+      {"--rate", "192000", "--format", "f32", "--oscillator", "precise", "--speed", "no-sweep",
+       "--f1", "997.5", "--phase-step", "90", "--phase-period", "5", "--seconds", "11"},
+      {"--rate", "88200", "--format", "s24", "--speed", "manual", "--channels", "90", "--seconds",
+       "3.3"},
+      {"--rate", "96000", "--format", "s24", "--speed", "slow-loop", "--duration", "5", "--markers",
+       "--seconds", "4"},
+  };
+  for (const auto& args : cases) {
+    std::string trace;
+    for (const std::string& a : args) trace += a + " ";
+    SCOPED_TRACE(trace);
+    std::vector<uint8_t> played, exported;
+    PlayAndExport(args, played, exported);
+    ASSERT_EQ(played.size(), exported.size());
+    EXPECT_EQ(std::memcmp(exported.data(), played.data(), exported.size()), 0);
+  }
+}
+
+// Outside the default format `export --seconds` of a looped speed is its one-pass export again
+// and again, cut at the end: the pass is encoded once, so TPDF dither repeats with it as the
+// device's loop repeats it.
+TEST_F(PlayFileDevice, ExportSecondsOfALoopedSpeedIsTheOnePassRepeatedInEveryFormat) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--rate", "44100", "--format", "s16", "--oscillator", "precise", "--dither", "tpdf",
+       "--speed", "fast-smooth"},
+      {"--rate", "96000", "--format", "s24", "--oscillator", "precise", "--signal", "ccif"},
+      {"--rate", "192000", "--format", "f32", "--speed", "impulse"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[1] + " " + args[3] + " " + args.back());
+    const std::string pass = *folder_ + "/pass.wav";
+    const std::string played = *folder_ + "/seconds.wav";
+    std::vector<std::string> seconds = args;
+    seconds.insert(seconds.end(), {"--seconds", "3.3"});
+    ASSERT_EQ(RunProcess(Command("export", args, pass), {}, 60000).status, 0);
+    ASSERT_EQ(RunProcess(Command("export", seconds, played), {}, 60000).status, 0);
+    const std::vector<uint8_t> one = WaveData(pass);
+    const std::vector<uint8_t> many = WaveData(played);
+    ASSERT_FALSE(one.empty());
+    const std::size_t frame = args[3] == "s16" ? 4 : args[3] == "s24" ? 6 : 8;
+    const std::size_t rate = std::stoul(args[1]);
+    ASSERT_EQ(many.size(), frame * static_cast<std::size_t>(std::llround(3.3 * rate)));
+    ASSERT_GT(many.size(), 2 * one.size());  // at least two whole passes and a part
+    for (std::size_t at = 0; at < many.size(); at += one.size()) {
+      const std::size_t n = std::min(one.size(), many.size() - at);
+      ASSERT_EQ(std::memcmp(many.data() + at, one.data(), n), 0) << "at byte " << at;
+    }
+  }
+}
+
+// A device that refuses the format (at 44.1 kHz too): the refused-format message names it, with the
+// sound system's words after it, and play ends with status 1; the rate the device has plays.
+TEST_F(PlayFileDevice, ADeviceThatRefusesTheFormatGetsTheMessageNamingIt) {
+  const struct {
+    std::vector<std::string> format;
+    const char* caption;
+  } refused[] = {
+      {{"--rate", "96000", "--format", "s24", "--speed", "fast-smooth"}, "96 kHz 24-bit"},
+      {{"--rate", "192000", "--format", "f32", "--speed", "slow", "--duration", "5"},
+       "192 kHz float"},
+      // The device's format is the original one: the original words.
+      {{"--rate", "44100", "--format", "s16", "--oscillator", "precise", "--speed", "no-sweep"},
+       "16-bit, 44.1KHz"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.caption);
+    std::vector<std::string> args{"--device", "alsa:default", "--seconds", "0.3"};
+    args.insert(args.end(), r.format.begin(), r.format.end());
+    const Outcome play = RunProcess(Command("play", args), Env("a52.conf"), 10000);
+    EXPECT_EQ(play.status, 1) << play.errText;
+    EXPECT_NE(play.errText.find(std::string("play: Sorry, your sound card does not support\n") +
+                                "stereo, " + r.caption + " audio\n"),
+              std::string::npos)
+        << play.errText;
+  }
+  // The a52 plugin (through libavcodec) leaks a few bytes once it has played, from code already
+  // unloaded when the leak check runs, so no suppression can name it: this run goes without
+  // the check in the sanitizer build.
+  Environment env = Env("a52.conf");
+  env.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
+  const Outcome play = RunProcess(Command("play", {"--device", "alsa:default", "--rate", "48000",
+                                                   "--format", "f32", "--seconds", "0.3"}),
+                                  env, 10000);
+  EXPECT_EQ(play.status, 0) << play.errText;
 }
 
 // The phase runs on from buffer to buffer: no sample-to-sample jump at a buffer boundary is

@@ -10,10 +10,11 @@
 
 namespace tessimar::audio::test {
 
-PulseSink::PulseSink(const std::string& script) : script_(script), folder_(MakeTempFolder()) {
+PulseSink::PulseSink(const std::string& script, const std::string& kind)
+    : script_(script), folder_(MakeTempFolder()) {
   const std::string envFile = folder_ + "/env";
   const std::string command =
-      "sh '" + script_ + "' start '" + folder_ + "/pulse' > '" + envFile + "'";
+      "sh '" + script_ + "' start '" + folder_ + "/pulse' " + kind + " > '" + envFile + "'";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("pulse server did not start");
   std::ifstream env(envFile);
   std::string line;
@@ -52,9 +53,9 @@ void PulseSink::Freeze(bool frozen) {
   if (pid > 0) ::kill(pid, frozen ? SIGSTOP : SIGCONT);
 }
 
-Child PulseSink::Record(const std::string& path) const {
-  return Child({"parec", "-d", "testsink.monitor", "--raw", "--format=s16le", "--channels=2",
-                "--rate=44100", "--latency-msec=10"},
+Child PulseSink::Record(const std::string& path, const std::string& format, int rate) const {
+  return Child({"parec", "-d", "testsink.monitor", "--raw", "--format=" + format, "--channels=2",
+                "--rate=" + std::to_string(rate), "--latency-msec=10"},
                {}, path);
 }
 

@@ -12,7 +12,8 @@ class PulseSink {
  public:
   // Starts the server under a fresh temporary folder and sets this process's environment
   // (PULSE_SERVER, PULSE_RUNTIME_PATH, PULSE_STATE_PATH, HOME, ALSA_CONFIG_PATH).
-  explicit PulseSink(const std::string& script);
+  // kind: pulse_sink.sh's sink kind ("tuned": s16le 44100 Hz; "float48": float32le 48000 Hz).
+  explicit PulseSink(const std::string& script, const std::string& kind = "tuned");
   ~PulseSink();  // stops the server
   PulseSink(const PulseSink&) = delete;
   PulseSink& operator=(const PulseSink&) = delete;
@@ -21,8 +22,9 @@ class PulseSink {
   int serverPid() const;
   void Kill();               // SIGKILL to the server, as a crash would
   void Freeze(bool frozen);  // SIGSTOP / SIGCONT: a server that stops answering
-  // parec on the sink's monitor, raw s16le stereo 44100 Hz, into path.
-  Child Record(const std::string& path) const;
+  // parec on the sink's monitor, raw stereo in format (parec's word) at rate, into path.
+  Child Record(const std::string& path, const std::string& format = "s16le",
+               int rate = 44100) const;
 
  private:
   std::string script_;

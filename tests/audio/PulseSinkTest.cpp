@@ -118,6 +118,59 @@ TEST_F(PulseSinkTest, FastSmoothIsItsBlockRepeatedSeamlessly) {
   EXPECT_TRUE(std::equal(exported.begin() + block, exported.end(), exported.begin()));
 }
 
+// 48 kHz float on a sink of that format, natively and through PortAudio and ALSA's pulse
+// plugin: the device opens in the format and the monitor gives back the export's frames: the
+// looped block repeated seamlessly, and a slow sweep with every step whole and in order (the
+// first 20 ms may be lost to the server's start, as above).
+TEST(PulseSinkFormat, FloatAt48kHzReachesTheMonitorBitExactOnEveryBackEnd) {
+  PulseSink sink(PULSE_SINK_SCRIPT, "float48");
+  const std::string rec = sink.folder() + "/rec.raw";
+  const std::string wav = sink.folder() + "/export.wav";
+  constexpr std::size_t kFrame = 8;  // float stereo
+  const std::vector<std::vector<std::string>> cases = {
+      {"--rate", "48000", "--format", "f32", "--oscillator", "precise", "--speed", "fast-smooth",
+       "--seconds", "3"},
+      {"--rate", "48000", "--format", "f32", "--oscillator", "precise", "--speed", "slow",
+       "--duration", "5", "--steps", "40", "--f1", "100.5", "--seconds", "5"},
+  };
+  for (const auto& args : cases) {
+    std::vector<std::string> exportArgs{TESSIMAR_EXE, "export", wav};
+    exportArgs.insert(exportArgs.end(), args.begin(), args.end());
+    ASSERT_EQ(RunProcess(exportArgs).status, 0);
+    const std::vector<uint8_t> exported = WaveData(wav);
+    ASSERT_EQ(exported.size(), std::stoul(args.back()) * 48000 * kFrame);
+    for (const char* device : {"", "alsa:default"}) {
+      SCOPED_TRACE(args[7] + " " + (device[0] == '\0' ? "native" : device));
+      Outcome play;
+      {
+        Child parec = sink.Record(rec, "float32le", 48000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::vector<std::string> playArgs{TESSIMAR_EXE, "play"};
+        if (device[0] != '\0') playArgs.insert(playArgs.end(), {"--device", device});
+        playArgs.insert(playArgs.end(), args.begin(), args.end());
+        play = RunProcess(playArgs, {}, 30000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      }
+      ASSERT_EQ(play.status, 0) << play.errText;
+      EXPECT_EQ(play.errText.find("underrun"), std::string::npos) << play.errText;
+      const std::vector<uint8_t> recorded = ReadBytes(rec);
+      // The export's frames from 20 ms after its first sound on (the sweep block begins with
+      // silent steps), found at the monitor and followed there to the end.
+      const auto sound =
+          std::find_if(exported.begin(), exported.end(), [](uint8_t b) { return b != 0; });
+      ASSERT_NE(sound, exported.end());
+      const auto from = exported.begin() + ((sound - exported.begin()) / kFrame + 960) * kFrame;
+      const auto probe = std::search(recorded.begin(), recorded.end(), from, from + 256 * kFrame);
+      ASSERT_NE(probe, recorded.end()) << "the export's frames are not at the monitor";
+      ASSERT_GE(recorded.end() - probe, exported.end() - from);
+      const auto differ = std::mismatch(from, exported.end(), probe);
+      EXPECT_EQ(differ.first, exported.end())
+          << "the monitor differs from the export from frame "
+          << (differ.first - exported.begin()) / static_cast<std::ptrdiff_t>(kFrame);
+    }
+  }
+}
+
 TEST_F(PulseSinkTest, StopDuringPlaybackClosesTheDeviceWithin100ms) {
   for (uint8_t mode : {kNoSweep, kFastSmooth, kSlow}) {
     SCOPED_TRACE(static_cast<int>(mode));

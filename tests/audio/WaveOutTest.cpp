@@ -174,8 +174,8 @@ TEST_F(WaveOutTest, SecondOpenBeforeTheCloseIsTakenIsRefusedAsAllocated) {
 TEST_F(WaveOutTest, NamedDeviceOrOtherFormatIsRefusedBeforeAnythingOpens) {
   output::OutputFormat mono;
   mono.channels = 1;
-  output::OutputFormat eightBit;
-  eightBit.bitsPerSample = 8;
+  output::OutputFormat offList;  // a rate no format has
+  offList.sampleRate = 22050;
   const struct {
     const char* id;
     output::OutputFormat format;
@@ -183,7 +183,7 @@ TEST_F(WaveOutTest, NamedDeviceOrOtherFormatIsRefusedBeforeAnythingOpens) {
   } cases[] = {
       {"hw:0", output::kGeneratorFormat, kMmNoDriver},
       {"", mono, kWaveBadFormat},
-      {"", eightBit, kWaveBadFormat},
+      {"", offList, kWaveBadFormat},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(device.Open(c.id, c.format, kSteppedLatency), c.code) << c.id;

@@ -1,13 +1,14 @@
 #!/bin/sh
 # A private PulseAudio server with one null sink for the audio tests, for the calling test only.
-#   pulse_sink.sh start DIR [tuned|default]
+#   pulse_sink.sh start DIR [tuned|default|float48]
 #                             starts it under DIR (runtime, state, HOME) and prints the
 #                             environment to use, one VAR=value a line; the pid is in DIR/pulse.pid
 #   pulse_sink.sh stop DIR    stops that server by its pid
 # The null sink is paced in real time and bit-exact at 100 % volume. "tuned" (the default) has
 # norewinds=1 and the generator's format, which keeps the start of a stream from being
 # rewritten away; "default" has the module's default options, as a desktop's sink: an idle
-# sink then holds 2 s of audio ("configured 2000000 usec").
+# sink then holds 2 s of audio ("configured 2000000 usec"); "float48" is "tuned" in 48 kHz
+# 32-bit float, for runs in that format.
 # The server runs at the default priority; with PULSE_SINK_REALTIME=1 in the environment it
 # takes real-time scheduling as a desktop's server does (the daemon's own default), where the
 # system allows it.
@@ -19,6 +20,7 @@ dir=$2
 kind=${3:-tuned}
 sink_options="format=s16le rate=44100 channels=2 norewinds=1"
 [ "$kind" = default ] && sink_options=""
+[ "$kind" = float48 ] && sink_options="format=float32le rate=48000 channels=2 norewinds=1"
 case "$cmd" in
 start)
   mkdir -p "$dir/runtime" "$dir/state" "$dir/home"

@@ -3,7 +3,7 @@
 # that `tessimar info` and libsndfile read back count frames at the format's rate (steps of
 # stepMillis x rate div 1000, the fast sweep's steps within its 1.3 s block, the pulses at 1 and
 # 17641 frames of 44100 Hz rounded to the rate, a second's pause before each restart, phase
-# steps at the period's ticks), the smpl period is 10^9 div rate ns, each slow step's samples
+# steps where the output run makes them), the smpl period is 10^9 div rate ns, each slow step's samples
 # between two cues are one sine of the labelled frequency and no more (found by a least-squares
 # fit on the samples as sox decodes them), and the command in the file, run again, writes the
 # same bytes.
@@ -59,23 +59,36 @@ step = duration * 1000 // steps * rate // 1000
 want = []
 if speed in ("slow", "slow-loop") and seconds < 0:
     want = [(k * step, None) for k in range(steps)]
-elif speed == "slow-loop":
-    # Phase steps every period from the start, each at the first step start from its tick.
+elif speed in ("slow-loop", "no-sweep"):
+    # Phase steps as the output run makes them: the clock counts each step's frames once it has
+    # been heard (just before the step two places later is filled; the pauses are not played),
+    # every period of counted frames a step falls due, and it is made as the next step is filled.
     period = opt("--phase-period", 30) * rate
-    cycle = steps * step + rate
-    starts = [c * cycle + k * step for c in range(total // cycle + 1) for k in range(steps)
-              if c * cycle + k * step < total]
-    ticks = list(range(period, total, period))
-    steps_at = {min(s for s in starts if s >= t) for t in ticks if any(s >= t for s in starts)}
-    for s in starts:
-        if s % cycle == 0 and s > 0:
-            want.append((s, "restart %d" % (s // cycle)))
-        if s in steps_at:
-            want.append((s, "phase +%d\u00b0" % opt("--phase-step", 6)))
-        want.append((s, None))
-elif speed == "no-sweep":
-    period = opt("--phase-period", 30) * rate
-    want = [(t, "phase +%d\u00b0" % opt("--phase-step", 6)) for t in range(period, total, period)]
+    cycle = steps * step + rate if speed == "slow-loop" else total + step
+    per_cycle = steps if speed == "slow-loop" else total // step + 3
+    counted, tick, pending = 0, period, False
+    def count():
+        global counted, tick, pending
+        counted += step
+        if counted >= tick:
+            pending = True
+            tick += ((counted - tick) // period + 1) * period
+    for c in range(total // cycle + 1):
+        for k in range(per_cycle):
+            if k >= 2:
+                count()
+            s = c * cycle + k * step
+            if s >= total:
+                break
+            if k == 0 and c > 0:
+                want.append((s, "restart %d" % c))
+            if pending:
+                want.append((s, "phase +%d\u00b0" % opt("--phase-step", 6)))
+                pending = False
+            if speed == "slow-loop":
+                want.append((s, None))
+        count()
+        count()
 elif speed == "fast-stepped":
     block = round(57330 * rate / 44100) // 26 * 26
     want = [(0, "block start")] + [((6 + i) * (block // 26), None) for i in range(20)]

@@ -52,6 +52,14 @@ TEST(OpenErrorText, FormatRefusalHasItsOwnTwoLinesOtherCodesThePrefix) {
             "Sorry, your sound card does not support\r\nstereo, 16-bit, 44.1KHz audio");
   EXPECT_EQ(OpenErrorText(65536u + 32u),
             "Sorry, your sound card does not support\r\nstereo, 16-bit, 44.1KHz audio");
+  // Another format is named by its caption.
+  EXPECT_EQ(
+      OpenErrorText(32, "", OutputFormat{.sampleRate = 96000, .encoding = SampleEncoding::kS24}),
+      "Sorry, your sound card does not support\r\nstereo, 96 kHz 24-bit audio");
+  EXPECT_EQ(OpenErrorText(32, "Invalid sample rate",
+                          OutputFormat{.sampleRate = 192000, .encoding = SampleEncoding::kF32}),
+            "Sorry, your sound card does not support\r\nstereo, 192 kHz float audio\rInvalid "
+            "sample rate");
   EXPECT_EQ(OpenErrorText(6), "Error opening waveform audio.\rno device driver present");
   EXPECT_EQ(OpenErrorText(7), "Error opening waveform audio.\r memory allocation error");
   EXPECT_EQ(OpenErrorText(4, "Device unavailable"),

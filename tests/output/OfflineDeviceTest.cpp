@@ -158,10 +158,21 @@ TEST_F(OfflineDeviceTest, RefusedOpens) {
   OutputFormat mono;
   mono.channels = 1;
   EXPECT_EQ(device.Open(kDefaultDevice, mono, 0.0), kWaveBadFormat);
-  OutputFormat fast;
-  fast.sampleRate = 48000;
-  EXPECT_EQ(device.Open(kDefaultDevice, fast, 0.0), kWaveBadFormat);
+  OutputFormat offList;  // a rate no format has
+  offList.sampleRate = 22050;
+  EXPECT_EQ(device.Open(kDefaultDevice, offList, 0.0), kWaveBadFormat);
   EXPECT_FALSE(device.isOpen());
+  // Every rate and encoding of the formats opens.
+  for (const int32_t rate : kSampleRates) {
+    for (const SampleEncoding e :
+         {SampleEncoding::kS16, SampleEncoding::kS24, SampleEncoding::kF32}) {
+      const OutputFormat format{.sampleRate = rate, .channels = kChannels, .encoding = e};
+      ASSERT_EQ(device.Open(kDefaultDevice, format, 0.0), kMmNoError)
+          << OutputFormatCaption(format);
+      device.Close();
+      Take();
+    }
+  }
   ASSERT_EQ(Open(), kMmNoError);
   EXPECT_EQ(Open(), kMmAllocated);  // until the closed report is taken
   device.Close();

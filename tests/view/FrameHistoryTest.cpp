@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "output/OutputFormat.h"
+#include "synth/SampleEncoder.h"
 #include "synth/WaveHeader.h"
 #include "view/FrameTap.h"
 
@@ -164,6 +167,36 @@ TEST(FrameHistoryEmptyTest, NothingHeldReadsFalse) {
   std::vector<float> out(20);
   EXPECT_FALSE(history.Read(10, 10, out.data()));
   EXPECT_EQ(history.sampleRate(), 0);
+}
+
+// A run in 24-bit or float: the tap reads each encoding's frames as the encoder wrote them (to
+// within one 24-bit step), at the open's rate.
+TEST_F(FrameHistoryTest, TwentyFourBitAndFloatRunsReadBackAsTheirValues) {
+  for (const SampleEncoding e : {SampleEncoding::kS24, SampleEncoding::kF32}) {
+    SCOPED_TRACE(static_cast<int>(e));
+    const SignalFormat format{.sampleRate = 96000, .encoding = e};
+    constexpr int32_t kFrames = 1000;
+    std::vector<double> values(2 * kFrames);
+    for (int32_t i = 0; i < kFrames; ++i) {
+      values[static_cast<std::size_t>(2 * i)] = std::sin(0.01 * i) * 0.9;
+      values[static_cast<std::size_t>(2 * i + 1)] = -0.5 + i / 1000.0;
+    }
+    // 16-bit units, as the run holds every format's frames.
+    std::vector<int16_t> room(static_cast<std::size_t>(kFrames * BytesPerFrame(format) / 2));
+    SampleEncoder(format).Encode(values.data(), values.size(),
+                                 reinterpret_cast<unsigned char*>(room.data()));
+    WaveHeader header;
+    header.data = room.data();
+    header.bufferLength = static_cast<uint32_t>(kFrames * BytesPerFrame(format));
+    tap_.Opened(output::OutputFormatFor(format));
+    tap_.Submitted(header, 0, 1000.0);
+    EXPECT_EQ(history_.Drain(queue_), kFrames);
+    EXPECT_EQ(history_.sampleRate(), 96000);
+    const std::vector<float>& f = Read(kFrames, kFrames);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      ASSERT_NEAR(f[k], values[k], 1.5 / 8388608.0) << "value " << k;
+    }
+  }
 }
 
 }  // namespace
