@@ -9,29 +9,6 @@ std::string PhaseStepLabel(int32_t degrees) {
   return "phase +" + std::to_string(degrees) + "\u00B0";
 }
 
-std::vector<output::PlayedEvent> PlayedEvents(const std::vector<FormatEvent>& events) {
-  using Kind = output::PlayedEvent::Kind;
-  std::vector<output::PlayedEvent> played;
-  played.reserve(events.size());
-  for (const FormatEvent& e : events) {
-    Kind kind = Kind::kStep;
-    switch (e.kind) {
-      case FormatEvent::Kind::kStep: kind = Kind::kStep; break;
-      case FormatEvent::Kind::kMarkerGap: kind = Kind::kMarkerGap; break;
-      case FormatEvent::Kind::kPhaseStep: kind = Kind::kPhaseStep; break;
-      case FormatEvent::Kind::kRestart: kind = Kind::kRestart; break;
-      case FormatEvent::Kind::kBlock: kind = Kind::kBlock; break;
-    }
-    played.push_back({.kind = kind,
-                      .frame = e.frame,
-                      .hz = e.hz,
-                      .degrees = e.degrees,
-                      .count = e.count,
-                      .blockFrames = e.blockFrames});
-  }
-  return played;
-}
-
 wavfile::SignalDescription DescribePlayed(const std::vector<output::PlayedEvent>& events,
                                           int64_t frames,
                                           const std::vector<wavfile::Cue>& blockCues) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "output/OfflineRun.h"
-#include "synth/FormatRender.h"
 #include "wavfile/SignalDescription.h"
 
 namespace tessimar {
@@ -26,9 +25,6 @@ struct CommandOptions;
 wavfile::SignalDescription DescribePlayed(const std::vector<output::PlayedEvent>& events,
                                           int64_t frames,
                                           const std::vector<wavfile::Cue>& blockCues);
-
-// The format path's events (synth/FormatRender.h) as the played events above, kind for kind.
-std::vector<output::PlayedEvent> PlayedEvents(const std::vector<FormatEvent>& events);
 
 // "phase +45°" (UTF-8 degree sign).
 std::string PhaseStepLabel(int32_t degrees);
