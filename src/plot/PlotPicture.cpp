@@ -90,22 +90,22 @@ class Picture {
     const int usable = job_.height - kTitle - 3 * kAxis - 2 * kGap - 6;
     const int waveHeight = usable * 30 / 100;
     const int gramHeight = usable * 40 / 100;
-    const int specHeight = usable - waveHeight - gramHeight;
+    const int spectrumHeight = usable - waveHeight - gramHeight;
     const QRect wave(kLeft, kTitle, plotWidth, waveHeight);
     const QRect gram(kLeft, wave.bottom() + 1 + kAxis + kGap, plotWidth, gramHeight);
-    const QRect spec(kLeft, gram.bottom() + 1 + kAxis + kGap, plotWidth, specHeight);
+    const QRect spectrumArea(kLeft, gram.bottom() + 1 + kAxis + kGap, plotWidth, spectrumHeight);
 
     p_.setPen(kText);
     p_.drawText(QRect(kLeft, 0, plotWidth, kTitle), Qt::AlignLeft | Qt::AlignVCenter,
                 QString::fromStdString(job_.title));
     Envelope(wave);
-    Spectra(gram, spec);
+    Spectra(gram, spectrumArea);
     TimeAxis(wave);
     TimeAxis(gram);
     Cues(wave, gram);
     p_.setPen(kFrame);
     p_.setBrush(Qt::NoBrush);
-    for (const QRect& r : {wave, gram, spec}) p_.drawRect(r.adjusted(0, 0, -1, -1));
+    for (const QRect& r : {wave, gram, spectrumArea}) p_.drawRect(r.adjusted(0, 0, -1, -1));
     p_.end();
     return image_;
   }
@@ -157,7 +157,7 @@ class Picture {
 
   // The spectrogram, one analysis per pixel column centred on it (about 0.2 s of frames), and
   // the mean of those analyses as the average spectrum.
-  void Spectra(const QRect& gram, const QRect& spec) {
+  void Spectra(const QRect& gram, const QRect& spectrumArea) {
     const int32_t size = view::SpectrumAnalyser::SizeFor(job_.sampleRate);
     view::SpectrumAnalyser column(size, job_.sampleRate);
     view::SpectrumAnalyser average(size, job_.sampleRate);
@@ -206,32 +206,33 @@ class Picture {
     p_.drawImage(gram.topLeft(), heat);
     FrequencyAxis(gram);
 
-    p_.fillRect(spec, kPanel);
+    p_.fillRect(spectrumArea, kPanel);
     auto xOf = [&](double hz) {
-      return spec.left() + spec.width() * (std::log10(hz) - logLow) / logSpan;
+      return spectrumArea.left() + spectrumArea.width() * (std::log10(hz) - logLow) / logSpan;
     };
     auto yOf = [&](float db) {
-      return spec.top() +
-             spec.height() * static_cast<double>(std::clamp(db, kFloorDb, 0.0F)) / kFloorDb;
+      return spectrumArea.top() +
+             spectrumArea.height() * static_cast<double>(std::clamp(db, kFloorDb, 0.0F)) / kFloorDb;
     };
     p_.setPen(kGrid);
     for (float db = -20.0F; db > kFloorDb; db -= 20.0F) {
-      p_.drawLine(QPointF(spec.left(), yOf(db)), QPointF(spec.right(), yOf(db)));
+      p_.drawLine(QPointF(spectrumArea.left(), yOf(db)), QPointF(spectrumArea.right(), yOf(db)));
     }
     for (double hz : {100.0, 1000.0, 10000.0, 100000.0}) {
-      if (hz < nyquist_) p_.drawLine(QPointF(xOf(hz), spec.top()), QPointF(xOf(hz), spec.bottom()));
+      if (hz < nyquist_)
+        p_.drawLine(QPointF(xOf(hz), spectrumArea.top()), QPointF(xOf(hz), spectrumArea.bottom()));
     }
     QPolygonF line;
     const std::vector<float>& db = average.levelDb();
-    for (int x = 0; x < spec.width(); ++x) {
-      const double f0 = std::pow(10.0, logLow + logSpan * x / spec.width());
-      const double f1 = std::pow(10.0, logLow + logSpan * (x + 1) / spec.width());
+    for (int x = 0; x < spectrumArea.width(); ++x) {
+      const double f0 = std::pow(10.0, logLow + logSpan * x / spectrumArea.width());
+      const double f1 = std::pow(10.0, logLow + logSpan * (x + 1) / spectrumArea.width());
       const int32_t k0 =
           std::clamp(static_cast<int32_t>(std::lround(f0 / average.binHz())), 1, bins - 1);
       const int32_t k1 = std::clamp(static_cast<int32_t>(f1 / average.binHz()), k0, bins - 1);
       float v = db[static_cast<std::size_t>(k0)];
       for (int32_t k = k0 + 1; k <= k1; ++k) v = std::max(v, db[static_cast<std::size_t>(k)]);
-      line.append(QPointF(spec.left() + x + 0.5, yOf(v)));
+      line.append(QPointF(spectrumArea.left() + x + 0.5, yOf(v)));
     }
     p_.setPen(QPen(kSpectrum, 1.2));
     p_.setRenderHint(QPainter::Antialiasing, true);
@@ -239,19 +240,20 @@ class Picture {
     p_.setRenderHint(QPainter::Antialiasing, false);
     p_.setPen(kText);
     for (float d = 0.0F; d > kFloorDb; d -= 20.0F) {
-      p_.drawText(QRectF(spec.left() - kLeft, yOf(d) - 8, kLeft - 6, 16),
+      p_.drawText(QRectF(spectrumArea.left() - kLeft, yOf(d) - 8, kLeft - 6, 16),
                   Qt::AlignRight | Qt::AlignVCenter,
                   QStringLiteral("%1 dB").arg(static_cast<int>(d)));
     }
     for (double hz :
          {20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0, 50000.0}) {
       if (hz <= nyquist_) {
-        p_.drawText(QRectF(xOf(hz) - 30, spec.bottom() + 2, 60, kAxis - 2), Qt::AlignCenter,
+        p_.drawText(QRectF(xOf(hz) - 30, spectrumArea.bottom() + 2, 60, kAxis - 2), Qt::AlignCenter,
                     HzText(hz));
       }
     }
-    p_.drawText(QRect(spec.left() + 6, spec.top() + 4, spec.width() - 12, 16),
-                Qt::AlignRight | Qt::AlignTop, QStringLiteral("average spectrum, dBFS"));
+    p_.drawText(
+        QRect(spectrumArea.left() + 6, spectrumArea.top() + 4, spectrumArea.width() - 12, 16),
+        Qt::AlignRight | Qt::AlignTop, QStringLiteral("average spectrum, dBFS"));
   }
 
   // Hz labels at the left of the spectrogram.
