@@ -130,9 +130,9 @@ int RunExport(int argc, char** argv) {
   wavfile::ExportResult result;
   wavfile::SignalDescription description;
   const wavfile::SignalDescription* described = options.describe ? &description : nullptr;
-  if (!IsDefaultFormat(options.format) && !options.seconds) {
-    // Another format, one pass: the format path, after the checks a start makes. Its
-    // description counts frames at the format's rate.
+  if (!options.seconds) {
+    // One pass as Save As writes it, after the checks a start makes: the default format's own
+    // path, or the format path, whose description counts frames at the format's rate.
     std::string usage;
     const StartCheck check = StartOnePass(options, g, usage);
     if (!usage.empty()) return UsageError(kCommand, usage);
@@ -141,26 +141,19 @@ int RunExport(int argc, char** argv) {
       description = wavfile::DescribePass(g);
       description.comment = ReproducingCommand(options, file);
     }
-    result = write(
-        FormatPassFrames(g.selection) * BytesPerFrame(g.selection.format),
-        [&](SampleSink& sink) { return RenderFormatPass(g, sink, &bars); }, described);
-  } else if (!options.seconds) {
-    // One pass as Save As writes it, after the checks a start makes.
-    std::string usage;
-    const StartCheck check = StartOnePass(options, g, usage);
-    if (!usage.empty()) return UsageError(kCommand, usage);
-    printWarnings(check.warnings);
-    if (options.describe) {
-      description = wavfile::DescribePass(g);
-      description.comment = ReproducingCommand(options, file);
+    if (!IsDefaultFormat(options.format)) {
+      result = write(
+          FormatPassFrames(g.selection) * BytesPerFrame(g.selection.format),
+          [&](SampleSink& sink) { return RenderFormatPass(g, sink, &bars); }, described);
+    } else {
+      result = write(
+          wavfile::ExpectedExportBytes(g),
+          [&](SampleSink& sink) {
+            PrepareSignal(g, &sink, &bars);
+            return true;  // the writer's own state tells whether every write went through
+          },
+          described);
     }
-    result = write(
-        wavfile::ExpectedExportBytes(g),
-        [&](SampleSink& sink) {
-          PrepareSignal(g, &sink, &bars);
-          return true;  // the writer's own state tells whether every write went through
-        },
-        described);
   } else {
     // What playing puts out, in every format: the output run itself, over the offline device.
     // The start takes the whole hertz from the texts; the thousandths beyond them stay here.
