@@ -22,16 +22,38 @@ int64_t FixedAmplitude(int32_t waveform, int32_t n) {
 
 }  // namespace
 
-BandLimitedTable::BandLimitedTable()
-    : sine_(new int32_t[kToneTableSize]),
-      sum_(new int64_t[kToneTableSize]()),
-      table_(new int16_t[kToneTableSize]()),
-      richest_(new int64_t[kToneTableSize]()) {
-  for (int32_t k = 0; k < kToneTableSize; ++k) {
-    sine_[k] =
-        static_cast<int32_t>(std::lround(std::sin(2.0 * kPi * k / kToneTableSize) * kFixedOne));
-  }
+// The first quarter cycle is computed; the other three are its mirror image and negations.
+// Computed from their own arguments they round to the same values at every entry (the arguments
+// differ by a few units in the last place of 2 pi, and no entry of this table lies that close to
+// a rounding boundary; the tests compare every entry), for a quarter of the sines.
+const int32_t* BandLimitedTable::FixedSine() {
+  static const std::unique_ptr<int32_t[]> sine = [] {
+    constexpr int32_t kQuarter = kToneTableSize / 4;
+    constexpr int32_t kHalf = kToneTableSize / 2;
+    std::unique_ptr<int32_t[]> s(new int32_t[kToneTableSize]);
+    s[0] = 0;
+    s[kHalf] = 0;
+    for (int32_t k = 1; k <= kQuarter; ++k) {
+      const int32_t v =
+          static_cast<int32_t>(std::lround(std::sin(2.0 * kPi * k / kToneTableSize) * kFixedOne));
+      s[k] = v;
+      s[kHalf - k] = v;
+      s[kHalf + k] = -v;
+      s[kToneTableSize - k] = -v;
+    }
+    return s;
+  }();
+  return sine.get();
 }
+
+// The sums are zeroed by the first Prepare (no waveform summed yet) and the others are written
+// before they are read, so none is filled here: a tone that never plays a triangle or a sawtooth
+// never touches their 576 KB.
+BandLimitedTable::BandLimitedTable()
+    : sine_(FixedSine()),
+      sum_(new int64_t[kToneTableSize]),
+      table_(new int16_t[kToneTableSize]),
+      richest_(new int64_t[kToneTableSize]) {}
 
 BandLimitedTable::~BandLimitedTable() = default;
 

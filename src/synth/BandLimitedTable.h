@@ -54,6 +54,10 @@ class BandLimitedTable {
   // The highest partial number n with n x hz < 22050, at most kMaxPartials.
   static int32_t PartialsBelowNyquist(long double hz);
 
+  // sin(2 pi k / kToneTableSize) x 2^28, rounded (half away from 0), for k = 0 ..
+  // kToneTableSize - 1: the sine every partial is read from, made once per process by the first
+  // table and shared by all.
+  static const int32_t* FixedSine();
   // Amplitude of partial n of waveform relative to the first (signed; 0 for the even partials
   // of the triangle).
   static double PartialAmplitude(int32_t waveform, int32_t n);
@@ -62,8 +66,8 @@ class BandLimitedTable {
   void AddPartial(int32_t n, int64_t weight);
   double Peak() const;
 
-  std::unique_ptr<int32_t[]> sine_;  // sin(2 pi k / kToneTableSize) x 2^28, rounded
-  std::unique_ptr<int64_t[]> sum_;   // the partials 1..partials_, x 2^56
+  const int32_t* sine_;  // sin(2 pi k / kToneTableSize) x 2^28, rounded; shared by every table
+  std::unique_ptr<int64_t[]> sum_;  // the partials 1..partials_, x 2^56
   std::unique_ptr<int16_t[]> table_;
   std::unique_ptr<int64_t[]> richest_;  // the sum with the most partials so far
   int32_t richestPartials_ = 0;         // its partial count; 0: none kept

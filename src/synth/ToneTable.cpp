@@ -35,11 +35,25 @@ void FillSineTable(int16_t* table, long double gain) {
   table[kQuarter] = peak;
   table[kHalf] = 0;
   table[kHalf + kQuarter] = static_cast<int16_t>(-peak);
+  // The entries are the extended-precision formula rounded to 16 bits. The formula in double
+  // precision lies within 1e-10 of it (both are within a few units in the last place of the true
+  // value, which is at most 32767), so wherever the double value is more than 1e-6 from a
+  // rounding boundary (n + 1/2) both round alike; only the rare entry closer than that is
+  // computed in extended precision. A start costs one table of 8191 double sines instead of
+  // extended ones (sinl reduces every argument above pi/4 the slow way): 0.2 ms instead of 2 ms.
+  constexpr double kStep = static_cast<double>(2.0L * kPi / 32768.0L);
+  constexpr double kGuard = 1e-6;
+  const double fastGain = static_cast<double>(gain);
   // One quarter is computed; the other three are its mirror images, so the second half cycle is
   // the exact negation of the first.
   for (int32_t i = 1; i < kQuarter; ++i) {
-    const long double a = (static_cast<long double>(i * 2) * kPi) / 32768.0L;
-    const int16_t v = RoundToSample(gain * (std::sin(a) * 32767.0L));
+    const double fast = fastGain * (std::sin(i * kStep) * 32767.0);
+    const double nearest = std::rint(fast);
+    int16_t v = static_cast<int16_t>(nearest);
+    if (std::fabs(fast - nearest) > 0.5 - kGuard) {
+      const long double a = (static_cast<long double>(i * 2) * kPi) / 32768.0L;
+      v = RoundToSample(gain * (std::sin(a) * 32767.0L));
+    }
     table[i] = v;
     table[kHalf - i] = v;
     table[kHalf + i] = static_cast<int16_t>(-v);

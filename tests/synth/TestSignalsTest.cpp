@@ -42,6 +42,15 @@ TEST(BandLimitedTable, PartialsStopBelowTheNyquistFrequency) {
   EXPECT_EQ(BandLimitedTable::PartialAmplitude(kSawtoothItem, 2), -0.5);
 }
 
+// The shared sine is made from a quarter cycle; every entry must be the direct formula's.
+TEST(BandLimitedTable, SharedSineIsTheDirectFormulaAtEveryEntry) {
+  const int32_t* sine = BandLimitedTable::FixedSine();
+  const double pi = 3.14159265358979323846;
+  for (int32_t k = 0; k < kToneTableSize; ++k) {
+    ASSERT_EQ(sine[k], std::lround(std::sin(2.0 * pi * k / kToneTableSize) * 268435456.0)) << k;
+  }
+}
+
 // round(A x s(k) / max|s|) for s the partial sum, computed directly in long double.
 std::vector<int16_t> ReferenceTable(int32_t waveform, long double gain, long double hz) {
   const int32_t top = BandLimitedTable::PartialsBelowNyquist(hz);

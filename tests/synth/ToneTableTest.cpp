@@ -44,9 +44,25 @@ TEST(FillSineTable, PeakPerLevel) {
   EXPECT_EQ(SineTable(0.75L)[8192], 24575);  // the trigger table
 }
 
+// The table is computed in double precision where that rounds as the extended formula does;
+// every level either sign (the inverted right table), the trigger's gain and gains whose peak is
+// a rounding tie must give the extended formula's entries exactly.
 TEST(FillSineTable, QuarterFollowsTheExtendedFormulaAndTheRestMirrorsIt) {
   const long double pi = 3.141592653589793238462643383279502884L;
-  for (const long double gain : {1.0L, LevelToGain(7), -LevelToGain(13)}) {
+  std::vector<long double> gains = {0.75L, 0.5L / 32767.0L, 2.5L / 32767.0L, 16421.5L / 32767.0L};
+  for (int32_t level = 0; level <= 41; ++level) {
+    gains.push_back(LevelToGain(level));
+    gains.push_back(-LevelToGain(level));
+  }
+  // Gains that put entry i within a few units of the extended format's last place of n + 1/2,
+  // where the double value may round the other way.
+  for (const int i : {1000, 2718, 5000, 8000}) {
+    const long double s = std::sin((static_cast<long double>(i * 2) * pi) / 32768.0L) * 32767.0L;
+    for (const long double n : {100.0L, 4321.0L, 20000.0L}) {
+      if (n < s) gains.push_back((n + 0.5L) / s);
+    }
+  }
+  for (const long double gain : gains) {
     const auto t = SineTable(gain);
     EXPECT_EQ(t[0], 0);
     EXPECT_EQ(t[16384], 0);
