@@ -4,7 +4,9 @@
 // private PulseAudio null sink.
 // Usage: tessimar_view_cost [SECONDS [ROUNDS [SPEED_ITEM]]]  (defaults 5, 3 and 8, "No sweep"
 // at 1 kHz; 0 is "Fast (smooth)", a looped buffer). Qt's own options may follow (-platform).
+#include <dirent.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <QAction>
 #include <QApplication>
@@ -14,7 +16,10 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "app/FormMain.h"
 #include "app/RadioGroup.h"
@@ -31,13 +36,48 @@ double CpuSeconds() {
          static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
 }
 
-// Runs the event loop for seconds of wall time; returns the CPU seconds the process used.
-double PlayFor(double seconds) {
+// CPU seconds of each of the process's threads, summed by thread name: the clock of a thread
+// of this process is its id's (~tid << 3 | 6, the kernel's per-thread scheduler clock), read to
+// the nanosecond.
+using ThreadTimes = std::map<std::string, double>;
+ThreadTimes ThreadSeconds() {
+  ThreadTimes times;
+  DIR* dir = opendir("/proc/self/task");
+  if (dir == nullptr) return times;
+  while (const dirent* entry = readdir(dir)) {
+    const int tid = std::atoi(entry->d_name);
+    if (tid <= 0) continue;
+    std::string name;
+    std::getline(std::ifstream("/proc/self/task/" + std::string(entry->d_name) + "/comm"), name);
+    timespec t{};
+    const auto clock = static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | 6);
+    if (clock_gettime(clock, &t) == 0) {
+      times[name] += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    }
+  }
+  closedir(dir);
+  return times;
+}
+
+// Adds to into the CPU seconds each thread name used from before to after.
+void AddSpent(const ThreadTimes& before, const ThreadTimes& after, ThreadTimes& into) {
+  for (const auto& [name, seconds] : after) {
+    const auto b = before.find(name);
+    into[name] += seconds - (b == before.end() ? 0.0 : b->second);
+  }
+}
+
+// Runs the event loop for seconds of wall time; returns the CPU seconds the process used and
+// adds each thread's share to threads.
+double PlayFor(double seconds, ThreadTimes* threads = nullptr) {
+  const ThreadTimes threads0 = ThreadSeconds();
   const double cpu0 = CpuSeconds();
   QEventLoop loop;
   QTimer::singleShot(static_cast<int>(seconds * 1000.0), &loop, &QEventLoop::quit);
   loop.exec();
-  return CpuSeconds() - cpu0;
+  const double spent = CpuSeconds() - cpu0;
+  if (threads != nullptr) AddSpent(threads0, ThreadSeconds(), *threads);
+  return spent;
 }
 
 }  // namespace
@@ -66,11 +106,13 @@ int main(int argc, char** argv) {
   auto* viewSignal = form->findChild<QAction*>(QStringLiteral("ViewSignal"));
   double without = 0.0;
   double with = 0.0;
+  ThreadTimes withoutThreads;
+  ThreadTimes withThreads;
   for (int round = 0; round < rounds; ++round) {
-    without += PlayFor(seconds);
+    without += PlayFor(seconds, &withoutThreads);
     viewSignal->trigger();
     PlayFor(0.2);  // its first showing
-    with += PlayFor(seconds);
+    with += PlayFor(seconds, &withThreads);
     form->signalWindow()->close();
     PlayFor(0.2);
   }
@@ -84,6 +126,17 @@ int main(int argc, char** argv) {
   std::printf("difference:       %.2f points (goal <= 2: %s); ratio %.2f\n",
               100.0 * (with - without) / wall, (with - without) / wall <= 0.02 ? "met" : "MISSED",
               without > 0.0 ? with / without : 0.0);
+  // Where the difference goes, thread by thread (threads that start or end inside a stretch
+  // count only while they ran).
+  ThreadTimes names = withThreads;
+  names.insert(withoutThreads.begin(), withoutThreads.end());
+  for (const auto& [name, unused] : names) {
+    const double w = withThreads[name];
+    const double wo = withoutThreads[name];
+    if (w == 0.0 && wo == 0.0) continue;
+    std::printf("  thread %-16s %6.2f %% without, %6.2f %% with (%+.2f)\n", name.c_str(),
+                100.0 * wo / wall, 100.0 * w / wall, 100.0 * (w - wo) / wall);
+  }
   form.reset();
   return played ? 0 : 1;
 }

@@ -34,26 +34,37 @@ void PhaseView::Update(const view::FrameHistory& history, int64_t heard) {
   const int32_t n = std::max(16, rate / 20);
   if (!stretch_.Read(history, heard, n, history.FrequencyAt(heard - 1), false)) return;
   const std::vector<float>& fresh = stretch_.frames();
-  const int32_t gain = view::DisplayGain(view::PeakOf(fresh.data(), n));
+  const int32_t gain = heldGain_.Next(view::PeakOf(fresh.data(), n));
   // Points within a quarter pixel of those drawn give the same picture: nothing to render.
   const float quarterPixel = 0.5F / (static_cast<float>(SideFor(size())) * gain);
   bool same = gain == gain_ && fresh.size() == points_.size();
   for (std::size_t i = 0; same && i < fresh.size(); ++i) {
     same = std::fabs(fresh[i] - points_[i]) < quarterPixel;
   }
-  if (same) return;
-  points_ = fresh;
-  correlation_ = view::PhaseCorrelation(points_.data(), n);
-  // The text shows two decimals: a change below them alone is no new picture.
-  const bool textChanged = gain != gain_ || std::lround(correlation_ * 100.0) != shownCorrelation_;
+  if (!same) {
+    points_ = fresh;
+    correlation_ = view::PhaseCorrelation(points_.data(), n);
+  }
+  // The text shows two decimals: a change below them alone is no new picture. Noise changes
+  // them at every picture, faster than anyone reads them and at the cost of the text's drawing:
+  // the number is written again at most every kLabelPictures pictures (and then, should the
+  // points have come to rest in between, from the points as they are).
+  ++picturesSinceLabel_;
+  const long hundredths = std::lround(correlation_ * 100.0);
+  const bool textChanged =
+      gain != gain_ || (hundredths != shownCorrelation_ && picturesSinceLabel_ >= kLabelPictures);
   gain_ = gain;
-  shownCorrelation_ = std::lround(correlation_ * 100.0);
+  if (textChanged) {
+    shownCorrelation_ = hundredths;
+    picturesSinceLabel_ = 0;
+  }
+  if (same && !textChanged) return;
   if (picture_.size() != size()) {
     update();  // paintEvent makes the picture for the new size
     return;
   }
   const QRegion labels = textChanged ? WriteLabels() : QRegion();
-  if (Render()) {
+  if (!same && Render()) {
     update(labels + changed_);
   } else if (!labels.isEmpty()) {
     update(labels);
@@ -169,14 +180,9 @@ bool PhaseView::Render() {
   const auto* backdrop = reinterpret_cast<const QRgb*>(std::as_const(backdrop_).bits());
   // What changed: the old points and the new, as strips of columns from the highest row to the
   // lowest either covers there.
-  const int strips = (side + kStripColumns - 1) / kStripColumns;
-  strips_.assign(static_cast<std::size_t>(strips), view::ColumnTrace::Span{side, -1});
+  strips_.Start(side, side);
   const auto mark = [&](int32_t i) {
-    const int32_t y = i / stride - corner.y();
-    view::ColumnTrace::Span& s =
-        strips_[static_cast<std::size_t>((i % stride - corner.x()) / kStripColumns)];
-    s.top = std::min(s.top, y);
-    s.bottom = std::max(s.bottom, y);
+    strips_.Mark(i % stride - corner.x(), i / stride - corner.y());
   };
   for (const int32_t i : drawn_) {
     pixels[i] = backdrop[i];
@@ -188,14 +194,7 @@ bool PhaseView::Render() {
     mark(i);
   }
   drawn_.swap(fresh_);
-  changed_ = QRegion();
-  for (int k = 0; k < strips; ++k) {
-    const view::ColumnTrace::Span& s = strips_[static_cast<std::size_t>(k)];
-    if (s.top > s.bottom) continue;
-    const int x0 = k * kStripColumns;
-    changed_ += QRect(corner.x() + x0, corner.y() + s.top, std::min(kStripColumns, side - x0),
-                      s.bottom - s.top + 1);
-  }
+  changed_ = strips_.Region(corner);
   return true;
 }
 

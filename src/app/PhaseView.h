@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "view/ColumnTrace.h"
+#include "view/DisplayGain.h"
 #include "view/FrameHistory.h"
 #include "view/TriggeredStretch.h"
+
+#include "app/ViewPicture.h"
 
 class QPainter;
 
@@ -57,11 +60,14 @@ class PhaseView : public QWidget {
   std::vector<int32_t> fresh_;    // the same for the points being rendered
   std::vector<uint32_t> stamps_;  // per pixel of picture_: the latest rendering that wrote it
   uint32_t stamp_ = 0;
-  std::vector<view::ColumnTrace::Span> strips_;  // rows changed per strip of columns
+  ChangedStrips strips_;  // the rows the latest Render changed, per strip of the square's columns
   QRegion changed_;
   double correlation_ = 0.0;
   int32_t gain_ = 1;
-  long shownCorrelation_ = 0;  // hundredths, as written in the picture
+  view::HeldGain heldGain_;
+  long shownCorrelation_ = 0;                   // hundredths, as written in the picture
+  static constexpr int32_t kLabelPictures = 6;  // 5 a second at 30 pictures a second
+  int32_t picturesSinceLabel_ = kLabelPictures;
 };
 
 }  // namespace tessimar::app

@@ -42,7 +42,7 @@ void ScopeView::Update(const view::FrameHistory& history, int64_t heard) {
   const auto span = std::max<int32_t>(2, static_cast<int32_t>(std::lround(millis * rate / 1000.0)));
   if (!stretch_.Read(history, heard, span, hz, burst_)) return;
   const std::vector<float>& trace = stretch_.frames();
-  const int32_t gain = view::DisplayGain(view::PeakOf(trace.data(), span));
+  const int32_t gain = heldGain_.Next(view::PeakOf(trace.data(), span));
   // A picture that would come out the same (no sample half a pixel away) is not drawn again: a
   // steady tone costs only its analysis.
   const float halfPixel = 2.0F / (static_cast<float>(std::max(height(), 1)) * gain);
@@ -126,9 +126,9 @@ QRegion ScopeView::Render() {
   auto* pixels = reinterpret_cast<uint32_t*>(picture_.bits());
   const auto* backdrop = reinterpret_cast<const uint32_t*>(std::as_const(backdrop_).bits());
   const auto stride = static_cast<int32_t>(picture_.bytesPerLine() / 4);
-  QRegion touched;
+  changed_.Start(w, h);
   for (const view::ColumnTrace& t : drawn_) {
-    AddTrace(touched, t, h);
+    changed_.AddTrace(t);
     t.Erase(pixels, backdrop, stride, w, h);
   }
   const int32_t n = spanFrames();
@@ -172,9 +172,9 @@ QRegion ScopeView::Render() {
     }
     drawn_[c].SetSpans(columns_.data(), w);
     drawn_[c].Draw(pixels, stride, w, h, colours[c]);
-    AddTrace(touched, drawn_[c], h);
+    changed_.AddTrace(drawn_[c]);
   }
-  return touched;
+  return changed_.Region();
 }
 
 void ScopeView::paintEvent(QPaintEvent* event) {

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "view/ColumnTrace.h"
+#include "view/DisplayGain.h"
 #include "view/FrameHistory.h"
 #include "view/TriggeredStretch.h"
+
+#include "app/ViewPicture.h"
 
 class QPainter;
 
@@ -65,12 +68,14 @@ class ScopeView : public QWidget {
   bool burst_ = false;
   bool triggered_ = false;
   int32_t gain_ = 1;
+  view::HeldGain heldGain_;
   double spanMillis_ = 20.0;
   view::TriggeredStretch stretch_;
   std::vector<float> trace_;  // interleaved, from the trigger point: the picture drawn
   QImage backdrop_;
   QImage picture_;
   view::ColumnTrace drawn_[2];  // the traces written into picture_, left and right
+  ChangedStrips changed_;       // what the latest Render changed
   std::vector<view::ColumnTrace::Span> columns_;
   double labelMillis_ = -1.0;  // what the backdrop's label says
   bool labelManual_ = false;

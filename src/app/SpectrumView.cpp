@@ -189,7 +189,7 @@ QRegion SpectrumView::Render() {
   const auto* backdrop = reinterpret_cast<const uint32_t*>(std::as_const(backdrop_).bits());
   const auto stride = static_cast<int32_t>(picture_.bytesPerLine() / 4);
   QRegion changed;
-  const auto rowsOf = [&](const view::ColumnTrace& t) { AddTrace(changed, t, h); };
+  changed_.Start(w, h);
   // Put back what the last picture wrote.
   if (drawnBars_) {
     std::copy_n(backdrop, static_cast<std::size_t>(stride) * h, pixels);
@@ -197,7 +197,7 @@ QRegion SpectrumView::Render() {
   }
   drawnBars_ = false;
   for (view::ColumnTrace* t : {&drawnPeak_, &drawnLevel_}) {
-    rowsOf(*t);
+    changed_.AddTrace(*t);
     t->Erase(pixels, backdrop, stride, w, h);
     t->Clear();
   }
@@ -234,8 +234,8 @@ QRegion SpectrumView::Render() {
       }
       drawnPeak_.Draw(pixels, stride, w, h, kPeak.rgb());
       drawnLevel_.Draw(pixels, stride, w, h, kLevel.rgb());
-      rowsOf(drawnPeak_);
-      rowsOf(drawnLevel_);
+      changed_.AddTrace(drawnPeak_);
+      changed_.AddTrace(drawnLevel_);
     }
   }
   const double nyquist = analyser_ ? analyser_->sampleRate() / 2.0 : 22050.0;
@@ -260,7 +260,7 @@ QRegion SpectrumView::Render() {
                          : QString());
     changed += QRect(w / 2, 0, w - w / 2, fontMetrics().height() + 8);  // the label's corner
   }
-  return changed;
+  return changed + changed_.Region();
 }
 
 void SpectrumView::paintEvent(QPaintEvent* event) {

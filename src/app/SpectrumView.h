@@ -15,6 +15,8 @@
 #include "view/FrameHistory.h"
 #include "view/SpectrumAnalyser.h"
 
+#include "app/ViewPicture.h"
+
 namespace tessimar::app {
 
 class SpectrumView : public QWidget {
@@ -78,6 +80,7 @@ class SpectrumView : public QWidget {
   view::ColumnTrace drawnPeak_;
   std::vector<int32_t> rows_;
   bool drawnBars_ = false;  // picture_ holds bars (put back whole)
+  ChangedStrips changed_;   // the traces' part of what the latest Render changed
   int drawnMarkerX_ = -1;   // the marker's column in picture_; -1 none
   QStaticText title_;
   QStaticText bandsTitle_;

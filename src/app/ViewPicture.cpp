@@ -24,19 +24,39 @@ void CopyRows(const QImage& from, QImage& to, int top, int count) {
               to.scanLine(first));
 }
 
-void AddTrace(QRegion& region, const view::ColumnTrace& trace, int height) {
+void ChangedStrips::Start(int columns, int height) {
+  columns_ = std::max(columns, 0);
+  height_ = std::max(height, 0);
+  strips_.assign(static_cast<std::size_t>((columns_ + kStripColumns - 1) / kStripColumns),
+                 view::ColumnTrace::Span{height_, -1});
+}
+
+void ChangedStrips::AddTrace(const view::ColumnTrace& trace) {
   const std::vector<view::ColumnTrace::Span>& spans = trace.spans();
-  const auto columns = static_cast<int>(spans.size());
-  for (int x0 = 0; x0 < columns; x0 += kStripColumns) {
-    const int x1 = std::min(columns, x0 + kStripColumns);
-    int top = height;
-    int bottom = -1;
-    for (int x = x0; x < x1; ++x) {
-      top = std::min(top, std::max(spans[static_cast<std::size_t>(x)].top, 0));
-      bottom = std::max(bottom, std::min(spans[static_cast<std::size_t>(x)].bottom, height - 1));
-    }
-    if (top <= bottom) region += QRect(x0, top, x1 - x0, bottom - top + 1);
+  const int columns = std::min(columns_, static_cast<int>(spans.size()));
+  for (int x = 0; x < columns; ++x) {
+    const view::ColumnTrace::Span& c = spans[static_cast<std::size_t>(x)];
+    view::ColumnTrace::Span& s = strips_[static_cast<std::size_t>(x / kStripColumns)];
+    s.top = std::min(s.top, std::max(c.top, 0));
+    s.bottom = std::max(s.bottom, std::min(c.bottom, height_ - 1));
   }
+}
+
+QRegion ChangedStrips::Region(QPoint offset) const {
+  QRegion region;
+  const int strips = static_cast<int>(strips_.size());
+  for (int k = 0; k < strips;) {
+    const view::ColumnTrace::Span s = strips_[static_cast<std::size_t>(k)];
+    int end = k + 1;
+    while (end < strips && strips_[static_cast<std::size_t>(end)] == s) ++end;
+    if (s.top <= s.bottom) {
+      const int x0 = k * kStripColumns;
+      const int x1 = std::min(columns_, end * kStripColumns);
+      region += QRect(offset.x() + x0, offset.y() + s.top, x1 - x0, s.bottom - s.top + 1);
+    }
+    k = end;
+  }
+  return region;
 }
 
 void PaintPicture(QPainter& painter, const QImage& picture, const QRegion& region) {

@@ -5,6 +5,8 @@
 // threads 30 times a second costs more than the copying itself.
 #include <QImage>
 #include <QRegion>
+#include <algorithm>
+#include <vector>
 
 #include "view/ColumnTrace.h"
 
@@ -16,11 +18,32 @@ namespace tessimar::app {
 void FillPicture(QImage& image, QRgb colour);
 // Copies rows [top, top + count) of from into to (the same size and format).
 void CopyRows(const QImage& from, QImage& to, int top, int count);
-// Adds to region the pixels trace covers, as strips of kStripColumns columns each from the
-// highest row to the lowest the trace covers there: what a new trace changes is what the old
-// one and the new one cover, and painting only that keeps the copying to the screen small.
-void AddTrace(QRegion& region, const view::ColumnTrace& trace, int height);
+// What a picture changed, as strips of kStripColumns columns, each from the highest row to the
+// lowest changed there: what a new trace changes is what the old one and the new one cover, and
+// painting only that keeps the copying to the screen small. The rows are gathered per strip and
+// made into a region once: uniting a region with each trace's rectangles in turn cost more than
+// the pictures' drawing.
 constexpr int kStripColumns = 32;
+class ChangedStrips {
+ public:
+  // Nothing changed yet, in a picture of columns columns and height rows.
+  void Start(int columns, int height);
+  // Row y (clipped to the picture) of column x changed.
+  void Mark(int x, int y) {
+    view::ColumnTrace::Span& s = strips_[static_cast<std::size_t>(x / kStripColumns)];
+    s.top = std::min(s.top, y);
+    s.bottom = std::max(s.bottom, y);
+  }
+  // The rows trace covers changed, in every column it has.
+  void AddTrace(const view::ColumnTrace& trace);
+  // The changed strips, moved by offset; neighbouring strips of the same rows as one rectangle.
+  QRegion Region(QPoint offset = {}) const;
+
+ private:
+  std::vector<view::ColumnTrace::Span> strips_;
+  int columns_ = 0;
+  int height_ = 0;
+};
 
 // Paints the parts region covers of picture at the painter's origin, in bands small enough
 // for the painter to copy them on its own thread.

@@ -23,10 +23,14 @@ using Clock = std::chrono::steady_clock;
 
 // How often the played position is fetched from the server: every 10 ms while a header waits
 // to be handed back (or the play limit or a close to be reported), else every 250 ms for the
-// stall check alone. Once a looped buffer plays, no position is needed at all: the stall check
-// then looks only at when the server last asked for audio, which costs no request.
+// stall check alone. Once a looped buffer plays, no position is needed (unless one is wanted,
+// below): the stall check then looks only at when the server last asked for audio, which costs
+// no request.
 constexpr pa_usec_t kTickUsec = 10 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kIdleTickUsec = 250 * PA_USEC_PER_MSEC;
+// While someone reads the played position (SetPositionWanted: the signal window, at 30 pictures
+// a second), it is fetched at least this often, looped buffer or not.
+constexpr pa_usec_t kWantedTickUsec = 30 * PA_USEC_PER_MSEC;
 // Once the oldest held header is due to have been heard (as the latest timing predicts), the
 // position is fetched every 2 ms until it is handed back: with 20 ms steps and two headers in
 // flight a refill has about 10 ms, and a 10 ms tick alone spent most of it.
@@ -119,6 +123,7 @@ struct PulseOut::Impl {
   void ArmTick(pa_time_event* e) {
     fineTick = NeedsFineTick();
     pa_usec_t wait = fineTick ? kTickUsec : kIdleTickUsec;
+    if (!fineTick && positionWanted.load(std::memory_order_relaxed)) wait = kWantedTickUsec;
     if (!unplayed.empty() && dueKnown) {
       // Up to the oldest header's predicted end, then kDueTickUsec until it is handed back.
       const auto left =
@@ -145,7 +150,8 @@ struct PulseOut::Impl {
   // answers timing requests).
   void Tick() {
     if (stream == nullptr || failed || closingDone) return;
-    if (!NeedsFineTick() && started && current != nullptr && IsLooped(*current)) {
+    if (!NeedsFineTick() && !positionWanted.load(std::memory_order_relaxed) && started &&
+        current != nullptr && IsLooped(*current)) {
       // A looped buffer plays on: the server asks for more as it plays, so a server that stops
       // asking has stopped playing. (Before the first move, an idle sink may hold the start.)
       lastMove = Clock::now();
@@ -399,6 +405,7 @@ struct PulseOut::Impl {
   double latency = 0.0;
   std::atomic<int64_t> underruns{0};
   std::atomic<int64_t> framesPlayed{0};
+  std::atomic<bool> positionWanted{false};  // SetPositionWanted: any thread, read by the loop
 };
 
 PulseOut::PulseOut(std::function<void()> notify)
@@ -608,6 +615,11 @@ void PulseOut::SetPlayLimit(int64_t frames) {
   Impl& d = *impl_;
   PulseLock lock(d.conn);
   d.limit = frames;
+}
+
+void PulseOut::SetPositionWanted(bool wanted) {
+  // Seen by the loop thread at its next tick (within 250 ms): no lock, so no wait on the loop.
+  impl_->positionWanted.store(wanted, std::memory_order_relaxed);
 }
 
 bool PulseOut::isOpen() const { return impl_->open; }

@@ -47,6 +47,7 @@ class PulseOut final : public output::OutputDevice {
   bool TakeReport(output::DeviceReport& report) override;
   void Abandon() override;
   void SetPlayLimit(int64_t frames) override;
+  void SetPositionWanted(bool wanted) override;
   bool isOpen() const override;
   int64_t underruns() const override;
   int64_t framesPlayed() const override;

@@ -37,6 +37,10 @@ class SoundOutput final : public output::OutputDevice {
     pulse_.SetPlayLimit(frames);
     wave_.SetPlayLimit(frames);
   }
+  void SetPositionWanted(bool wanted) override {
+    pulse_.SetPositionWanted(wanted);
+    wave_.SetPositionWanted(wanted);
+  }
   bool isOpen() const override { return active_->isOpen(); }
   int64_t underruns() const override { return pulse_.underruns() + wave_.underruns(); }
   int64_t framesPlayed() const override { return active_->framesPlayed(); }

@@ -84,7 +84,10 @@ std::string ReproducingCommand(const CommandOptions& o, std::string_view file) {
   if (o.ratio != 0.0L) add("--ratio", ShortestDouble(static_cast<double>(o.ratio)));
   if (!o.bursts.empty()) {
     std::string list;
-    for (const double hz : o.bursts) list += (list.empty() ? "" : ",") + ShortestDouble(hz);
+    for (const double hz : o.bursts) {
+      if (!list.empty()) list += ',';
+      list += ShortestDouble(hz);
+    }
     add("--bursts", list);
   }
   add("--channels", Word(kChannelWords, o.channels));

@@ -83,6 +83,12 @@ class OutputDevice : public BufferSubmitter {
   // default). Call before the first Submit.
   virtual void SetPlayLimit(int64_t frames) = 0;
 
+  // Someone reads framesPlayed while output runs (the signal window, to show what is heard):
+  // keep it current at least every 20 ms, looped buffers included. Off (the default), a back end
+  // may leave it behind while a looped buffer plays, which nothing else waits for. Any thread;
+  // holds across opens. Back ends whose position is always current ignore it.
+  virtual void SetPositionWanted(bool wanted) { static_cast<void>(wanted); }
+
   virtual bool isOpen() const = 0;                  // between a successful Open and taking kClosed
   virtual int64_t underruns() const = 0;            // gaps in the output over the object's life
   virtual int64_t framesPlayed() const = 0;         // frames of this open that have been played

@@ -105,6 +105,8 @@ void OutputRun::TappedSubmitter::Restart() {
 
 void OutputRun::SetSubmitTap(SubmitTap* tap) {
   submitter_.tap = tap;
+  // A tap's reader shows the frames being heard: it needs the played position, looped or not.
+  device_.SetPositionWanted(tap != nullptr);
   if (tap == nullptr || !opened_ || !g_.run.running) return;
   tap->Opened(format_);
   // Only the submits still in flight: an older header has been refilled since with a later step.

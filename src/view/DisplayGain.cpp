@@ -11,6 +11,21 @@ int32_t DisplayGain(float peak) {
   return gain;
 }
 
+int32_t HeldGain::Next(float peak) {
+  const int32_t allowed = DisplayGain(peak);
+  if (gain_ == 0 || allowed <= gain_) {
+    gain_ = gain_ == 0 ? allowed : std::min(gain_, allowed);
+    higher_ = 0;
+    return gain_;
+  }
+  lowestAllowed_ = higher_ == 0 ? allowed : std::min(lowestAllowed_, allowed);
+  if (++higher_ >= kRisePictures) {
+    gain_ = lowestAllowed_;  // what every one of those pictures allowed
+    higher_ = 0;
+  }
+  return gain_;
+}
+
 float PeakOf(const float* interleaved, int32_t frames) {
   float peak = 0.0F;
   for (int32_t i = 0; i < frames * 2; ++i) peak = std::max(peak, std::fabs(interleaved[i]));

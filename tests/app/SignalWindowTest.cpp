@@ -6,9 +6,11 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSplitter>
 
 #include <cmath>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,8 @@
 namespace tessimar::test {
 namespace {
 
-constexpr int kNoSweepItem = 8;  // grpSweepSpeed "No sweep": a steady tone at F1
+constexpr int kNoSweepItem = 8;     // grpSweepSpeed "No sweep": a steady tone at F1
+constexpr int kFastSmoothItem = 0;  // "Fast (smooth)": one looped sweep buffer
 
 class SignalWindowTest : public WindowTest {
  protected:
@@ -150,6 +153,29 @@ TEST_F(SignalWindowTest, PhaseViewOfTheChannelRelations) {
     }
     Stop();
   }
+}
+
+// A fast sweep plays one looped buffer, which the sound server reads on with no further submit:
+// the pictures still follow the played position, so the spectrum's peak moves with the sweep.
+TEST_F(SignalWindowTest, ALoopedSweepIsShownAsItIsHeard) {
+  w_ = OpenWindow();
+  OpenView();
+  View()->findChild<QSpinBox*>(QStringLiteral("spnAveraging"))->setValue(1);
+  ClickItem(w_, "grpSweepSpeed", kFastSmoothItem);
+  w_.Child<QPushButton>("BitBtnStartStop")->click();
+  ASSERT_TRUE(g().run.running);
+  PlayOn();
+  std::set<int32_t> peaks;
+  for (int picture = 0; picture < 5; ++picture) {
+    const int64_t from = w_->outputRun().framesPlayed();
+    ASSERT_TRUE(
+        WaitFor([&] { return w_->outputRun().framesPlayed() > from + kSampleRate / 5; }, 5000))
+        << "the played position stood still, picture " << picture;
+    View()->Refresh();
+    peaks.insert(View()->spectrum()->analyser()->PeakBin());
+  }
+  EXPECT_GE(peaks.size(), 4u);
+  Stop();
 }
 
 TEST_F(SignalWindowTest, WhileOutputIsIdleThePictureStandsStill) {
