@@ -29,6 +29,12 @@
 
 namespace {
 
+long MinorFaults() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  return use.ru_minflt;
+}
+
 double CpuSeconds() {
   rusage use{};
   getrusage(RUSAGE_SELF, &use);
@@ -69,14 +75,16 @@ void AddSpent(const ThreadTimes& before, const ThreadTimes& after, ThreadTimes& 
 
 // Runs the event loop for seconds of wall time; returns the CPU seconds the process used and
 // adds each thread's share to threads.
-double PlayFor(double seconds, ThreadTimes* threads = nullptr) {
+double PlayFor(double seconds, ThreadTimes* threads = nullptr, long* faults = nullptr) {
   const ThreadTimes threads0 = ThreadSeconds();
+  const long faults0 = MinorFaults();
   const double cpu0 = CpuSeconds();
   QEventLoop loop;
   QTimer::singleShot(static_cast<int>(seconds * 1000.0), &loop, &QEventLoop::quit);
   loop.exec();
   const double spent = CpuSeconds() - cpu0;
   if (threads != nullptr) AddSpent(threads0, ThreadSeconds(), *threads);
+  if (faults != nullptr) *faults += MinorFaults() - faults0;
   return spent;
 }
 
@@ -106,13 +114,15 @@ int main(int argc, char** argv) {
   auto* viewSignal = form->findChild<QAction*>(QStringLiteral("ViewSignal"));
   double without = 0.0;
   double with = 0.0;
+  long withoutFaults = 0;
+  long withFaults = 0;
   ThreadTimes withoutThreads;
   ThreadTimes withThreads;
   for (int round = 0; round < rounds; ++round) {
-    without += PlayFor(seconds, &withoutThreads);
+    without += PlayFor(seconds, &withoutThreads, &withoutFaults);
     viewSignal->trigger();
     PlayFor(0.2);  // its first showing
-    with += PlayFor(seconds, &withThreads);
+    with += PlayFor(seconds, &withThreads, &withFaults);
     form->signalWindow()->close();
     PlayFor(0.2);
   }
@@ -126,6 +136,8 @@ int main(int argc, char** argv) {
   std::printf("difference:       %.2f points (goal <= 2: %s); ratio %.2f\n",
               100.0 * (with - without) / wall, (with - without) / wall <= 0.02 ? "met" : "MISSED",
               without > 0.0 ? with / without : 0.0);
+  std::printf("  page faults a second: %.0f without, %.0f with\n", withoutFaults / wall,
+              withFaults / wall);
   // Where the difference goes, thread by thread (threads that start or end inside a stretch
   // count only while they ran).
   ThreadTimes names = withThreads;

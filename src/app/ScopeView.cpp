@@ -127,9 +127,9 @@ QRegion ScopeView::Render() {
   const auto* backdrop = reinterpret_cast<const uint32_t*>(std::as_const(backdrop_).bits());
   const auto stride = static_cast<int32_t>(picture_.bytesPerLine() / 4);
   changed_.Start(w, h);
-  for (const view::ColumnTrace& t : drawn_) {
-    changed_.AddTrace(t);
-    t.Erase(pixels, backdrop, stride, w, h);
+  for (int32_t c = 0; c < 2; ++c) {
+    erased_[c] = drawn_[c];
+    drawn_[c].Erase(pixels, backdrop, stride, w, h);
   }
   const int32_t n = spanFrames();
   const QRgb colours[2] = {kLeftTrace.rgb(), kRightTrace.rgb()};
@@ -143,6 +143,7 @@ QRegion ScopeView::Render() {
     const double mid = h / 4.0 * (c == 0 ? 1.0 : 3.0);
     if (n < 2) {
       drawn_[c].Clear();
+      changed_.AddChanges(erased_[c], drawn_[c]);
       continue;
     }
     for (int x = 0; x < w; ++x) {
@@ -172,7 +173,7 @@ QRegion ScopeView::Render() {
     }
     drawn_[c].SetSpans(columns_.data(), w);
     drawn_[c].Draw(pixels, stride, w, h, colours[c]);
-    changed_.AddTrace(drawn_[c]);
+    changed_.AddChanges(erased_[c], drawn_[c]);
   }
   return changed_.Region();
 }

@@ -74,8 +74,9 @@ class ScopeView : public QWidget {
   std::vector<float> trace_;  // interleaved, from the trigger point: the picture drawn
   QImage backdrop_;
   QImage picture_;
-  view::ColumnTrace drawn_[2];  // the traces written into picture_, left and right
-  ChangedStrips changed_;       // what the latest Render changed
+  view::ColumnTrace drawn_[2];   // the traces written into picture_, left and right
+  view::ColumnTrace erased_[2];  // the traces Render put back, to compare with the new ones
+  ChangedStrips changed_;        // what the latest Render changed
   std::vector<view::ColumnTrace::Span> columns_;
   double labelMillis_ = -1.0;  // what the backdrop's label says
   bool labelManual_ = false;

@@ -196,8 +196,9 @@ QRegion SpectrumView::Render() {
     changed += picture_.rect();
   }
   drawnBars_ = false;
+  erasedPeak_ = drawnPeak_;
+  erasedLevel_ = drawnLevel_;
   for (view::ColumnTrace* t : {&drawnPeak_, &drawnLevel_}) {
-    changed_.AddTrace(*t);
     t->Erase(pixels, backdrop, stride, w, h);
     t->Clear();
   }
@@ -234,10 +235,10 @@ QRegion SpectrumView::Render() {
       }
       drawnPeak_.Draw(pixels, stride, w, h, kPeak.rgb());
       drawnLevel_.Draw(pixels, stride, w, h, kLevel.rgb());
-      changed_.AddTrace(drawnPeak_);
-      changed_.AddTrace(drawnLevel_);
     }
   }
+  changed_.AddChanges(erasedPeak_, drawnPeak_);
+  changed_.AddChanges(erasedLevel_, drawnLevel_);
   const double nyquist = analyser_ ? analyser_->sampleRate() / 2.0 : 22050.0;
   if (markerHz_ >= kLowestHz && markerHz_ <= nyquist) {
     // Dashed: 4 pixels on, 2 off, over the traces.

@@ -79,9 +79,11 @@ class SpectrumView : public QWidget {
   view::ColumnTrace drawnLevel_;
   view::ColumnTrace drawnPeak_;
   std::vector<int32_t> rows_;
-  bool drawnBars_ = false;  // picture_ holds bars (put back whole)
-  ChangedStrips changed_;   // the traces' part of what the latest Render changed
-  int drawnMarkerX_ = -1;   // the marker's column in picture_; -1 none
+  bool drawnBars_ = false;        // picture_ holds bars (put back whole)
+  view::ColumnTrace erasedPeak_;  // the traces Render put back, to compare with the new ones
+  view::ColumnTrace erasedLevel_;
+  ChangedStrips changed_;  // the traces' part of what the latest Render changed
+  int drawnMarkerX_ = -1;  // the marker's column in picture_; -1 none
   QStaticText title_;
   QStaticText bandsTitle_;
   QStaticText hzLabel_;

@@ -6,8 +6,12 @@
 namespace tessimar::app {
 namespace {
 
-// Pixels a blit may cover and still be done on the painter's own thread.
+// Pixels a blit may cover, and rows it may span, and still be done on the painter's own thread:
+// the raster engine hands a blit of 96 rows or more to its thread pool in segments of 64 rows,
+// whatever their width (a 330-pixel scope in bands of 32768 pixels, 99 rows, went there at
+// every picture).
 constexpr int kBandPixels = 32 * 1024;
+constexpr int kBandRows = 64;
 
 }  // namespace
 
@@ -31,20 +35,44 @@ void ChangedStrips::Start(int columns, int height) {
                  view::ColumnTrace::Span{height_, -1});
 }
 
-void ChangedStrips::AddTrace(const view::ColumnTrace& trace) {
-  const std::vector<view::ColumnTrace::Span>& spans = trace.spans();
-  const int columns = std::min(columns_, static_cast<int>(spans.size()));
-  for (int x = 0; x < columns; ++x) {
-    const view::ColumnTrace::Span& c = spans[static_cast<std::size_t>(x)];
+void ChangedStrips::AddChanges(const view::ColumnTrace& before, const view::ColumnTrace& after) {
+  const std::vector<view::ColumnTrace::Span>& b = before.spans();
+  const std::vector<view::ColumnTrace::Span>& a = after.spans();
+  const int columns = std::min(columns_, static_cast<int>(std::max(a.size(), b.size())));
+  const auto mark = [&](int x, const view::ColumnTrace::Span& c) {
     view::ColumnTrace::Span& s = strips_[static_cast<std::size_t>(x / kStripColumns)];
     s.top = std::min(s.top, std::max(c.top, 0));
     s.bottom = std::max(s.bottom, std::min(c.bottom, height_ - 1));
+  };
+  for (int x = 0; x < columns; ++x) {
+    const auto i = static_cast<std::size_t>(x);
+    const bool inBefore = i < b.size();
+    const bool inAfter = i < a.size();
+    if (inBefore && inAfter && b[i] == a[i]) continue;
+    if (inBefore) mark(x, b[i]);
+    if (inAfter) mark(x, a[i]);
   }
 }
 
 QRegion ChangedStrips::Region(QPoint offset) const {
-  QRegion region;
+  // Where the strips fill most of the box around them (noise, a sweep's scope), the box: one
+  // rectangle costs the region and the painting far less than a dozen of nearly its size.
+  int64_t area = 0;
+  QRect box;
   const int strips = static_cast<int>(strips_.size());
+  for (int k = 0; k < strips; ++k) {
+    const view::ColumnTrace::Span s = strips_[static_cast<std::size_t>(k)];
+    if (s.top > s.bottom) continue;
+    const int x0 = k * kStripColumns;
+    const QRect r(x0, s.top, std::min(columns_, x0 + kStripColumns) - x0, s.bottom - s.top + 1);
+    area += static_cast<int64_t>(r.width()) * r.height();
+    box |= r;
+  }
+  if (box.isEmpty()) return {};
+  if (static_cast<int64_t>(box.width()) * box.height() * 4 <= area * 5) {
+    return QRegion(box.translated(offset));
+  }
+  QRegion region;
   for (int k = 0; k < strips;) {
     const view::ColumnTrace::Span s = strips_[static_cast<std::size_t>(k)];
     int end = k + 1;
@@ -63,7 +91,7 @@ void PaintPicture(QPainter& painter, const QImage& picture, const QRegion& regio
   for (const QRect& part : region) {
     const QRect r = part & picture.rect();
     if (r.isEmpty()) continue;
-    const int rows = std::max(1, kBandPixels / r.width());
+    const int rows = std::clamp(kBandPixels / r.width(), 1, kBandRows);
     for (int y = r.top(); y <= r.bottom(); y += rows) {
       const QRect band(r.left(), y, r.width(), std::min(rows, r.bottom() + 1 - y));
       painter.drawImage(band.topLeft(), picture, band);

@@ -34,8 +34,9 @@ class ChangedStrips {
     s.top = std::min(s.top, y);
     s.bottom = std::max(s.bottom, y);
   }
-  // The rows trace covers changed, in every column it has.
-  void AddTrace(const view::ColumnTrace& trace);
+  // What drawing after where before was drawn changed: both traces' rows in the columns where
+  // they differ (the rest of the picture comes out as it was).
+  void AddChanges(const view::ColumnTrace& before, const view::ColumnTrace& after);
   // The changed strips, moved by offset; neighbouring strips of the same rows as one rectangle.
   QRegion Region(QPoint offset = {}) const;
 

@@ -82,7 +82,8 @@ std::string ScaledDecimalText(int64_t value, int32_t decimals) {
       negative ? static_cast<uint64_t>(-(value + 1)) + 1 : static_cast<uint64_t>(value);
   uint64_t scale = 1;
   for (int32_t i = 0; i < decimals; ++i) scale *= 10;
-  std::string text = (negative ? "-" : "") + std::to_string(magnitude / scale);
+  std::string text = negative ? "-" : "";
+  text += std::to_string(magnitude / scale);
   std::string fraction = std::to_string(magnitude % scale);
   fraction.insert(0, static_cast<std::size_t>(decimals) - fraction.size(), '0');
   while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();

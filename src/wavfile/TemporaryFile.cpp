@@ -59,7 +59,9 @@ std::string TemporaryName(const std::filesystem::path& folder, const std::string
   const std::size_t kept = nameMax > kAdded ? std::min(name.size(), nameMax - kAdded) : 0;
   std::string suffix;
   for (int i = 0; i < 6; ++i) suffix += kLetters[pick() % (sizeof kLetters - 1)];
-  return (folder / ("." + name.substr(0, kept) + "." + suffix + ".tmp")).string();
+  std::string file = ".";
+  file.append(name, 0, kept).append(".").append(suffix).append(".tmp");
+  return (folder / file).string();
 }
 
 std::mt19937_64 Picker() {

@@ -124,7 +124,7 @@ TEST_F(DisplayCheckTest, PlatformsThatNeedNoServerPass) {
 
 TEST_F(DisplayCheckTest, X11DisplayCountsOnlyWhenSomethingAnswers) {
   const int n = FreeDisplayNumber();
-  const std::string display = ":" + std::to_string(n);
+  const std::string display = std::string(":").append(std::to_string(n));
   ::setenv("DISPLAY", display.c_str(), 1);
   const std::string silent = NoDisplayReason();
   EXPECT_NE(silent.find("cannot connect to X display \"" + display + "\""), std::string::npos)
@@ -179,7 +179,7 @@ TEST_F(DisplayCheckTest, WaylandSocketInTheRuntimeFolder) {
 
 TEST_F(DisplayCheckTest, CommandLineOptionsOverTheEnvironment) {
   const int n = FreeDisplayNumber();
-  const std::string display = ":" + std::to_string(n);
+  const std::string display = std::string(":").append(std::to_string(n));
   Listener server("/tmp/.X11-unix/X" + std::to_string(n), true);
   ASSERT_TRUE(server.ok());
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -197,7 +197,7 @@ TEST_F(DisplayCheckTest, CommandLineOptionsOverTheEnvironment) {
     EXPECT_NE(NoDisplayReason(3, argv), "") << "-platform replaces QT_QPA_PLATFORM";
   }
   {
-    const std::string silent = ":" + std::to_string(n + 1);
+    const std::string silent = std::string(":").append(std::to_string(n + 1));
     const char* argv[] = {"tessimar", "-display", silent.c_str(), "-platform"};  // no value
     EXPECT_NE(NoDisplayReason(4, argv), "");
   }
