@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,12 +23,28 @@
 #include <string>
 
 #include "app/FormMain.h"
+#include "app/PhaseView.h"
 #include "app/RadioGroup.h"
+#include "app/ScopeView.h"
 #include "app/SignalWindow.h"
+#include "app/SpectrumView.h"
 #include "dialogs/AboutBoxForm.h"
 #include "dialogs/FormSetPhaseStep.h"
 
 namespace {
+
+// Counts the paint events of the widgets it watches: the pictures actually drawn, so a cost
+// is never bought by drawing fewer of them.
+class PaintCounter : public QObject {
+ public:
+  bool counting = false;
+  std::map<const QObject*, long> paints;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (counting && event->type() == QEvent::Paint) ++paints[watched];
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 long MinorFaults() {
   rusage use{};
@@ -118,11 +135,21 @@ int main(int argc, char** argv) {
   long withFaults = 0;
   ThreadTimes withoutThreads;
   ThreadTimes withThreads;
+  PaintCounter pictures;
   for (int round = 0; round < rounds; ++round) {
     without += PlayFor(seconds, &withoutThreads, &withoutFaults);
     viewSignal->trigger();
+    if (round == 0) {
+      for (QWidget* view : std::initializer_list<QWidget*>{form->signalWindow()->scope(),
+                                                           form->signalWindow()->spectrum(),
+                                                           form->signalWindow()->phase()}) {
+        view->installEventFilter(&pictures);
+      }
+    }
     PlayFor(0.2);  // its first showing
+    pictures.counting = true;
     with += PlayFor(seconds, &withThreads, &withFaults);
+    pictures.counting = false;
     form->signalWindow()->close();
     PlayFor(0.2);
   }
@@ -136,6 +163,10 @@ int main(int argc, char** argv) {
   std::printf("difference:       %.2f points (goal <= 2: %s); ratio %.2f\n",
               100.0 * (with - without) / wall, (with - without) / wall <= 0.02 ? "met" : "MISSED",
               without > 0.0 ? with / without : 0.0);
+  const auto rate = [&](const QWidget* view) { return pictures.paints[view] / wall; };
+  std::printf("  pictures a second: scope %.1f, spectrum %.1f, phase %.1f\n",
+              rate(form->signalWindow()->scope()), rate(form->signalWindow()->spectrum()),
+              rate(form->signalWindow()->phase()));
   std::printf("  page faults a second: %.0f without, %.0f with\n", withoutFaults / wall,
               withFaults / wall);
   // Where the difference goes, thread by thread (threads that start or end inside a stretch

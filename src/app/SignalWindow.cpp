@@ -9,6 +9,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <chrono>
 
 #include "app/PhaseView.h"
 #include "app/ScopeView.h"
@@ -108,11 +109,14 @@ void SignalWindow::Refresh() {
   // Minimised, nothing is seen: the queue is drained (it never fills), nothing is computed. A
   // view the splitter has folded away to nothing is left alone the same way.
   if (isMinimized()) return;
+  const double now =
+      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  const int64_t heard = heard_.At(at.heardFrame, history_->opens(), now, history_->sampleRate());
   const auto seen = [](const QWidget* view) { return !view->visibleRegion().isEmpty(); };
   scope_->SetTriggerBurst(at.triggerBurst);
-  if (seen(scope_)) scope_->Update(*history_, at.heardFrame);
-  if (seen(spectrum_)) spectrum_->Update(*history_, at.heardFrame);
-  if (seen(phase_)) phase_->Update(*history_, at.heardFrame);
+  if (seen(scope_)) scope_->Update(*history_, heard);
+  if (seen(spectrum_)) spectrum_->Update(*history_, heard);
+  if (seen(phase_)) phase_->Update(*history_, heard);
 }
 
 void SignalWindow::showEvent(QShowEvent* event) {

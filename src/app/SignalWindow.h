@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "output/SubmitTap.h"
+#include "view/HeardEstimate.h"
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -81,7 +82,8 @@ class SignalWindow : public QWidget {
   std::unique_ptr<view::FrameQueue> queue_;
   std::unique_ptr<view::FrameTap> tap_;
   std::unique_ptr<view::FrameHistory> history_;
-  bool placed_ = false;  // the stored place has been applied (at the first showing)
+  view::HeardEstimate heard_;  // the frame heard between the device's position reports
+  bool placed_ = false;        // the stored place has been applied (at the first showing)
   QTimer* timer_ = nullptr;
   QSplitter* splitter_ = nullptr;
   ScopeView* scope_ = nullptr;
