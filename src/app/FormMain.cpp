@@ -792,7 +792,8 @@ void FormMain::ReportsQueued() {
 }
 
 void FormMain::DispatchDeviceReports() {
-  run_->DispatchReports();
+  // The rest of a long chain of reports on the next turn, after input, timers and paint.
+  if (run_->DispatchReports()) reportTimer_->start(0);
   if (deviceWait_ != nullptr) {
     deviceWait_->quit();
   }

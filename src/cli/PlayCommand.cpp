@@ -280,7 +280,7 @@ int Play(const CommandOptions& options) {
 
   int status = 0;
   for (;;) {
-    run.DispatchReports();
+    const bool more = run.DispatchReports();
     if (g_signal != 0) {
       run.StopOutput();
       status = 128 + g_signal;
@@ -308,7 +308,8 @@ int Play(const CommandOptions& options) {
       timeout = static_cast<int>(std::clamp<long long>(left, 0, 200));
     }
     pollfd fds[2] = {{g_wakeFd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-    const int n = ::poll(fds, keys.active() ? 2 : 1, timeout);
+    // More reports waiting: only a look at the keys and the wake-up before handling them.
+    const int n = ::poll(fds, keys.active() ? 2 : 1, more ? 0 : timeout);
     if (n > 0 && (fds[0].revents & POLLIN) != 0) DrainWake();
     if (n > 0 && keys.active() && (fds[1].revents & POLLIN) != 0) {
       const int nudge = keys.ReadNudge();

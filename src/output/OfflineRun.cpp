@@ -63,7 +63,9 @@ bool OfflineRun::Play(SampleSink& sink) {
   sink_ = &sink;
   device_.SetSink(&sink);
   for (;;) {
-    run_.DispatchReports();
+    // The offline device plays only when asked (PlayNext), so its reports come to an end.
+    while (run_.DispatchReports()) {
+    }
     // Played, not only written: the last buffer is handed back (and counted by the clock) too.
     if (failed_ || framesPlayed() >= total_) break;
     if (restartArmed_) {

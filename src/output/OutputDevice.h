@@ -83,8 +83,9 @@ class OutputDevice : public BufferSubmitter {
   // default). Call before the first Submit.
   virtual void SetPlayLimit(int64_t frames) = 0;
 
-  // Someone reads framesPlayed while output runs (the signal window, to show what is heard):
-  // keep it current at least every 20 ms, looped buffers included. Off (the default), a back end
+  // Someone reads framesPlayed while output runs (the signal window, to show what is heard,
+  // carrying it on by the clock in between): keep it current several times a second, looped
+  // buffers included. Off (the default), a back end
   // may leave it behind while a looped buffer plays, which nothing else waits for. Any thread;
   // holds across opens. Back ends whose position is always current ignore it.
   virtual void SetPositionWanted(bool wanted) { static_cast<void>(wanted); }

@@ -400,9 +400,10 @@ void OutputRun::HandleFailure(const DeviceReport& report) {
   if (!inStopWait_) WaitForClose();
 }
 
-void OutputRun::DispatchReports() {
+bool OutputRun::DispatchReports() {
   DeviceReport report;
-  while (device_.TakeReport(report)) {
+  for (int32_t handled = 0; handled < kReportsPerDispatch; ++handled) {
+    if (!device_.TakeReport(report)) return false;
     switch (report.kind) {
       case DeviceReport::Kind::kOpened: MMWomOpen(); break;
       case DeviceReport::Kind::kDone: MMWomDone(report.header); break;
@@ -411,6 +412,7 @@ void OutputRun::DispatchReports() {
       case DeviceReport::Kind::kLimitReached: owner_.LimitReached(); break;
     }
   }
+  return true;
 }
 
 void OutputRun::WaitForClose() {
@@ -418,11 +420,12 @@ void OutputRun::WaitForClose() {
   inStopWait_ = true;
   const auto deadline = Clock::now() + std::chrono::milliseconds(kStopWaitMillis);
   for (;;) {
-    DispatchReports();
+    const bool more = DispatchReports();
     if (!device_.isOpen()) break;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
+    if (more) continue;
     owner_.WaitForDevice(static_cast<int32_t>(std::min<long long>(left, kWaitSliceMillis)));
   }
   inStopWait_ = outer;

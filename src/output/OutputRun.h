@@ -64,9 +64,14 @@ class OutputRun {
   // One step up (up true) or down in "Manual" at the next refill (sets g.run.nudgeDirection).
   void Nudge(bool up);
 
-  // Handles every report the device has queued, in order. Owner's thread only; safe to call
-  // when nothing is queued and from inside the owner's nested wait.
-  void DispatchReports();
+  // Handles the reports the device has queued, in order, at most kReportsPerDispatch of them,
+  // and returns true when it stopped there (more may be waiting: call again soon). A device that
+  // takes buffers as fast as they come (a file device) hands each one back by the time its
+  // refill is done, so handling "every report" would never end while the refills are the slower
+  // side. Owner's thread only; safe to call when nothing is queued and from inside the owner's
+  // nested wait.
+  bool DispatchReports();
+  static constexpr int32_t kReportsPerDispatch = 16;
 
   // The device id the next start opens (empty, the default: the system's default output).
   void SetDeviceId(std::string id) { deviceId_ = std::move(id); }

@@ -50,8 +50,7 @@ void MeasureCpu() {
   const auto t0 = Clock::now();
   // The owner's side as the window has it: idle until a report comes (none does in a loop).
   while (Clock::now() - t0 < std::chrono::seconds(10)) {
-    run.DispatchReports();
-    owner.WaitForReports(500);
+    if (!run.DispatchReports()) owner.WaitForReports(500);
   }
   const double cpu = CpuSeconds() - cpu0;
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();

@@ -115,8 +115,12 @@ TEST_F(OutputRunTest, StepLabelsComeAsTheStepsAreHeardInTheOrderOfTwoInFlight) {
   };
   offlineRun.StartOutput();
   for (int turn = 0; turn < 10000 && offline.isOpen(); ++turn) {
-    offlineRun.DispatchReports();
-    if (offline.isOpen() && !offline.PlayNext()) offlineRun.DispatchReports();
+    while (offlineRun.DispatchReports()) {
+    }
+    if (offline.isOpen() && !offline.PlayNext()) {
+      while (offlineRun.DispatchReports()) {
+      }
+    }
   }
   EXPECT_FALSE(offline.isOpen());
   EXPECT_EQ(offlineRun.stepBuffersInFlight(), 2);

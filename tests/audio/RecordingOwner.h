@@ -103,10 +103,10 @@ class RecordingOwner : public output::OutputOwner {
   bool PumpUntil(output::OutputRun& run, const std::function<bool()>& done, int32_t maxMillis) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMillis);
     for (;;) {
-      run.DispatchReports();
+      const bool more = run.DispatchReports();
       if (done()) return true;
       if (std::chrono::steady_clock::now() >= end) return false;
-      WaitForReports(10);
+      if (!more) WaitForReports(10);
     }
   }
 
