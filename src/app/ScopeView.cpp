@@ -128,8 +128,8 @@ QRegion ScopeView::Render() {
   const auto stride = static_cast<int32_t>(picture_.bytesPerLine() / 4);
   changed_.Start(w, h);
   for (int32_t c = 0; c < 2; ++c) {
-    erased_[c] = drawn_[c];
-    drawn_[c].Erase(pixels, backdrop, stride, w, h);
+    std::swap(erased_[c], drawn_[c]);  // drawn_ is written anew below
+    erased_[c].Erase(pixels, backdrop, stride, w, h);
   }
   const int32_t n = spanFrames();
   const QRgb colours[2] = {kLeftTrace.rgb(), kRightTrace.rgb()};

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "app/ViewPicture.h"
 
@@ -196,12 +197,12 @@ QRegion SpectrumView::Render() {
     changed += picture_.rect();
   }
   drawnBars_ = false;
-  erasedPeak_ = drawnPeak_;
-  erasedLevel_ = drawnLevel_;
-  for (view::ColumnTrace* t : {&drawnPeak_, &drawnLevel_}) {
+  std::swap(erasedPeak_, drawnPeak_);
+  std::swap(erasedLevel_, drawnLevel_);
+  for (view::ColumnTrace* t : {&erasedPeak_, &erasedLevel_})
     t->Erase(pixels, backdrop, stride, w, h);
-    t->Clear();
-  }
+  drawnPeak_.Clear();
+  drawnLevel_.Clear();
   if (drawnMarkerX_ >= 0 && drawnMarkerX_ < w) {
     for (int y = 0; y < h; ++y) {
       const auto i = static_cast<std::size_t>(y) * stride + drawnMarkerX_;

@@ -37,7 +37,8 @@ class ChangedStrips {
   // What drawing after where before was drawn changed: both traces' rows in the columns where
   // they differ (the rest of the picture comes out as it was).
   void AddChanges(const view::ColumnTrace& before, const view::ColumnTrace& after);
-  // The changed strips, moved by offset; neighbouring strips of the same rows as one rectangle.
+  // The changed strips, moved by offset: their bounding box where they fill most of it, else
+  // neighbouring strips of the same rows as one rectangle each.
   QRegion Region(QPoint offset = {}) const;
 
  private:

@@ -29,7 +29,8 @@ using Clock = std::chrono::steady_clock;
 constexpr pa_usec_t kTickUsec = 10 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kIdleTickUsec = 250 * PA_USEC_PER_MSEC;
 // While someone reads the played position (SetPositionWanted: the signal window, which carries
-// it on by the clock between fetches), it is fetched at least this often, looped buffer or not.
+// it on by the clock between fetches, at most view::HeardEstimate::kMaxAheadSeconds = 150 ms, so
+// this must stay well below that), it is fetched at least this often, looped buffer or not.
 constexpr pa_usec_t kWantedTickUsec = 100 * PA_USEC_PER_MSEC;
 // Once the oldest held header is due to have been heard (as the latest timing predicts), the
 // position is fetched every 2 ms until it is handed back: with 20 ms steps and two headers in

@@ -85,9 +85,9 @@ class OutputDevice : public BufferSubmitter {
 
   // Someone reads framesPlayed while output runs (the signal window, to show what is heard,
   // carrying it on by the clock in between): keep it current several times a second, looped
-  // buffers included. Off (the default), a back end
-  // may leave it behind while a looped buffer plays, which nothing else waits for. Any thread;
-  // holds across opens. Back ends whose position is always current ignore it.
+  // buffers included. Off (the default), a back end may leave it behind while a looped buffer
+  // plays, which nothing else waits for. Any thread; holds across opens. Back ends whose
+  // position is always current ignore it.
   virtual void SetPositionWanted(bool wanted) { static_cast<void>(wanted); }
 
   virtual bool isOpen() const = 0;                  // between a successful Open and taking kClosed
