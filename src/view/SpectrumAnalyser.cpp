@@ -41,7 +41,7 @@ SpectrumAnalyser::SpectrumAnalyser(int32_t size, int32_t sampleRate)
       window_(static_cast<std::size_t>(size_)),
       power_(static_cast<std::size_t>(bins()), 0.0),
       peakPower_(static_cast<std::size_t>(bins()), 0.0),
-      loudest_(static_cast<std::size_t>(bins()), 0.0),
+      leftSquares_(static_cast<std::size_t>(bins()), 0.0F),
       levelDb_(static_cast<std::size_t>(bins()), kSilenceDb),
       peakDb_(static_cast<std::size_t>(bins()), kSilenceDb) {
   double sum = 0.0;
@@ -96,6 +96,13 @@ void SpectrumAnalyser::ResetPeakHold() {
   dbStale_ = true;
 }
 
+void SpectrumAnalyser::Transform(const float* interleaved, int32_t channel) {
+  float* in = fft_->in;
+  const float* window = window_.data();
+  for (int32_t i = 0; i < size_; ++i) in[i] = interleaved[i * 2 + channel] * window[i];
+  fftwf_execute(fft_->plan);
+}
+
 void SpectrumAnalyser::Analyse(const float* interleaved) {
   if (fft_->plan == nullptr) return;
   const auto n = static_cast<std::size_t>(bins());
@@ -103,26 +110,26 @@ void SpectrumAnalyser::Analyse(const float* interleaved) {
   const double weight = averaging_ == 0 ? 1.0 / static_cast<double>(count_)
                         : count_ == 1   ? 1.0
                                         : 1.0 / averaging_;
-  // The louder channel per bin: a tone on one channel, or on both, reads at its own level.
-  std::vector<double>& loudest = loudest_;
-  std::fill(loudest.begin(), loudest.end(), 0.0);
-  for (int32_t channel = 0; channel < 2; ++channel) {
-    for (int32_t i = 0; i < size_; ++i) {
-      fft_->in[i] = interleaved[i * 2 + channel] * window_[static_cast<std::size_t>(i)];
-    }
-    fftwf_execute(fft_->plan);
-    for (std::size_t k = 0; k < n; ++k) {
-      const double re = fft_->out[k][0];
-      const double im = fft_->out[k][1];
-      // The DC and Nyquist bins have no mirror image: half the factor of 2 in powerScale_.
-      const double edge = k == 0 || k + 1 == n ? 0.25 : 1.0;
-      loudest[k] = std::max(loudest[k], (re * re + im * im) * powerScale_ * edge);
-    }
-  }
-  for (std::size_t k = 0; k < n; ++k) {
-    power_[k] += (loudest[k] - power_[k]) * weight;
-    peakPower_[k] = std::max(peakPower_[k], power_[k]);
-  }
+  // The louder channel per bin: a tone on one channel, or on both, reads at its own level. The
+  // left channel's squared magnitudes wait in leftSquares_; the right's are folded in with the
+  // average and the peak hold in one pass, so the bins are gone through twice, not four times.
+  Transform(interleaved, 0);
+  const fftwf_complex* out = fft_->out;
+  float* left = leftSquares_.data();
+  for (std::size_t k = 0; k < n; ++k) left[k] = out[k][0] * out[k][0] + out[k][1] * out[k][1];
+  Transform(interleaved, 1);
+  double* power = power_.data();
+  double* peak = peakPower_.data();
+  const auto fold = [&](std::size_t k, double scale) {
+    const float right = out[k][0] * out[k][0] + out[k][1] * out[k][1];
+    const double p = static_cast<double>(std::max(left[k], right)) * scale;
+    power[k] += (p - power[k]) * weight;
+    peak[k] = std::max(peak[k], power[k]);
+  };
+  // The DC and Nyquist bins have no mirror image: half the factor of 2 in powerScale_.
+  fold(0, powerScale_ * 0.25);
+  for (std::size_t k = 1; k + 1 < n; ++k) fold(k, powerScale_);
+  fold(n - 1, powerScale_ * 0.25);
   dbStale_ = true;
 }
 

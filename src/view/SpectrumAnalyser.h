@@ -59,17 +59,19 @@ class SpectrumAnalyser {
 
  private:
   struct Fft;
+  // The windowed frames of channel (0 left, 1 right) into the FFT, transformed.
+  void Transform(const float* interleaved, int32_t channel);
   int32_t size_ = 0;
   int32_t sampleRate_ = 0;
   int32_t averaging_ = 1;
   int64_t count_ = 0;
   std::unique_ptr<Fft> fft_;
   std::vector<float> window_;
-  double powerScale_ = 0.0;        // (2 / sum of the window)^2: a sine's amplitude squared
-  double noiseBandwidth_ = 1.5;    // of the window, in bins
-  std::vector<double> power_;      // averaged power per bin
-  std::vector<double> peakPower_;  // its highest since Reset or ResetPeakHold
-  std::vector<double> loudest_;    // this analysis: the louder channel's power per bin
+  double powerScale_ = 0.0;         // (2 / sum of the window)^2: a sine's amplitude squared
+  double noiseBandwidth_ = 1.5;     // of the window, in bins
+  std::vector<double> power_;       // averaged power per bin
+  std::vector<double> peakPower_;   // its highest since Reset or ResetPeakHold
+  std::vector<float> leftSquares_;  // this analysis: the left channel's squared magnitudes
   mutable std::vector<float> levelDb_;
   mutable std::vector<float> peakDb_;
   mutable bool dbStale_ = false;  // the dB vectors lag power_ and peakPower_
