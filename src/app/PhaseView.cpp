@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "app/ViewPicture.h"
@@ -59,12 +60,12 @@ void PhaseView::Update(const view::FrameHistory& history, int64_t heard) {
     picturesSinceLabel_ = 0;
   }
   if (same && !textChanged) return;
-  if (picture_.size() != size()) {
-    update();  // paintEvent makes the picture for the new size
+  if (backdrop_.size() != size()) {
+    update();  // paintEvent makes the backdrop for the new size, and plots the points
     return;
   }
   const QRegion labels = textChanged ? WriteLabels() : QRegion();
-  if (!same && Render()) {
+  if (!same && Plot()) {
     update(labels + changed_);
   } else if (!labels.isEmpty()) {
     update(labels);
@@ -86,9 +87,10 @@ void PhaseView::MakeBackdrop() {
   QPainter p(&backdrop_);
   DrawGrid(p);
   p.end();
-  picture_ = backdrop_.copy();
-  drawn_.clear();
-  stamps_.assign(static_cast<std::size_t>(picture_.bytesPerLine() / 4) * picture_.height(), 0);
+  shown_.clear();
+  const int side = SideFor(size());
+  rowShift_ = std::bit_width(static_cast<uint32_t>(side - 1));
+  stamps_.assign(static_cast<std::size_t>(side) << rowShift_, 0);
   stamp_ = 0;
   WriteLabels();
 }
@@ -107,8 +109,7 @@ QRegion PhaseView::WriteLabels() {
   // stay costs no text at all.
   const int line = std::min(fontMetrics().height() + 6, height() / 2);
   const QRect bands[2] = {{0, 0, width(), line}, {0, height() - line, width(), line}};
-  const auto stride = static_cast<std::size_t>(picture_.bytesPerLine() / 4);
-  auto* pixels = reinterpret_cast<QRgb*>(picture_.bits());
+  const auto stride = static_cast<std::size_t>(backdrop_.bytesPerLine() / 4);
   auto* backdrop = reinterpret_cast<QRgb*>(backdrop_.bits());
   for (const QRect& band : bands) {
     std::fill_n(backdrop + band.top() * stride, band.height() * stride, kBackground.rgb());
@@ -124,31 +125,25 @@ QRegion PhaseView::WriteLabels() {
       tr("Phase  L across, R up%1").arg(gain_ > 1 ? tr("  \u00D7%1").arg(gain_) : QString()));
   p.drawText(r, Qt::AlignLeft | Qt::AlignBottom, tr("correlation %1").arg(correlation_, 0, 'f', 2));
   p.end();
-  // Into the picture: the bands from the backdrop, then the points inside them again.
-  for (const QRect& band : bands) {
-    CopyRows(backdrop_, picture_, band.top(), band.height());
-  }
-  const QRgb colour = kTrace.rgb();
-  for (const int32_t i : drawn_) pixels[i] = colour;
   return QRegion(bands[0]) + bands[1];
 }
 
-bool PhaseView::Render() {
-  // The points are written straight into an image: thousands of sub-pixel segments through the
-  // painter cost a hundred times more. Every frame is a dot; the latest kJoined are joined, so
-  // a low tone draws a line and a high one its outline too.
+bool PhaseView::Plot() {
+  // The points become pixels of the view, written by hand when painted: thousands of sub-pixel
+  // segments through the painter cost a hundred times more. Every frame is a dot; the latest
+  // kJoined are joined, so a low tone draws a line and a high one its outline too.
   const int side = SideFor(size());
   const QPoint corner = Square().topLeft();
-  const auto stride = static_cast<int32_t>(picture_.bytesPerLine() / 4);
+  const int shift = rowShift_;
   const auto n = static_cast<int32_t>(points_.size() / 2);
   const double half = side / 2.0;
   const double scale = (half - 1.0) * gain_;
-  // Each pixel once: stamped with this rendering's number when first written.
+  // Each pixel once: stamped with this plotting's number when first taken.
   const uint32_t stamp = ++stamp_;
   fresh_.clear();
   auto plot = [&](int x, int y) {
     if (x >= 0 && y >= 0 && x < side && y < side) {
-      const int32_t i = (corner.y() + y) * stride + corner.x() + x;
+      const int32_t i = (y << shift) | x;
       if (stamps_[static_cast<std::size_t>(i)] != stamp) {
         stamps_[static_cast<std::size_t>(i)] = stamp;
         fresh_.push_back(i);
@@ -170,41 +165,48 @@ bool PhaseView::Render() {
     lastX = x;
     lastY = y;
   }
-  // The same pixels as drawn (each list holds a pixel once): every drawn one is stamped now.
-  bool same = fresh_.size() == drawn_.size();
-  for (std::size_t k = 0; same && k < drawn_.size(); ++k) {
-    same = stamps_[static_cast<std::size_t>(drawn_[k])] == stamp;
+  // The same pixels as shown (each list holds a pixel once): every shown one is stamped now.
+  bool same = fresh_.size() == shown_.size();
+  for (std::size_t k = 0; same && k < shown_.size(); ++k) {
+    same = stamps_[static_cast<std::size_t>(shown_[k])] == stamp;
   }
   if (same) return false;
-  auto* pixels = reinterpret_cast<QRgb*>(picture_.bits());
-  const auto* backdrop = reinterpret_cast<const QRgb*>(std::as_const(backdrop_).bits());
   // What changed: the old points and the new, as strips of columns from the highest row to the
   // lowest either covers there.
   strips_.Start(side, side);
-  const auto mark = [&](int32_t i) {
-    strips_.Mark(i % stride - corner.x(), i / stride - corner.y());
-  };
-  for (const int32_t i : drawn_) {
-    pixels[i] = backdrop[i];
-    mark(i);
-  }
-  const QRgb colour = kTrace.rgb();
-  for (const int32_t i : fresh_) {
-    pixels[i] = colour;
-    mark(i);
-  }
-  drawn_.swap(fresh_);
+  const int32_t column = (1 << shift) - 1;
+  const auto mark = [&](int32_t i) { strips_.Mark(i & column, i >> shift); };
+  for (const int32_t i : shown_) mark(i);
+  for (const int32_t i : fresh_) mark(i);
+  shown_.swap(fresh_);
   changed_ = strips_.Region(corner);
   return true;
 }
 
 void PhaseView::paintEvent(QPaintEvent* event) {
-  if (picture_.size() != size()) {
+  if (backdrop_.size() != size()) {
     MakeBackdrop();
-    Render();
+    Plot();
   }
   QPainter p(this);
-  PaintPicture(p, picture_, event->region());
+  const QRegion& region = event->region();
+  const PaintTarget target(p, picture_, size());
+  uint32_t* pixels = target.pixels();
+  const int stride = target.stride();
+  const QRect inside = region.boundingRect() & rect();
+  for (const QRect& part : region) CopyRect(backdrop_, pixels, stride, part & rect());
+  // The points inside the region: most pictures' region is one box.
+  const QRgb colour = kTrace.rgb();
+  const bool box = region.rectCount() == 1;
+  const QPoint corner = Square().topLeft();
+  const int32_t column = (1 << rowShift_) - 1;
+  for (const int32_t i : shown_) {
+    const QPoint at = corner + QPoint(i & column, i >> rowShift_);
+    if (inside.contains(at) && (box || region.contains(at))) {
+      pixels[static_cast<std::size_t>(at.y()) * stride + at.x()] = colour;
+    }
+  }
+  target.Finish(p, region);
 }
 
 }  // namespace tessimar::app

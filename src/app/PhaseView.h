@@ -40,27 +40,29 @@ class PhaseView : public QWidget {
 
  private:
   static constexpr int32_t kJoined = 256;  // latest frames drawn joined, not only as dots
-  // The background, the square's grid and the labels for the present size, and the picture:
-  // the backdrop with no points yet.
+  // The background, the square's grid and the labels for the present size (no points yet).
   void MakeBackdrop();
-  // Writes the labels of the present gain and correlation into the backdrop and the picture;
-  // returns the bands of the view they lie in.
+  // Writes the labels of the present gain and correlation into the backdrop; returns the bands
+  // of the view they lie in.
   QRegion WriteLabels();
   void DrawGrid(QPainter& p) const;
-  // Writes points_ into picture_, putting back the pixels of the last points first; true when
-  // that changed a pixel (those in changed_).
-  bool Render();
+  // The pixels points_ cover, as the ones shown; true when they differ from the last ones
+  // shown (where, in changed_).
+  bool Plot();
   static int SideFor(const QSize& size);
   QRect Square() const;  // where the square lies in the view
   view::TriggeredStretch stretch_;
   std::vector<float> points_;
-  QImage backdrop_;               // background, grid and labels
-  QImage picture_;                // the backdrop with the points written in
-  std::vector<int32_t> drawn_;    // the pixels (offsets in picture_) the points cover, each once
-  std::vector<int32_t> fresh_;    // the same for the points being rendered
-  std::vector<uint32_t> stamps_;  // per pixel of picture_: the latest rendering that wrote it
+  QImage backdrop_;  // background, grid and labels
+  QImage picture_;   // where the view cannot paint into the backing store itself
+  // The pixels of the square the points cover, each once, as y << rowShift_ | x: a row of a
+  // power of two, so that the column and the row come back without a division.
+  std::vector<int32_t> shown_;
+  std::vector<int32_t> fresh_;    // the same for the points being plotted
+  std::vector<uint32_t> stamps_;  // per such pixel: the latest plotting that took it
+  int rowShift_ = 0;
   uint32_t stamp_ = 0;
-  ChangedStrips strips_;  // the rows the latest Render changed, per strip of the square's columns
+  ChangedStrips strips_;  // the rows the latest Plot changed, per strip of the square's columns
   QRegion changed_;
   double correlation_ = 0.0;
   int32_t gain_ = 1;

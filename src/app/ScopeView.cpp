@@ -56,13 +56,13 @@ void ScopeView::Update(const view::FrameHistory& history, int64_t heard) {
   gain_ = gain;
   spanMillis_ = millis;
   triggered_ = stretch_.triggered();
-  if (picture_.size() != size()) {
-    update();  // paintEvent makes the picture for the new size
-  } else {
-    const QRect band = LabelShown() ? QRect() : WriteLabel();
-    const QRegion changed = Render() + band;
-    if (!changed.isEmpty()) update(changed);
+  if (backdrop_.size() != size()) {
+    update();  // paintEvent makes the backdrop and the traces for the new size
+    return;
   }
+  const QRect band = LabelShown() ? QRect() : WriteLabel();
+  const QRegion changed = Trace() + band;
+  if (!changed.isEmpty()) update(changed);
 }
 
 bool ScopeView::LabelShown() const {
@@ -76,9 +76,6 @@ void ScopeView::MakeBackdrop() {
   QPainter p(&backdrop_);
   DrawGrid(p);
   p.end();
-  picture_ = backdrop_.copy();
-  drawn_[0].Clear();
-  drawn_[1].Clear();
   WriteLabel();
 }
 
@@ -99,7 +96,7 @@ QRect ScopeView::WriteLabel() {
   labelGain_ = gain_;
   // The label is part of the backdrop: it changes with the span or the gain only, and text
   // drawn at every picture would cost more than the traces. Its band of rows is drawn again
-  // (background, grid, text) and put into the picture; the traces are written over it after.
+  // (background, grid, text); the traces are written over it when it is painted.
   const QRect band(0, 0, backdrop_.width(),
                    std::min(backdrop_.height(), fontMetrics().height() + 8));
   const auto stride = static_cast<std::size_t>(backdrop_.bytesPerLine() / 4);
@@ -116,34 +113,26 @@ QRect ScopeView::WriteLabel() {
                  .arg(labelManual_ ? QString() : tr(" (auto)"))
                  .arg(gain_ > 1 ? tr("  \u00D7%1").arg(gain_) : QString()));
   p.end();
-  CopyRows(backdrop_, picture_, band.top(), band.height());
   return band;
 }
 
-QRegion ScopeView::Render() {
-  const int w = picture_.width();
-  const int h = picture_.height();
-  auto* pixels = reinterpret_cast<uint32_t*>(picture_.bits());
-  const auto* backdrop = reinterpret_cast<const uint32_t*>(std::as_const(backdrop_).bits());
-  const auto stride = static_cast<int32_t>(picture_.bytesPerLine() / 4);
+QRegion ScopeView::Trace() {
+  const int w = width();
+  const int h = height();
   changed_.Start(w, h);
-  for (int32_t c = 0; c < 2; ++c) {
-    std::swap(erased_[c], drawn_[c]);  // drawn_ is written anew below
-    erased_[c].Erase(pixels, backdrop, stride, w, h);
-  }
   const int32_t n = spanFrames();
-  const QRgb colours[2] = {kLeftTrace.rgb(), kRightTrace.rgb()};
   // Left in the upper half, right in the lower, each at full scale times the gain.
   const double half = h / 4.0 * gain_;
   const auto row = [&](double mid, float value) {
     return view::ColumnTrace::Row(mid - half * value, h);
   };
-  columns_.resize(static_cast<std::size_t>(w));
+  columns_.resize(static_cast<std::size_t>(std::max(w, 0)));
   for (int32_t c = 0; c < 2; ++c) {
+    std::swap(previous_[c], traces_[c]);  // traces_ is made anew below
     const double mid = h / 4.0 * (c == 0 ? 1.0 : 3.0);
     if (n < 2) {
-      drawn_[c].Clear();
-      changed_.AddChanges(erased_[c], drawn_[c]);
+      traces_[c].Clear();
+      changed_.AddChanges(previous_[c], traces_[c]);
       continue;
     }
     for (int x = 0; x < w; ++x) {
@@ -171,23 +160,32 @@ QRegion ScopeView::Render() {
         span.bottom = row(mid, lo);
       }
     }
-    drawn_[c].SetSpans(columns_.data(), w);
-    drawn_[c].Draw(pixels, stride, w, h, colours[c]);
-    changed_.AddChanges(erased_[c], drawn_[c]);
+    traces_[c].SetSpans(columns_.data(), w);
+    changed_.AddChanges(previous_[c], traces_[c]);
   }
   return changed_.Region();
 }
 
 void ScopeView::paintEvent(QPaintEvent* event) {
-  if (picture_.size() != size()) {
+  if (backdrop_.size() != size()) {
     MakeBackdrop();
-    Render();
+    Trace();
   } else if (!LabelShown()) {
     WriteLabel();
-    Render();
   }
   QPainter p(this);
-  PaintPicture(p, picture_, event->region());
+  const QRegion& region = event->region();
+  const PaintTarget target(p, picture_, size());
+  const QRgb colours[2] = {kLeftTrace.rgb(), kRightTrace.rgb()};
+  for (const QRect& part : region) {
+    const QRect r = part & rect();
+    if (r.isEmpty()) continue;
+    CopyRect(backdrop_, target.pixels(), target.stride(), r);
+    for (int32_t c = 0; c < 2; ++c) {
+      traces_[c].Draw(target.pixels(), target.stride(), BoxOf(r), colours[c]);
+    }
+  }
+  target.Finish(p, region);
 }
 
 }  // namespace tessimar::app

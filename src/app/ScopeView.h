@@ -52,17 +52,15 @@ class ScopeView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // The grid and the label for the present size, span and gain, and the picture: the backdrop
-  // with the traces written in (none yet).
+  // The grid and the label for the present size, span and gain.
   void MakeBackdrop();
   bool LabelShown() const;  // the backdrop's label is that of the present span and gain
-  // Writes the label of the present span and gain into the backdrop's top rows and the
-  // picture's; returns those rows.
+  // Writes the label of the present span and gain into the backdrop's top rows; returns them.
   QRect WriteLabel();
   void DrawGrid(QPainter& p) const;
-  // Writes trace_ into picture_ (over the last traces, put back first); returns the part of
-  // the view that changed.
-  QRegion Render();
+  // The traces of trace_ at the present size; returns the part of the view where they differ
+  // from the last ones.
+  QRegion Trace();
 
   double manualMillis_ = 0.0;
   bool burst_ = false;
@@ -73,10 +71,10 @@ class ScopeView : public QWidget {
   view::TriggeredStretch stretch_;
   std::vector<float> trace_;  // interleaved, from the trigger point: the picture drawn
   QImage backdrop_;
-  QImage picture_;
-  view::ColumnTrace drawn_[2];   // the traces written into picture_, left and right
-  view::ColumnTrace erased_[2];  // the traces Render put back, to compare with the new ones
-  ChangedStrips changed_;        // what the latest Render changed
+  QImage picture_;                 // where the view cannot paint into the backing store itself
+  view::ColumnTrace traces_[2];    // the traces shown (or about to be), left and right
+  view::ColumnTrace previous_[2];  // the ones before them, to compare with
+  ChangedStrips changed_;          // where the latest Trace changed them
   std::vector<view::ColumnTrace::Span> columns_;
   double labelMillis_ = -1.0;  // what the backdrop's label says
   bool labelManual_ = false;

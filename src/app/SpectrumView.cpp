@@ -52,12 +52,17 @@ void SpectrumView::ResetPeakHold() {
   Repaint();
 }
 
+bool SpectrumView::BackdropStale() const {
+  const double nyquist = analyser_ ? analyser_->sampleRate() / 2.0 : 22050.0;
+  return backdrop_.size() != size() || backdropNyquist_ != nyquist;
+}
+
 void SpectrumView::Repaint() {
-  if (picture_.size() != size()) {
-    update();  // paintEvent makes the picture for the new size
+  if (BackdropStale()) {
+    update();  // paintEvent makes the backdrop for the present size and rate, and paints it all
     return;
   }
-  const QRegion changed = Render();
+  const QRegion changed = Show();
   if (!changed.isEmpty()) update(changed);
 }
 
@@ -183,73 +188,43 @@ void SpectrumView::MakeBackdrop() {
   }
 }
 
-QRegion SpectrumView::Render() {
-  const int w = picture_.width();
-  const int h = picture_.height();
-  auto* pixels = reinterpret_cast<uint32_t*>(picture_.bits());
-  const auto* backdrop = reinterpret_cast<const uint32_t*>(std::as_const(backdrop_).bits());
-  const auto stride = static_cast<int32_t>(picture_.bytesPerLine() / 4);
+QRegion SpectrumView::Show() {
+  const int w = width();
+  const int h = height();
   QRegion changed;
   changed_.Start(w, h);
-  // Put back what the last picture wrote.
-  if (drawnBars_) {
-    std::copy_n(backdrop, static_cast<std::size_t>(stride) * h, pixels);
-    changed += picture_.rect();
-  }
-  drawnBars_ = false;
-  std::swap(erasedPeak_, drawnPeak_);
-  std::swap(erasedLevel_, drawnLevel_);
-  for (view::ColumnTrace* t : {&erasedPeak_, &erasedLevel_})
-    t->Erase(pixels, backdrop, stride, w, h);
-  drawnPeak_.Clear();
-  drawnLevel_.Clear();
-  if (drawnMarkerX_ >= 0 && drawnMarkerX_ < w) {
-    for (int y = 0; y < h; ++y) {
-      const auto i = static_cast<std::size_t>(y) * stride + drawnMarkerX_;
-      pixels[i] = backdrop[i];
-    }
-    changed += QRect(drawnMarkerX_, 0, 1, h);
-  }
-  drawnMarkerX_ = -1;
+  // Bars are painted whole, and so is everything they leave.
+  if (shownBars_) changed += rect();
+  shownBars_ = false;
+  std::swap(previousPeak_, shownPeak_);
+  std::swap(previousLevel_, shownLevel_);
+  shownPeak_.Clear();
+  shownLevel_.Clear();
+  if (shownMarkerX_ >= 0) changed += QRect(shownMarkerX_, 0, 1, h);
+  shownMarkerX_ = -1;
 
   if (analyser_ && analyser_->analyses() > 0) {
     if (bands_) {
-      // By hand, as the backdrop is put back: a painter's fill this large is done on its threads.
-      for (const QRect& bar : bars_) {
-        const QRect r = bar.normalized() & picture_.rect();
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-          std::fill_n(pixels + static_cast<std::size_t>(y) * stride + r.left(), r.width(),
-                      kLevel.rgb());
-        }
-      }
-      drawnBars_ = true;
-      changed += picture_.rect();
+      shownBars_ = true;
+      changed += rect();
     } else {
-      // The peak hold first, the level over it.
       const auto columns = static_cast<int32_t>(std::min<qsizetype>(w, level_.size()));
       rows_.resize(static_cast<std::size_t>(columns));
-      const std::pair<const QPolygon*, view::ColumnTrace*> traces[] = {{&peak_, &drawnPeak_},
-                                                                       {&level_, &drawnLevel_}};
+      const std::pair<const QPolygon*, view::ColumnTrace*> traces[] = {{&peak_, &shownPeak_},
+                                                                       {&level_, &shownLevel_}};
       for (const auto& [points, trace] : traces) {
         for (int32_t x = 0; x < columns; ++x) rows_[static_cast<std::size_t>(x)] = (*points)[x].y();
         trace->SetRows(rows_.data(), columns);
       }
-      drawnPeak_.Draw(pixels, stride, w, h, kPeak.rgb());
-      drawnLevel_.Draw(pixels, stride, w, h, kLevel.rgb());
     }
   }
-  changed_.AddChanges(erasedPeak_, drawnPeak_);
-  changed_.AddChanges(erasedLevel_, drawnLevel_);
+  changed_.AddChanges(previousPeak_, shownPeak_);
+  changed_.AddChanges(previousLevel_, shownLevel_);
   const double nyquist = analyser_ ? analyser_->sampleRate() / 2.0 : 22050.0;
   if (markerHz_ >= kLowestHz && markerHz_ <= nyquist) {
-    // Dashed: 4 pixels on, 2 off, over the traces.
     const int x = static_cast<int>(XOf(markerHz_));
     if (x >= 0 && x < w) {
-      const QRgb colour = kMarker.rgb();
-      for (int y = 0; y < h; ++y) {
-        if (y % 6 < 4) pixels[static_cast<std::size_t>(y) * stride + x] = colour;
-      }
-      drawnMarkerX_ = x;
+      shownMarkerX_ = x;
       changed += QRect(x, 0, 1, h);
     }
   }
@@ -266,20 +241,46 @@ QRegion SpectrumView::Render() {
 }
 
 void SpectrumView::paintEvent(QPaintEvent* event) {
-  const double nyquist = analyser_ ? analyser_->sampleRate() / 2.0 : 22050.0;
-  if (backdrop_.size() != size() || backdropNyquist_ != nyquist || picture_.size() != size()) {
+  if (BackdropStale()) {
     MakeBackdrop();
-    picture_ = backdrop_.copy();
-    drawnLevel_.Clear();
-    drawnPeak_.Clear();
-    drawnBars_ = false;
-    drawnMarkerX_ = -1;
+    shownLevel_.Clear();
+    shownPeak_.Clear();
+    shownBars_ = false;
+    shownMarkerX_ = -1;
     if (analyser_ && static_cast<int>(columnBins_.size()) != width()) Trace();
-    Render();
+    Show();
   }
   QPainter p(this);
   const QRegion& dirty = event->region();
-  PaintPicture(p, picture_, dirty);
+  const PaintTarget target(p, picture_, size());
+  uint32_t* pixels = target.pixels();
+  const auto stride = static_cast<std::size_t>(target.stride());
+  for (const QRect& part : dirty) {
+    const QRect r = part & rect();
+    if (r.isEmpty()) continue;
+    CopyRect(backdrop_, pixels, target.stride(), r);
+    if (shownBars_) {
+      // By hand: a painter's fill this large is done on its threads.
+      for (const QRect& bar : bars_) {
+        const QRect b = bar.normalized() & r;
+        for (int y = b.top(); y <= b.bottom(); ++y) {
+          std::fill_n(pixels + static_cast<std::size_t>(y) * stride + b.left(), b.width(),
+                      kLevel.rgb());
+        }
+      }
+    }
+    // The peak hold first, the level over it.
+    shownPeak_.Draw(pixels, target.stride(), BoxOf(r), kPeak.rgb());
+    shownLevel_.Draw(pixels, target.stride(), BoxOf(r), kLevel.rgb());
+    if (shownMarkerX_ >= r.left() && shownMarkerX_ <= r.right()) {
+      // Dashed: 4 pixels on, 2 off, over the traces.
+      const QRgb colour = kMarker.rgb();
+      for (int y = r.top(); y <= r.bottom(); ++y) {
+        if (y % 6 < 4) pixels[static_cast<std::size_t>(y) * stride + shownMarkerX_] = colour;
+      }
+    }
+  }
+  target.Finish(p, dirty);
   // The labels over the picture, where it was painted again.
   p.setPen(kText);
   const QStaticText& title = bands_ ? bandsTitle_ : title_;

@@ -52,10 +52,11 @@ class SpectrumView : public QWidget {
   bool Trace();
   // The grid and its labels for the present size and sample rate, drawn once into backdrop_.
   void MakeBackdrop();
-  // Writes the traces (or bars) and the marker into picture_, over what was written last (put
-  // back from backdrop_ first); returns the part of the view that changed.
-  QRegion Render();
-  void Repaint();  // Render, then update what it changed
+  bool BackdropStale() const;  // made for another size or sample rate
+  // Takes the traces (or bars) and the marker as they are now as the ones shown; returns the
+  // part of the view where that differs from the last ones shown.
+  QRegion Show();
+  void Repaint();  // Show, then update what it changed
   double XOf(double hz) const;
   int YOf(float db) const;
 
@@ -75,15 +76,15 @@ class SpectrumView : public QWidget {
   std::vector<QRect> bars_;  // the 1/3-octave bands to paint
   QImage backdrop_;
   double backdropNyquist_ = 0.0;
-  QImage picture_;  // backdrop_ with the traces and the marker written in
-  view::ColumnTrace drawnLevel_;
-  view::ColumnTrace drawnPeak_;
+  QImage picture_;                // where the view cannot paint into the backing store itself
+  view::ColumnTrace shownLevel_;  // the traces shown (or about to be)
+  view::ColumnTrace shownPeak_;
   std::vector<int32_t> rows_;
-  bool drawnBars_ = false;        // picture_ holds bars (put back whole)
-  view::ColumnTrace erasedPeak_;  // the traces Render put back, to compare with the new ones
-  view::ColumnTrace erasedLevel_;
-  ChangedStrips changed_;  // the traces' part of what the latest Render changed
-  int drawnMarkerX_ = -1;  // the marker's column in picture_; -1 none
+  bool shownBars_ = false;          // the bars are shown (bars_), not the traces
+  view::ColumnTrace previousPeak_;  // the traces shown before, to compare with
+  view::ColumnTrace previousLevel_;
+  ChangedStrips changed_;  // the traces' part of what the latest Show changed
+  int shownMarkerX_ = -1;  // the marker's column; -1 none
   QStaticText title_;
   QStaticText bandsTitle_;
   QStaticText hzLabel_;

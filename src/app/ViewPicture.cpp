@@ -1,5 +1,6 @@
 #include "app/ViewPicture.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
 
@@ -19,13 +20,49 @@ void FillPicture(QImage& image, QRgb colour) {
   std::fill_n(reinterpret_cast<QRgb*>(image.bits()), image.sizeInBytes() / 4, colour);
 }
 
-void CopyRows(const QImage& from, QImage& to, int top, int count) {
-  const int first = std::clamp(top, 0, to.height());
-  const int last = std::clamp(top + count, first, to.height());
-  if (last == first || from.size() != to.size()) return;
-  const auto line = static_cast<std::size_t>(to.bytesPerLine());
-  std::copy_n(from.constScanLine(first), line * static_cast<std::size_t>(last - first),
-              to.scanLine(first));
+void CopyRect(const QImage& from, uint32_t* pixels, int stride, const QRect& rect) {
+  const QRect r = rect & from.rect();
+  if (r.isEmpty()) return;
+  const auto* source = reinterpret_cast<const uint32_t*>(from.constBits());
+  const auto fromStride = static_cast<std::size_t>(from.bytesPerLine() / 4);
+  const auto width = static_cast<std::size_t>(r.width());
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    std::copy_n(source + static_cast<std::size_t>(y) * fromStride + r.left(), width,
+                pixels + static_cast<std::size_t>(y) * stride + r.left());
+  }
+}
+
+PaintTarget::PaintTarget(QPainter& painter, QImage& own, QSize size) {
+  const QPaintEngine* engine = painter.paintEngine();
+  QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
+  const QTransform& moved = painter.deviceTransform();
+  if (device != nullptr && device->devType() == QInternal::Image &&
+      moved.type() <= QTransform::TxTranslate) {
+    auto* image = static_cast<QImage*>(device);
+    const QPoint at(static_cast<int>(moved.dx()), static_cast<int>(moved.dy()));
+    const bool whole =
+        moved.dx() == at.x() && moved.dy() == at.y() && image->rect().contains(QRect(at, size));
+    if (whole && image->devicePixelRatio() == 1.0 &&
+        (image->format() == QImage::Format_RGB32 ||
+         image->format() == QImage::Format_ARGB32_Premultiplied)) {
+      // The painter's own pixels: bits() would copy an image shared elsewhere, and a copy is
+      // not what reaches the screen.
+      stride_ = static_cast<int>(image->bytesPerLine() / 4);
+      pixels_ = const_cast<uint32_t*>(reinterpret_cast<const uint32_t*>(image->constBits())) +
+                static_cast<std::size_t>(at.y()) * stride_ + at.x();
+      return;
+    }
+  }
+  if (own.size() != size || own.format() != QImage::Format_RGB32) {
+    own = QImage(size, QImage::Format_RGB32);
+  }
+  own_ = &own;
+  stride_ = static_cast<int>(own.bytesPerLine() / 4);
+  pixels_ = reinterpret_cast<uint32_t*>(own.bits());
+}
+
+void PaintTarget::Finish(QPainter& painter, const QRegion& region) const {
+  if (own_ != nullptr) PaintPicture(painter, *own_, region);
 }
 
 void ChangedStrips::Start(int columns, int height) {

@@ -1,8 +1,9 @@
 #pragma once
-// How the signal window's views put their pixels on screen: each keeps its picture in a QImage
-// of its own size (RGB32) and paints only the parts that changed. Both steps here keep clear
-// of the raster engine's thread pool, which it hands large fills and blits to: waking its
-// threads 30 times a second costs more than the copying itself.
+// How the signal window's views put their pixels on screen. Each keeps a backdrop (grid and
+// labels, RGB32) and its traces, works out at each picture which parts changed, and has only
+// those painted, writing the backdrop and the traces there itself. Nothing here goes through
+// the raster engine's thread pool, which it hands large fills and blits to: waking its threads
+// 30 times a second costs more than the copying itself.
 #include <QImage>
 #include <QRegion>
 #include <algorithm>
@@ -16,8 +17,37 @@ namespace tessimar::app {
 
 // Fills every pixel of image (RGB32) with colour, by hand.
 void FillPicture(QImage& image, QRgb colour);
-// Copies rows [top, top + count) of from into to (the same size and format).
-void CopyRows(const QImage& from, QImage& to, int top, int count);
+// Copies the part of rect inside from to the same place at pixels (stride pixels a row).
+void CopyRect(const QImage& from, uint32_t* pixels, int stride, const QRect& rect);
+
+// Where a view's paint event writes its pixels. Straight into the window's backing store when
+// the painter's device is one the view can write itself: a 32-bit image at one device pixel per
+// pixel, the painter only moved to the view's place (the raster backing store on X, Wayland's
+// shared memory, the offscreen platform). That saves copying a picture of the view's own into
+// it at every picture. Otherwise (a grab into a pixmap, a scaled screen) the pixels go into
+// own, a picture of the view's size, painted where the event asks when done. Either way the view
+// writes every pixel of the event's region and none outside it (others may still be on their
+// way to the screen), so no picture depends on what an earlier one left there.
+class PaintTarget {
+ public:
+  // painter is active on the view, of size size.
+  PaintTarget(QPainter& painter, QImage& own, QSize size);
+  uint32_t* pixels() const { return pixels_; }  // the view's top left pixel
+  int stride() const { return stride_; }        // pixels a row
+  bool direct() const { return own_ == nullptr; }
+  // Paints own's part of region, where own took the pixels.
+  void Finish(QPainter& painter, const QRegion& region) const;
+
+ private:
+  QImage* own_ = nullptr;
+  uint32_t* pixels_ = nullptr;
+  int stride_ = 0;
+};
+
+// The rectangle r as a trace's clip box.
+inline view::ColumnTrace::Box BoxOf(const QRect& r) {
+  return {r.left(), r.top(), r.right(), r.bottom()};
+}
 // What a picture changed, as strips of kStripColumns columns, each from the highest row to the
 // lowest changed there: what a new trace changes is what the old one and the new one cover, and
 // painting only that keeps the copying to the screen small. The rows are gathered per strip and

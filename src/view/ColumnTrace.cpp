@@ -38,51 +38,15 @@ void ColumnTrace::Join() {
   }
 }
 
-ColumnTrace::Span ColumnTrace::Rows(int32_t height) const {
-  Span rows{height, -1};
-  for (const Span& s : spans_) {
-    rows.top = std::min(rows.top, std::max(s.top, 0));
-    rows.bottom = std::max(rows.bottom, std::min(s.bottom, height - 1));
-  }
-  return rows;
-}
-
-void ColumnTrace::Draw(uint32_t* pixels, int32_t stride, int32_t width, int32_t height,
-                       uint32_t colour) const {
-  const auto columns = std::min<int32_t>(width, static_cast<int32_t>(spans_.size()));
-  for (int32_t x = 0; x < columns; ++x) {
+void ColumnTrace::Draw(uint32_t* pixels, int32_t stride, Box clip, uint32_t colour) const {
+  const int32_t left = std::max(clip.left, 0);
+  const int32_t right = std::min(clip.right, static_cast<int32_t>(spans_.size()) - 1);
+  for (int32_t x = left; x <= right; ++x) {
     const Span& s = spans_[static_cast<std::size_t>(x)];
-    const int32_t top = std::max(s.top, 0);
-    const int32_t bottom = std::min(s.bottom, height - 1);
+    const int32_t top = std::max(s.top, clip.top);
+    const int32_t bottom = std::min(s.bottom, clip.bottom);
     for (int32_t y = top; y <= bottom; ++y)
       pixels[static_cast<std::size_t>(y) * stride + x] = colour;
-  }
-}
-
-void ColumnTrace::Erase(uint32_t* pixels, const uint32_t* backdrop, int32_t stride, int32_t width,
-                        int32_t height) const {
-  const auto columns = std::min<int32_t>(width, static_cast<int32_t>(spans_.size()));
-  int64_t covered = 0;
-  for (int32_t x = 0; x < columns; ++x) {
-    const Span& s = spans_[static_cast<std::size_t>(x)];
-    covered += std::max(0, std::min(s.bottom, height - 1) - std::max(s.top, 0) + 1);
-  }
-  const Span rows = Rows(height);
-  if (rows.top <= rows.bottom &&
-      covered * 8 >= static_cast<int64_t>(rows.bottom - rows.top + 1) * width) {
-    const auto from = static_cast<std::size_t>(rows.top) * stride;
-    const auto count = static_cast<std::size_t>(rows.bottom - rows.top + 1) * stride;
-    std::copy_n(backdrop + from, count, pixels + from);
-    return;
-  }
-  for (int32_t x = 0; x < columns; ++x) {
-    const Span& s = spans_[static_cast<std::size_t>(x)];
-    const int32_t top = std::max(s.top, 0);
-    const int32_t bottom = std::min(s.bottom, height - 1);
-    for (int32_t y = top; y <= bottom; ++y) {
-      const auto i = static_cast<std::size_t>(y) * stride + x;
-      pixels[i] = backdrop[i];
-    }
   }
 }
 

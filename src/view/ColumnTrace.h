@@ -2,8 +2,8 @@
 // A trace drawn one pixel column at a time straight into 32-bit pixels: each column covers the
 // rows of its own values and reaches halfway to each neighbour's, so consecutive columns join
 // into one line (8-connected) without the painter's line stroking, which costs the signal
-// window far more than its analysis. The spans drawn are kept, so that the next picture first
-// puts back only the pixels this one covered.
+// window far more than its analysis. The spans are kept, so that the next picture can tell
+// which columns changed, and drawn clipped to the part of the picture being painted.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -19,6 +19,13 @@ class ColumnTrace {
     int32_t bottom = 0;  // inclusive, >= top
     bool operator==(const Span&) const = default;
   };
+  // A rectangle of pixels, its edges inclusive.
+  struct Box {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = -1;
+    int32_t bottom = -1;
+  };
 
   // The row nearest to y, clamped to [-1, height] (just outside the image at either edge), as
   // a plain add and truncation: a libm rounding call for each point costs more than its drawing.
@@ -32,18 +39,10 @@ class ColumnTrace {
   void SetSpans(const Span* spans, int32_t columns);
   void Clear() { spans_.clear(); }  // no trace (its storage kept)
 
-  // Writes colour over the trace's pixels in an image of width columns (at most), height rows
-  // and stride pixels a row.
-  void Draw(uint32_t* pixels, int32_t stride, int32_t width, int32_t height, uint32_t colour) const;
-  // Puts the pixels the trace covers back from backdrop (the same geometry as pixels); where
-  // the trace covers much of the rows it spans, whole rows are put back (a row at a time is
-  // far kinder to the cache than a column at a time): the caller draws everything there again.
-  void Erase(uint32_t* pixels, const uint32_t* backdrop, int32_t stride, int32_t width,
-             int32_t height) const;
+  // Writes colour over the trace's pixels inside clip, in an image of stride pixels a row.
+  void Draw(uint32_t* pixels, int32_t stride, Box clip, uint32_t colour) const;
 
   const std::vector<Span>& spans() const { return spans_; }  // per column, joined
-  // The rows any column covers, clipped to [0, height); top > bottom when none lies inside.
-  Span Rows(int32_t height) const;
   bool operator==(const ColumnTrace&) const = default;
 
  private:

@@ -4,10 +4,13 @@
 // frequency playing, the phase view of the channel relations, the frozen picture while idle,
 // the window's place kept in the settings file, and a closed window doing nothing at all.
 #include <QAction>
+#include <QBackingStore>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTimer>
 
 #include <cmath>
 #include <set>
@@ -175,6 +178,60 @@ TEST_F(SignalWindowTest, ALoopedSweepIsShownAsItIsHeard) {
     peaks.insert(View()->spectrum()->analyser()->PeakBin());
   }
   EXPECT_GE(peaks.size(), 4u);
+  Stop();
+}
+
+// The views paint only what changed since the last picture, writing straight into the window's
+// backing store: after pictures of a sweep (the traces move at every one), the bands switched on
+// and off and a resize, each view on screen is what a whole fresh picture of the same moment
+// shows, through either way of painting (an image that is not premultiplied takes the one
+// through a picture of the view's own).
+TEST_F(SignalWindowTest, OnScreenEachViewIsAFreshPictureOfTheSameMoment) {
+  w_ = OpenWindow();
+  OpenView();
+  ClickItem(w_, "grpSweepSpeed", kFastSmoothItem);
+  w_.Child<QPushButton>("BitBtnStartStop")->click();
+  ASSERT_TRUE(g().run.running);
+  PlayOn();
+  auto* bands = View()->findChild<QCheckBox*>(QStringLiteral("chkBands"));
+  ASSERT_NE(bands, nullptr);
+  // The pictures are taken here, one at a time, each painted before it is looked at.
+  View()->findChild<QTimer*>(QStringLiteral("TimerPicture"))->stop();
+  const auto differing = [](const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return std::string("sizes differ");
+    int count = 0;
+    QPoint first;
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) {
+        if (a.pixel(x, y) != b.pixel(x, y) && count++ == 0) first = QPoint(x, y);
+      }
+    }
+    return count == 0 ? std::string()
+                      : std::to_string(count) + " pixels differ, the first at " +
+                            std::to_string(first.x()) + "," + std::to_string(first.y());
+  };
+  for (int picture = 0; picture < 16; ++picture) {
+    if (picture == 5) bands->setChecked(true);
+    if (picture == 8) View()->resize(View()->width() + 60, View()->height() + 30);
+    if (picture == 11) bands->setChecked(false);
+    WaitFor([] { return false; }, 33);
+    View()->Refresh();
+    WaitFor([] { return false; }, 30);  // the window paints what the picture changed
+    QPaintDevice* device = View()->backingStore()->paintDevice();
+    ASSERT_EQ(device->devType(), QInternal::Image);
+    const QImage shown = static_cast<QImage*>(device)->convertToFormat(QImage::Format_RGB32);
+    for (QWidget* view :
+         std::initializer_list<QWidget*>{View()->scope(), View()->spectrum(), View()->phase()}) {
+      const QImage on = shown.copy(QRect(view->mapTo(View(), QPoint(0, 0)), view->size()));
+      const QImage fresh = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      EXPECT_EQ(differing(on, fresh), "")
+          << qPrintable(view->objectName()) << ", picture " << picture;
+      QImage other(view->size(), QImage::Format_ARGB32);
+      view->render(&other);
+      EXPECT_EQ(differing(other.convertToFormat(QImage::Format_RGB32), fresh), "")
+          << qPrintable(view->objectName()) << " through its own picture, picture " << picture;
+    }
+  }
   Stop();
 }
 

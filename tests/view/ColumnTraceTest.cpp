@@ -55,31 +55,30 @@ TEST(ColumnTraceTest, EveryColumnTouchesTheNext) {
   }
 }
 
-TEST(ColumnTraceTest, DrawWritesOnlyItsRowsClippedAndEraseRestoresTheBackdrop) {
+TEST(ColumnTraceTest, DrawWritesItsRowsInsideTheClipAndNothingElse) {
   constexpr int32_t kWidth = 6;
   constexpr int32_t kHeight = 8;
   constexpr int32_t kStride = 7;  // a row longer than the image, as a padded QImage's
-  std::vector<uint32_t> backdrop(kStride * kHeight);
-  for (std::size_t i = 0; i < backdrop.size(); ++i) backdrop[i] = 1000 + static_cast<uint32_t>(i);
-  // Sparse (a row a column, erased pixel by pixel) and dense (erased as whole rows).
-  const std::vector<int32_t> cases[] = {{-3, 1, 2, 2, 12, 4}, {0, 7, 0, 7, 0, 7}};
-  for (const std::vector<int32_t>& rows : cases) {
-    std::vector<uint32_t> pixels = backdrop;
-    ColumnTrace t;
-    t.SetRows(rows.data(), kWidth);
-    t.Draw(pixels.data(), kStride, kWidth, kHeight, 7);
+  using Box = ColumnTrace::Box;
+  // Rows past either edge; the whole image, a part inside it, and a box reaching past the trace.
+  const std::vector<int32_t> rows = {-3, 1, 2, 2, 12, 4};
+  const Box clips[] = {{0, 0, kWidth - 1, kHeight - 1}, {1, 2, 3, 5}, {4, 0, kWidth + 3, 3}};
+  ColumnTrace t;
+  t.SetRows(rows.data(), kWidth);
+  for (const Box& clip : clips) {
+    std::vector<uint32_t> pixels(kStride * kHeight, 1);
+    t.Draw(pixels.data(), kStride,
+           {clip.left, std::max(clip.top, 0), clip.right, std::min(clip.bottom, kHeight - 1)}, 7);
     for (int32_t y = 0; y < kHeight; ++y) {
       for (int32_t x = 0; x < kStride; ++x) {
         const std::size_t i = static_cast<std::size_t>(y * kStride + x);
-        const bool on = x < kWidth && y >= t.spans()[x].top && y <= t.spans()[x].bottom;
-        EXPECT_EQ(pixels[i], on ? 7u : backdrop[i]) << x << "," << y;
+        const bool inside = x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom;
+        const bool on = inside && x < kWidth && y >= t.spans()[x].top && y <= t.spans()[x].bottom;
+        EXPECT_EQ(pixels[i], on ? 7u : 1u)
+            << x << "," << y << " in " << clip.left << "," << clip.top << " to " << clip.right
+            << "," << clip.bottom;
       }
     }
-    const Span rows0 = t.Rows(kHeight);
-    EXPECT_GE(rows0.top, 0);
-    EXPECT_LE(rows0.bottom, kHeight - 1);
-    t.Erase(pixels.data(), backdrop.data(), kStride, kWidth, kHeight);
-    EXPECT_EQ(pixels, backdrop);
   }
 }
 
