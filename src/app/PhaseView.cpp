@@ -138,8 +138,13 @@ bool PhaseView::Plot() {
   const auto n = static_cast<int32_t>(points_.size() / 2);
   const double half = side / 2.0;
   const double scale = (half - 1.0) * gain_;
-  // Each pixel once: stamped with this plotting's number when first taken.
-  const uint32_t stamp = ++stamp_;
+  // Each pixel once: stamped with this plotting's number when first taken. A byte a pixel keeps
+  // the stamps in the cache; when the numbers come round again, every stamp starts from 0.
+  if (++stamp_ == 0) {
+    std::fill(stamps_.begin(), stamps_.end(), uint8_t{0});
+    stamp_ = 1;
+  }
+  const uint8_t stamp = stamp_;
   fresh_.clear();
   auto plot = [&](int x, int y) {
     if (x >= 0 && y >= 0 && x < side && y < side) {

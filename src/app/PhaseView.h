@@ -58,10 +58,10 @@ class PhaseView : public QWidget {
   // The pixels of the square the points cover, each once, as y << rowShift_ | x: a row of a
   // power of two, so that the column and the row come back without a division.
   std::vector<int32_t> shown_;
-  std::vector<int32_t> fresh_;    // the same for the points being plotted
-  std::vector<uint32_t> stamps_;  // per such pixel: the latest plotting that took it
+  std::vector<int32_t> fresh_;   // the same for the points being plotted
+  std::vector<uint8_t> stamps_;  // per such pixel: the latest plotting that took it
   int rowShift_ = 0;
-  uint32_t stamp_ = 0;
+  uint8_t stamp_ = 0;
   ChangedStrips strips_;  // the rows the latest Plot changed, per strip of the square's columns
   QRegion changed_;
   double correlation_ = 0.0;
