@@ -12,6 +12,19 @@ namespace {
 
 constexpr float kSilenceDb = -200.0F;
 
+// Whether every right sample is its left one, or every one its left one negated.
+bool MirroredChannels(const float* interleaved, int32_t frames) {
+  bool same = true;
+  bool inverted = true;
+  for (int32_t i = 0; i < frames && (same || inverted); ++i) {
+    const float l = interleaved[i * 2];
+    const float r = interleaved[i * 2 + 1];
+    same = same && r == l;
+    inverted = inverted && r == -l;
+  }
+  return same || inverted;
+}
+
 }  // namespace
 
 // The FFTW plan and its aligned buffers, released together.
@@ -113,11 +126,13 @@ void SpectrumAnalyser::Analyse(const float* interleaved) {
   // The louder channel per bin: a tone on one channel, or on both, reads at its own level. The
   // left channel's squared magnitudes wait in leftSquares_; the right's are folded in with the
   // average and the peak hold in one pass, so the bins are gone through twice, not four times.
+  // Channels the same or one the other inverted (the in-phase and 180 degree relations) have the
+  // same magnitudes: the right is then not transformed again.
   Transform(interleaved, 0);
   const fftwf_complex* out = fft_->out;
   float* left = leftSquares_.data();
   for (std::size_t k = 0; k < n; ++k) left[k] = out[k][0] * out[k][0] + out[k][1] * out[k][1];
-  Transform(interleaved, 1);
+  if (!MirroredChannels(interleaved, size_)) Transform(interleaved, 1);
   double* power = power_.data();
   double* peak = peakPower_.data();
   const auto fold = [&](std::size_t k, double scale) {

@@ -51,6 +51,39 @@ TEST(SpectrumAnalyserTest, AToneOnOneChannelReadsAtItsOwnLevel) {
   EXPECT_NEAR(a.levelDb()[100], 20.0 * std::log10(0.5), 0.01);
 }
 
+// The same frames on both channels, or one inverted, are transformed once; a right channel that
+// parts from the left only in the second half of the frames is transformed as well, its own
+// tone read at its level.
+TEST(SpectrumAnalyserTest, ChannelsAlikeReadAsOneAndChannelsApartEachAtItsLevel) {
+  constexpr int32_t kRate = 44100;
+  SpectrumAnalyser alone(8192, kRate);
+  const double hz = 100 * alone.binHz();
+  const std::vector<float> tone = test::StereoSine(alone.size(), hz, kRate, 0.5, 0.0);
+  std::vector<float> left = tone;
+  for (int32_t i = 0; i < alone.size(); ++i) left[static_cast<std::size_t>(i) * 2 + 1] = 0.0F;
+  alone.Analyse(left.data());
+  for (const float sign : {1.0F, -1.0F}) {
+    SpectrumAnalyser a(8192, kRate);
+    std::vector<float> x = tone;
+    for (int32_t i = 0; i < a.size(); ++i) {
+      x[static_cast<std::size_t>(i) * 2 + 1] = sign * x[static_cast<std::size_t>(i) * 2];
+    }
+    a.Analyse(x.data());
+    EXPECT_EQ(a.levelDb(), alone.levelDb()) << sign;
+  }
+  SpectrumAnalyser a(8192, kRate);
+  std::vector<float> x = tone;
+  const std::vector<float> other = test::StereoSine(a.size(), 300 * a.binHz(), kRate, 0.25, 0.0);
+  for (int32_t i = a.size() / 2; i < a.size(); ++i) {
+    x[static_cast<std::size_t>(i) * 2 + 1] += other[static_cast<std::size_t>(i) * 2];
+  }
+  a.Analyse(x.data());
+  EXPECT_NEAR(a.levelDb()[100], 20.0 * std::log10(0.5), 0.01);
+  // Half the frames of a 0.25 tone under the window's falling half: well above the floor.
+  EXPECT_GT(a.levelDb()[300], 20.0 * std::log10(0.25) - 12.0);
+  EXPECT_LT(alone.levelDb()[300], -100.0F);
+}
+
 TEST(SpectrumAnalyserTest, AveragingFollowsTheNewestByItsWeightAndPeakHoldKeepsTheHighest) {
   constexpr int32_t kRate = 44100;
   SpectrumAnalyser a(4096, kRate);
