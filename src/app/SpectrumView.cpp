@@ -62,14 +62,42 @@ void SpectrumView::Repaint() {
     update();  // paintEvent makes the backdrop for the present size and rate, and paints it all
     return;
   }
-  const QRegion changed = Show();
+  const QRegion changed = Show(LabelDue());
   if (!changed.isEmpty()) update(changed);
+}
+
+bool SpectrumView::LabelDue() const {
+  return markerHz_ != hzLabelHz_ && picturesSinceLabel_ >= kLabelPictures;
 }
 
 double SpectrumView::XOf(double hz) const {
   const double nyquist = analyser_ ? analyser_->sampleRate() / 2.0 : 22050.0;
   const double logLow = std::log10(kLowestHz);
   return width() * (std::log10(hz) - logLow) / (std::log10(nyquist) - logLow);
+}
+
+int SpectrumView::RowOfPower(double power) {
+  const int h = height();
+  if (static_cast<int>(rowEdges_.size()) != h) {
+    // Row r (1 .. h) begins half a row above r, at -120 dB * (r - 0.5) / h.
+    rowEdges_.resize(static_cast<std::size_t>(std::max(h, 0)));
+    for (int r = 1; r <= h; ++r) {
+      rowEdges_[static_cast<std::size_t>(r - 1)] =
+          std::pow(10.0, static_cast<double>(kFloorDb) / 10.0 * (r - 0.5) / h);
+    }
+  }
+  // The number of edges at or above power, halving the range without a branch: which half a
+  // column's level falls in is anyone's guess, and a mispredicted branch a step costs more than
+  // the logarithms.
+  const double* first = rowEdges_.data();
+  std::size_t count = rowEdges_.size();
+  while (count > 1) {
+    const std::size_t half = count / 2;
+    first = first[half - 1] >= power ? first + half : first;
+    count -= half;
+  }
+  const auto below = static_cast<int>(first - rowEdges_.data());
+  return count == 1 && *first >= power ? below + 1 : below;
 }
 
 int SpectrumView::YOf(float db) const {
@@ -95,7 +123,9 @@ void SpectrumView::Update(const view::FrameHistory& history, int64_t heard) {
   if (!history.Read(heard, n, read_.data())) return;
   analyser_->Analyse(read_.data());
   markerHz_ = history.FrequencyAt(heard - n / 2);
-  if (Trace() || markerHz_ != drawnMarkerHz_) Repaint();
+  ++picturesSinceLabel_;
+  const bool traced = Trace();
+  if (traced || markerHz_ != drawnMarkerHz_ || LabelDue()) Repaint();
 }
 
 bool SpectrumView::Trace() {
@@ -134,7 +164,7 @@ bool SpectrumView::Trace() {
   }
   fresh_.resize(w);
   freshPeak_.resize(w);
-  // The loudest bin of each column in power, converted once a column.
+  // The loudest bin of each column in power, then its row.
   const std::vector<double>& level = analyser_->power();
   const std::vector<double>& peak = analyser_->peakPower();
   for (int x = 0; x < w; ++x) {
@@ -145,8 +175,8 @@ bool SpectrumView::Trace() {
       l = std::max(l, level[static_cast<std::size_t>(k)]);
       p = std::max(p, peak[static_cast<std::size_t>(k)]);
     }
-    const QPoint lp(x, YOf(view::SpectrumAnalyser::ToDb(l)));
-    const QPoint pp(x, YOf(view::SpectrumAnalyser::ToDb(p)));
+    const QPoint lp(x, RowOfPower(l));
+    const QPoint pp(x, RowOfPower(p));
     // One pixel either way is the jitter of a steady signal's low skirts (the tone's phase in
     // the window moves them): only more than that is a new picture.
     changed =
@@ -188,7 +218,7 @@ void SpectrumView::MakeBackdrop() {
   }
 }
 
-QRegion SpectrumView::Show() {
+QRegion SpectrumView::Show(bool label) {
   const int w = width();
   const int h = height();
   QRegion changed;
@@ -229,8 +259,9 @@ QRegion SpectrumView::Show() {
     }
   }
   drawnMarkerHz_ = markerHz_;
-  if (markerHz_ != hzLabelHz_) {
+  if (label && markerHz_ != hzLabelHz_) {
     hzLabelHz_ = markerHz_;
+    picturesSinceLabel_ = 0;
     hzLabel_.setTextFormat(Qt::PlainText);
     hzLabel_.setText(markerHz_ > 0.0
                          ? QStringLiteral("%1 Hz").arg(markerHz_, 0, 'f', markerHz_ < 100.0 ? 1 : 0)
@@ -248,7 +279,7 @@ void SpectrumView::paintEvent(QPaintEvent* event) {
     shownBars_ = false;
     shownMarkerX_ = -1;
     if (analyser_ && static_cast<int>(columnBins_.size()) != width()) Trace();
-    Show();
+    Show(true);
   }
   QPainter p(this);
   const QRegion& dirty = event->region();
@@ -290,7 +321,7 @@ void SpectrumView::paintEvent(QPaintEvent* event) {
     p.drawStaticText(titleAt, title);
   }
   const QPointF hzAt(width() - 6 - hzLabel_.size().width(), 4);
-  if (markerHz_ > 0.0 && dirty.intersects(QRectF(hzAt, hzLabel_.size()).toAlignedRect())) {
+  if (hzLabelHz_ > 0.0 && dirty.intersects(QRectF(hzAt, hzLabel_.size()).toAlignedRect())) {
     p.drawStaticText(hzAt, hzLabel_);
   }
 }

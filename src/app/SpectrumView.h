@@ -38,6 +38,9 @@ class SpectrumView : public QWidget {
   // nullptr before the first analysis (its size follows the sample rate).
   const view::SpectrumAnalyser* analyser() const { return analyser_.get(); }
   double markerHz() const { return markerHz_; }
+  // What the frequency label says: it follows the marker at most every kLabelPictures
+  // pictures, faster than anyone reads it being no use and its text costing each picture.
+  double labelHz() const { return hzLabelHz_; }
   bool bands() const { return bands_; }
 
   static constexpr double kLowestHz = 20.0;
@@ -53,10 +56,15 @@ class SpectrumView : public QWidget {
   // The grid and its labels for the present size and sample rate, drawn once into backdrop_.
   void MakeBackdrop();
   bool BackdropStale() const;  // made for another size or sample rate
-  // Takes the traces (or bars) and the marker as they are now as the ones shown; returns the
-  // part of the view where that differs from the last ones shown.
-  QRegion Show();
-  void Repaint();  // Show, then update what it changed
+  // Takes the traces (or bars) and the marker as they are now as the ones shown, and with
+  // label the frequency label; returns the part of the view where that differs from the last
+  // ones shown.
+  QRegion Show(bool label);
+  void Repaint();         // Show, then update what it changed
+  bool LabelDue() const;  // the label lags the marker and may be written again
+  // The row of a power (a full-scale sine's bin reads 1) on the dB axis, as YOf(ToDb(power)):
+  // found among the powers where the rows begin, as two logarithms a column cost more.
+  int RowOfPower(double power);
   double XOf(double hz) const;
   int YOf(float db) const;
 
@@ -88,7 +96,10 @@ class SpectrumView : public QWidget {
   QStaticText title_;
   QStaticText bandsTitle_;
   QStaticText hzLabel_;
-  double hzLabelHz_ = -1.0;  // what hzLabel_ says
+  double hzLabelHz_ = -1.0;                     // what hzLabel_ says
+  static constexpr int32_t kLabelPictures = 6;  // 5 a second at 30 pictures a second
+  int32_t picturesSinceLabel_ = kLabelPictures;
+  std::vector<double> rowEdges_;  // rowEdges_[r - 1]: the highest power at row r, falling
 };
 
 }  // namespace tessimar::app

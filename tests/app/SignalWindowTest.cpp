@@ -120,6 +120,7 @@ TEST_F(SignalWindowTest, SpectrumPeakIsAtTheFrequencyPlayingWithinOneBin) {
     const view::SpectrumAnalyser* a = spectrum.analyser();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(spectrum.markerHz(), hz);
+    EXPECT_EQ(spectrum.labelHz(), hz);  // the label comes to rest with the marker
     EXPECT_LE(std::fabs(a->PeakBin() * a->binHz() - hz), a->binHz()) << hz;
     Stop();
   }
@@ -178,6 +179,13 @@ TEST_F(SignalWindowTest, ALoopedSweepIsShownAsItIsHeard) {
     peaks.insert(View()->spectrum()->analyser()->PeakBin());
   }
   EXPECT_GE(peaks.size(), 4u);
+  // The sweep stops on a steady tone: the frequency label, which followed the marker only now
+  // and then, comes to rest on it too, though the traces soon stand still.
+  w_.Child<QLineEdit>("edtF1")->setText(QStringLiteral("1000"));
+  ClickItem(w_, "grpSweepSpeed", kNoSweepItem);
+  PlayOn();
+  EXPECT_EQ(View()->spectrum()->markerHz(), 1000.0);
+  EXPECT_EQ(View()->spectrum()->labelHz(), 1000.0);
   Stop();
 }
 
