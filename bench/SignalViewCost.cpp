@@ -2,8 +2,9 @@
 // the sound back end's included) over stretches of playing with the signal window closed and
 // open, alternated in one run so both see the same machine. bench/view_cost.sh runs it on a
 // private PulseAudio null sink.
-// Usage: tessimar_view_cost [SECONDS [ROUNDS [SPEED_ITEM]]]  (defaults 5, 3 and 8, "No sweep"
-// at 1 kHz; 0 is "Fast (smooth)", a looped buffer). Qt's own options may follow (-platform).
+// Usage: tessimar_view_cost [SECONDS [ROUNDS [SPEED_ITEM [CHANNELS_ITEM]]]]  (defaults 5, 3, 8
+// ("No sweep" at 1 kHz; 0 is "Fast (smooth)", a looped buffer) and 0 ("In phase"; 3 is "90°
+// phase", two channels that differ). Qt's own options may follow (-platform).
 #include <dirent.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
   const double seconds = args.size() > 1 ? args[1].toDouble() : 5.0;
   const int rounds = args.size() > 2 ? args[2].toInt() : 3;
   const int speed = args.size() > 3 ? args[3].toInt() : 8;
+  const int channels = args.size() > 4 ? args[4].toInt() : 0;
 
   auto form = std::make_unique<tessimar::app::FormMain>();
   auto* about = new tessimar::TAboutBoxForm(form.get());
@@ -121,6 +123,8 @@ int main(int argc, char** argv) {
   form->SetPhaseStepDialog(phaseStep);
   form->show();
   form->findChild<tessimar::app::RadioGroup*>(QStringLiteral("grpSweepSpeed"))->SetItemIndex(speed);
+  form->findChild<tessimar::app::RadioGroup*>(QStringLiteral("grpChannels"))
+      ->SetItemIndex(channels);
   form->findChild<QLineEdit*>(QStringLiteral("edtF1"))->setText(QStringLiteral("1000"));
   form->findChild<QPushButton*>(QStringLiteral("BitBtnStartStop"))->click();
   if (!form->generator().run.running) {
@@ -156,8 +160,8 @@ int main(int argc, char** argv) {
   const double wall = seconds * rounds;
   const bool played = form->generator().run.running;
   form->findChild<QPushButton*>(QStringLiteral("BitBtnStartStop"))->click();
-  std::printf("platform %s, speed item %d, %d rounds of %.1f s each way\n",
-              qPrintable(QGuiApplication::platformName()), speed, rounds, seconds);
+  std::printf("platform %s, speed item %d, channels item %d, %d rounds of %.1f s each way\n",
+              qPrintable(QGuiApplication::platformName()), speed, channels, rounds, seconds);
   std::printf("without the view: %.2f %% of one core\n", 100.0 * without / wall);
   std::printf("with the view:    %.2f %% of one core\n", 100.0 * with / wall);
   std::printf("difference:       %.2f points (goal <= 2: %s); ratio %.2f\n",

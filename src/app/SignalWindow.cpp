@@ -112,7 +112,10 @@ void SignalWindow::Refresh() {
   const double now =
       std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
   const int64_t heard = heard_.At(at.heardFrame, history_->opens(), now, history_->sampleRate());
-  const auto seen = [](const QWidget* view) { return !view->visibleRegion().isEmpty(); };
+  // Folded away, a view is left with no size.
+  const auto seen = [](const QWidget* view) {
+    return view->isVisible() && !view->size().isEmpty();
+  };
   scope_->SetTriggerBurst(at.triggerBurst);
   if (seen(scope_)) scope_->Update(*history_, heard);
   if (seen(spectrum_)) spectrum_->Update(*history_, heard);
