@@ -26,8 +26,6 @@ SpectrumView::SpectrumView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("spectrumView"));
   setAttribute(Qt::WA_OpaquePaintEvent);  // paintEvent covers every pixel
   setMinimumSize(260, 150);
-  title_.setText(tr("Spectrum  dBFS, peak hold"));
-  bandsTitle_.setText(tr("Spectrum  1/3 octave, dBFS"));
 }
 
 SpectrumView::~SpectrumView() = default;
@@ -39,9 +37,10 @@ void SpectrumView::SetAveraging(int32_t analyses) {
 
 void SpectrumView::SetBands(bool thirdOctaves) {
   bands_ = thirdOctaves;
+  if (!BackdropStale()) WriteLabels();  // the title says which
   if (analyser_) Trace();
   Repaint();
-  update();  // the title too
+  update();
 }
 
 void SpectrumView::ResetPeakHold() {
@@ -192,11 +191,17 @@ bool SpectrumView::Trace() {
 }
 
 void SpectrumView::MakeBackdrop() {
-  const double nyquist = analyser_ ? analyser_->sampleRate() / 2.0 : 22050.0;
   backdrop_ = QImage(size(), QImage::Format_RGB32);
-  backdropNyquist_ = nyquist;
+  backdropNyquist_ = analyser_ ? analyser_->sampleRate() / 2.0 : 22050.0;
   FillPicture(backdrop_, kBackground.rgb());
   QPainter p(&backdrop_);
+  DrawGrid(p);
+  p.end();
+  WriteLabels();
+}
+
+void SpectrumView::DrawGrid(QPainter& p) const {
+  const double nyquist = backdropNyquist_;
   p.setFont(font());
   p.setPen(kGrid);
   for (double decade : {100.0, 1000.0, 10000.0, 100000.0}) {
@@ -216,6 +221,28 @@ void SpectrumView::MakeBackdrop() {
           decade >= 1000.0 ? QStringLiteral("%1k").arg(decade / 1000.0) : QString::number(decade));
     }
   }
+}
+
+QRect SpectrumView::WriteLabels() {
+  // The title and the frequency are part of the backdrop, as the other views' labels: text
+  // drawn at every picture would cost more than the traces. Their band of rows is drawn again
+  // (background, grid, text); the traces are written over it when it is painted.
+  const QRect band(0, 0, backdrop_.width(),
+                   std::min(backdrop_.height(), fontMetrics().height() + 8));
+  const auto stride = static_cast<std::size_t>(backdrop_.bytesPerLine() / 4);
+  std::fill_n(reinterpret_cast<QRgb*>(backdrop_.bits()), stride * band.height(), kBackground.rgb());
+  QPainter p(&backdrop_);
+  p.setClipRect(band);
+  DrawGrid(p);
+  p.setPen(kText);
+  const QRect r = backdrop_.rect().adjusted(6, 4, -6, -4);
+  p.drawText(r, Qt::AlignLeft | Qt::AlignTop,
+             bands_ ? tr("Spectrum  1/3 octave, dBFS") : tr("Spectrum  dBFS, peak hold"));
+  if (hzLabelHz_ > 0.0) {
+    p.drawText(r, Qt::AlignRight | Qt::AlignTop,
+               QStringLiteral("%1 Hz").arg(hzLabelHz_, 0, 'f', hzLabelHz_ < 100.0 ? 1 : 0));
+  }
+  return band;
 }
 
 QRegion SpectrumView::Show(bool label) {
@@ -262,11 +289,7 @@ QRegion SpectrumView::Show(bool label) {
   if (label && markerHz_ != hzLabelHz_) {
     hzLabelHz_ = markerHz_;
     picturesSinceLabel_ = 0;
-    hzLabel_.setTextFormat(Qt::PlainText);
-    hzLabel_.setText(markerHz_ > 0.0
-                         ? QStringLiteral("%1 Hz").arg(markerHz_, 0, 'f', markerHz_ < 100.0 ? 1 : 0)
-                         : QString());
-    changed += QRect(w / 2, 0, w - w / 2, fontMetrics().height() + 8);  // the label's corner
+    changed += WriteLabels();
   }
   return changed + changed_.Region();
 }
@@ -312,18 +335,6 @@ void SpectrumView::paintEvent(QPaintEvent* event) {
     }
   }
   target.Finish(p, dirty);
-  // The labels over the picture, where it was painted again.
-  p.setPen(kText);
-  const QStaticText& title = bands_ ? bandsTitle_ : title_;
-  // The title's baseline is 16 px down: its top about one ascent above that.
-  const QPointF titleAt(6, 16 - fontMetrics().ascent());
-  if (dirty.intersects(QRectF(titleAt, title.size()).toAlignedRect())) {
-    p.drawStaticText(titleAt, title);
-  }
-  const QPointF hzAt(width() - 6 - hzLabel_.size().width(), 4);
-  if (hzLabelHz_ > 0.0 && dirty.intersects(QRectF(hzAt, hzLabel_.size()).toAlignedRect())) {
-    p.drawStaticText(hzAt, hzLabel_);
-  }
 }
 
 }  // namespace tessimar::app

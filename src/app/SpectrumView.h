@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QPolygon>
 #include <QRegion>
-#include <QStaticText>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -16,6 +15,8 @@
 #include "view/SpectrumAnalyser.h"
 
 #include "app/ViewPicture.h"
+
+class QPainter;
 
 namespace tessimar::app {
 
@@ -53,8 +54,11 @@ class SpectrumView : public QWidget {
   // The traces as painted, one point a pixel column (or the bands' bars); true when that
   // differs from what was painted last.
   bool Trace();
-  // The grid and its labels for the present size and sample rate, drawn once into backdrop_.
+  // The grid, its labels, the title and the frequency for the present size and sample rate.
   void MakeBackdrop();
+  void DrawGrid(QPainter& p) const;  // for the backdrop's sample rate
+  // Writes the title and the frequency label into the backdrop's top rows; returns them.
+  QRect WriteLabels();
   bool BackdropStale() const;  // made for another size or sample rate
   // Takes the traces (or bars) and the marker as they are now as the ones shown, and with
   // label the frequency label; returns the part of the view where that differs from the last
@@ -91,12 +95,9 @@ class SpectrumView : public QWidget {
   bool shownBars_ = false;          // the bars are shown (bars_), not the traces
   view::ColumnTrace previousPeak_;  // the traces shown before, to compare with
   view::ColumnTrace previousLevel_;
-  ChangedStrips changed_;  // the traces' part of what the latest Show changed
-  int shownMarkerX_ = -1;  // the marker's column; -1 none
-  QStaticText title_;
-  QStaticText bandsTitle_;
-  QStaticText hzLabel_;
-  double hzLabelHz_ = -1.0;                     // what hzLabel_ says
+  ChangedStrips changed_;    // the traces' part of what the latest Show changed
+  int shownMarkerX_ = -1;    // the marker's column; -1 none
+  double hzLabelHz_ = -1.0;  // what the frequency label says (nothing at 0 or less)
   static constexpr int32_t kLabelPictures = 6;  // 5 a second at 30 pictures a second
   int32_t picturesSinceLabel_ = kLabelPictures;
   std::vector<double> rowEdges_;  // rowEdges_[r - 1]: the highest power at row r, falling
