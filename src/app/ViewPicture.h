@@ -22,9 +22,9 @@ void CopyRect(const QImage& from, uint32_t* pixels, int stride, const QRect& rec
 
 // Where a view's paint event writes its pixels. Straight into the window's backing store when
 // the painter's device is one the view can write itself: a 32-bit image at one device pixel per
-// pixel, the painter only moved to the view's place (the raster backing store on X, Wayland's
-// shared memory, the offscreen platform). That saves copying a picture of the view's own into
-// it at every picture. Otherwise (a grab into a pixmap, a scaled screen) the pixels go into
+// pixel, the painter only moved to the view's place (the raster backing store on X and on the
+// offscreen platform). That saves copying a picture of the view's own into it at
+// every picture. Otherwise (an image of another format, a scaled screen) the pixels go into
 // own, a picture of the view's size, painted where the event asks when done. Either way the view
 // writes every pixel of the event's region and none outside it (others may still be on their
 // way to the screen), so no picture depends on what an earlier one left there.
