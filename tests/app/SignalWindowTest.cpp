@@ -228,13 +228,16 @@ TEST_F(SignalWindowTest, OnScreenEachViewIsAFreshPictureOfTheSameMoment) {
     QPaintDevice* device = View()->backingStore()->paintDevice();
     ASSERT_EQ(device->devType(), QInternal::Image);
     const QImage shown = static_cast<QImage*>(device)->convertToFormat(QImage::Format_RGB32);
+    const qreal scale = shown.devicePixelRatio();  // device pixels a pixel (a scaled screen)
     for (QWidget* view :
          std::initializer_list<QWidget*>{View()->scope(), View()->spectrum(), View()->phase()}) {
-      const QImage on = shown.copy(QRect(view->mapTo(View(), QPoint(0, 0)), view->size()));
+      const QImage on =
+          shown.copy(QRect(view->mapTo(View(), QPoint(0, 0)) * scale, view->size() * scale));
       const QImage fresh = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
       EXPECT_EQ(differing(on, fresh), "")
           << qPrintable(view->objectName()) << ", picture " << picture;
-      QImage other(view->size(), QImage::Format_ARGB32);
+      QImage other(view->size() * scale, QImage::Format_ARGB32);
+      other.setDevicePixelRatio(scale);
       view->render(&other);
       EXPECT_EQ(differing(other.convertToFormat(QImage::Format_RGB32), fresh), "")
           << qPrintable(view->objectName()) << " through its own picture, picture " << picture;
