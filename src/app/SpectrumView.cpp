@@ -297,10 +297,7 @@ QRegion SpectrumView::Show(bool label) {
 void SpectrumView::paintEvent(QPaintEvent* event) {
   if (BackdropStale()) {
     MakeBackdrop();
-    shownLevel_.Clear();
-    shownPeak_.Clear();
-    shownBars_ = false;
-    shownMarkerX_ = -1;
+    // Show takes everything shown anew (a new backdrop is painted whole: its region is not needed).
     if (analyser_ && static_cast<int>(columnBins_.size()) != width()) Trace();
     Show(true);
   }

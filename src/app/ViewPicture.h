@@ -34,7 +34,6 @@ class PaintTarget {
   PaintTarget(QPainter& painter, QImage& own, QSize size);
   uint32_t* pixels() const { return pixels_; }  // the view's top left pixel
   int stride() const { return stride_; }        // pixels a row
-  bool direct() const { return own_ == nullptr; }
   // Paints own's part of region, where own took the pixels.
   void Finish(QPainter& painter, const QRegion& region) const;
 
