@@ -92,34 +92,49 @@ void ChangedStrips::AddChanges(const view::ColumnTrace& before, const view::Colu
 }
 
 QRegion ChangedStrips::Region(QPoint offset) const {
-  // Where the strips fill most of the box around them (noise, a sweep's scope), the box: one
-  // rectangle costs the region and the painting far less than a dozen of nearly its size.
-  int64_t area = 0;
-  QRect box;
+  // The changed strips are grouped into runs of neighbouring strips, each painted as the box
+  // around it, choosing the runs that cost the least: kRectPixels for each box (uniting it into
+  // the region, Qt's own region work, a blit and a request to the X server each) plus the pixels
+  // it covers. A trace that spans the view becomes one box; two changes far apart stay two.
+  // Found exactly, over the strips in order: best_[j + 1] is the cheapest cover of the changed
+  // strips up to j, whose last box ends at strip j.
   const int strips = static_cast<int>(strips_.size());
-  for (int k = 0; k < strips; ++k) {
-    const view::ColumnTrace::Span s = strips_[static_cast<std::size_t>(k)];
-    if (s.top > s.bottom) continue;
-    const int x0 = k * kStripColumns;
-    const QRect r(x0, s.top, std::min(columns_, x0 + kStripColumns) - x0, s.bottom - s.top + 1);
-    area += static_cast<int64_t>(r.width()) * r.height();
-    box |= r;
-  }
-  if (box.isEmpty()) return {};
-  if (static_cast<int64_t>(box.width()) * box.height() * 4 <= area * 5) {
-    return QRegion(box.translated(offset));
-  }
-  QRegion region;
-  for (int k = 0; k < strips;) {
-    const view::ColumnTrace::Span s = strips_[static_cast<std::size_t>(k)];
-    int end = k + 1;
-    while (end < strips && strips_[static_cast<std::size_t>(end)] == s) ++end;
-    if (s.top <= s.bottom) {
-      const int x0 = k * kStripColumns;
-      const int x1 = std::min(columns_, end * kStripColumns);
-      region += QRect(offset.x() + x0, offset.y() + s.top, x1 - x0, s.bottom - s.top + 1);
+  best_.assign(static_cast<std::size_t>(strips) + 1, Choice{});
+  for (int j = 0; j < strips; ++j) {
+    Choice& here = best_[static_cast<std::size_t>(j) + 1];
+    const view::ColumnTrace::Span end = strips_[static_cast<std::size_t>(j)];
+    if (end.top > end.bottom) {
+      here = best_[static_cast<std::size_t>(j)];  // nothing to cover here
+      here.first = -1;
+      continue;
     }
-    k = end;
+    const int x1 = std::min(columns_, (j + 1) * kStripColumns);
+    int top = end.top;
+    int bottom = end.bottom;
+    here.cost = INT64_MAX;
+    for (int i = j; i >= 0; --i) {
+      const view::ColumnTrace::Span s = strips_[static_cast<std::size_t>(i)];
+      if (s.top > s.bottom) continue;  // a box starts at a changed strip
+      top = std::min(top, s.top);
+      bottom = std::max(bottom, s.bottom);
+      const int64_t area =
+          static_cast<int64_t>(x1 - i * kStripColumns) * static_cast<int64_t>(bottom - top + 1);
+      const int64_t cost = best_[static_cast<std::size_t>(i)].cost + kRectPixels + area;
+      if (cost < here.cost) here = {cost, i, top, bottom};
+    }
+  }
+  // The boxes, from the last strip back.
+  QRegion region;
+  for (int j = strips; j > 0;) {
+    const Choice& c = best_[static_cast<std::size_t>(j)];
+    if (c.first < 0) {
+      --j;
+      continue;
+    }
+    const int x0 = c.first * kStripColumns;
+    const int x1 = std::min(columns_, j * kStripColumns);
+    region += QRect(offset.x() + x0, offset.y() + c.top, x1 - x0, c.bottom - c.top + 1);
+    j = c.first;
   }
   return region;
 }

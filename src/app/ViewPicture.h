@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRegion>
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "view/ColumnTrace.h"
@@ -66,12 +67,22 @@ class ChangedStrips {
   // What drawing after where before was drawn changed: both traces' rows in the columns where
   // they differ (the rest of the picture comes out as it was).
   void AddChanges(const view::ColumnTrace& before, const view::ColumnTrace& after);
-  // The changed strips, moved by offset: their bounding box where they fill most of it, else
-  // neighbouring strips of the same rows as one rectangle each.
+  // The changed strips, moved by offset, as a few boxes around runs of neighbouring strips: the
+  // fewest pixels and boxes to paint, a box weighing as kRectPixels pixels.
   QRegion Region(QPoint offset = {}) const;
+  static constexpr int64_t kRectPixels = 4096;
 
  private:
+  // The cheapest cover of the strips before one: its cost, and the first strip and the rows of
+  // its last box (first -1: the strip itself is unchanged, the cover is the one before it).
+  struct Choice {
+    int64_t cost = 0;
+    int first = -1;
+    int top = 0;
+    int bottom = -1;
+  };
   std::vector<view::ColumnTrace::Span> strips_;
+  mutable std::vector<Choice> best_;
   int columns_ = 0;
   int height_ = 0;
 };
