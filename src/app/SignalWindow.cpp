@@ -129,6 +129,10 @@ void SignalWindow::showEvent(QShowEvent* event) {
         QByteArray::fromBase64(store_.ReadText(SettingsStore::SignalWindowKey()).toLatin1());
     if (!place.isEmpty()) restoreGeometry(place);
   }
+  // The keyboard goes to the window itself, not to the first control: a text cursor blinking in
+  // "Time base" nobody clicked would repaint the window twice a second on top of the pictures.
+  // Tab still leads to the controls.
+  if (focusWidget() == nullptr) setFocus(Qt::OtherFocusReason);
   QWidget::showEvent(event);
   if (!timer_->isActive()) timer_->start();
   emit shown();

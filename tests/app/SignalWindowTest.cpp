@@ -4,8 +4,10 @@
 // frequency playing, the phase view of the channel relations, the frozen picture while idle,
 // the window's place kept in the settings file, and a closed window doing nothing at all.
 #include <QAction>
+#include <QApplication>
 #include <QBackingStore>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -32,6 +34,21 @@ namespace {
 
 constexpr int kNoSweepItem = 8;     // grpSweepSpeed "No sweep": a steady tone at F1
 constexpr int kFastSmoothItem = 0;  // "Fast (smooth)": one looped sweep buffer
+
+// Counts the paint events of window and its widgets while it lives.
+struct PaintsOf : QObject {
+  explicit PaintsOf(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  ~PaintsOf() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == window_) {
+      ++count;
+    }
+    return false;
+  }
+  QWidget* window_;
+  int count = 0;
+};
 
 class SignalWindowTest : public WindowTest {
  protected:
@@ -258,6 +275,19 @@ TEST_F(SignalWindowTest, WhileOutputIsIdleThePictureStandsStill) {
   EXPECT_EQ(View()->scope()->trace(), trace);
   EXPECT_EQ(View()->phase()->correlation(), correlation);
   EXPECT_TRUE(View()->working());  // shown, it still draws on: nothing new to draw
+  // Nor does anything else in it repaint: a text cursor blinking in a control that took the
+  // keyboard at the window's opening would, twice a second.
+  View()->activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return View()->isActiveWindow(); }, 5000));
+  const auto runFor = [](int ms) {
+    const QDeadlineTimer until(ms);
+    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  };
+  runFor(300);  // the activation's own repaint
+  PaintsOf paints(View());
+  runFor(1500);
+  const QWidget* focus = QApplication::focusWidget();
+  EXPECT_EQ(paints.count, 0) << "focus on " << (focus ? qPrintable(focus->objectName()) : "none");
 }
 
 TEST_F(SignalWindowTest, OpenedWhilePlayingItShowsTheRunAlreadyGoing) {
