@@ -90,8 +90,7 @@ void PhaseView::MakeBackdrop() {
   shown_.clear();
   const int side = SideFor(size());
   rowShift_ = std::bit_width(static_cast<uint32_t>(side - 1));
-  stamps_.assign(static_cast<std::size_t>(side) << rowShift_, 0);
-  stamp_ = 0;
+  taken_.assign(((static_cast<std::size_t>(side) << rowShift_) + 63) / 64, 0);
   WriteLabels();
 }
 
@@ -138,20 +137,34 @@ bool PhaseView::Plot() {
   const auto n = static_cast<int32_t>(points_.size() / 2);
   const double half = side / 2.0;
   const double scale = (half - 1.0) * gain_;
-  // Each pixel once: stamped with this plotting's number when first taken. A byte a pixel keeps
-  // the stamps in the cache; when the numbers come round again, every stamp starts from 0.
-  if (++stamp_ == 0) {
-    std::fill(stamps_.begin(), stamps_.end(), uint8_t{0});
-    stamp_ = 1;
-  }
-  const uint8_t stamp = stamp_;
+  // Each pixel once: a bit a pixel says it is taken. The bits stay in the cache (17 KiB for a
+  // 267-pixel square), and are cleared again pixel by pixel once the plotting is compared.
+  uint64_t* taken = taken_.data();
   fresh_.clear();
   auto plot = [&](int x, int y) {
     if (x >= 0 && y >= 0 && x < side && y < side) {
-      const int32_t i = (y << shift) | x;
-      if (stamps_[static_cast<std::size_t>(i)] != stamp) {
-        stamps_[static_cast<std::size_t>(i)] = stamp;
-        fresh_.push_back(i);
+      const auto i = static_cast<uint32_t>((y << shift) | x);
+      uint64_t& word = taken[i >> 6];
+      const uint64_t bit = uint64_t{1} << (i & 63);
+      if ((word & bit) == 0) {
+        word |= bit;
+        fresh_.push_back(static_cast<int32_t>(i));
+      }
+    }
+  };
+  // The pixels from one point to the next, steps of them, each axis at lastX + dx * k / steps
+  // (towards zero) found by adding up, without a division a pixel: |dx| <= steps, so the
+  // quotient grows by at most one a step.
+  struct Axis {
+    int at;      // the axis at step k
+    int sign;    // of the difference
+    int change;  // |difference| <= steps
+    int rest = 0;
+    void Step(int steps) {
+      rest += change;
+      if (rest >= steps) {
+        rest -= steps;
+        at += sign;
       }
     }
   };
@@ -162,18 +175,28 @@ bool PhaseView::Plot() {
     const int y = view::ColumnTrace::Row(half - scale * points_[i * 2 + 1], side);
     if (i > 0 && i >= n - kJoined) {
       const int steps = std::max(std::abs(x - lastX), std::abs(y - lastY));
+      Axis ax{lastX, x < lastX ? -1 : 1, std::abs(x - lastX)};
+      Axis ay{lastY, y < lastY ? -1 : 1, std::abs(y - lastY)};
       for (int k = 1; k < steps; ++k) {
-        plot(lastX + (x - lastX) * k / steps, lastY + (y - lastY) * k / steps);
+        ax.Step(steps);
+        ay.Step(steps);
+        plot(ax.at, ay.at);
       }
     }
     plot(x, y);
     lastX = x;
     lastY = y;
   }
-  // The same pixels as shown (each list holds a pixel once): every shown one is stamped now.
+  // The same pixels as shown (each list holds a pixel once): every shown one is taken now.
+  const auto isTaken = [&](int32_t i) {
+    const auto u = static_cast<uint32_t>(i);
+    return (taken[u >> 6] >> (u & 63) & 1) != 0;
+  };
   bool same = fresh_.size() == shown_.size();
-  for (std::size_t k = 0; same && k < shown_.size(); ++k) {
-    same = stamps_[static_cast<std::size_t>(shown_[k])] == stamp;
+  for (std::size_t k = 0; same && k < shown_.size(); ++k) same = isTaken(shown_[k]);
+  for (const int32_t i : fresh_) {
+    const auto u = static_cast<uint32_t>(i);
+    taken[u >> 6] &= ~(uint64_t{1} << (u & 63));
   }
   if (same) return false;
   // What changed: the old points and the new, as strips of columns from the highest row to the

@@ -59,9 +59,8 @@ class PhaseView : public QWidget {
   // power of two, so that the column and the row come back without a division.
   std::vector<int32_t> shown_;
   std::vector<int32_t> fresh_;   // the same for the points being plotted
-  std::vector<uint8_t> stamps_;  // per such pixel: the latest plotting that took it
+  std::vector<uint64_t> taken_;  // a bit per such pixel, set while a plotting takes it
   int rowShift_ = 0;
-  uint8_t stamp_ = 0;
   ChangedStrips strips_;  // the rows the latest Plot changed, per strip of the square's columns
   QRegion changed_;
   double correlation_ = 0.0;

@@ -32,8 +32,9 @@
 namespace tessimar::test {
 namespace {
 
-constexpr int kNoSweepItem = 8;     // grpSweepSpeed "No sweep": a steady tone at F1
-constexpr int kFastSmoothItem = 0;  // "Fast (smooth)": one looped sweep buffer
+constexpr int kNoSweepItem = 8;           // grpSweepSpeed "No sweep": a steady tone at F1
+constexpr int kFastSmoothItem = 0;        // "Fast (smooth)": one looped sweep buffer
+constexpr QRgb kPhaseTrace = 0xFF78E6C8;  // the phase view's points, (120, 230, 200)
 
 // Counts the paint events of window and its widgets while it lives.
 struct PaintsOf : QObject {
@@ -172,6 +173,29 @@ TEST_F(SignalWindowTest, PhaseViewOfTheChannelRelations) {
       EXPECT_GT(lo, 0.0F);
       EXPECT_LT(hi - lo, 0.02F * hi);
     }
+    // And the picture: its lit pixels on the diagonal, the other diagonal or the circle.
+    const QImage picture = View()->phase()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    std::vector<QPoint> lit;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        if (picture.pixel(x, y) == kPhaseTrace) lit.emplace_back(x, y);
+      }
+    }
+    ASSERT_GT(lit.size(), 100U) << "channels item " << c.channels;
+    QRect box;
+    for (const QPoint& at : lit) box |= QRect(at, QSize(1, 1));
+    const double cx = box.left() + (box.width() - 1) / 2.0;
+    const double cy = box.top() + (box.height() - 1) / 2.0;
+    double worst = 0.0;
+    for (const QPoint& at : lit) {
+      const double dx = at.x() - cx;
+      const double dy = at.y() - cy;
+      const double off = c.channels == 0   ? std::fabs(dx + dy)  // up to the right
+                         : c.channels == 1 ? std::fabs(dx - dy)  // down to the right
+                                           : std::fabs(std::hypot(dx, dy) - box.width() / 2.0);
+      worst = std::max(worst, off);
+    }
+    EXPECT_LE(worst, 2.5) << "channels item " << c.channels;
     Stop();
   }
 }
