@@ -76,27 +76,8 @@ double SpectrumView::XOf(double hz) const {
 }
 
 int SpectrumView::RowOfPower(double power) {
-  const int h = height();
-  if (static_cast<int>(rowEdges_.size()) != h) {
-    // Row r (1 .. h) begins half a row above r, at -120 dB * (r - 0.5) / h.
-    rowEdges_.resize(static_cast<std::size_t>(std::max(h, 0)));
-    for (int r = 1; r <= h; ++r) {
-      rowEdges_[static_cast<std::size_t>(r - 1)] =
-          std::pow(10.0, static_cast<double>(kFloorDb) / 10.0 * (r - 0.5) / h);
-    }
-  }
-  // The number of edges at or above power, halving the range without a branch: which half a
-  // column's level falls in is anyone's guess, and a mispredicted branch a step costs more than
-  // the logarithms.
-  const double* first = rowEdges_.data();
-  std::size_t count = rowEdges_.size();
-  while (count > 1) {
-    const std::size_t half = count / 2;
-    first = first[half - 1] >= power ? first + half : first;
-    count -= half;
-  }
-  const auto below = static_cast<int>(first - rowEdges_.data());
-  return count == 1 && *first >= power ? below + 1 : below;
+  if (axis_.rows() != height()) axis_.SetAxis(height(), kFloorDb);
+  return axis_.RowOf(power);
 }
 
 int SpectrumView::YOf(float db) const {

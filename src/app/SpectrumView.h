@@ -12,6 +12,7 @@
 
 #include "view/ColumnTrace.h"
 #include "view/FrameHistory.h"
+#include "view/PowerRows.h"
 #include "view/SpectrumAnalyser.h"
 
 #include "app/ViewPicture.h"
@@ -66,8 +67,7 @@ class SpectrumView : public QWidget {
   QRegion Show(bool label);
   void Repaint();         // Show, then update what it changed
   bool LabelDue() const;  // the label lags the marker and may be written again
-  // The row of a power (a full-scale sine's bin reads 1) on the dB axis, as YOf(ToDb(power)):
-  // found among the powers where the rows begin, as two logarithms a column cost more.
+  // The row of a power (a full-scale sine's bin reads 1) on the dB axis, as YOf(ToDb(power)).
   int RowOfPower(double power);
   double XOf(double hz) const;
   int YOf(float db) const;
@@ -100,7 +100,7 @@ class SpectrumView : public QWidget {
   double hzLabelHz_ = -1.0;  // what the frequency label says (nothing at 0 or less)
   static constexpr int32_t kLabelPictures = 6;  // 5 a second at 30 pictures a second
   int32_t picturesSinceLabel_ = kLabelPictures;
-  std::vector<double> rowEdges_;  // rowEdges_[r - 1]: the highest power at row r, falling
+  view::PowerRows axis_;  // the dB axis, for the present height
 };
 
 }  // namespace tessimar::app
