@@ -137,8 +137,10 @@ bool PhaseView::Plot() {
   const auto n = static_cast<int32_t>(points_.size() / 2);
   const double half = side / 2.0;
   const double scale = (half - 1.0) * gain_;
-  // Each pixel once: a bit a pixel says it is taken. The bits stay in the cache (17 KiB for a
-  // 267-pixel square), and are cleared again pixel by pixel once the plotting is compared.
+  // Each pixel once: a bit a pixel says it is taken (17 KiB for a 267-pixel square). They are
+  // cleared in one sweep first: between pictures they leave the cache, and a sweep brings them
+  // back far faster than the points' scattered reads would, one miss each.
+  std::fill(taken_.begin(), taken_.end(), uint64_t{0});
   uint64_t* taken = taken_.data();
   fresh_.clear();
   auto plot = [&](int x, int y) {
@@ -194,10 +196,6 @@ bool PhaseView::Plot() {
   };
   bool same = fresh_.size() == shown_.size();
   for (std::size_t k = 0; same && k < shown_.size(); ++k) same = isTaken(shown_[k]);
-  for (const int32_t i : fresh_) {
-    const auto u = static_cast<uint32_t>(i);
-    taken[u >> 6] &= ~(uint64_t{1} << (u & 63));
-  }
   if (same) return false;
   // What changed: the old points and the new, as strips of columns from the highest row to the
   // lowest either covers there.

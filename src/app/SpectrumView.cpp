@@ -165,8 +165,10 @@ bool SpectrumView::Trace() {
     freshPeak_[x] = pp;
   }
   if (changed) {
-    level_ = fresh_;
-    peak_ = freshPeak_;
+    // Swapped, not copied: a copy would share the points, and the next picture's writes into
+    // fresh_ would then copy them all again.
+    std::swap(level_, fresh_);
+    std::swap(peak_, freshPeak_);
   }
   return changed;
 }
