@@ -29,9 +29,12 @@ using Clock = std::chrono::steady_clock;
 constexpr pa_usec_t kTickUsec = 10 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kIdleTickUsec = 250 * PA_USEC_PER_MSEC;
 // While someone reads the played position (SetPositionWanted: the signal window, which carries
-// it on by the clock between fetches, at most view::HeardEstimate::kMaxAheadSeconds = 150 ms, so
-// this must stay well below that), it is fetched at least this often, looped buffer or not.
-constexpr pa_usec_t kWantedTickUsec = 100 * PA_USEC_PER_MSEC;
+// it on by the clock between fetches, at most view::HeardEstimate::kMaxAheadSeconds = 400 ms, so
+// this must stay well below that, a picture and an answer's time included), it is fetched at
+// least this often, looped buffer or not. Each fetch wakes the loop thread twice (the tick and
+// the answer): 4 fetches a second rather than 10 took its share with the window open from
+// 0.07-0.13 % of a core above playing without it to 0.00-0.02 %.
+constexpr pa_usec_t kWantedTickUsec = 250 * PA_USEC_PER_MSEC;
 // Once the oldest held header is due to have been heard (as the latest timing predicts), the
 // position is fetched every 2 ms until it is handed back: with 20 ms steps and two headers in
 // flight a refill has about 10 ms, and a 10 ms tick alone spent most of it.

@@ -11,7 +11,7 @@ class HeardEstimate {
  public:
   // The furthest the clock carries a position the device has not confirmed: past it the
   // estimate waits (a stalled device, the end of a run) rather than run into frames not heard.
-  static constexpr double kMaxAheadSeconds = 0.15;
+  static constexpr double kMaxAheadSeconds = 0.4;
 
   // The frame heard at nowSeconds (any steady clock), given the device's latest reported
   // position and the number of the open it belongs to. A new report, or a new open, is taken

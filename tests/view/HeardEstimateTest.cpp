@@ -14,15 +14,16 @@ TEST(HeardEstimateTest, CarriesAReportOnByTheClockUntilTheNextOne) {
     double now;  // seconds
     int64_t heard;
   };
-  // At 48000 Hz; reports every 100 ms, read every 33 ms.
+  // At 48000 Hz; reports a few times a second, read every 33 ms.
   const Reading readings[] = {
       {1000, 1, 10.000, 1000},  // the first report stands
       {1000, 1, 10.033, 2584},  // 33 ms on
       {1000, 1, 10.066, 4168},
       {5800, 1, 10.100, 5800},   // a new report, a little behind the estimate: it stands
       {5800, 1, 10.200, 10600},  // 100 ms on
-      {5800, 1, 10.500, 13000},  // a device that stopped answering: no more than 150 ms ahead
-      {5800, 1, 11.000, 13000},
+      {5800, 1, 10.350, 17800},  // 250 ms on: the next report is due
+      {5800, 1, 10.800, 25000},  // a device that stopped answering: no more than 400 ms ahead
+      {5800, 1, 11.000, 25000},
       {5800, 2, 11.010, 5800},  // the same number in a new open is a new report
       {5800, 2, 11.020, 6280},
       {0, 3, 12.000, 0},  // a new open from its start
