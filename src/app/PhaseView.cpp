@@ -214,9 +214,11 @@ void PhaseView::paintEvent(QPaintEvent* event) {
     MakeBackdrop();
     Plot();
   }
-  QPainter p(this);
   const QRegion& region = event->region();
-  const PaintTarget target(p, picture_, size());
+  // The backing store Qt paints this view into, unless it is painted through a painter.
+  QPoint offset;
+  QPaintDevice* device = sharedPainter() == nullptr ? redirected(&offset) : nullptr;
+  const PaintTarget target(device, -offset, picture_, size());
   uint32_t* pixels = target.pixels();
   const int stride = target.stride();
   const QRect inside = region.boundingRect() & rect();
@@ -232,7 +234,7 @@ void PhaseView::paintEvent(QPaintEvent* event) {
       pixels[static_cast<std::size_t>(at.y()) * stride + at.x()] = colour;
     }
   }
-  target.Finish(p, region);
+  target.Finish(*this, region);
 }
 
 }  // namespace tessimar::app

@@ -173,9 +173,11 @@ void ScopeView::paintEvent(QPaintEvent* event) {
   } else if (!LabelShown()) {
     WriteLabel();
   }
-  QPainter p(this);
   const QRegion& region = event->region();
-  const PaintTarget target(p, picture_, size());
+  // The backing store Qt paints this view into, unless it is painted through a painter.
+  QPoint offset;
+  QPaintDevice* device = sharedPainter() == nullptr ? redirected(&offset) : nullptr;
+  const PaintTarget target(device, -offset, picture_, size());
   const QRgb colours[2] = {kLeftTrace.rgb(), kRightTrace.rgb()};
   for (const QRect& part : region) {
     const QRect r = part & rect();
@@ -185,7 +187,7 @@ void ScopeView::paintEvent(QPaintEvent* event) {
       traces_[c].Draw(target.pixels(), target.stride(), BoxOf(r), colours[c]);
     }
   }
-  target.Finish(p, region);
+  target.Finish(*this, region);
 }
 
 }  // namespace tessimar::app

@@ -284,9 +284,11 @@ void SpectrumView::paintEvent(QPaintEvent* event) {
     if (analyser_ && static_cast<int>(columnBins_.size()) != width()) Trace();
     Show(true);
   }
-  QPainter p(this);
   const QRegion& dirty = event->region();
-  const PaintTarget target(p, picture_, size());
+  // The backing store Qt paints this view into, unless it is painted through a painter.
+  QPoint offset;
+  QPaintDevice* device = sharedPainter() == nullptr ? redirected(&offset) : nullptr;
+  const PaintTarget target(device, -offset, picture_, size());
   uint32_t* pixels = target.pixels();
   const auto stride = static_cast<std::size_t>(target.stride());
   for (const QRect& part : dirty) {
@@ -314,7 +316,7 @@ void SpectrumView::paintEvent(QPaintEvent* event) {
       }
     }
   }
-  target.Finish(p, dirty);
+  target.Finish(*this, dirty);
 }
 
 }  // namespace tessimar::app

@@ -1,7 +1,7 @@
 #include "app/ViewPicture.h"
 
-#include <QPaintEngine>
 #include <QPainter>
+#include <QWidget>
 #include <algorithm>
 
 namespace tessimar::app {
@@ -32,20 +32,13 @@ void CopyRect(const QImage& from, uint32_t* pixels, int stride, const QRect& rec
   }
 }
 
-PaintTarget::PaintTarget(QPainter& painter, QImage& own, QSize size) {
-  const QPaintEngine* engine = painter.paintEngine();
-  QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
-  const QTransform& moved = painter.deviceTransform();
-  if (device != nullptr && device->devType() == QInternal::Image &&
-      moved.type() <= QTransform::TxTranslate) {
+PaintTarget::PaintTarget(QPaintDevice* device, QPoint at, QImage& own, QSize size) {
+  if (device != nullptr && device->devType() == QInternal::Image) {
     auto* image = static_cast<QImage*>(device);
-    const QPoint at(static_cast<int>(moved.dx()), static_cast<int>(moved.dy()));
-    const bool whole =
-        moved.dx() == at.x() && moved.dy() == at.y() && image->rect().contains(QRect(at, size));
-    if (whole && image->devicePixelRatio() == 1.0 &&
+    if (image->rect().contains(QRect(at, size)) && image->devicePixelRatio() == 1.0 &&
         (image->format() == QImage::Format_RGB32 ||
          image->format() == QImage::Format_ARGB32_Premultiplied)) {
-      // The painter's own pixels: bits() would copy an image shared elsewhere, and a copy is
+      // The device's own pixels: bits() would copy an image shared elsewhere, and a copy is
       // not what reaches the screen.
       stride_ = static_cast<int>(image->bytesPerLine() / 4);
       pixels_ = const_cast<uint32_t*>(reinterpret_cast<const uint32_t*>(image->constBits())) +
@@ -61,8 +54,10 @@ PaintTarget::PaintTarget(QPainter& painter, QImage& own, QSize size) {
   pixels_ = reinterpret_cast<uint32_t*>(own.bits());
 }
 
-void PaintTarget::Finish(QPainter& painter, const QRegion& region) const {
-  if (own_ != nullptr) PaintPicture(painter, *own_, region);
+void PaintTarget::Finish(QWidget& view, const QRegion& region) const {
+  if (own_ == nullptr) return;
+  QPainter painter(&view);
+  PaintPicture(painter, *own_, region);
 }
 
 void ChangedStrips::Start(int columns, int height) {

@@ -13,6 +13,8 @@
 #include "view/ColumnTrace.h"
 
 class QPainter;
+class QPaintDevice;
+class QWidget;
 
 namespace tessimar::app {
 
@@ -21,22 +23,25 @@ void FillPicture(QImage& image, QRgb colour);
 // Copies the part of rect inside from to the same place at pixels (stride pixels a row).
 void CopyRect(const QImage& from, uint32_t* pixels, int stride, const QRect& rect);
 
-// Where a view's paint event writes its pixels. Straight into the window's backing store when
-// the painter's device is one the view can write itself: a 32-bit image at one device pixel per
-// pixel, the painter only moved to the view's place (the raster backing store on X and on the
-// offscreen platform). That saves copying a picture of the view's own into it at
-// every picture. Otherwise (an image of another format, a scaled screen) the pixels go into
-// own, a picture of the view's size, painted where the event asks when done. Either way the view
+// Where a view's paint event writes its pixels. Straight into the device Qt paints the view into,
+// when that is the window's backing store and a device the view can write itself: a 32-bit image
+// at one device pixel per pixel (the raster backing store on X and on the offscreen platform).
+// That saves copying a picture of the view's own into it at every picture, and a painter's
+// setting up (its font, palette and state, a tenth of a picture's work). Otherwise (a render or
+// grab through a painter, an image of another format, a scaled screen) the pixels go into own,
+// a picture of the view's size, painted where the event asks when done. Either way the view
 // writes every pixel of the event's region and none outside it (others may still be on their
 // way to the screen), so no picture depends on what an earlier one left there.
 class PaintTarget {
  public:
-  // painter is active on the view, of size size.
-  PaintTarget(QPainter& painter, QImage& own, QSize size);
+  // device: what the view's paint event paints into, the view's top left pixel at at; nullptr
+  // when it is painted through a painter (QWidget::sharedPainter, as a render or grab does).
+  // The view asks QWidget::redirected for both: a view's own question to ask.
+  PaintTarget(QPaintDevice* device, QPoint at, QImage& own, QSize size);
   uint32_t* pixels() const { return pixels_; }  // the view's top left pixel
   int stride() const { return stride_; }        // pixels a row
-  // Paints own's part of region, where own took the pixels.
-  void Finish(QPainter& painter, const QRegion& region) const;
+  // Paints own's part of region on view, where own took the pixels.
+  void Finish(QWidget& view, const QRegion& region) const;
 
  private:
   QImage* own_ = nullptr;
