@@ -222,7 +222,7 @@ void PhaseView::paintEvent(QPaintEvent* event) {
   uint32_t* pixels = target.pixels();
   const int stride = target.stride();
   const QRect inside = region.boundingRect() & rect();
-  for (const QRect& part : region) CopyRect(backdrop_, pixels, stride, part & rect());
+  for (const QRect& part : region) backdropCopy_.Copy(backdrop_, pixels, stride, part & rect());
   // The points inside the region: most pictures' region is one box.
   const QRgb colour = kTrace.rgb();
   const bool box = region.rectCount() == 1;

@@ -53,8 +53,9 @@ class PhaseView : public QWidget {
   QRect Square() const;  // where the square lies in the view
   view::TriggeredStretch stretch_;
   std::vector<float> points_;
-  QImage backdrop_;  // background, grid and labels
-  QImage picture_;   // where the view cannot paint into the backing store itself
+  QImage backdrop_;            // background, grid and labels
+  QImage picture_;             // where the view cannot paint into the backing store itself
+  BackdropCopy backdropCopy_;  // the backdrop into the pixels, row by row
   // The pixels of the square the points cover, each once, as y << rowShift_ | x: a row of a
   // power of two, so that the column and the row come back without a division.
   std::vector<int32_t> shown_;

@@ -182,7 +182,7 @@ void ScopeView::paintEvent(QPaintEvent* event) {
   for (const QRect& part : region) {
     const QRect r = part & rect();
     if (r.isEmpty()) continue;
-    CopyRect(backdrop_, target.pixels(), target.stride(), r);
+    backdropCopy_.Copy(backdrop_, target.pixels(), target.stride(), r);
     for (int32_t c = 0; c < 2; ++c) {
       traces_[c].Draw(target.pixels(), target.stride(), BoxOf(r), colours[c]);
     }

@@ -72,6 +72,7 @@ class ScopeView : public QWidget {
   std::vector<float> trace_;  // interleaved, from the trigger point: the picture drawn
   QImage backdrop_;
   QImage picture_;                 // where the view cannot paint into the backing store itself
+  BackdropCopy backdropCopy_;      // the backdrop into the pixels, row by row
   view::ColumnTrace traces_[2];    // the traces shown (or about to be), left and right
   view::ColumnTrace previous_[2];  // the ones before them, to compare with
   ChangedStrips changed_;          // where the latest Trace changed them

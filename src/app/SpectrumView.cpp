@@ -294,7 +294,7 @@ void SpectrumView::paintEvent(QPaintEvent* event) {
   for (const QRect& part : dirty) {
     const QRect r = part & rect();
     if (r.isEmpty()) continue;
-    CopyRect(backdrop_, pixels, target.stride(), r);
+    backdropCopy_.Copy(backdrop_, pixels, target.stride(), r);
     if (shownBars_) {
       // By hand: a painter's fill this large is done on its threads.
       for (const QRect& bar : bars_) {

@@ -89,6 +89,7 @@ class SpectrumView : public QWidget {
   QImage backdrop_;
   double backdropNyquist_ = 0.0;
   QImage picture_;                // where the view cannot paint into the backing store itself
+  BackdropCopy backdropCopy_;     // the backdrop into the pixels, row by row
   view::ColumnTrace shownLevel_;  // the traces shown (or about to be)
   view::ColumnTrace shownPeak_;
   std::vector<int32_t> rows_;

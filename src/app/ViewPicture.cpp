@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
+#include <cstring>
 
 namespace tessimar::app {
 namespace {
@@ -20,15 +21,49 @@ void FillPicture(QImage& image, QRgb colour) {
   std::fill_n(reinterpret_cast<QRgb*>(image.bits()), image.sizeInBytes() / 4, colour);
 }
 
-void CopyRect(const QImage& from, uint32_t* pixels, int stride, const QRect& rect) {
-  const QRect r = rect & from.rect();
+void BackdropCopy::Copy(const QImage& backdrop, uint32_t* pixels, int stride, const QRect& rect) {
+  if (backdrop.cacheKey() != key_ || static_cast<int>(from_.size()) != backdrop.height()) {
+    Match(backdrop);
+  }
+  const QRect r = rect & backdrop.rect();
   if (r.isEmpty()) return;
-  const auto* source = reinterpret_cast<const uint32_t*>(from.constBits());
-  const auto fromStride = static_cast<std::size_t>(from.bytesPerLine() / 4);
+  const auto* source = reinterpret_cast<const uint32_t*>(backdrop.constBits());
+  const auto fromStride = static_cast<std::size_t>(backdrop.bytesPerLine() / 4);
   const auto width = static_cast<std::size_t>(r.width());
   for (int y = r.top(); y <= r.bottom(); ++y) {
-    std::copy_n(source + static_cast<std::size_t>(y) * fromStride + r.left(), width,
+    const auto row = static_cast<std::size_t>(from_[static_cast<std::size_t>(y)]);
+    std::copy_n(source + row * fromStride + r.left(), width,
                 pixels + static_cast<std::size_t>(y) * stride + r.left());
+  }
+}
+
+void BackdropCopy::Match(const QImage& backdrop) {
+  key_ = backdrop.cacheKey();
+  const int h = backdrop.height();
+  const auto bytes = static_cast<std::size_t>(backdrop.width()) * 4;
+  const auto* bits = backdrop.constBits();
+  const auto line = static_cast<std::size_t>(backdrop.bytesPerLine());
+  from_.resize(static_cast<std::size_t>(std::max(h, 0)));
+  // The latest rows of their own, the one matched last first: a run of plain rows, broken by a
+  // grid line or a label, goes back to the same row.
+  int32_t kinds[kKinds] = {};
+  int count = 0;
+  for (int y = 0; y < h; ++y) {
+    const uchar* row = bits + static_cast<std::size_t>(y) * line;
+    int32_t from = y;
+    for (int k = 0; k < count; ++k) {
+      if (std::memcmp(bits + static_cast<std::size_t>(kinds[k]) * line, row, bytes) == 0) {
+        from = kinds[k];
+        std::rotate(kinds, kinds + k, kinds + k + 1);
+        break;
+      }
+    }
+    if (from == y) {
+      count = std::min(count + 1, kKinds);
+      std::rotate(kinds, kinds + count - 1, kinds + count);
+      kinds[0] = y;
+    }
+    from_[static_cast<std::size_t>(y)] = from;
   }
 }
 

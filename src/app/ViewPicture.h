@@ -20,8 +20,24 @@ namespace tessimar::app {
 
 // Fills every pixel of image (RGB32) with colour, by hand.
 void FillPicture(QImage& image, QRgb colour);
-// Copies the part of rect inside from to the same place at pixels (stride pixels a row).
-void CopyRect(const QImage& from, uint32_t* pixels, int stride, const QRect& rect);
+// Copies a view's backdrop (RGB32) into its pixels, each row read from the first row of the
+// backdrop exactly like it. Most rows are the background and the vertical grid lines alone: the
+// one row they are read from stays in the cache, where the whole box would come from memory at
+// every picture, the backdrop having left the cache since the last. The rows are matched again
+// whenever the backdrop has changed (QImage::cacheKey moves with any writing into it).
+class BackdropCopy {
+ public:
+  // Copies the part of rect inside backdrop to the same place at pixels (stride pixels a row).
+  void Copy(const QImage& backdrop, uint32_t* pixels, int stride, const QRect& rect);
+  // The row each row of the backdrop last copied is read from.
+  const std::vector<int32_t>& rowsFrom() const { return from_; }
+
+ private:
+  void Match(const QImage& backdrop);
+  static constexpr int kKinds = 4;  // rows of their own a row is compared with
+  qint64 key_ = 0;
+  std::vector<int32_t> from_;
+};
 
 // Where a view's paint event writes its pixels. Straight into the device Qt paints the view into,
 // when that is the window's backing store and a device the view can write itself: a 32-bit image
