@@ -12,19 +12,6 @@ namespace {
 
 constexpr float kSilenceDb = -200.0F;
 
-// Whether every right sample is its left one, or every one its left one negated.
-bool MirroredChannels(const float* interleaved, int32_t frames) {
-  bool same = true;
-  bool inverted = true;
-  for (int32_t i = 0; i < frames && (same || inverted); ++i) {
-    const float l = interleaved[i * 2];
-    const float r = interleaved[i * 2 + 1];
-    same = same && r == l;
-    inverted = inverted && r == -l;
-  }
-  return same || inverted;
-}
-
 }  // namespace
 
 // The FFTW plan and its aligned buffers, released together.
@@ -116,6 +103,24 @@ void SpectrumAnalyser::Transform(const float* interleaved, int32_t channel) {
   fftwf_execute(fft_->plan);
 }
 
+bool SpectrumAnalyser::TransformLeft(const float* interleaved) {
+  float* in = fft_->in;
+  const float* window = window_.data();
+  // Whether every right sample is its left one, or every one its left one negated, found on
+  // the way through the frames (without a branch, so the loop stays a vector loop).
+  bool same = true;
+  bool inverted = true;
+  for (int32_t i = 0; i < size_; ++i) {
+    const float l = interleaved[i * 2];
+    const float r = interleaved[i * 2 + 1];
+    in[i] = l * window[i];
+    same &= r == l;
+    inverted &= r == -l;
+  }
+  fftwf_execute(fft_->plan);
+  return same || inverted;
+}
+
 void SpectrumAnalyser::Analyse(const float* interleaved) {
   if (fft_->plan == nullptr) return;
   const auto n = static_cast<std::size_t>(bins());
@@ -123,21 +128,24 @@ void SpectrumAnalyser::Analyse(const float* interleaved) {
   const double weight = averaging_ == 0 ? 1.0 / static_cast<double>(count_)
                         : count_ == 1   ? 1.0
                                         : 1.0 / averaging_;
-  // The louder channel per bin: a tone on one channel, or on both, reads at its own level. The
-  // left channel's squared magnitudes wait in leftSquares_; the right's are folded in with the
-  // average and the peak hold in one pass, so the bins are gone through twice, not four times.
+  // The louder channel per bin: a tone on one channel, or on both, reads at its own level.
   // Channels the same or one the other inverted (the in-phase and 180 degree relations) have the
-  // same magnitudes: the right is then not transformed again.
-  Transform(interleaved, 0);
+  // same magnitudes: the right is then not transformed, and the left's are folded into the
+  // average and the peak hold straight from the transform. Otherwise the left channel's squared
+  // magnitudes wait in leftSquares_ while the right is transformed, and the right's are folded
+  // in with them in one pass.
+  const bool mirrored = TransformLeft(interleaved);
   const fftwf_complex* out = fft_->out;
   float* left = leftSquares_.data();
-  for (std::size_t k = 0; k < n; ++k) left[k] = out[k][0] * out[k][0] + out[k][1] * out[k][1];
-  if (!MirroredChannels(interleaved, size_)) Transform(interleaved, 1);
+  if (!mirrored) {
+    for (std::size_t k = 0; k < n; ++k) left[k] = out[k][0] * out[k][0] + out[k][1] * out[k][1];
+    Transform(interleaved, 1);
+  }
   double* power = power_.data();
   double* peak = peakPower_.data();
   const auto fold = [&](std::size_t k, double scale) {
-    const float right = out[k][0] * out[k][0] + out[k][1] * out[k][1];
-    const double p = static_cast<double>(std::max(left[k], right)) * scale;
+    const float square = out[k][0] * out[k][0] + out[k][1] * out[k][1];
+    const double p = static_cast<double>(mirrored ? square : std::max(left[k], square)) * scale;
     power[k] += (p - power[k]) * weight;
     peak[k] = std::max(peak[k], power[k]);
   };

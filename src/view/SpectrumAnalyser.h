@@ -61,6 +61,9 @@ class SpectrumAnalyser {
   struct Fft;
   // The windowed frames of channel (0 left, 1 right) into the FFT, transformed.
   void Transform(const float* interleaved, int32_t channel);
+  // The same for the left channel; true when every right frame is the left one or its
+  // inversion, as found on the way.
+  bool TransformLeft(const float* interleaved);
   int32_t size_ = 0;
   int32_t sampleRate_ = 0;
   int32_t averaging_ = 1;
