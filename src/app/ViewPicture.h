@@ -39,20 +39,21 @@ class BackdropCopy {
   std::vector<int32_t> from_;
 };
 
-// Where a view's paint event writes its pixels. Straight into the device Qt paints the view into,
-// when that is the window's backing store and a device the view can write itself: a 32-bit image
-// at one device pixel per pixel (the raster backing store on X and on the offscreen platform).
-// That saves copying a picture of the view's own into it at every picture, and a painter's
-// setting up (its font, palette and state, a tenth of a picture's work). Otherwise (a render or
-// grab through a painter, an image of another format, a scaled screen) the pixels go into own,
-// a picture of the view's size, painted where the event asks when done. Either way the view
+// Where a view's paint event writes its pixels. Straight into the device Qt redirects the paint
+// event to (the window's backing store), when the view is not painted through a painter and that
+// device is one the view can write itself: a 32-bit image at one device pixel per pixel (the
+// raster backing store on X and on the offscreen platform). That saves copying a picture of the
+// view's own into it at every picture, and setting up a painter (its font, palette and state),
+// which cost more than drawing the traces. Otherwise (a render or grab through a painter, an
+// image of another format, a scaled screen) the pixels go into own, a picture of the view's
+// size, painted where the event asks when done. Either way the view
 // writes every pixel of the event's region and none outside it (others may still be on their
 // way to the screen), so no picture depends on what an earlier one left there.
 class PaintTarget {
  public:
-  // device: what the view's paint event paints into, the view's top left pixel at at; nullptr
-  // when it is painted through a painter (QWidget::sharedPainter, as a render or grab does).
-  // The view asks QWidget::redirected for both: a view's own question to ask.
+  // device: what the view's paint event is redirected to, the view's top left pixel at at;
+  // nullptr when the view is painted through a painter, as a render or grab does. The view
+  // finds both with QWidget::redirected and QWidget::sharedPainter, which only it may call.
   PaintTarget(QPaintDevice* device, QPoint at, QImage& own, QSize size);
   uint32_t* pixels() const { return pixels_; }  // the view's top left pixel
   int stride() const { return stride_; }        // pixels a row
