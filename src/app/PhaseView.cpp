@@ -23,7 +23,7 @@ const QColor kText(190, 200, 210);
 
 }  // namespace
 
-PhaseView::PhaseView(QWidget* parent) : QWidget(parent) {
+PhaseView::PhaseView(QWidget* parent) : ViewWidget(parent) {
   setObjectName(QStringLiteral("phaseView"));
   setAttribute(Qt::WA_OpaquePaintEvent);  // paintEvent fills every pixel
   setMinimumSize(150, 150);
@@ -215,10 +215,7 @@ void PhaseView::paintEvent(QPaintEvent* event) {
     Plot();
   }
   const QRegion& region = event->region();
-  // The backing store Qt paints this view into, unless it is painted through a painter.
-  QPoint offset;
-  QPaintDevice* device = sharedPainter() == nullptr ? redirected(&offset) : nullptr;
-  const PaintTarget target(device, -offset, picture_, size());
+  const PaintTarget target = Target(picture_);
   uint32_t* pixels = target.pixels();
   const int stride = target.stride();
   const QRect inside = region.boundingRect() & rect();

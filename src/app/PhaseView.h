@@ -20,7 +20,7 @@ class QPainter;
 
 namespace tessimar::app {
 
-class PhaseView : public QWidget {
+class PhaseView : public ViewWidget {
   Q_OBJECT
 
  public:

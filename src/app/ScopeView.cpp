@@ -22,7 +22,7 @@ const QColor kText(190, 200, 210);
 
 }  // namespace
 
-ScopeView::ScopeView(QWidget* parent) : QWidget(parent) {
+ScopeView::ScopeView(QWidget* parent) : ViewWidget(parent) {
   setObjectName(QStringLiteral("scopeView"));
   setAttribute(Qt::WA_OpaquePaintEvent);  // paintEvent fills every pixel
   setMinimumSize(200, 150);
@@ -174,10 +174,7 @@ void ScopeView::paintEvent(QPaintEvent* event) {
     WriteLabel();
   }
   const QRegion& region = event->region();
-  // The backing store Qt paints this view into, unless it is painted through a painter.
-  QPoint offset;
-  QPaintDevice* device = sharedPainter() == nullptr ? redirected(&offset) : nullptr;
-  const PaintTarget target(device, -offset, picture_, size());
+  const PaintTarget target = Target(picture_);
   const QRgb colours[2] = {kLeftTrace.rgb(), kRightTrace.rgb()};
   for (const QRect& part : region) {
     const QRect r = part & rect();

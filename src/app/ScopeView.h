@@ -19,7 +19,7 @@ class QPainter;
 
 namespace tessimar::app {
 
-class ScopeView : public QWidget {
+class ScopeView : public ViewWidget {
   Q_OBJECT
 
  public:

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/ViewPicture.h"
+#include "synth/SampleFormat.h"
 
 namespace tessimar::app {
 namespace {
@@ -22,7 +23,7 @@ const QColor kText(190, 200, 210);
 
 }  // namespace
 
-SpectrumView::SpectrumView(QWidget* parent) : QWidget(parent) {
+SpectrumView::SpectrumView(QWidget* parent) : ViewWidget(parent) {
   setObjectName(QStringLiteral("spectrumView"));
   setAttribute(Qt::WA_OpaquePaintEvent);  // paintEvent covers every pixel
   setMinimumSize(260, 150);
@@ -51,9 +52,12 @@ void SpectrumView::ResetPeakHold() {
   Repaint();
 }
 
+double SpectrumView::Nyquist() const {
+  return analyser_ ? analyser_->sampleRate() / 2.0 : kSampleRate / 2.0;
+}
+
 bool SpectrumView::BackdropStale() const {
-  const double nyquist = analyser_ ? analyser_->sampleRate() / 2.0 : 22050.0;
-  return backdrop_.size() != size() || backdropNyquist_ != nyquist;
+  return backdrop_.size() != size() || backdropNyquist_ != Nyquist();
 }
 
 void SpectrumView::Repaint() {
@@ -70,7 +74,7 @@ bool SpectrumView::LabelDue() const {
 }
 
 double SpectrumView::XOf(double hz) const {
-  const double nyquist = analyser_ ? analyser_->sampleRate() / 2.0 : 22050.0;
+  const double nyquist = Nyquist();
   const double logLow = std::log10(kLowestHz);
   return width() * (std::log10(hz) - logLow) / (std::log10(nyquist) - logLow);
 }
@@ -175,7 +179,7 @@ bool SpectrumView::Trace() {
 
 void SpectrumView::MakeBackdrop() {
   backdrop_ = QImage(size(), QImage::Format_RGB32);
-  backdropNyquist_ = analyser_ ? analyser_->sampleRate() / 2.0 : 22050.0;
+  backdropNyquist_ = Nyquist();
   FillPicture(backdrop_, kBackground.rgb());
   QPainter p(&backdrop_);
   DrawGrid(p);
@@ -260,7 +264,7 @@ QRegion SpectrumView::Show(bool label) {
   }
   changed_.AddChanges(previousPeak_, shownPeak_);
   changed_.AddChanges(previousLevel_, shownLevel_);
-  const double nyquist = analyser_ ? analyser_->sampleRate() / 2.0 : 22050.0;
+  const double nyquist = Nyquist();
   if (markerHz_ >= kLowestHz && markerHz_ <= nyquist) {
     const int x = static_cast<int>(XOf(markerHz_));
     if (x >= 0 && x < w) {
@@ -285,10 +289,7 @@ void SpectrumView::paintEvent(QPaintEvent* event) {
     Show(true);
   }
   const QRegion& dirty = event->region();
-  // The backing store Qt paints this view into, unless it is painted through a painter.
-  QPoint offset;
-  QPaintDevice* device = sharedPainter() == nullptr ? redirected(&offset) : nullptr;
-  const PaintTarget target(device, -offset, picture_, size());
+  const PaintTarget target = Target(picture_);
   uint32_t* pixels = target.pixels();
   const auto stride = static_cast<std::size_t>(target.stride());
   for (const QRect& part : dirty) {

@@ -21,7 +21,7 @@ class QPainter;
 
 namespace tessimar::app {
 
-class SpectrumView : public QWidget {
+class SpectrumView : public ViewWidget {
   Q_OBJECT
 
  public:
@@ -61,6 +61,7 @@ class SpectrumView : public QWidget {
   // Writes the title and the frequency label into the backdrop's top rows; returns them.
   QRect WriteLabels();
   bool BackdropStale() const;  // made for another size or sample rate
+  double Nyquist() const;      // Hz, of the analyser's rate (before the first, 44100 Hz)
   // Takes the traces (or bars) and the marker as they are now as the ones shown, and with
   // label the frequency label; returns the part of the view where that differs from the last
   // ones shown.

@@ -1,7 +1,6 @@
 #include "app/ViewPicture.h"
 
 #include <QPainter>
-#include <QWidget>
 #include <algorithm>
 #include <cstring>
 
@@ -87,6 +86,12 @@ PaintTarget::PaintTarget(QPaintDevice* device, QPoint at, QImage& own, QSize siz
   own_ = &own;
   stride_ = static_cast<int>(own.bytesPerLine() / 4);
   pixels_ = reinterpret_cast<uint32_t*>(own.bits());
+}
+
+PaintTarget ViewWidget::Target(QImage& own) const {
+  QPoint offset;
+  QPaintDevice* device = sharedPainter() == nullptr ? redirected(&offset) : nullptr;
+  return PaintTarget(device, -offset, own, size());
 }
 
 void PaintTarget::Finish(QWidget& view, const QRegion& region) const {

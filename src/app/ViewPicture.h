@@ -6,6 +6,7 @@
 // 30 times a second costs more than the copying itself.
 #include <QImage>
 #include <QRegion>
+#include <QWidget>
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -14,7 +15,6 @@
 
 class QPainter;
 class QPaintDevice;
-class QWidget;
 
 namespace tessimar::app {
 
@@ -52,8 +52,8 @@ class BackdropCopy {
 class PaintTarget {
  public:
   // device: what the view's paint event is redirected to, the view's top left pixel at at;
-  // nullptr when the view is painted through a painter, as a render or grab does. The view
-  // finds both with QWidget::redirected and QWidget::sharedPainter, which only it may call.
+  // nullptr when the view is painted through a painter, as a render or grab does (see
+  // ViewWidget::Target).
   PaintTarget(QPaintDevice* device, QPoint at, QImage& own, QSize size);
   uint32_t* pixels() const { return pixels_; }  // the view's top left pixel
   int stride() const { return stride_; }        // pixels a row
@@ -64,6 +64,16 @@ class PaintTarget {
   QImage* own_ = nullptr;
   uint32_t* pixels_ = nullptr;
   int stride_ = 0;
+};
+
+// A signal view's widget, which asks Qt where its paint event paints: QWidget::redirected and
+// QWidget::sharedPainter are the widget's own to ask.
+class ViewWidget : public QWidget {
+ protected:
+  using QWidget::QWidget;
+  // Where this paint event writes: the backing store Qt redirects it to, unless the view is
+  // painted through a painter (a render or grab); own is the picture of the view's own.
+  PaintTarget Target(QImage& own) const;
 };
 
 // The rectangle r as a trace's clip box.
