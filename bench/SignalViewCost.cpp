@@ -2,9 +2,11 @@
 // the sound back end's included) over stretches of playing with the signal window closed and
 // open, alternated in one run so both see the same machine. bench/view_cost.sh runs it on a
 // private PulseAudio null sink.
-// Usage: tessimar_view_cost [SECONDS [ROUNDS [SPEED_ITEM [CHANNELS_ITEM]]]]  (defaults 5, 3, 8
-// ("No sweep" at 1 kHz; 0 is "Fast (smooth)", a looped buffer) and 0 ("In phase"; 3 is "90°
-// phase", two channels that differ). Qt's own options may follow (-platform).
+// Usage: tessimar_view_cost [SECONDS [ROUNDS [SPEED_ITEM [CHANNELS_ITEM [TEST_SIGNAL]]]]]
+// (defaults 5, 3, 8 ("No sweep" at 1 kHz; 0 is "Fast (smooth)", a looped buffer), 0 ("In
+// phase"; 3 is "90° phase", two channels that differ) and none; TEST_SIGNAL is a short form of
+// the "Test signal" menu ("smpte", "multitone", "bursts", ...), played in place of the sweep
+// speed). Qt's own options may follow (-platform).
 #include <dirent.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -115,6 +117,7 @@ int main(int argc, char** argv) {
   const int rounds = args.size() > 2 ? args[2].toInt() : 3;
   const int speed = args.size() > 3 ? args[3].toInt() : 8;
   const int channels = args.size() > 4 ? args[4].toInt() : 0;
+  const QString testSignal = args.size() > 5 ? args[5] : QString();
 
   auto form = std::make_unique<tessimar::app::FormMain>();
   auto* about = new tessimar::TAboutBoxForm(form.get());
@@ -126,6 +129,14 @@ int main(int argc, char** argv) {
   form->findChild<tessimar::app::RadioGroup*>(QStringLiteral("grpChannels"))
       ->SetItemIndex(channels);
   form->findChild<QLineEdit*>(QStringLiteral("edtF1"))->setText(QStringLiteral("1000"));
+  if (!testSignal.isEmpty()) {
+    auto* item = form->findChild<QAction*>(QStringLiteral("TestSignal_") + testSignal);
+    if (item == nullptr) {
+      std::fprintf(stderr, "tessimar_view_cost: no test signal \"%s\"\n", qPrintable(testSignal));
+      return 1;
+    }
+    item->trigger();
+  }
   form->findChild<QPushButton*>(QStringLiteral("BitBtnStartStop"))->click();
   if (!form->generator().run.running) {
     std::fprintf(stderr, "tessimar_view_cost: output did not start\n");
@@ -160,8 +171,11 @@ int main(int argc, char** argv) {
   const double wall = seconds * rounds;
   const bool played = form->generator().run.running;
   form->findChild<QPushButton*>(QStringLiteral("BitBtnStartStop"))->click();
-  std::printf("platform %s, speed item %d, channels item %d, %d rounds of %.1f s each way\n",
-              qPrintable(QGuiApplication::platformName()), speed, channels, rounds, seconds);
+  std::printf(
+      "platform %s, speed item %d, test signal %s, channels item %d, %d rounds of %.1f s"
+      " each way\n",
+      qPrintable(QGuiApplication::platformName()), speed,
+      testSignal.isEmpty() ? "none" : qPrintable(testSignal), channels, rounds, seconds);
   std::printf("without the view: %.2f %% of one core\n", 100.0 * without / wall);
   std::printf("with the view:    %.2f %% of one core\n", 100.0 * with / wall);
   std::printf("difference:       %.2f points (goal <= 2: %s); ratio %.2f\n",

@@ -7,7 +7,8 @@
 # Usage: bench/view_cost.sh BUILD_DIR   (configured with -DTESSIMAR_BUILD_BENCH=ON)
 #   STRETCH (default 5) seconds a stretch, ROUNDS (default 3) pairs, SPEED (default 8, "No sweep" at
 #   1 kHz, refilled step by step; 0 is "Fast (smooth)", one looped buffer), CHANNELS (default 0,
-#   "In phase": both channels alike; 3 is "90° phase"), PLATFORM=offscreen
+#   "In phase": both channels alike; 3 is "90° phase"), SIGNAL (a "Test signal" menu item's short
+#   form, "smpte", "multitone", "bursts", ..., played in place of SPEED), PLATFORM=offscreen
 #   to paint without any display, PROFILE="perf record -o FILE" to run it under a profiler.
 set -eu
 BUILD=$(realpath "$1")
@@ -29,7 +30,7 @@ export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-args=("${STRETCH:-5}" "${ROUNDS:-3}" "${SPEED:-8}" "${CHANNELS:-0}")
+args=("${STRETCH:-5}" "${ROUNDS:-3}" "${SPEED:-8}" "${CHANNELS:-0}" "${SIGNAL:-}")
 echo "== View > Signal: CPU of the playing window with the signal window closed and open"
 if [[ "${PLATFORM:-xcb}" == xcb ]] && command -v xvfb-run >/dev/null; then
   xvfb-run -a -s "-screen 0 1600x1000x24" ${PROFILE:-} "$COST" "${args[@]}" -platform xcb
