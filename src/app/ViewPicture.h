@@ -46,9 +46,9 @@ class BackdropCopy {
 // view's own into it at every picture, and setting up a painter (its font, palette and state),
 // which cost more than drawing the traces. Otherwise (a render or grab through a painter, an
 // image of another format, a scaled screen) the pixels go into own, a picture of the view's
-// size, painted where the event asks when done. Either way the view
-// writes every pixel of the event's region and none outside it (others may still be on their
-// way to the screen), so no picture depends on what an earlier one left there.
+// size, painted where the event asks when done. Either way the view writes every pixel of the
+// event's region and none outside it (others may still be on their way to the screen), so no
+// picture depends on what an earlier one left there.
 class PaintTarget {
  public:
   // device: what the view's paint event is redirected to, the view's top left pixel at at;

@@ -33,7 +33,7 @@ constexpr pa_usec_t kIdleTickUsec = 250 * PA_USEC_PER_MSEC;
 // this must stay well below that, a picture and an answer's time included), it is fetched at
 // least this often, looped buffer or not. Each fetch wakes the loop thread twice (the tick and
 // the answer): 4 fetches a second rather than 10 took its share with the window open from
-// 0.07-0.13 % of a core above playing without it to 0.00-0.02 %.
+// 0.07-0.13 % of a core above playing without it to 0.00-0.04 %.
 constexpr pa_usec_t kWantedTickUsec = 250 * PA_USEC_PER_MSEC;
 // Once the oldest held header is due to have been heard (as the latest timing predicts), the
 // position is fetched every 2 ms until it is handed back: with 20 ms steps and two headers in
