@@ -137,15 +137,14 @@ FormMain::FormMain(QWidget* parent)
   g_.selection.stepMillis = 250;
   sweepMillis_ = 45000;
   g_.selection.stepCount = sweepMillis_ / g_.selection.stepMillis;
-  g_.bufferValues = kBufferValues;
   g_.leftTableValid = false;
   g_.rightTableValid = false;
   g_.pinkNoise = nullptr;
   g_.selection.lockFrequencies = true;
   g_.leftGainUsed = -1.0L;
   g_.rightGainUsed = -1.0L;
-  g_.selection.channelMode = 0;
-  g_.selection.waveform = RadioGroupWaveform->ItemIndex();
+  g_.selection.channelMode = ChannelMode::kInPhase;
+  g_.selection.waveform = WaveformOfItem(RadioGroupWaveform->ItemIndex());
   g_.selection.declick = chkDeclick->isChecked();
   g_.selection.trigger = chkTrigger->isChecked();
 
@@ -270,8 +269,7 @@ void FormMain::FormShow() {
     TimerPhaseStep->setInterval(phaseStepDialog_->GetPhaseStepPeriod() * 1000);
   }
 
-  // The trigger burst's table: one sine cycle at 0.75.
-  FillSineTable(g_.triggerTable.get(), 0.75L);
+  // The trigger burst's table (one sine cycle at 0.75) is the generator's own, made with it.
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -355,7 +353,7 @@ SavedSettings FormMain::CurrentSettings() const {
   v.rightLevel = WholeLevelDb(tkbRightLevel);
   v.leftLevelTenths = LevelTenths(tkbLeftLevel);
   v.rightLevelTenths = LevelTenths(tkbRightLevel);
-  v.rangeIndex = g_.selection.rangeIndex;
+  v.rangeIndex = ItemOfFrequencyRange(g_.selection.rangeIndex);
   v.f1 = g_.selection.f1;
   v.f2 = g_.selection.f2;
   v.waveform = RadioGroupWaveform->ItemIndex();
@@ -374,7 +372,7 @@ bool FormMain::SaveSettings() {
     ShowWarning(this, ApplicationTitle(), error);
     return false;
   }
-  if (g_.selection.rangeIndex == kCustomRange) {
+  if (g_.selection.rangeIndex == FrequencyRange::kCustom) {
     g_.selection.userF1 = g_.selection.f1;
     g_.selection.userF2 = g_.selection.f2;
   }
@@ -388,7 +386,8 @@ bool FormMain::SaveSettings() {
 void FormMain::grpSweepSpeedClick() {
   const QString text = grpSweepSpeed->ItemText(grpSweepSpeed->ItemIndex());
   const QByteArray utf8 = text.toUtf8();
-  if (const auto code = SpeedModeFromItemText(std::string_view(utf8.constData(), utf8.size()))) {
+  if (const std::optional<SpeedMode> code =
+          SpeedModeFromItemText(std::string_view(utf8.constData(), utf8.size()))) {
     g_.selection.speedMode = *code;
   } else if (applyingTestSignal_) {
     g_.selection.speedMode = kFastStepped;  // no sweep speed selected: the initial code
@@ -399,7 +398,7 @@ void FormMain::grpSweepSpeedClick() {
     // Not built yet: nothing to end.
   } else if (!applyingTestSignal_) {
     testSignals_->Choose(std::nullopt);
-  } else if (const std::optional<uint8_t> signal = testSignals_->chosen()) {
+  } else if (const std::optional<SpeedMode> signal = testSignals_->chosen()) {
     g_.selection.speedMode = *signal;
   }
   // A code no row has (never stored by the window) shows and enables nothing of its own.
@@ -435,9 +434,12 @@ void FormMain::grpSweepSpeedClick() {
   tkbLeftFrequency->setValue(tkbLeftFrequency->maximum());
   tkbRightFrequency->setValue(tkbRightFrequency->maximum());
 
-  const std::string_view shown =
-      speed.testSignal ? speed.item : std::string_view(utf8.constData(), utf8.size());
-  lblFnow->setText(ToQString(LowerAsciiLetters(shown)));
+  // A test signal plays in place of the group's choice, which then shows no item; the label
+  // names what plays.
+  grpSweepSpeed->SetAside(speed.testSignal);
+  lblFnow->setText(speed.testSignal
+                       ? ToQString(TestSignalCaption(g_.selection))
+                       : ToQString(LowerAsciiLetters(std::string_view(utf8.constData(), utf8.size()))));
   g_.run.nudgeDirection = 2;
   UpdateAliasNote();  // the mode decides which of F1 and F2 are played
   run_->RestartIfRunning();
@@ -451,11 +453,11 @@ void FormMain::TestSignalChange() {
 
 void FormMain::grpFrequencyRangeClick() {
   const int index = grpFrequencyRange->ItemIndex();
-  g_.selection.rangeIndex = static_cast<uint8_t>(index);
+  g_.selection.rangeIndex = FrequencyRangeOfItem(index);
   if (index < 0 || index >= static_cast<int>(kFrequencyRanges.size())) {
     g_.selection.f1 = kNoRangeF1;
     g_.selection.f2 = kNoRangeF2;
-  } else if (index == kCustomRange) {
+  } else if (g_.selection.rangeIndex == FrequencyRange::kCustom) {
     g_.selection.f1 = g_.selection.userF1;
     g_.selection.f2 = g_.selection.userF2;
   } else {
@@ -473,9 +475,9 @@ void FormMain::grpFrequencyRangeClick() {
 void FormMain::grpSweepModeClick() {
   const QString text = grpSweepMode->ItemText(grpSweepMode->ItemIndex());
   if (text == QLatin1String("Linear")) {
-    g_.selection.sweepLinear = 1;
+    g_.selection.sweepLinear = true;
   } else if (text == QLatin1String("Log")) {
-    g_.selection.sweepLinear = 0;
+    g_.selection.sweepLinear = false;
   }
   const QByteArray utf8 = text.toUtf8();
   lblFnow->setText(ToQString(LowerAsciiLetters(std::string_view(utf8.constData(), utf8.size()))));
@@ -483,13 +485,13 @@ void FormMain::grpSweepModeClick() {
 }
 
 void FormMain::grpChannelsClick() {
-  g_.selection.channelMode = static_cast<uint8_t>(grpChannels->ItemIndex());
+  g_.selection.channelMode = ChannelModeOfItem(grpChannels->ItemIndex());
   g_.leftTableValid = false;
   g_.rightTableValid = false;
 }
 
 void FormMain::RadioGroupWaveformClick() {
-  g_.selection.waveform = RadioGroupWaveform->ItemIndex();
+  g_.selection.waveform = WaveformOfItem(RadioGroupWaveform->ItemIndex());
   g_.leftTableValid = false;
   g_.rightTableValid = false;
 }
@@ -569,7 +571,7 @@ void FormMain::UpdateLevels() {
 }
 
 void FormMain::tkbLeftLevelChange() {
-  if (g_.selection.channelMode != kChannelsIndependent &&
+  if (g_.selection.channelMode != ChannelMode::kIndependent &&
       tkbRightLevel->value() != tkbLeftLevel->value()) {
     tkbRightLevel->setValue(tkbLeftLevel->value());
   }
@@ -577,7 +579,7 @@ void FormMain::tkbLeftLevelChange() {
 }
 
 void FormMain::tkbRightLevelChange() {
-  if (g_.selection.channelMode != kChannelsIndependent &&
+  if (g_.selection.channelMode != ChannelMode::kIndependent &&
       tkbLeftLevel->value() != tkbRightLevel->value()) {
     tkbLeftLevel->setValue(tkbRightLevel->value());
   }
@@ -621,8 +623,7 @@ void FormMain::CheckBoxPhaseSteppedContextPopup() {
   }
   if (phaseStepDialog_->ShowModal() == kModalResultOk) {
     TimerPhaseStep->setInterval(phaseStepDialog_->GetPhaseStepPeriod() * 1000);
-    g_.run.leftPhase = 0;
-    g_.run.rightPhase = 0;
+    SetPhases(g_.run, 0, 0);
   }
 }
 
@@ -693,9 +694,7 @@ void FormMain::BitBtnStartStopClick() {
 void FormMain::BitBtnStartStopNudge(int direction) { run_->Nudge(direction == 0); }
 
 void FormMain::FileSaveAsClick() {
-  const std::string f1 = F1Text();
-  const std::string f2 = F2Text();
-  saveAs_->Run(g_, grpChannels->ItemIndex(), this, f1, f2, spnDuration->TextValue());
+  saveAs_->Run(g_, ReadStartInputs(), this);
 }
 
 void FormMain::HelpAboutClick() {
@@ -706,12 +705,14 @@ void FormMain::HelpAboutClick() {
 
 // --- output::OutputOwner ---
 
-int32_t FormMain::DurationSeconds() { return spnDuration->TextValue(); }
-bool FormMain::MarkersWanted() { return chkOctaveMarker->isChecked(); }
-int32_t FormMain::ChannelItem() { return grpChannels->ItemIndex(); }
-
 void FormMain::RunStarted() {
   ShowPlayingDevice(true);
+  // A test signal has no frequency that moves: the label names it for as long as it plays.
+  const SpeedTraits* speed = FindSpeed(g_.selection.speedMode);
+  if (speed != nullptr && speed->testSignal) {
+    lblFnow->setText(ToQString(TestSignalCaption(g_.selection)));
+    lblFnow->show();
+  }
   BitBtnStartStop->SetGlyph(ledOnGlyph_);
   BitBtnStartStop->setText(QStringLiteral("&Stop   "));
 }

@@ -84,13 +84,10 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   SavedSettings CurrentSettings() const;
 
   // output::OutputOwner
-  // edtF1 and edtF2 as a start reads them (FrequencyFieldText.h): the whole hertz, with the
-  // thousandths beyond them put into the selection's f1Millis/f2Millis (0 in the default format).
-  std::string F1Text() override;
-  std::string F2Text() override;
-  int32_t DurationSeconds() override;  // spnDuration
-  bool MarkersWanted() override;       // chkOctaveMarker
-  int32_t ChannelItem() override;      // grpChannels
+  // edtF1 and edtF2 as a start reads them (FrequencyFieldText.h): the whole hertz, with their
+  // fallbacks, the thousandths beyond them put into the selection's f1Millis/f2Millis (0 in the
+  // default format); spnDuration; chkOctaveMarker.
+  StartInputs ReadStartInputs() override;
   bool SaveSettings() override;
   void RunStarted() override;  // caption "&Stop   " and the lit lamp
   // lblFnow hidden, caption "&Start   ", lamp off; grpChannels, grpOctaveMarkers,
@@ -207,6 +204,9 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   void ReadCreateSettings();
   // Fits the window to its contents and centres it on the primary screen.
   void PlaceOnScreen();
+  // F1 and F2 texts with a fraction of a hertz, in a format that takes whole hertz: rounded to
+  // the nearest whole hertz in the field, with a status note saying so.
+  void RoundFrequencyFields();
   // The status note naming the frequency heard when a used F1 or F2 lies above 22050 Hz; clears
   // its own note when none does.
   void UpdateAliasNote();

@@ -2,17 +2,22 @@
 // the format changes in the controls (the level bars' unit, the finer frequencies of edtF1 and
 // edtF2).
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QSlider>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 #include "app/FormMain.h"
 #include "app/FrequencyFieldText.h"
 #include "app/OutputFormatMenu.h"
 #include "output/OutputRun.h"
 #include "synth/FineValue.h"
+#include "synth/StartPlan.h"
+#include "app/SpinEdit.h"
 
 namespace tessimar::app {
 
@@ -46,9 +51,10 @@ void FormMain::OutputFormatChosen(const SignalFormat& format) {
   g_.rightTableValid = false;
   if (const QString error = formatMenu_->Store(*store_); !error.isEmpty()) ShowStatusNote(error);
   if (AllowsFineValues(format) != fineLevels_) RescaleLevelBars(AllowsFineValues(format));
+  RoundFrequencyFields();  // fractions of a hertz the new format cannot take
   UpdateAliasNote();  // the rate decides what folds back
   ShowPlayingDevice(run_->running());
-  if (run_->running() && !output::PlayFormatProblem(g_.selection).empty()) {
+  if (run_->running() && !FormatProblem(format).empty()) {
     run_->StopOutput();
     RefuseUnplayableFormat();
     return;
@@ -57,7 +63,7 @@ void FormMain::OutputFormatChosen(const SignalFormat& format) {
 }
 
 bool FormMain::RefuseUnplayableFormat() {
-  const std::string why = output::PlayFormatProblem(g_.selection);
+  const std::string why = FormatProblem(g_.selection.format);
   if (why.empty()) return false;
   StartRefused(why + ".");
   return true;
@@ -121,16 +127,44 @@ int32_t FormMain::StoredLevelPosition(Setting s) const {
   return std::clamp(whole, 0, levelSteps_) * kFineLevelStepsPerDb;
 }
 
-std::string FormMain::F1Text() {
-  const FrequencyFieldText f = SplitFrequencyText(edtF1->text().toStdString(), g_.selection.format);
-  g_.selection.f1Millis = f.millis;
-  return f.wholeText;
+void FormMain::RoundFrequencyFields() {
+  if (AllowsFineValues(g_.selection.format)) return;
+  QStringList notes;
+  for (const auto& [name, edit] : {std::pair{"F1", edtF1}, std::pair{"F2", edtF2}}) {
+    const std::string typed = edit->text().toStdString();
+    const std::optional<int64_t> scaled = ParseScaledDecimal(typed, 3);
+    if (!scaled || *scaled % kFrequencyMillisPerHz == 0) continue;
+    // Halves up, as a frequency field's fraction is read.
+    const int64_t whole = (*scaled + kFrequencyMillisPerHz / 2) / kFrequencyMillisPerHz;
+    if (whole > std::numeric_limits<int32_t>::max()) continue;  // refused as out of range
+    edit->setText(QString::number(whole));
+    notes << QStringLiteral("%1 %2 Hz plays as %3 Hz")
+                 .arg(QLatin1String(name), QString::fromStdString(ScaledDecimalText(*scaled, 3)))
+                 .arg(whole);
+  }
+  if (!notes.isEmpty()) {
+    ShowStatusNote(notes.join(QStringLiteral(", ")) + QStringLiteral(": ") +
+                   QString::fromStdString(FormatCaption(g_.selection.format)) +
+                   QStringLiteral(" takes whole hertz"));
+  }
 }
 
-std::string FormMain::F2Text() {
-  const FrequencyFieldText f = SplitFrequencyText(edtF2->text().toStdString(), g_.selection.format);
-  g_.selection.f2Millis = f.millis;
-  return f.wholeText;
+StartInputs FormMain::ReadStartInputs() {
+  // A fraction the format cannot play is rounded where the user sees it, not replaced by the
+  // fallback a text that is no number gets.
+  RoundFrequencyFields();
+  const FrequencyFieldText f1 =
+      SplitFrequencyText(edtF1->text().toStdString(), g_.selection.format);
+  const FrequencyFieldText f2 =
+      SplitFrequencyText(edtF2->text().toStdString(), g_.selection.format);
+  g_.selection.f1Millis = f1.millis;
+  g_.selection.f2Millis = f2.millis;
+  StartInputs in;
+  in.f1 = ParseFrequencyText(f1.wholeText, kF1Fallback);
+  in.f2 = ParseFrequencyText(f2.wholeText, kF2Fallback);
+  in.durationSeconds = spnDuration->TextValue();
+  in.markers = chkOctaveMarker->isChecked();
+  return in;
 }
 
 }  // namespace tessimar::app

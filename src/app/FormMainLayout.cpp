@@ -33,6 +33,7 @@
 #include "synth/FineValue.h"
 #include "synth/FrequencyRange.h"
 #include "synth/SettingsDefaults.h"
+#include "synth/SweepSteps.h"
 #include "synth/SpeedMode.h"
 
 namespace tessimar::app {
@@ -202,7 +203,8 @@ void FormMain::BuildControls() {
   Label2 = MakeLabel(Panel1, "Label2", QStringLiteral(" Hz"));
   at.Place(Label2, 352, 360, 32, 21);
   lblFnow = MakeLabel(Panel1, "lblFnow", QStringLiteral("fNow Hz"));
-  at.Place(lblFnow, 304, 386, 94, 16);
+  // To the column's right edge: a test signal's name and tones are longer than a frequency.
+  at.Place(lblFnow, 304, 386, 158, 16);
 
   grpOctaveMarkers = new QGroupBox(QStringLiteral(" Half-octave Marker "), Panel1);
   grpOctaveMarkers->setObjectName(QStringLiteral("grpOctaveMarkers"));
@@ -290,6 +292,8 @@ void FormMain::BuildControls() {
 
   // --- Handlers ---
   connect(grpSweepSpeed, &RadioGroup::itemIndexChanged, this, &FormMain::grpSweepSpeedClick);
+  // The item already selected, clicked while a test signal plays in its place, ends the signal.
+  connect(grpSweepSpeed, &RadioGroup::chosenAgain, this, &FormMain::grpSweepSpeedClick);
   connect(grpFrequencyRange, &RadioGroup::itemIndexChanged, this,
           &FormMain::grpFrequencyRangeClick);
   connect(grpSweepMode, &RadioGroup::itemIndexChanged, this, &FormMain::grpSweepModeClick);

@@ -70,7 +70,7 @@ OutputFormatMenu::OutputFormatMenu(QWidget* parent)
   AddItem(oscillators_, QStringLiteral("Precise"), QStringLiteral("OutputFormat_precise"),
           OscillatorKind::kPrecise);
   oscillators_.items[0].first->setToolTip(
-      QStringLiteral("The tone table: the original signal in 44100 Hz 16-bit"));
+      QStringLiteral("The tone table; with 44100 Hz 16-bit, the default format"));
   oscillators_.items[1].first->setToolTip(
       QStringLiteral("Every sample computed from an exact phase; band-limited square"));
   addSection(QStringLiteral("Dither"));

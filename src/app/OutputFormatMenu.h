@@ -8,8 +8,8 @@
 // The choice lives in four keys of the window's store (Tessimar.conf): "SampleRate" (decimal
 // Hz), "SampleFormat" ("s16" "s24" "f32"), "Oscillator" ("table" "precise") and "Dither" ("none"
 // "tpdf"), the command line's words. A missing key, or a value that is not one of the choices,
-// gives that part's default: a file from before the menu gives the original 44.1 kHz 16-bit
-// table signal.
+// gives that part's default: a file from before the menu gives the default format, 44.1 kHz
+// 16-bit from the tone table.
 #include <QMenu>
 #include <QString>
 

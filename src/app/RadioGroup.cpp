@@ -38,6 +38,7 @@ void RadioGroup::SetItems(const QStringList& items) {
     items_.append(b);
   }
   itemIndex_ = std::min(itemIndex_, Count() - 1);
+  aside_ = false;
   CheckButtonOf(itemIndex_);
   LayOut();
   updating_ = false;
@@ -64,6 +65,12 @@ QRadioButton* RadioGroup::Button(int index) const {
 
 void RadioGroup::SetItemIndex(int index) {
   index = std::clamp(index, -1, Count() - 1);
+  if (aside_) {
+    aside_ = false;
+    updating_ = true;
+    CheckButtonOf(itemIndex_);
+    updating_ = false;
+  }
   if (index == itemIndex_) return;
   itemIndex_ = index;
   updating_ = true;
@@ -77,10 +84,26 @@ void RadioGroup::SetColumns(int columns) {
   LayOut();
 }
 
+void RadioGroup::SetAside(bool aside) {
+  if (aside == aside_) return;
+  aside_ = aside;
+  updating_ = true;
+  CheckButtonOf(aside ? -1 : itemIndex_);
+  updating_ = false;
+}
+
 void RadioGroup::OnButtonToggled(int id, bool checked) {
   // Only a button becoming checked selects; the one losing its check reports nothing. Changes
   // made from code are announced by SetItemIndex itself, once.
-  if (updating_ || !checked || id == itemIndex_) return;
+  if (updating_ || !checked) return;
+  if (aside_) {
+    aside_ = false;
+    if (id == itemIndex_) {
+      emit chosenAgain(itemIndex_);
+      return;
+    }
+  }
+  if (id == itemIndex_) return;
   itemIndex_ = id;
   emit itemIndexChanged(itemIndex_);
 }

@@ -50,10 +50,19 @@ class RadioGroup : public QGroupBox {
   // The button of an item, or nullptr outside 0..Count()-1 (tests click it; the group keeps it).
   QRadioButton* Button(int index) const;
 
+  // Set aside (something else plays in place of the group's choice): no button shows checked,
+  // the index stays as it was (and is what the settings keep). A click on any button, the kept
+  // one too, ends it: a new item is announced by itemIndexChanged, the kept one by chosenAgain.
+  // SetItemIndex and SetItems end it as well.
+  void SetAside(bool aside);
+  bool aside() const { return aside_; }
+
  signals:
   // The selected index has really changed, by the user or by SetItemIndex; `index` is the new
   // ItemIndex() (-1 when the selection was cleared from code).
   void itemIndexChanged(int index);
+  // While set aside, the user clicked the item already selected.
+  void chosenAgain(int index);
 
  private:
   void OnButtonToggled(int id, bool checked);
@@ -66,6 +75,7 @@ class RadioGroup : public QGroupBox {
   int itemIndex_ = -1;
   int columns_ = 1;
   bool updating_ = false;  // true while the buttons are set from code
+  bool aside_ = false;
 };
 
 }  // namespace tessimar::app

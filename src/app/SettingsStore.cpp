@@ -155,7 +155,7 @@ QString SettingsStore::Save(const SavedSettings& v) const {
                                     std::pair{RightLevelTenthsKey(), v.rightLevelTenths}}) {
     if (tenths >= 0) store.setValue(key, QString::number(tenths));
   }
-  if (v.rangeIndex == kCustomRange) {
+  if (v.rangeIndex == ItemOfFrequencyRange(FrequencyRange::kCustom)) {
     store.setValue(Name(Setting::UserF1), QString::number(v.f1));
     store.setValue(Name(Setting::UserF2), QString::number(v.f2));
   }

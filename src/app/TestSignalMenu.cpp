@@ -45,14 +45,14 @@ TestSignalMenu::TestSignalMenu(QMenuBar* bar, QAction* before, QObject* parent) 
   connect(group_, &QActionGroup::triggered, this, [this] { emit changed(); });
 }
 
-std::optional<uint8_t> TestSignalMenu::chosen() const {
+std::optional<SpeedMode> TestSignalMenu::chosen() const {
   for (const auto& [item, code] : items_) {
     if (item->isChecked()) return code;
   }
   return std::nullopt;
 }
 
-void TestSignalMenu::Choose(std::optional<uint8_t> code) {
+void TestSignalMenu::Choose(std::optional<SpeedMode> code) {
   for (const auto& [item, itemCode] : items_) {
     if (code && *code == itemCode) {
       item->setChecked(true);
@@ -64,14 +64,14 @@ void TestSignalMenu::Choose(std::optional<uint8_t> code) {
 
 void TestSignalMenu::Load(const SettingsStore& store) {
   const QByteArray word = store.ReadText(Key()).toUtf8();
-  const std::optional<uint8_t> code =
+  const std::optional<SpeedMode> code =
       SpeedModeFromName(std::string_view(word.constData(), static_cast<std::size_t>(word.size())));
   const SpeedTraits* speed = code ? FindSpeed(*code) : nullptr;
   Choose(speed != nullptr && speed->testSignal ? code : std::nullopt);
 }
 
 QString TestSignalMenu::Store(const SettingsStore& store) const {
-  const std::optional<uint8_t> code = chosen();
+  const std::optional<SpeedMode> code = chosen();
   const SpeedTraits* speed = code ? FindSpeed(*code) : nullptr;
   return store.SaveText(Key(), speed != nullptr ? ToQString(speed->shortForm) : QString());
 }

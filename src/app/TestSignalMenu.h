@@ -6,7 +6,7 @@
 //
 // The choice lives in the key "TestSignal" of the window's store (Tessimar.conf): the chosen
 // signal's command-line short form ("smpte", ...), or "" for the sweep speed. A store without
-// the key, or with a word no row has, gives the sweep speed, as before the menu existed.
+// the key, or with a word no row has, gives the sweep speed.
 #include <QObject>
 #include <QString>
 
@@ -14,6 +14,8 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "synth/SpeedMode.h"
 
 namespace tessimar::app {
 class SettingsStore;
@@ -36,9 +38,9 @@ class TestSignalMenu : public QObject {
   TestSignalMenu(QMenuBar* bar, QAction* before, QObject* parent);
 
   // The chosen test signal's speed code; nullopt when the sweep speed plays.
-  std::optional<uint8_t> chosen() const;
+  std::optional<SpeedMode> chosen() const;
   // Checks the item of code (nullopt: the sweep speed's item) without emitting changed.
-  void Choose(std::optional<uint8_t> code);
+  void Choose(std::optional<SpeedMode> code);
 
   // The stored choice (key "TestSignal" of the window's store), checked without emitting
   // changed; a missing or unknown word is the sweep speed.
@@ -58,7 +60,7 @@ class TestSignalMenu : public QObject {
   QMenu* menu_ = nullptr;
   QActionGroup* group_ = nullptr;
   QAction* sweep_ = nullptr;
-  std::vector<std::pair<QAction*, uint8_t>> items_;
+  std::vector<std::pair<QAction*, SpeedMode>> items_;
 };
 
 }  // namespace tessimar::app

@@ -9,14 +9,11 @@
 #include <memory>
 
 #include "app/MessageBoxes.h"
-#include "cli/ReproducingCommand.h"
-#include "cli/SelectionOptions.h"
+#include "command/ReproducingCommand.h"
+#include "command/SelectionOptions.h"
 #include "synth/Generator.h"
-#include "synth/SignalFormat.h"
-#include "synth/SpeedMode.h"
+#include "synth/SignalSource.h"
 #include "synth/StartPlan.h"
-#include "wavfile/PassDescription.h"
-#include "wavfile/SignalDescription.h"
 #include "wavfile/WavExport.h"
 
 namespace tessimar::app {
@@ -96,15 +93,20 @@ class ProgressDialogFeedback final : public wavfile::ExportProgress {
 
 }  // namespace
 
-bool WaveSaveAs::Run(const Generator& g, int32_t channelItem, ManualTuning* manual,
-                     std::string_view f1Text, std::string_view f2Text, int32_t durationSeconds) {
+bool WaveSaveAs::Run(const Generator& g, const StartInputs& inputs, ManualTuning* manual) {
   // The frequencies a start would take from the fields, refused as a start refuses them: a file
   // of what Start cannot play would only be silence or nonsense. The plan's warnings belong to
   // the start that shows them; the export keeps the plan the window holds.
-  const StartCheck check = CheckStart(g.selection.speedMode, g.selection.stepCount, f1Text, f2Text,
-                                      durationSeconds, /*stepWarningShown=*/true);
-  if (!check.problem.empty()) {
-    ShowWarning(parent_, kWarningCaption, DisplayText(check.problem));
+  StartInputs seen = inputs;
+  seen.stepWarningShown = true;
+  const StartPlan plan = Plan(g.selection, seen, StartPurpose::kOnePass);
+  if (plan.problem == kNoPassText) {
+    ShowWarning(parent_, kTitle, QStringLiteral("Nothing was saved: ") + DisplayText(plan.problem) +
+                                     QStringLiteral("."));
+    return false;
+  }
+  if (!plan.problem.empty()) {
+    ShowWarning(parent_, kWarningCaption, DisplayText(plan.problem));
     return false;
   }
 
@@ -124,26 +126,27 @@ bool WaveSaveAs::Run(const Generator& g, int32_t channelItem, ManualTuning* manu
   // A state of its own: the running output keeps its buffers, plan and phases.
   auto exportState = std::make_unique<Generator>();
   CopySelection(g, *exportState);
-  ApplyStartFrequencies(*exportState, check);
-  SetStartPhases(*exportState, channelItem);
+  exportState->selection.f1 = plan.selection.f1;
+  exportState->selection.f2 = plan.selection.f2;
+  SetStartPhases(*exportState);
 
   const std::filesystem::path target(chosen.toStdString());
-  wavfile::SignalDescription description;
-  // The description's cues count frames at the format's rate, and its command carries the
-  // format's options with the finer levels and frequencies it allows.
-  const bool describe = describe_;
-  if (describe) {
-    description = wavfile::DescribePass(*exportState);
-    if (const std::optional<cli::CommandOptions> options =
-            cli::OptionsForSelection(exportState->selection)) {
-      description.comment = cli::ReproducingCommand(*options, target.filename().string());
-    }
+  // The command that writes the same samples, where there is one: with --describe, since this
+  // file is described too.
+  std::string comment;
+  if (std::optional<command::CommandOptions> options =
+          command::OptionsForSelection(exportState->selection)) {
+    options->describe = true;
+    comment = command::ReproducingCommand(*options, target.filename().string());
   }
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
   ProgressDialogFeedback feedback(parent_, progressAfterMillis_);
-  const wavfile::ExportResult result = wavfile::ExportWave(*exportState, target, manual, &feedback,
-                                                           describe ? &description : nullptr);
+  SourceOptions onePass;
+  onePass.onePass = true;
+  SignalSource source(*exportState, manual, onePass);
+  const wavfile::ExportResult result = wavfile::ExportSignal(
+      source, source.endFrame(), target, &feedback, describe_ ? &comment : nullptr);
   if (!feedback.CursorRestored()) {
     QApplication::restoreOverrideCursor();
   }

@@ -1,14 +1,16 @@
 #pragma once
 // File > Save As Wave: the save dialog (it remembers the name chosen last while the program runs)
-// and the export of the present signal into the chosen file. The export works on a generator
-// state of its own, copied from the window's and started as a start of output starts it, so a
-// running output is never touched and the file holds what Start would play. A plan that takes
+// and the export of one pass of the present signal into the chosen file. The export works on a
+// generator state of its own, copied from the window's and started as a start of output starts
+// it (the same start plan, StartPlan.h), so a running output is never touched and the file holds
+// what Start would play: what `tessimar export` of the same selection writes. A plan that takes
 // more than about a second shows a progress dialog with Cancel; a cancelled or failed export
 // leaves no file behind and an existing file as it was. Failures are shown with their reason.
 #include <QString>
 
 #include <cstdint>
-#include <string_view>
+
+#include "synth/StartPlan.h"
 
 class QWidget;
 
@@ -23,16 +25,16 @@ class WaveSaveAs {
  public:
   explicit WaveSaveAs(QWidget* parent) : parent_(parent) {}
 
-  // Checks the F1/F2 texts as a start does (CheckStart): refused frequencies show the start's
-  // warning and nothing else happens. Otherwise shows the dialog and, unless the user cancels,
-  // writes the signal of `g` with the frequencies of those texts and the start phases of channel
-  // item `channelItem`. Returns true when a file was written.
-  bool Run(const Generator& g, int32_t channelItem, ManualTuning* manual, std::string_view f1Text,
-           std::string_view f2Text, int32_t durationSeconds);
+  // The start's plan of one pass (Plan, StartPurpose::kOnePass) of g's selection with the
+  // frequencies of inputs (the fields as a start reads them): a refusal (frequencies a start
+  // refuses, a steady tone, which has no pass) shows its warning and nothing else happens.
+  // Otherwise shows the dialog and, unless the user cancels, writes one pass of the signal of
+  // `g` with those frequencies, the plan the window holds (stepCount and stepMillis of the last
+  // start) and the start phases. Returns true when a file was written.
+  bool Run(const Generator& g, const StartInputs& inputs, ManualTuning* manual);
 
-  // Whether the file gets the signal's description: the cue points and loop of the pass and,
-  // where a command line makes the same samples, that command (wavfile/PassDescription.h). In
-  // the default output format only: a file in another format is written without it.
+  // Whether the file gets the signal's description: the cue points and loop of the pass
+  // (wavfile/SignalCues.h) and, where a command line makes the same samples, that command.
   void SetDescribe(bool on) { describe_ = on; }
   bool describe() const { return describe_; }
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "audio/FixedRing.h"
-#include "synth/WaveHeader.h"
+#include "output/WaveHeader.h"
 
 namespace tessimar::audio {
 

@@ -264,7 +264,7 @@ struct PulseOut::Impl {
         break;
       }
       std::memcpy(buffer,
-                  reinterpret_cast<const unsigned char*>(current->data) + bytesPerFrame * offset,
+                  current->data + bytesPerFrame * offset,
                   size);
       if (pa_stream_write(stream, buffer, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
         Fail(pa_strerror(pa_context_errno(conn.ctx)));

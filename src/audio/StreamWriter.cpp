@@ -295,7 +295,7 @@ bool StreamWriter::WriteChunk(const Level& level, int64_t limit) {
   frames = std::min(frames, avail);
   const PaError err =
       frames > 0 ? Pa_WriteStream(s_.stream,
-                                  reinterpret_cast<const unsigned char*>(current_->data) +
+                                  current_->data +
                                       static_cast<std::size_t>(s_.format.bytesPerFrame()) * offset_,
                                   static_cast<unsigned long>(frames))
                  : paNoError;

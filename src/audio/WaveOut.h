@@ -19,7 +19,7 @@
 #include <string>
 
 #include "output/OutputDevice.h"
-#include "synth/WaveHeader.h"
+#include "output/WaveHeader.h"
 
 namespace tessimar::audio {
 
@@ -48,7 +48,7 @@ class WaveOut final : public output::OutputDevice {
                 double suggestedLatency) override;
   // The default output in the generator's format.
   uint32_t Open(double suggestedLatency = kSteppedLatency) {
-    return Open(output::kDefaultDevice, output::kGeneratorFormat, suggestedLatency);
+    return Open(output::kDefaultDevice, output::kDefaultOutputFormat, suggestedLatency);
   }
   const char* openErrorDetail() const override;
 

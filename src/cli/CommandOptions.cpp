@@ -13,16 +13,13 @@
 #include "buildinfo/BuildInfo.h"
 #include "cli/CloseMatch.h"
 #include "cli/UsageError.h"
+#include "command/SelectionFromOptions.h"
 #include "synth/Aliasing.h"
 #include "synth/Captions.h"
 #include "synth/DecimalText.h"
 #include "synth/FineValue.h"
-#include "synth/FormatRender.h"
 #include "synth/FrequencyRange.h"
-#include "synth/Generator.h"
 #include "synth/Level.h"
-#include "synth/ManualFrequency.h"
-#include "synth/Noise.h"
 #include "synth/StartPlan.h"
 #include "synth/ToneBursts.h"
 
@@ -72,24 +69,10 @@ std::vector<std::string> OptionNames(const CLI::App& app) {
   return names;
 }
 
-std::string RangeText(int32_t hz) { return std::to_string(hz); }
-
-void RangeFrequencies(const CommandOptions& o, int32_t& f1, int32_t& f2) {
-  if (o.rangeIndex == kCustomRange) {
-    f1 = defaults::kUserF1;
-    f2 = defaults::kUserF2;
-  } else if (o.rangeIndex >= 0 && o.rangeIndex < static_cast<int32_t>(kFrequencyRanges.size())) {
-    f1 = kFrequencyRanges[static_cast<std::size_t>(o.rangeIndex)].f1;
-    f2 = kFrequencyRanges[static_cast<std::size_t>(o.rangeIndex)].f2;
-  } else {
-    f1 = kNoRangeF1;
-    f2 = kNoRangeF2;
-  }
-}
-
 // An option that takes one word of a fixed list and stores the word's value.
-void AddChoice(CLI::App& app, const std::string& name, int32_t& target,
-               std::vector<std::pair<std::string, int32_t>> words, const std::string& help) {
+template <class V>
+void AddChoice(CLI::App& app, const std::string& name, V& target,
+               std::vector<std::pair<std::string, V>> words, const std::string& help) {
   std::vector<std::string> names;
   std::string typeName;
   for (const auto& [word, value] : words) {
@@ -186,7 +169,7 @@ void AddTestSignalOptions(CLI::App& app, CommandOptions& o) {
 // The test-signal options' values and where they apply; "" when fine.
 std::string FinishTestSignalOptions(CommandOptions& o) {
   if (o.signal) {
-    if (const std::optional<uint8_t> code = SpeedModeFromName(*o.signal)) o.speedMode = *code;
+    if (const std::optional<SpeedMode> code = SpeedModeFromName(*o.signal)) o.speedMode = *code;
   }
   const bool pair = o.speedMode == kSmpte || o.speedMode == kDin || o.speedMode == kCcif;
   std::vector<double> v;
@@ -273,7 +256,7 @@ std::string FinishFineValues(CommandOptions& o) {
        {std::tuple{"--f1", &o.f1Text, &o.f1Millis}, std::tuple{"--f2", &o.f2Text, &o.f2Millis}}) {
     if (!*text) continue;
     const std::string trimmed = TrimBlanks(**text);
-    // Whole hertz, and anything in the default format, are checked as ever.
+    // Whole hertz, and anything in the default format, are checked below as whole numbers.
     if (!fine || trimmed.find('.') == std::string::npos) continue;
     const std::optional<int64_t> scaled = ParseScaledDecimal(trimmed, 3);
     if (!scaled) {
@@ -324,8 +307,12 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
       ")";
   app.add_option("--speed", o.speedText, speedHelp)->type_name(shortForms);
 
-  AddChoice(app, "--range", o.rangeIndex,
-            {{"wide", 0}, {"hf", 1}, {"speech", 2}, {"lf", 3}, {"custom", 4}},
+  AddChoice<FrequencyRange>(app, "--range", o.rangeIndex,
+            {{"wide", FrequencyRange::kWide},
+             {"hf", FrequencyRange::kHf},
+             {"speech", FrequencyRange::kSpeech},
+             {"lf", FrequencyRange::kLf},
+             {"custom", FrequencyRange::kCustom}},
             "frequency range: wide 20..20000 Hz, hf 1000..15000, speech 300..3000 (default), "
             "lf 50..1000, custom 200..4000");
   app.add_option_function<std::string>(
@@ -338,13 +325,20 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
          "end frequency in Hz, a whole number 1..2147483647 (default: the range's); up to "
          "three decimals in other formats than the default one")
       ->type_name("HZ");
-  AddChoice(app, "--sweep", o.sweepMode, {{"linear", 0}, {"log", 1}}, "sweep mode (default log)");
-  AddChoice(app, "--waveform", o.waveform,
-            {{"sine", 0}, {"square", 1}, {"triangle", kTriangleItem}, {"sawtooth", kSawtoothItem}},
+  AddChoice<bool>(app, "--sweep", o.sweepLinear, {{"linear", true}, {"log", false}},
+                  "sweep mode (default log)");
+  AddChoice<Waveform>(app, "--waveform", o.waveform,
+            {{"sine", Waveform::kSine},
+             {"square", Waveform::kSquare},
+             {"triangle", Waveform::kTriangle},
+             {"sawtooth", Waveform::kSawtooth}},
             "waveform (default sine); triangle and sawtooth are band-limited: no partial at or "
             "above 22050 Hz");
-  AddChoice(app, "--channels", o.channels,
-            {{"in-phase", 0}, {"180", 1}, {"independent", 2}, {"90", 3}},
+  AddChoice<ChannelMode>(app, "--channels", o.channels,
+            {{"in-phase", ChannelMode::kInPhase},
+             {"180", ChannelMode::k180},
+             {"independent", ChannelMode::kIndependent},
+             {"90", ChannelMode::k90}},
             "how the channels relate (default in-phase); 90: right a quarter cycle ahead");
   app.add_option_function<std::string>(
          "--left-level", [&o](const std::string& v) { o.leftLevelText = v; },
@@ -459,13 +453,16 @@ std::string FinishCommandOptions(CommandOptions& o) {
     }
     *text = trimmed;
   }
+  for (auto [text, parsed] : {std::pair{&o.f1Text, &o.f1}, std::pair{&o.f2Text, &o.f2}}) {
+    if (*text) *parsed = ParseFrequencyText(**text, 0);
+  }
 
-  const std::optional<uint8_t> code = SpeedModeFromName(o.speedText);
+  const std::optional<SpeedMode> code = SpeedModeFromName(o.speedText);
   if (!code) return "--speed: unknown sweep speed \"" + o.speedText + "\"";
   o.speedMode = *code;
   if (std::string problem = FinishTestSignalOptions(o); !problem.empty()) return problem;
 
-  if (o.channels == kChannelsIndependent) {
+  if (o.channels == ChannelMode::kIndependent) {
     if (o.leftLevelOption) o.leftLevelTenths = *o.leftLevelOption;
     if (o.rightLevelOption) o.rightLevelTenths = *o.rightLevelOption;
   } else {
@@ -480,16 +477,6 @@ std::string FinishCommandOptions(CommandOptions& o) {
   // Whole dB for what the default format shows (a fine level's whole part).
   o.leftLevel = o.leftLevelTenths / kFineLevelStepsPerDb;
   o.rightLevel = o.rightLevelTenths / kFineLevelStepsPerDb;
-
-  if (!IsDefaultFormat(o.format)) {
-    const std::string chosen = FormatOptionsText(o.format);
-    Selection s;
-    s.speedMode = o.speedMode;
-    s.format = o.format;
-    if (std::string problem = FormatModeProblem(s); !problem.empty()) {
-      return chosen + ": " + problem;
-    }
-  }
 
   o.durationSeconds =
       std::clamp(o.durationSeconds, defaults::kMinSweepSeconds, defaults::kMaxSweepSeconds);
@@ -571,102 +558,39 @@ std::string ParseCommandLine(const std::string& line, CommandOptions& options) {
   return FinishCommandOptions(options);
 }
 
-void SetUpGenerator(const CommandOptions& o, Generator& g, ManualBars& bars) {
-  g.selection.userF1 = defaults::kUserF1;
-  g.selection.userF2 = defaults::kUserF2;
-  g.selection.rangeIndex = static_cast<uint8_t>(o.rangeIndex);
-  RangeFrequencies(o, g.selection.f1, g.selection.f2);
-  g.selection.sweepLinear = o.sweepMode == 0 ? 1 : 0;
-  g.selection.channelMode = static_cast<uint8_t>(o.channels);
-  g.selection.waveform = o.waveform;
-  g.leftTableValid = false;
-  g.rightTableValid = false;
-  g.selection.leftGain = o.leftOn ? LevelTenthsToGain(o.leftLevelTenths) : 0.0L;
-  g.selection.rightGain = o.rightOn ? LevelTenthsToGain(o.rightLevelTenths) : 0.0L;
-  g.selection.format = o.format;
-  g.selection.declick = o.declick;
-  g.selection.trigger = o.trigger;
-  g.selection.markersEnabled = false;
-  g.selection.speedMode = o.speedMode;
-  g.selection.stepCount = o.steps;
-  g.selection.tones = o.tones;
-  g.selection.toneRatio = o.ratio;
-  g.selection.burstFrequencies = o.bursts;
-
-  // Choosing a sweep speed puts both manual bars at Max, which stands for f1; "Manual" first
-  // gives them the range 1..stepCount.
-  if (o.speedMode == kManual) {
-    bars.SetUp(g.selection.stepCount);
-  } else {
-    bars.left.position = bars.left.max;
-    bars.right.position = bars.right.max;
+std::string StartProblemUsage(std::string_view problem, const CommandOptions& o) {
+  if (problem == kNoPassText) {
+    return "--speed " + std::string(FindSpeed(o.speedMode)->shortForm) + ": " +
+           std::string(problem) + "; give --seconds S to write S seconds of it";
   }
-  g.run.leftFrequency = g.run.rightFrequency = g.selection.f1;
-  g.run.nudgeDirection = 2;
-
-  if (o.seed) SeedProgramNoise(*o.seed);
-}
-
-output::OfflineSettings StartSettings(const CommandOptions& o) {
-  output::OfflineSettings start;
-  int32_t rangeF1 = 0;
-  int32_t rangeF2 = 0;
-  RangeFrequencies(o, rangeF1, rangeF2);
-  start.f1Text = o.f1Text.value_or(RangeText(rangeF1));
-  start.f2Text = o.f2Text.value_or(RangeText(rangeF2));
-  start.durationSeconds = o.durationSeconds;
-  start.markers = o.markers;
-  start.channelItem = o.channels;
-  start.phaseStepping = o.phaseStepping;
-  start.phaseStepDegrees = o.phaseStep;
-  start.phaseStepPeriodSeconds = o.phasePeriod;
-  return start;
-}
-
-std::string StartProblemUsage(std::string_view problem, const output::OfflineSettings& start) {
+  if (problem.rfind("F1", 0) != 0 && problem.rfind("F2", 0) != 0) {
+    return FormatOptionsText(o.format) + ": " + std::string(problem);
+  }
   const bool aboutF2 = problem.rfind("F2", 0) == 0;
-  return std::string(aboutF2 ? "--f2: " : "--f1: ") + std::string(problem) + " (\"" +
-         (aboutF2 ? start.f2Text : start.f1Text) + "\")";
-}
-
-StartCheck StartOnePass(const CommandOptions& o, Generator& g, std::string& usage) {
-  const output::OfflineSettings start = StartSettings(o);
-  StartCheck check = CheckStart(g.selection.speedMode, g.selection.stepCount, start.f1Text,
-                                start.f2Text, start.durationSeconds, false);
-  usage.clear();
-  if (!check.problem.empty()) {
-    usage = StartProblemUsage(check.problem, start);
-    return check;
-  }
-  ApplyStartFrequencies(g, check);
-  g.selection.f1Millis = o.f1Millis;
-  g.selection.f2Millis = o.f2Millis;
-  ApplyStartPlan(g, check);
-  ApplyStartState(g, start.markers, start.channelItem);
-  return check;
+  const StartInputs start = command::StartInputsFor(o);
+  const std::optional<std::string>& typed = aboutF2 ? o.f2Text : o.f1Text;
+  const std::string given = typed ? *typed : std::to_string((aboutF2 ? start.f2 : start.f1).hz);
+  return std::string(aboutF2 ? "--f2: " : "--f1: ") + std::string(problem) + " (\"" + given + "\")";
 }
 
 std::vector<std::string> AliasWarnings(const CommandOptions& o) {
   std::vector<std::string> lines;
   const SpeedTraits* speed = FindSpeed(o.speedMode);
   if (speed == nullptr) return lines;
-  const output::OfflineSettings start = StartSettings(o);
+  const StartInputs start = command::StartInputsFor(o);
   const struct {
     const char* option;
     bool used;
-    const std::string& text;
-  } frequencies[] = {{"--f1", speed->usesF1, start.f1Text}, {"--f2", speed->usesF2, start.f2Text}};
+    const ParsedFrequency& hz;
+  } frequencies[] = {{"--f1", speed->usesF1, start.f1}, {"--f2", speed->usesF2, start.f2}};
   const long double rate = o.format.sampleRate;
   for (const auto& f : frequencies) {
-    const DecimalInt32 hz = ParseDecimalInt32(f.text);
-    if (!f.used || hz.kind != DecimalInt32::Kind::kInteger || hz.value <= rate / 2.0L) {
-      continue;
-    }
+    if (!f.used || f.hz.fellBack || f.hz.outOfRange || f.hz.hz <= rate / 2.0L) continue;
     // Folded back about the multiples of the rate: the distance to the nearest one.
     const long double heard = o.format.sampleRate == kSampleRate
-                                  ? HeardFrequency(hz.value)
-                                  : std::fabs(hz.value - rate * std::nearbyint(hz.value / rate));
-    lines.push_back(std::string(f.option) + " " + std::to_string(hz.value) + " Hz is above " +
+                                  ? HeardFrequency(f.hz.hz)
+                                  : std::fabs(f.hz.hz - rate * std::nearbyint(f.hz.hz / rate));
+    lines.push_back(std::string(f.option) + " " + std::to_string(f.hz.hz) + " Hz is above " +
                     FrequencyCaption(rate / 2.0L) + " (half the sample rate) and is heard as " +
                     FrequencyCaption(heard));
   }

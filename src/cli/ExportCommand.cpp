@@ -6,26 +6,19 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <functional>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/CommandOptions.h"
-#include "cli/ExportDescription.h"
-#include "cli/ReproducingCommand.h"
 #include "cli/UsageError.h"
-#include "output/OfflineRun.h"
-#include "synth/FormatRender.h"
+#include "command/ReproducingCommand.h"
+#include "command/SelectionFromOptions.h"
 #include "synth/Generator.h"
 #include "synth/ManualFrequency.h"
-#include "synth/SampleFormat.h"
-#include "synth/SampleSink.h"
-#include "synth/SignalBuilder.h"
-#include "synth/SpeedMode.h"
+#include "synth/SignalSource.h"
 #include "synth/StartPlan.h"
-#include "wavfile/PassDescription.h"
-#include "wavfile/SignalDescription.h"
 #include "wavfile/WavExport.h"
 
 namespace tessimar::cli {
@@ -90,13 +83,6 @@ int RunExport(int argc, char** argv) {
                       "--describe: the description is written after the samples, which a stream "
                       "cannot go back to; give a FILE instead of -");
   }
-  const auto write = [&](int64_t dataBytes, const std::function<bool(SampleSink&)>& produce,
-                         const wavfile::SignalDescription* description) {
-    return toStdout ? wavfile::StreamWaveFile(STDOUT_FILENO, "standard output", dataBytes, produce,
-                                              &progress, options.format)
-                    : wavfile::WriteWaveFile(file, dataBytes, produce, &progress, description,
-                                             options.format);
-  };
   if (!options.seconds && options.markers) {
     return UsageError(kCommand,
                       "--markers: marker gaps belong to playing; add --seconds S to render them");
@@ -113,79 +99,42 @@ int RunExport(int argc, char** argv) {
         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   }
 
+  // The start as every start makes it; one pass unless --seconds asks for what playing puts out.
   Generator g;
   ManualBars bars;
-  SetUpGenerator(options, g, bars);
-  const output::OfflineSettings start = StartSettings(options);
-  auto printWarnings = [&options](const std::vector<StartWarning>& warnings) {
-    if (options.quiet) return;
-    for (const StartWarning& w : warnings) {
+  command::SetUpGenerator(options, g, bars);
+  const StartPlan plan =
+      Plan(g.selection, command::StartInputsFor(options),
+           options.seconds ? StartPurpose::kPlay : StartPurpose::kOnePass);
+  if (!plan.problem.empty()) {
+    return UsageError(kCommand, StartProblemUsage(plan.problem, options));
+  }
+  ApplyStart(g, plan);
+  if (!options.quiet) {
+    for (const StartWarning& w : plan.warnings) {
       std::fprintf(stderr, "%s: warning: %s\n", kCommand, FormatWarning(w.caption, w.text).c_str());
     }
     for (const std::string& line : AliasWarnings(options)) {
       std::fprintf(stderr, "%s: warning: %s\n", kCommand, line.c_str());
     }
-  };
-
-  wavfile::ExportResult result;
-  wavfile::SignalDescription description;
-  const wavfile::SignalDescription* described = options.describe ? &description : nullptr;
-  if (!options.seconds) {
-    // One pass as Save As writes it, after the checks a start makes: the default format's own
-    // path, or the format path, whose description counts frames at the format's rate.
-    std::string usage;
-    const StartCheck check = StartOnePass(options, g, usage);
-    if (!usage.empty()) return UsageError(kCommand, usage);
-    printWarnings(check.warnings);
-    if (options.describe) {
-      description = wavfile::DescribePass(g);
-      description.comment = ReproducingCommand(options, file);
-    }
-    if (!IsDefaultFormat(options.format)) {
-      result = write(
-          FormatPassFrames(g.selection) * BytesPerFrame(g.selection.format),
-          [&](SampleSink& sink) { return RenderFormatPass(g, sink, &bars); }, described);
-    } else {
-      result = write(
-          wavfile::ExpectedExportBytes(g),
-          [&](SampleSink& sink) {
-            PrepareSignal(g, &sink, &bars);
-            return true;  // the writer's own state tells whether every write went through
-          },
-          described);
-    }
-  } else {
-    // What playing puts out, in every format: the output run itself, over the offline device.
-    // The start takes the whole hertz from the texts; the thousandths beyond them stay here.
-    g.selection.f1Millis = options.f1Millis;
-    g.selection.f2Millis = options.f2Millis;
-    output::OfflineRun run(g, start, &bars);
-    const int64_t frames = IsDefaultFormat(g.selection.format)
-                               ? static_cast<int64_t>(std::llround(*options.seconds * kSampleRate))
-                               : FramesAtRate(g.selection.format.sampleRate, *options.seconds);
-    if (!run.Start(frames)) {
-      if (!run.refusal().empty()) {
-        return UsageError(kCommand, StartProblemUsage(run.refusal(), start));
-      }
-      std::fprintf(stderr, "%s: %s\n", kCommand, run.openError().c_str());
-      return 1;
-    }
-    printWarnings(run.warnings());
-    result = write(
-        run.FramesFor() * BytesPerFrame(g.selection.format),
-        [&](SampleSink& sink) {
-          const bool played = run.Play(sink);
-          if (options.describe) {
-            const std::vector<wavfile::Cue> blockCues = IsLoopedMode(g.selection.speedMode)
-                                                            ? wavfile::BlockCues(g)
-                                                            : std::vector<wavfile::Cue>{};
-            description = DescribePlayed(run.events(), run.framesWritten(), blockCues);
-            description.comment = ReproducingCommand(options, file);
-          }
-          return played;
-        },
-        described);
   }
+
+  SourceOptions sourceOptions;
+  sourceOptions.onePass = !options.seconds;
+  sourceOptions.pauseInStream = true;
+  sourceOptions.phaseStepping = command::PhaseSteppingFor(options);
+  SignalSource source(g, &bars, sourceOptions);
+  int64_t frames = options.seconds
+                       ? FramesAtRate(g.selection.format.sampleRate, *options.seconds)
+                       : source.endFrame();
+  // "Slow" ends with its plan, however many seconds were asked for.
+  if (source.endFrame() >= 0) frames = std::min(frames, source.endFrame());
+
+  const std::string comment = command::ReproducingCommand(options, file);
+  const wavfile::ExportResult result =
+      toStdout ? wavfile::StreamSignal(source, frames, STDOUT_FILENO, "standard output", &progress)
+               : wavfile::ExportSignal(source, frames, file, &progress,
+                                       options.describe ? &comment : nullptr);
   if (!result.ok()) {
     // A reader that went away has all it wanted: no word about it.
     if (toStdout && result.errorNumber == EPIPE) return 1;

@@ -6,7 +6,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -21,20 +20,18 @@
 #include "cli/CommandOptions.h"
 #include "cli/DevicesCommand.h"
 #include "cli/UsageError.h"
+#include "command/SelectionFromOptions.h"
 #include "output/OutputRun.h"
 #include "output/ThreadPriority.h"
 #include "synth/Captions.h"
 #include "synth/Generator.h"
 #include "synth/ManualFrequency.h"
-#include "synth/PhaseStepClock.h"
-#include "synth/SampleFormat.h"
 #include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
 
 namespace tessimar::cli {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr const char kCommand[] = "tessimar play";
 
 // Woken by device reports (any thread) and by the signal handler; both only write to it.
@@ -104,22 +101,14 @@ class RawKeys {
 
 class PlayOwner final : public output::OutputOwner {
  public:
-  PlayOwner(const CommandOptions& options, std::string f1Text, std::string f2Text)
-      : options_(options), f1Text_(std::move(f1Text)), f2Text_(std::move(f2Text)) {}
+  explicit PlayOwner(const CommandOptions& options) : options_(options) {}
 
-  void SetRun(output::OutputRun* run) { run_ = run; }
-
-  std::string F1Text() override { return f1Text_; }
-  std::string F2Text() override { return f2Text_; }
-  int32_t DurationSeconds() override { return options_.durationSeconds; }
-  bool MarkersWanted() override { return options_.markers; }
-  int32_t ChannelItem() override { return options_.channels; }
+  StartInputs ReadStartInputs() override { return command::StartInputsFor(options_); }
   bool SaveSettings() override { return true; }  // the command line never writes settings
 
   void RunStarted() override {}
   void RunStopped() override {
     closed = true;
-    if (run_ != nullptr) playedBefore += run_->framesPlayed();
     shownFrequency_.clear();
   }
   void SettingsLocked() override {}
@@ -146,21 +135,8 @@ class PlayOwner final : public output::OutputOwner {
   void StartRefused(std::string_view text) override { refused = text; }
   void OpenFailed(std::string_view text) override { openError = text; }
   void RunFailed(std::string_view text) override { failure = text; }
-  // "Slow - loop" waits a second between sweeps. --seconds counts from the start with these
-  // pauses included, as the export's rendering writes them: a pause that would run past the
-  // limit is cut short, and the run ends with it.
-  void ArmRestart(bool armed) override {
-    if (!armed) {
-      loopAt.reset();
-    } else if (!loopAt) {
-      // A second at the format's rate: --seconds counts frames at that rate.
-      const int64_t second = options_.format.sampleRate;
-      int64_t pause = second;
-      if (limit >= 0) pause = std::clamp<int64_t>(limit - playedBefore, 0, second);
-      playedBefore += pause;
-      loopAt = Clock::now() + std::chrono::microseconds(pause * 1000000 / second);
-    }
-  }
+  // "Slow - loop" pauses within its own signal here: the device stays open through the pause.
+  void ArmRestart(bool) override {}
   void WaitForDevice(int32_t maxMillis) override {
     pollfd p{g_wakeFd, POLLIN, 0};
     if (::poll(&p, 1, maxMillis) > 0) DrainWake();
@@ -170,18 +146,12 @@ class PlayOwner final : public output::OutputOwner {
   // What the main loop looks at after each dispatch.
   bool closed = false;
   bool limitReached = false;
-  int64_t limit = -1;        // --seconds in frames, -1 without it
-  int64_t playedBefore = 0;  // frames of earlier opens and the pauses after them ("Slow - loop")
   std::optional<std::string> refused;
   std::optional<std::string> openError;
   std::optional<std::string> failure;
-  std::optional<Clock::time_point> loopAt;
 
  private:
   const CommandOptions& options_;
-  std::string f1Text_;
-  std::string f2Text_;
-  output::OutputRun* run_ = nullptr;
   std::string shownFrequency_;
 };
 
@@ -221,15 +191,8 @@ class WakeFd {
 int Play(const CommandOptions& options) {
   Generator g;
   ManualBars bars;
-  SetUpGenerator(options, g, bars);
-  // The start takes the whole hertz from the texts; the thousandths beyond them stay here.
-  g.selection.f1Millis = options.f1Millis;
-  g.selection.f2Millis = options.f2Millis;
-  // The frequency edits hold the range's values unless --f1/--f2 replaced them.
-  PlayOwner owner(options, options.f1Text.value_or(std::to_string(g.selection.f1)),
-                  options.f2Text.value_or(std::to_string(g.selection.f2)));
-  PhaseStepClock clock(options.phaseStepping, options.phaseStep, options.phasePeriod,
-                       g.selection.format.sampleRate);
+  command::SetUpGenerator(options, g, bars);
+  PlayOwner owner(options);
 
   WakeFd wake;
   if (!wake.ok()) {
@@ -247,27 +210,23 @@ int Play(const CommandOptions& options) {
   if (!deviceId) return 1;
   // A SoundOutput, whose reports wake the main loop.
   const std::unique_ptr<output::OutputDevice> device = sound->makeSoundOutput(&Wake);
-  output::OutputRun run(g, owner, *device, &bars, &clock);
+  // One stream from start to end: the signal's own clock for the phase steps, and "Slow - loop"
+  // pausing within it, so that what plays is what `export --seconds` writes.
+  SourceOptions source;
+  source.pauseInStream = true;
+  source.phaseStepping = command::PhaseSteppingFor(options);
+  output::OutputRun run(g, owner, *device, &bars, source);
   run.SetDeviceId(*deviceId);
-  owner.SetRun(&run);
   // The refills run on this thread. At a low real-time priority, where the system allows it, a
   // machine with every core busy delays them by under 10 ms instead of up to 90 ms, which short
   // steps cannot wait. The device's own threads set their scheduling themselves.
   static_cast<void>(output::RaiseCurrentThreadPriority());
   // Frames to play in all, -1 without --seconds.
-  const int64_t limit = !options.seconds ? -1
-                        : IsDefaultFormat(g.selection.format)
-                            ? std::llround(*options.seconds * kSampleRate)
-                            : FramesAtRate(g.selection.format.sampleRate, *options.seconds);
-  owner.limit = limit;
-  auto start = [&] {
-    run.SetPlayLimit(limit >= 0 ? std::max<int64_t>(0, limit - owner.playedBefore) : -1);
-    owner.closed = false;
-    run.Toggle();
-  };
-
-  start();
-  if (owner.refused) return UsageError(kCommand, *owner.refused);
+  const int64_t limit =
+      options.seconds ? FramesAtRate(g.selection.format.sampleRate, *options.seconds) : -1;
+  run.SetPlayLimit(limit);
+  run.Toggle();
+  if (owner.refused) return UsageError(kCommand, StartProblemUsage(*owner.refused, options));
   if (owner.openError) {
     std::fprintf(stderr, "%s: %s\n", kCommand, ForTerminal(*owner.openError).c_str());
     return 1;
@@ -291,25 +250,11 @@ int Play(const CommandOptions& options) {
       run.StopOutput();
       break;
     }
-    if (owner.closed && !run.deviceOpen() && !owner.loopAt) break;  // ended by itself
-    if (owner.loopAt && Clock::now() >= *owner.loopAt) {
-      owner.loopAt.reset();
-      if (limit >= 0 && owner.playedBefore >= limit) break;
-      start();
-      if (owner.openError) break;
-      continue;
-    }
+    if (owner.closed && !run.deviceOpen()) break;  // ended by itself
 
-    int timeout = 200;
-    if (owner.loopAt) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(*owner.loopAt - Clock::now())
-              .count();
-      timeout = static_cast<int>(std::clamp<long long>(left, 0, 200));
-    }
     pollfd fds[2] = {{g_wakeFd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     // More reports waiting: only a look at the keys and the wake-up before handling them.
-    const int n = ::poll(fds, keys.active() ? 2 : 1, more ? 0 : timeout);
+    const int n = ::poll(fds, keys.active() ? 2 : 1, more ? 0 : 200);
     if (n > 0 && (fds[0].revents & POLLIN) != 0) DrainWake();
     if (n > 0 && keys.active() && (fds[1].revents & POLLIN) != 0) {
       const int nudge = keys.ReadNudge();

@@ -63,7 +63,7 @@ std::string OpenErrorText(uint32_t code, std::string_view detail, const OutputFo
   std::string text;
   if (static_cast<uint16_t>(code) == kWaveBadFormat) {
     // The sample rate in kHz is written with a point: this program's messages are English.
-    text = format == kGeneratorFormat
+    text = format == kDefaultOutputFormat
                ? std::string(
                      "Sorry, your sound card does not support\r\nstereo, 16-bit, 44.1KHz audio")
                : "Sorry, your sound card does not support\r\nstereo, " +

@@ -22,10 +22,10 @@ inline constexpr uint32_t kWaveBadFormat = 32;  // WAVERR_BADFORMAT: the format 
 std::string_view MMErrorMessage(uint32_t code);
 
 // The message of a failed open: for code 32 "Sorry, your sound card does not support\r\n
-// stereo, 16-bit, 44.1KHz audio" (another format than the original one is named by its caption:
+// stereo, 16-bit, 44.1KHz audio" (another format than the default one is named by its caption:
 // "stereo, 96 kHz 24-bit audio"), otherwise "Error opening waveform audio.\r" and the text of
 // the code. A non-empty detail (the sound system's own words) follows on a further line.
 std::string OpenErrorText(uint32_t code, std::string_view detail = {},
-                          const OutputFormat& format = kGeneratorFormat);
+                          const OutputFormat& format = kDefaultOutputFormat);
 
 }  // namespace tessimar::output

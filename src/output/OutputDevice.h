@@ -1,6 +1,6 @@
 #pragma once
-// A sound output as the output run drives it: the PortAudio device of a live run, or the
-// offline device that turns a run into a byte stream.
+// A sound output as the output run drives it: the sound back ends (the native PulseAudio one,
+// PortAudio over ALSA or JACK; src/audio) behind one seam.
 //
 // Headers play in the order they were submitted; a header with both loop flags and
 // kLoopForever repeats until Reset. Every submitted header is handed back exactly once with a
@@ -12,8 +12,7 @@
 #include <string>
 
 #include "output/OutputFormat.h"
-#include "synth/BufferSubmitter.h"
-#include "synth/WaveHeader.h"
+#include "output/WaveHeader.h"
 
 namespace tessimar::output {
 
@@ -45,9 +44,9 @@ inline constexpr double kLoopedLatency = 0.2;
 // The device id that names the system's default output.
 inline const std::string kDefaultDevice;
 
-class OutputDevice : public BufferSubmitter {
+class OutputDevice {
  public:
-  ~OutputDevice() override = default;
+  virtual ~OutputDevice() = default;
 
   // Opens deviceId (empty: the default output) for format, buffering about latencySeconds of
   // audio (0 or less: kSteppedLatency). Returns kMmNoError and queues kOpened, or a multimedia
@@ -58,8 +57,9 @@ class OutputDevice : public BufferSubmitter {
                         double latencySeconds) = 0;
   virtual const char* openErrorDetail() const = 0;
 
-  // Submit (BufferSubmitter): queues header behind those already queued; ignored unless open
-  // and not closing.
+  // Queues header behind those already queued; ignored unless open and not closing. The header
+  // and its bytes stay untouched by the caller until the device hands it back.
+  virtual void Submit(WaveHeader& header) = 0;
 
   // Stops output at once and hands back every queued header, each with its own kDone.
   // Returns how many headers were handed back.

@@ -1,10 +1,12 @@
 #pragma once
-// What an output run needs from the one who runs it (the window, `tessimar play`, the offline
-// player): the start's inputs, the saving of settings, and the run's events in its own terms.
-// Every call comes on the owner's thread, from inside an OutputRun member function.
+// What an output run needs from the one who runs it (the window, `tessimar play`): the start's
+// inputs, the saving of settings, and the run's events in its own terms. Every call comes on the
+// owner's thread, from inside an OutputRun member function.
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "synth/StartPlan.h"
 
 namespace tessimar::output {
 
@@ -13,11 +15,10 @@ class OutputOwner {
   virtual ~OutputOwner() = default;
 
   // --- Inputs read by a start ---
-  virtual std::string F1Text() = 0;       // the F1 frequency as typed (Hz)
-  virtual std::string F2Text() = 0;       // the F2 frequency as typed (Hz)
-  virtual int32_t DurationSeconds() = 0;  // slow-sweep duration (clamped to 5..3600 by the run)
-  virtual bool MarkersWanted() = 0;       // half-octave marker gaps in this run
-  virtual int32_t ChannelItem() = 0;      // channel relation item index, 3 is "90 degrees"
+  // F1 and F2 as the owner reads them (the window parses its fields, with their fallbacks, and
+  // puts their thousandths into the selection), the slow sweep's duration and the markers. The
+  // run fills in whether the plan's warnings were shown.
+  virtual StartInputs ReadStartInputs() = 0;
 
   // Saves the settings before the device opens. false abandons the start; the owner has
   // already shown why.
@@ -44,9 +45,10 @@ class OutputOwner {
   // The device failed while playing, or never reported closing; the run has gone idle (after
   // RunStopped) when this is called.
   virtual void RunFailed(std::string_view text) = 0;
-  // The "Slow - loop" restart, one second after a sweep played to its end: armed true,
-  // disarmed false. Arming while armed must not move the restart. When it is due the owner
-  // disarms it and calls OutputRun::Toggle.
+  // The "Slow - loop" restart, one second after a sweep played to its end, when the signal does
+  // not pause in its own stream (SourceOptions::pauseInStream): armed true, disarmed false.
+  // Arming while armed must not move the restart. When it is due the owner disarms it and calls
+  // OutputRun::Toggle.
   virtual void ArmRestart(bool armed) = 0;
   // The nested wait of a stop: handle the owner's pending events (which may include a
   // DispatchReports call) for at most maxMillis, returning early once the device has queued a

@@ -3,22 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
 
 #include "output/MMErrorMessage.h"
 #include "synth/Captions.h"
-#include "synth/FormatRender.h"
 #include "synth/Generator.h"
-#include "synth/PhaseStepClock.h"
-#include "synth/SampleSink.h"
-#include "synth/SignalBuilder.h"
 #include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
-#include "synth/StepRefill.h"
-#include "synth/ToneTable.h"
 
 namespace tessimar::output {
 namespace {
@@ -33,38 +24,30 @@ constexpr std::string_view kFailedWhilePlaying = "The sound output failed while 
 constexpr std::string_view kNeverClosed =
     "The sound device did not report closing within 2 seconds and has been given up.";
 
-// Takes the encoded frames of one format pass into fixed room; refuses what does not fit.
-class BlockSink final : public SampleSink {
+// What begins in one step buffer: a phase step, the step or its marker gap, a restart.
+class StepEvents final : public SignalEventSink {
  public:
-  BlockSink(unsigned char* room, std::size_t bytes) : room_(room), capacity_(bytes) {}
-  bool WriteSamples(const int16_t* values, std::size_t valueCount) override {
-    // The format path writes encoded frames only.
-    static_cast<void>(values);
-    static_cast<void>(valueCount);
-    return false;
+  void Note(const SignalEvent& e) override {
+    switch (e.kind) {
+      case SignalEvent::Kind::kStep:
+      case SignalEvent::Kind::kTone:
+        hz = e.hz;
+        stepped = true;
+        break;
+      case SignalEvent::Kind::kMarkerGap:
+        hz = e.hz;
+        stepped = true;
+        markerGap = true;
+        break;
+      default: break;
+    }
   }
-  bool WriteEncoded(const unsigned char* bytes, std::size_t byteCount) override {
-    if (byteCount > capacity_ - used_) return false;
-    std::memcpy(room_ + used_, bytes, byteCount);
-    used_ += byteCount;
-    return true;
-  }
-  std::size_t used() const { return used_; }
-
- private:
-  unsigned char* room_;
-  std::size_t capacity_;
-  std::size_t used_ = 0;
+  bool stepped = false;  // a step (or its gap) begins here, not a pause
+  bool markerGap = false;
+  long double hz = 0.0L;
 };
 
 }  // namespace
-
-std::string PlayFormatProblem(const Selection& s) {
-  if (IsDefaultFormat(s.format)) return {};
-  return FormatModeProblem(s);
-}
-
-static_assert(OutputRun::kMaxStepBuffers == Generator::kMaxStepBuffers);
 
 int32_t OutputRun::StepBuffersFor(int64_t stepFrames, double deviceLatencySeconds,
                                   int32_t sampleRate) {
@@ -74,23 +57,17 @@ int32_t OutputRun::StepBuffersFor(int64_t stepFrames, double deviceLatencySecond
   return static_cast<int32_t>(std::clamp<int64_t>(1 + behind, 2, kMaxStepBuffers));
 }
 
-WaveHeader& OutputRun::StepHeader(int32_t index) {
-  if (index == 0) return g_.header1;
-  if (index == 1) return g_.header2;
-  return g_.moreHeaders[static_cast<std::size_t>(index - 2)];
-}
-
 OutputRun::OutputRun(Generator& g, OutputOwner& owner, OutputDevice& device, ManualTuning* manual,
-                     PhaseStepClock* clock)
+                     const SourceOptions& source)
     : g_(g),
       owner_(owner),
       manual_(manual),
-      clock_(clock),
+      sourceOptions_(source),
       device_(device),
-      submitter_(device, g) {}
+      submitter_(device) {}
 
-void OutputRun::TappedSubmitter::Submit(WaveHeader& header) {
-  const Sent sent{&header, framesSubmitted, static_cast<double>(g.run.leftFrequency)};
+void OutputRun::TappedSubmitter::Submit(WaveHeader& header, double frequencyHz) {
+  const Sent sent{&header, framesSubmitted, frequencyHz};
   if (tap != nullptr) tap->Submitted(header, sent.startFrame, sent.frequencyHz);
   framesSubmitted += header.bufferLength / static_cast<uint32_t>(bytesPerFrame);
   std::copy(last.begin() + 1, last.end(), last.begin());
@@ -138,36 +115,34 @@ void OutputRun::StartOutput() {
   // A pending "Slow - loop" restart belongs to the run that just ended; this start replaces it.
   owner_.ArmRestart(false);
 
-  const std::string f1Text = owner_.F1Text();
-  const std::string f2Text = owner_.F2Text();
-  const StartCheck check = CheckStart(g_.selection.speedMode, g_.selection.stepCount, f1Text,
-                                      f2Text, owner_.DurationSeconds(), stepWarningShown_);
-  ApplyStartFrequencies(g_, check);
-  if (!check.problem.empty()) {
-    owner_.StartRefused(check.problem);
+  StartInputs inputs = owner_.ReadStartInputs();
+  inputs.stepWarningShown = stepWarningShown_;
+  const StartPlan plan = Plan(g_.selection, inputs);
+  g_.selection.f1 = plan.selection.f1;
+  g_.selection.f2 = plan.selection.f2;
+  if (!plan.problem.empty()) {
+    owner_.StartRefused(plan.problem);
     return;
   }
-  if (const std::string why = PlayFormatProblem(g_.selection); !why.empty()) {
-    owner_.StartRefused(why);
-    return;
-  }
-
-  if (check.slowPlan) {
-    for (const StartWarning& w : check.warnings) owner_.PlanWarning(w.caption, w.text);
+  if (plan.slowPlan) {
+    for (const StartWarning& w : plan.warnings) owner_.PlanWarning(w.caption, w.text);
     stepWarningShown_ = true;
-    ApplyStartPlan(g_, check);
+    g_.selection.stepCount = plan.selection.stepCount;
+    g_.selection.stepMillis = plan.selection.stepMillis;
   }
 
   if (!owner_.SaveSettings()) return;
-  const bool markers = owner_.MarkersWanted();
   owner_.MarkerPassed(kMarkerIdleCaption);
-  ApplyStartState(g_, markers, owner_.ChannelItem());
+  // Written one by one, not as the plan's whole selection: a warning box above may have let a
+  // control change the rest of it.
+  g_.selection.markersEnabled = plan.selection.markersEnabled;
+  SetStartPhases(g_);
+  g_.run.stopping = false;
 
   // A modal box above may have let a start or stop through the owner's event loop.
   if (g_.run.running || device_.isOpen()) return;
   device_.SetPlayLimit(playLimit_);
-  format_ = IsDefaultFormat(g_.selection.format) ? kGeneratorFormat
-                                                 : OutputFormatFor(g_.selection.format);
+  format_ = OutputFormatFor(g_.selection.format);
   const uint32_t code = device_.Open(
       deviceId_, format_, IsLoopedMode(g_.selection.speedMode) ? kLoopedLatency : kSteppedLatency);
   if (code != kMmNoError) {
@@ -184,6 +159,15 @@ void OutputRun::StartOutput() {
   }
 }
 
+void OutputRun::FailAtOpen(const char* why) {
+  // Nothing queued: no done report will come, so the close is asked for here.
+  failurePending_ = true;
+  failureText_ = std::string(kFailedWhilePlaying) + "\r" + why;
+  g_.run.stopping = true;
+  g_.run.running = false;
+  device_.Close();
+}
+
 void OutputRun::MMWomOpen() {
   opened_ = true;
   // A stop that came before this report has already asked the device to close; nothing is to
@@ -193,165 +177,70 @@ void OutputRun::MMWomOpen() {
   submitter_.Restart();
   submitter_.bytesPerFrame = format_.bytesPerFrame();
   if (submitter_.tap != nullptr) submitter_.tap->Opened(format_);
-  const bool formatPath = !IsDefaultFormat(g_.selection.format);
-  formatVoices_.reset();
-  if (formatPath && IsLoopedMode(g_.selection.speedMode)) {
-    if (!SubmitFormatBlock()) {
-      // Nothing queued: no done report will come, so the close is asked for here.
-      failurePending_ = true;
-      failureText_ = std::string(kFailedWhilePlaying) + "\rthe signal block could not be made";
-      g_.run.stopping = true;
-      g_.run.running = false;
-      device_.Close();
-    }
-    return;
-  }
-  if (!formatPath) {
-    if (!g_.leftTableValid) BuildLeftTable(g_);
-    if (!g_.rightTableValid) BuildRightTable(g_);
-  }
+  source_ = std::make_unique<SignalSource>(g_, manual_, sourceOptions_);
+  g_.run.buffersDone = 0;
+  submitted_ = 0;
 
-  g_.header1 = WaveHeader{};
-  g_.header1.data = g_.buffer1.get();
-  g_.header2 = g_.header1;
-  g_.header2.data = g_.buffer2.get();
-
-  int64_t stepFrames = 0;
-  if (formatPath) {
-    stepFrames = PrepareFormatSteps(g_, manual_);
-    formatVoices_ = std::make_unique<FormatStepVoices>(g_, stepFrames);
-  } else {
-    const int32_t frames = PrepareSignal(g_, nullptr, manual_);
-    if (IsLoopedMode(g_.selection.speedMode)) {
-      g_.header1.bufferLength = static_cast<uint32_t>(frames) * kBytesPerFrame;
-      g_.header1.flags = kHeaderBeginLoop | kHeaderEndLoop;
-      g_.header1.loops = kLoopForever;
-      submitter_.Submit(g_.header1);
+  if (source_->looped()) {
+    const int64_t bytes = source_->blockFrames() * source_->bytesPerFrame();
+    if (bytes <= 0 || bytes > int64_t{UINT32_MAX}) {
+      FailAtOpen("the signal block could not be made");
       return;
     }
-    stepFrames = g_.header1.bufferLength / kBytesPerFrame;
+    blockHeader_ = WaveHeader{};
+    blockHeader_.data = source_->blockBytes();
+    blockHeader_.bufferLength = static_cast<uint32_t>(bytes);
+    blockHeader_.flags = kHeaderBeginLoop | kHeaderEndLoop;
+    blockHeader_.loops = kLoopForever;
+    submitter_.Submit(blockHeader_, 0.0);
+    return;
   }
-  g_.run.buffersDone = 0;
-  g_.run.stepIndex = 0;
-  g_.run.sweepDone = false;
-  clockCounted_ = 0;
-  const auto stepBytes = static_cast<uint32_t>(stepFrames * format_.bytesPerFrame());
+
+  const int64_t stepFrames = source_->stepFrames();
+  const auto stepBytes = static_cast<std::size_t>(stepFrames * source_->bytesPerFrame());
   inFlight_ = StepBuffersFor(stepFrames, device_.outputLatencySeconds(), format_.sampleRate);
-  if (formatPath) {
-    // Room for each step in flight in the format (16-bit units: every frame is an even count
-    // of bytes); the generator's buffers hold 44.1 kHz 16-bit steps only.
-    for (int32_t i = 0; i < inFlight_; ++i) {
-      std::vector<int16_t>& room = formatSteps_[static_cast<std::size_t>(i)];
-      room.assign(stepBytes / 2, 0);
-      WaveHeader& h = StepHeader(i);
-      h = WaveHeader{};
-      h.data = room.data();
-      h.bufferLength = stepBytes;
-    }
-  }
-  for (int32_t i = formatPath ? inFlight_ : 2; i < inFlight_; ++i) {
-    Generator::SampleBuffer& buffer = g_.moreBuffers[static_cast<std::size_t>(i - 2)];
-    if (buffer == nullptr) {
-      // Zero-filled by calloc like the two, with a step's room only: no test-signal block.
-      using Sample = Generator::SampleBuffer::element_type;
-      buffer.reset(static_cast<Sample*>(std::calloc(kBufferValues, sizeof(Sample))));
-    }
-    if (buffer == nullptr) {  // out of memory: fewer in flight
-      inFlight_ = i;
-      break;
-    }
-    WaveHeader& h = StepHeader(i);
-    h = WaveHeader{};
-    h.data = buffer.get();
-    h.bufferLength = stepBytes;
-  }
   for (int32_t i = 0; i < inFlight_; ++i) {
-    // The clock has counted the steps two places back, as when each refill followed a handback.
-    if (i >= 2) CountPlayedThrough(i - 2);
-    Refill(StepHeader(i), i < 2);
+    std::vector<uint32_t>& room = stepRoom_[static_cast<std::size_t>(i)];
+    const std::size_t words = (stepBytes + 3) / 4;
+    if (room.size() < words) room.resize(words);
   }
+  for (int32_t i = 0; i < inFlight_; ++i) RefillStepBuffer(i, i < 2);
+  if (submitted_ == 0) FailAtOpen("the signal has no step to play");
 }
 
-bool OutputRun::SubmitFormatBlock() {
-  const int64_t frames = FormatPassFrames(g_.selection);
-  const int64_t bytes = frames * format_.bytesPerFrame();
-  if (frames <= 0 || bytes > int64_t{UINT32_MAX}) return false;
-  formatBlock_.assign(static_cast<std::size_t>(bytes / 2), 0);
-  BlockSink sink(reinterpret_cast<unsigned char*>(formatBlock_.data()),
-                 static_cast<std::size_t>(bytes));
-  if (!RenderFormatPass(g_, sink, manual_) || sink.used() != static_cast<std::size_t>(bytes)) {
-    return false;
-  }
-  g_.header1 = WaveHeader{};
-  g_.header1.data = formatBlock_.data();
-  g_.header1.bufferLength = static_cast<uint32_t>(bytes);
-  g_.header1.flags = kHeaderBeginLoop | kHeaderEndLoop;
-  g_.header1.loops = kLoopForever;
-  submitter_.Submit(g_.header1);
-  return true;
-}
-
-RefillResult OutputRun::RefillFormatStep(WaveHeader& header) {
-  if (g_.run.stopping || g_.run.sweepDone) return RefillResult::kNothing;
-  auto* out = reinterpret_cast<unsigned char*>(header.data);
-  const int64_t frames = header.bufferLength / static_cast<uint32_t>(format_.bytesPerFrame());
-  RefillResult result = RefillResult::kTone;
-  if (IsSlowMode(g_.selection.speedMode) && g_.selection.markersEnabled &&
-      g_.run.shownMarker != g_.run.currentMarker) {
-    // The silent step where the sweep enters a new half-octave band; a pending phase step waits.
-    formatVoices_->Silence(out, frames);
-    g_.run.shownMarker = g_.run.currentMarker;
-    result = RefillResult::kMarkerGap;
-  } else {
-    if (g_.run.pendingPhaseStep != 0) {
-      formatVoices_->StepPhase(g_.run.pendingPhaseStep);
-      g_.run.pendingPhaseStep = 0;
-    }
-    formatVoices_->Render(out, frames, g_.run.leftFrequency, g_.run.rightFrequency);
-  }
-  g_.run.lastIssuedFrequency = g_.run.leftFrequency;
-  submitter_.Submit(header);
-  ++g_.run.stepIndex;
-  // The frequency moves on only after the buffer has gone, as in the default format.
-  const SpeedTraits* speed = FindSpeed(g_.selection.speedMode);
-  if (speed != nullptr && speed->advance != nullptr) speed->advance(g_);
-  return result;
-}
-
-void OutputRun::Refill(WaveHeader& header, bool reportMarker) {
-  const int32_t step = g_.run.stepIndex;
-  const RefillResult result = formatVoices_ != nullptr ? RefillFormatStep(header)
-                                                       : RefillStepBuffer(g_, header, submitter_);
-  if (result == RefillResult::kNothing) return;
-  // A gap stands for the step that entered the new band; its frequency is the one the refill
-  // issued, before it moved on.
-  Issued(step) =
-      IssuedStep{.hz = g_.run.lastIssuedFrequency,
-                 .frames = header.bufferLength / static_cast<uint32_t>(submitter_.bytesPerFrame),
-                 .markerGap = result == RefillResult::kMarkerGap};
-  if (reportMarker && result == RefillResult::kMarkerGap) {
-    owner_.MarkerPassed(MarkerCaption(g_.run.lastIssuedFrequency));
-  }
-}
-
-void OutputRun::CountPlayedThrough(int32_t step) {
-  if (clock_ == nullptr) return;
-  const int32_t last = std::min(step, g_.run.stepIndex - 1);
-  for (; clockCounted_ <= last; ++clockCounted_) clock_->Played(Issued(clockCounted_).frames, g_);
+void OutputRun::RefillStepBuffer(int32_t buffer, bool reportMarker) {
+  if (g_.run.stopping || source_ == nullptr) return;
+  std::vector<uint32_t>& room = stepRoom_[static_cast<std::size_t>(buffer)];
+  auto* out = reinterpret_cast<unsigned char*>(room.data());
+  StepEvents events;
+  const int64_t frames = source_->Render(source_->stepFrames(), out, &events);
+  if (frames <= 0) return;  // the signal has ended
+  WaveHeader& header = headers_[static_cast<std::size_t>(buffer)];
+  header = WaveHeader{};
+  header.data = out;
+  header.bufferLength = static_cast<uint32_t>(frames * source_->bytesPerFrame());
+  // A pause of "Slow - loop" goes on showing the step before it.
+  const long double hz = events.stepped ? events.hz : g_.run.lastIssuedFrequency;
+  Issued(submitted_) = IssuedStep{.hz = hz, .markerGap = events.markerGap};
+  submitter_.Submit(header, static_cast<double>(hz));
+  ++submitted_;
+  if (reportMarker && events.markerGap) owner_.MarkerPassed(MarkerCaption(hz));
 }
 
 void OutputRun::MMWomDone(WaveHeader* header) {
-  if (IsSteppedMode(g_.selection.speedMode)) {
+  if (source_ != nullptr && !source_->looped()) {
     g_.run.buffersDone += 1;
     if (!g_.run.stopping) {
-      // Step `heard` has been heard; the next one is playing now and the one after it is next.
+      // Buffer `heard` has been heard; the next one is playing now and the one after it is next.
       const int32_t heard = g_.run.buffersDone - 1;
-      if (header != nullptr) CountPlayedThrough(heard + inFlight_ - 2);
-      if (g_.run.buffersDone < g_.run.stepIndex) {
+      if (g_.run.buffersDone < submitted_) {
         owner_.NowPlaying(FrequencyCaption(Issued(heard + 1).hz), true);
-        if (header != nullptr) Refill(*header, false);
+        if (header != nullptr && header >= headers_.data() &&
+            header < headers_.data() + headers_.size()) {
+          RefillStepBuffer(static_cast<int32_t>(header - headers_.data()), false);
+        }
         // A marker gap is announced as the step before it begins, whenever it was computed.
-        if (heard + 2 < g_.run.stepIndex && Issued(heard + 2).markerGap) {
+        if (heard + 2 < submitted_ && Issued(heard + 2).markerGap) {
           owner_.MarkerPassed(MarkerCaption(Issued(heard + 2).hz));
         }
       } else {
@@ -369,7 +258,7 @@ void OutputRun::MMWomDone(WaveHeader* header) {
 
 void OutputRun::MMWomClose() {
   std::vector<long double>().swap(g_.run.stepPlan);
-  formatVoices_.reset();
+  source_.reset();
   opened_ = false;
   owner_.RunStopped();
   // Only a sweep that played to its end loops; a stop or a restart has no business restarting.

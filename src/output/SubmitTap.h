@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "output/OutputFormat.h"
-#include "synth/WaveHeader.h"
+#include "output/WaveHeader.h"
 
 namespace tessimar::output {
 

@@ -6,7 +6,6 @@
 
 #include "synth/Oscillator.h"
 #include "synth/SampleFormat.h"
-#include "synth/SpeedMode.h"
 
 namespace tessimar {
 namespace {
@@ -16,7 +15,7 @@ constexpr long double kNyquist = kSampleRate / 2;
 constexpr double kFixedOne = 268435456.0;  // 2^28
 
 // A partial's amplitude in the fixed point of the sine (2^-28).
-int64_t FixedAmplitude(int32_t waveform, int32_t n) {
+int64_t FixedAmplitude(Waveform waveform, int32_t n) {
   return std::llround(BandLimitedTable::PartialAmplitude(waveform, n) * kFixedOne);
 }
 
@@ -65,9 +64,9 @@ int32_t BandLimitedTable::PartialsBelowNyquist(long double hz) {
   return static_cast<int32_t>(std::clamp(n, 0.0L, static_cast<long double>(kMaxPartials)));
 }
 
-double BandLimitedTable::PartialAmplitude(int32_t waveform, int32_t n) {
+double BandLimitedTable::PartialAmplitude(Waveform waveform, int32_t n) {
   if (n < 1) return 0.0;
-  if (waveform == kTriangleItem) {
+  if (waveform == Waveform::kTriangle) {
     if (n % 2 == 0) return 0.0;
     return (((n - 1) / 2) % 2 == 0 ? 1.0 : -1.0) / (static_cast<double>(n) * n);
   }
@@ -90,7 +89,7 @@ void BandLimitedTable::AddPartial(int32_t n, int64_t weight) {
 
 double BandLimitedTable::Peak() const {
   if (partials_ == 0) return 0.0;
-  if (waveform_ == kTriangleItem) {
+  if (waveform_ == Waveform::kTriangle) {
     // Every partial is at its crest a quarter cycle in: the sum of the amplitudes.
     return std::fabs(static_cast<double>(sum_[kToneTableSize / 4]));
   }
@@ -106,16 +105,17 @@ double BandLimitedTable::Peak() const {
   return peak;
 }
 
-void BandLimitedTable::Prepare(int32_t waveform, long double gain, long double hz) {
-  if (waveform != waveform_) {
+void BandLimitedTable::Prepare(Waveform waveform, long double peak, long double hz) {
+  if (!summed_ || waveform != waveform_) {
     std::fill_n(sum_.get(), kToneTableSize, int64_t{0});
+    summed_ = true;
     waveform_ = waveform;
     partials_ = 0;
     richestPartials_ = 0;
     prepared_ = false;
   }
   const int32_t wanted = PartialsBelowNyquist(hz);
-  if (prepared_ && gain == gain_ && partials_ == wanted) return;
+  if (prepared_ && peak == peak_ && partials_ == wanted) return;
   if (richestPartials_ > 0 && std::abs(wanted - richestPartials_) < std::abs(wanted - partials_)) {
     std::copy_n(richest_.get(), kToneTableSize, sum_.get());
     partials_ = richestPartials_;
@@ -130,35 +130,19 @@ void BandLimitedTable::Prepare(int32_t waveform, long double gain, long double h
     std::copy_n(sum_.get(), kToneTableSize, richest_.get());
     richestPartials_ = partials_;
   }
-  const double peak = Peak();
-  const double top = static_cast<double>(std::nearbyint(std::fabs(gain) * 32767.0L));
-  scale_ = peak > 0.0 ? (gain < 0.0L ? -top : top) / peak : 0.0;
-  gain_ = gain;
+  const double sumPeak = Peak();
+  scale_ = sumPeak > 0.0 ? static_cast<double>(peak) / sumPeak : 0.0;
+  peak_ = peak;
   prepared_ = true;
 }
 
-int16_t BandLimitedTable::Entry(uint32_t k) const {
-  return static_cast<int16_t>(
-      std::nearbyint(static_cast<double>(sum_[k & (kToneTableSize - 1)]) * scale_));
-}
-
-const int16_t* BandLimitedTable::For(int32_t waveform, long double gain, long double hz) {
-  Prepare(waveform, gain, hz);
-  for (int32_t k = 0; k < kToneTableSize; ++k) table_[k] = Entry(static_cast<uint32_t>(k));
-  return table_.get();
-}
-
-void BandLimitedTable::Render(int16_t* buffer, int32_t frames, int32_t start, uint32_t& phase,
-                              long double hz) const {
-  const uint32_t increment = PhaseIncrement(hz);
-  if (frames <= 0) return;
-  int16_t* out = buffer + start;
-  uint32_t p = phase;
-  for (int32_t n = 0; n < frames; ++n) {
-    out[2 * n] = Entry(p >> 15);
-    p = (p + increment) & kPhaseMask;
+const int16_t* BandLimitedTable::For(Waveform waveform, long double gain, long double hz) {
+  const long double top = std::nearbyint(std::fabs(gain) * 32767.0L);
+  Prepare(waveform, gain < 0.0L ? -top : top, hz);
+  for (int32_t k = 0; k < kToneTableSize; ++k) {
+    table_[k] = QuantiseDouble<int16_t>(Value(static_cast<uint32_t>(k)));
   }
-  phase = p;
+  return table_.get();
 }
 
 }  // namespace tessimar

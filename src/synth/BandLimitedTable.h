@@ -9,12 +9,16 @@
 // changes, only the partials that cross the Nyquist frequency are added or taken away (one pass
 // over half the table each: the cycle is odd about its start), and the peak is found where the
 // waveform has it (a quarter cycle for the triangle, just before the half cycle for the sawtooth).
-// An entry is rounded to 16 bits when it is read, so a sweep step costs only the partials it
+// An entry is put on the sample grid when it is read, so a sweep step costs only the partials it
 // changes; the first table at 20 Hz costs one half-table pass per partial. The richest sum made so
 // far is kept as well, so a looped fast sweep that starts again at its lowest frequency, or a tone
 // that returns there, copies it back instead of adding every partial again.
 #include <cstdint>
 #include <memory>
+
+#include "synth/Oscillator.h"
+#include "synth/SampleGrid.h"
+#include "synth/SpeedMode.h"
 
 namespace tessimar {
 
@@ -30,23 +34,36 @@ class BandLimitedTable {
   BandLimitedTable(const BandLimitedTable&) = delete;
   BandLimitedTable& operator=(const BandLimitedTable&) = delete;
 
-  // The table (kToneTableSize entries, one cycle) of waveform (kTriangleItem or kSawtoothItem)
-  // for a tone of hz hertz: partial n has the amplitude 1/n^2 (odd n only, alternating signs:
-  // triangle) or 1/n (sawtooth) relative to the first, for every n with n x |hz| < 22050. The
-  // peak of the cycle is round(|gain| x 32767); a negative gain inverts it. Rebuilt only when
-  // the partial count, the waveform or the gain differs from the last call.
-  const int16_t* For(int32_t waveform, long double gain, long double hz);
+  // The 16-bit table (kToneTableSize entries, one cycle) of waveform (Waveform::kTriangle or
+  // Waveform::kSawtooth) for a tone of hz hertz: partial n has the amplitude 1/n^2 (odd n only,
+  // alternating signs: triangle) or 1/n (sawtooth) relative to the first, for every n with
+  // n x |hz| < 22050. The peak of the cycle is round(|gain| x 32767); a negative gain inverts it.
+  const int16_t* For(Waveform waveform, long double gain, long double hz);
 
-  // The same without rounding the whole table: brings the sum to hz and the scale to gain; the
-  // entries are then Entry(k).
-  void Prepare(int32_t waveform, long double gain, long double hz);
-  // Entry k (0 .. kToneTableSize - 1) of the prepared table, as For would hold it.
-  int16_t Entry(uint32_t k) const;
+  // Brings the sum to hz and the scale to peak: the cycle's peak in sample units, already on the
+  // sample grid (round(|gain| x full scale) with the gain's sign in an integer encoding; the gain
+  // itself in float). Rebuilt only when the partial count, the waveform or the peak differs from
+  // the last call. The entries are then Value(k).
+  void Prepare(Waveform waveform, long double peak, long double hz);
+  // Entry k (0 .. kToneTableSize - 1) of the prepared table in sample units, before rounding.
+  double Value(uint32_t k) const {
+    return static_cast<double>(sum_[k & (kToneTableSize - 1)]) * scale_;
+  }
 
-  // Writes frames values of a tone of hz hertz into buffer from start on, every second value,
-  // as RenderTone does from a tone table (the same phase, index and rounding), after Prepare.
-  void Render(int16_t* buffer, int32_t frames, int32_t start, uint32_t& phase,
-              long double hz) const;
+  // Writes frames values of a tone of hz hertz at rate into buffer[0], buffer[2], ..., as
+  // RenderTone does from a tone table (the same phase and index), each entry put on T's grid,
+  // after Prepare.
+  template <class T>
+  void Render(T* buffer, int64_t frames, uint32_t& phase, long double hz, int32_t rate) const {
+    const uint32_t increment = PhaseIncrement(hz, rate);
+    if (frames <= 0) return;
+    uint32_t p = phase;
+    for (int64_t n = 0; n < frames; ++n) {
+      buffer[2 * n] = QuantiseDouble<T>(Value(p >> 15));
+      p = (p + increment) & kPhaseMask;
+    }
+    phase = p;
+  }
 
   // Highest partial number of the present table.
   int32_t partials() const { return partials_; }
@@ -60,7 +77,7 @@ class BandLimitedTable {
   static const int32_t* FixedSine();
   // Amplitude of partial n of waveform relative to the first (signed; 0 for the even partials
   // of the triangle).
-  static double PartialAmplitude(int32_t waveform, int32_t n);
+  static double PartialAmplitude(Waveform waveform, int32_t n);
 
  private:
   void AddPartial(int32_t n, int64_t weight);
@@ -71,11 +88,12 @@ class BandLimitedTable {
   std::unique_ptr<int16_t[]> table_;
   std::unique_ptr<int64_t[]> richest_;  // the sum with the most partials so far
   int32_t richestPartials_ = 0;         // its partial count; 0: none kept
-  int32_t waveform_ = -1;               // waveform of sum_; -1: nothing summed yet
+  bool summed_ = false;                 // sum_ holds the partials of waveform_
+  Waveform waveform_ = Waveform::kTriangle;
   int32_t partials_ = 0;
-  long double gain_ = 0.0L;
-  double scale_ = 0.0;     // sum_ to sample values at gain_
-  bool prepared_ = false;  // scale_ belongs to sum_ and gain_
+  long double peak_ = 0.0L;
+  double scale_ = 0.0;     // sum_ to sample units at peak_
+  bool prepared_ = false;  // scale_ belongs to sum_ and peak_
 };
 
 }  // namespace tessimar

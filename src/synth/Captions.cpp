@@ -1,8 +1,53 @@
 #include "synth/Captions.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 
+#include "synth/Generator.h"
+#include "synth/SpeedMode.h"
+#include "synth/ToneBursts.h"
+#include "synth/TwoToneSignal.h"
+
 namespace tessimar {
+namespace {
+
+// The shortest text that reads back as the same value: "4", "2.5", "31.5".
+std::string Shortest(double v) {
+  char text[32];
+  const auto r = std::to_chars(text, text + sizeof text, v);
+  return std::string(text, r.ptr);
+}
+
+// "60 Hz", "7 kHz" (whole kilohertz), "19500 Hz".
+std::string CompactHertz(int32_t hz) {
+  if (hz >= 1000 && hz % 1000 == 0) return std::to_string(hz / 1000) + " kHz";
+  return std::to_string(hz) + " Hz";
+}
+
+}  // namespace
+
+std::string TestSignalCaption(const Selection& s) {
+  const auto pair = [](std::string_view name, const TwoTonePair& p) {
+    return std::string(name) + " " + CompactHertz(p.lowHz) + " + " + CompactHertz(p.highHz) + ", " +
+           Shortest(static_cast<double>(p.ratio)) + ":1";
+  };
+  switch (s.speedMode) {
+    case kSmpte: return pair("SMPTE", EffectivePair(s, kSmptePair));
+    case kDin: return pair("DIN", EffectivePair(s, kDinPair));
+    case kCcif: return pair("CCIF", EffectivePair(s, kCcifPair));
+    case kMultitone: return "31 tones, 20 Hz .. 20 kHz";
+    case kToneBursts: {
+      const std::span<const double> bursts = BurstList(s);
+      const auto [low, high] = std::minmax_element(bursts.begin(), bursts.end());
+      const std::string count = std::to_string(bursts.size()) + (bursts.size() == 1 ? " burst, " : " bursts, ");
+      if (*low == *high) return count + Shortest(*low) + " Hz";
+      return count + Shortest(*low) + " .. " + Shortest(*high) + " Hz";
+    }
+    default: break;
+  }
+  return {};
+}
 
 std::string FrequencyCaption(long double hz) {
   char text[64] = {};

@@ -5,11 +5,18 @@
 
 namespace tessimar {
 
+struct Selection;
+
 // "%.0f Hz": whole hertz, e.g. "1414 Hz".
 std::string FrequencyCaption(long double hz);
 // "Last at:" + "\r" + FrequencyCaption(hz): the two-line marker label.
 std::string MarkerCaption(long double hz);
 inline constexpr std::string_view kMarkerIdleCaption = "Last at:";
+// What a test signal plays, short enough for the window's present-frequency label: its name and
+// tones as the selection gives them ("SMPTE 60 Hz + 7 kHz, 4:1", "31 tones, 20 Hz .. 20 kHz",
+// "6 bursts, 20 .. 63 Hz"); empty for a speed that is no test signal.
+std::string TestSignalCaption(const Selection& s);
+
 // The item text with the letters A..Z turned to lower case, nothing else changed.
 std::string LowerAsciiLetters(std::string_view text);
 

@@ -3,13 +3,13 @@
 // without a join and every tone lies on an exact bin of the block's discrete Fourier transform.
 // The sines are read from a table of one cycle over the whole block, so each sample is the
 // double-precision sine of an exact fraction of a cycle; the only error is the final rounding
-// to 16 bits.
+// onto the sample grid.
 #include <cstdint>
 #include <span>
 
-namespace tessimar {
+#include "synth/BlockRender.h"
 
-struct Generator;
+namespace tessimar {
 
 struct ExactTone {
   int32_t cycles = 0;      // cycles per block, 1 .. frames / 2 - 1
@@ -17,17 +17,16 @@ struct ExactTone {
   double phase = 0.0;      // radians at the block's first frame
 };
 
-// How the channel's peak A = round(gain x 32767) scales the sum.
+// How the channel's peak A (PeakUnits: round(gain x 32767) in 16-bit) scales the sum.
 enum class PeakRule : uint8_t {
   kAmplitudeSum,  // the amplitudes add up to A: each tone's level is exact, the sum never clips
   kBlockPeak,     // the largest |sum| over the block is A (many tones, whose sum never peaks)
 };
 
-// Writes frames frames (a multiple of 4, at most kBlockCapacityValues / 2) into buffer: the
-// sum of tones scaled by rule, on each channel at its own gain. The right channel is inverted in
-// "180 degrees" mode and has every tone a quarter cycle ahead in "90 degrees" mode. Returns
-// frames.
-int32_t RenderExactTones(const Generator& g, int16_t* buffer, int32_t frames,
-                         std::span<const ExactTone> tones, PeakRule rule);
+// Fills r (r.frames a multiple of 4) with the sum of tones scaled by rule, on each channel at
+// its own gain. The right channel is inverted in "180 degrees" mode and has every tone a
+// quarter cycle ahead in "90 degrees" mode.
+template <class T>
+void RenderExactTones(BlockRender<T>& r, std::span<const ExactTone> tones, PeakRule rule);
 
 }  // namespace tessimar

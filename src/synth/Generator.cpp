@@ -1,38 +1,23 @@
 #include "synth/Generator.h"
 
-#include <cstdlib>
-#include <new>
-
 #include "synth/BandLimitedTable.h"
-#include "synth/ToneTable.h"
+#include "synth/PreciseOscillator.h"
 
 namespace tessimar {
 
-namespace {
-
-int16_t* ZeroedSamples(std::size_t values) {
-  void* p = std::calloc(values, sizeof(int16_t));
-  if (p == nullptr) throw std::bad_alloc();
-  return static_cast<int16_t*>(p);
+void SetPhases(RunState& run, uint32_t left30, uint32_t right30) {
+  run.leftPhase = left30 & kPhaseMask;
+  run.rightPhase = right30 & kPhaseMask;
+  run.leftPhase64 = PrecisePhaseOf(run.leftPhase);
+  run.rightPhase64 = PrecisePhaseOf(run.rightPhase);
 }
 
-}  // namespace
-
-void Generator::FreeSamples::operator()(int16_t* p) const { std::free(p); }
-
 Generator::Generator()
-    : leftTable(new int16_t[kToneTableSize]()),
-      rightTable(new int16_t[kToneTableSize]()),
-      triggerTable(new int16_t[kToneTableSize]()),
-      leftWave(std::make_unique<BandLimitedTable>()),
-      rightWave(std::make_unique<BandLimitedTable>()),
-      buffer1(ZeroedSamples(kBlockCapacityValues)),
-      buffer2(ZeroedSamples(kBlockCapacityValues)) {
-  header1.data = buffer1.get();
-  header2.data = buffer2.get();
-  // Neither waveform nor level ever changes the trigger table, so it is made once, here; every
-  // owner (window, command line, export state) then has the burst without further setup.
-  FillSineTable(triggerTable.get(), kTriggerGain);
+    : leftWave(std::make_unique<BandLimitedTable>()),
+      rightWave(std::make_unique<BandLimitedTable>()) {
+  // Every owner (window, command line, export state) has the 16-bit tables and the burst's
+  // table without further setup.
+  tables16.Allocate();
 }
 
 Generator::~Generator() = default;

@@ -8,11 +8,11 @@
 namespace tessimar {
 
 long double BarFrequency(int32_t min, int32_t max, int32_t position, int32_t f1, int32_t f2,
-                         uint8_t sweepLinear) {
+                         bool sweepLinear) {
   const int64_t d = static_cast<int64_t>(max) - position;
   const int64_t r = static_cast<int64_t>(max) - min;
   if (r == 0) return f1;  // a bar with a single position stands at f1
-  if (sweepLinear == 1) {
+  if (sweepLinear) {
     const int64_t span = (static_cast<int64_t>(f2) - f1) * d;  // whole hertz
     return static_cast<long double>(span) / static_cast<long double>(r) + f1;
   }
@@ -24,11 +24,11 @@ long double BarFrequency(int32_t min, int32_t max, int32_t position, int32_t f1,
 }
 
 long double FineBarFrequency(int32_t min, int32_t max, int32_t position, long double f1,
-                             long double f2, uint8_t sweepLinear) {
+                             long double f2, bool sweepLinear) {
   const int64_t d = static_cast<int64_t>(max) - position;
   const int64_t r = static_cast<int64_t>(max) - min;
   if (r == 0) return f1;
-  if (sweepLinear == 1) {
+  if (sweepLinear) {
     return (f2 - f1) * static_cast<long double>(d) / static_cast<long double>(r) + f1;
   }
   const long double lo = f1 < 1.0L ? 1.0L : f1;
@@ -53,7 +53,7 @@ bool ManualBars::MoveBar(bool isLeft, int32_t position) {
 
 void ManualBarChanged(Generator& g, ManualBarPair& bars, bool left) {
   const TrackBarState bar = bars.Bar(left);
-  // Whole hertz as ever; the thousandths of another format kept when there are any.
+  // Whole hertz; the thousandths of another format kept when there are any.
   const bool fine = g.selection.f1Millis != 0 || g.selection.f2Millis != 0;
   const long double hz =
       fine ? FineBarFrequency(bar.min, bar.max, bar.position, StartHertz(g.selection),

@@ -9,12 +9,12 @@ struct Generator;
 // d = max - position, r = max - min. Linear: (f2 - f1) x d / r + f1; log:
 // exp(ln(f2 / f1) x d / r) x f1; extended precision, in the order written.
 long double BarFrequency(int32_t min, int32_t max, int32_t position, int32_t f1, int32_t f2,
-                         uint8_t sweepLinear);
+                         bool sweepLinear);
 
 // The same between ends with fractions of a hertz (f1 + f1Millis / 1000 and f2 + f2Millis / 1000
 // of a format other than the default), kept in extended precision.
 long double FineBarFrequency(int32_t min, int32_t max, int32_t position, long double f1,
-                             long double f2, uint8_t sweepLinear);
+                             long double f2, bool sweepLinear);
 
 // What PrepareSignal calls in "Manual" to set leftFrequency and rightFrequency from the bars, as
 // the bars' change handlers do (left first, then right). The window implements it with its

@@ -1,7 +1,9 @@
 #pragma once
 // The multitone: 31 equal sine tones at the 1/3-octave centres from 20 Hz to 20 kHz, each on an
-// exact bin of a 2^16-frame block (bin spacing 44100 / 65536 = 0.673 Hz), so the block loops
-// without a join and an FFT of one block shows every tone in a single bin.
+// exact bin of a 2^16-frame block at 44.1 kHz (bin spacing 44100 / 65536 = 0.673 Hz), so the
+// block loops without a join and an FFT of one block shows every tone in a single bin. At the
+// other rates the block keeps its length in seconds (in a multiple of 4 frames) and each centre
+// goes to its nearest bin of that block.
 //
 // Centres: the base-ten series 1000 x 10^(k/10) Hz, k = -17 .. 13 (19.95 Hz .. 19.95 kHz, the
 // nominal 20, 25, 31.5, ..., 20000), each moved to its nearest bin. Phases: Newman's low-crest
@@ -13,17 +15,22 @@
 #include <array>
 #include <cstdint>
 
+#include "synth/BlockRender.h"
+
 namespace tessimar {
 
-struct Generator;
+struct Selection;
 
 inline constexpr int32_t kMultitoneFrames = 65536;
 inline constexpr int32_t kMultitoneTones = 31;
 
-// Bin (cycles per block) of each tone, lowest first.
-std::array<int32_t, kMultitoneTones> MultitoneBins();
+// Frames of the block at the rate.
+int64_t MultitoneFramesAt(int32_t rate);
+// Bin (cycles per block) of each tone at the rate, lowest first.
+std::array<int32_t, kMultitoneTones> MultitoneBins(int32_t rate = 44100);
 
-// The row's renderer: one block of kMultitoneFrames frames; returns the frames.
-int32_t RenderMultitone(Generator& g, int16_t* buffer);
+// The row's renderer and pass length.
+void RenderMultitone(const BlockJob& job);
+int64_t MultitoneFrames(const Selection& s, int32_t rate);
 
 }  // namespace tessimar

@@ -1,96 +1,112 @@
 #include "synth/Noise.h"
 
-#include <chrono>
 #include <cmath>
-#include <limits>
+#include <numbers>
+#include <vector>
 
 #include "synth/Generator.h"
+#include "synth/PinkFilter.h"
 #include "synth/SampleFormat.h"
 
 namespace tessimar {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-// 1.5 x 2^63: adding it to an extended-precision value of magnitude below 2^62 leaves no bits
-// below the units place, so the sum is rounded to a whole number in the present rounding mode
-// (ties to even by default), and subtracting it again is exact. That is what nearbyintl does, at
-// the cost of two additions instead of a library call.
-constexpr long double kRoundingShift = 0x1.8p63L;
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the rounding shift assumes the 64-bit significand of x87 extended precision");
-
-// round(gain x value), ties to even, limited to the 16-bit range (only gain 1 can reach +32768).
-// |gain x value| <= 32768 here, far inside the shift's range.
-int16_t Scaled(long double gain, long double value) {
-  const long double v = (gain * value + kRoundingShift) - kRoundingShift;
-  if (v > 32767.0L) return 32767;
-  if (v < -32768.0L) return -32768;
-  return static_cast<int16_t>(v);
+long double RightFactor(const Selection& s) {
+  return s.channelMode == ChannelMode::k180 ? -s.rightGain : s.rightGain;
 }
 
-long double RightFactor(const Generator& g) {
-  return g.selection.channelMode == kChannels180 ? -g.selection.rightGain : g.selection.rightGain;
+void NoteGainsUsed(Generator& g) {
+  g.leftGainUsed = g.selection.leftGain;
+  g.rightGainUsed = g.selection.rightGain;
 }
 
-// The two raised-cosine pulses: 252 frames from frame 1 and 20 frames from frame 17641.
-double ImpulseValue(int32_t j) {
-  if (j >= 1 && j <= 251) return 16383.5 * (1.0 - std::cos((j - 1) * kPi / 126.0));
-  if (j >= 17641 && j <= 17660) return 16383.5 * (1.0 - std::cos((j - 17641) * kPi / 10.0));
-  return 0.0;
+template <class T>
+void WhiteNoise(BlockRender<T>& r) {
+  NoteGainsUsed(r.g);
+  const long double left = r.g.selection.leftGain;
+  const long double right = RightFactor(r.g.selection);
+  for (int64_t i = 0; i < r.frames; ++i) {
+    // 2r - 1 and its product by a power of two are exact: -1 <= x < 1 of the whole range.
+    const long double x = (r.noise.Next() * 2.0 - 1.0) * SampleGrid<T>::kHalfRange;
+    r.out[2 * i] = r.leftRounder(left * x);
+    r.out[2 * i + 1] = r.rightRounder(right * x);
+  }
+}
+
+template <class T>
+void PinkNoise(BlockRender<T>& r) {
+  Generator& g = r.g;
+  NoteGainsUsed(g);
+  const long double left = g.selection.leftGain;
+  const long double right = RightFactor(g.selection);
+  if (r.rate == kSampleRate) {
+    if (g.pinkNoise == nullptr) g.pinkNoise = PinkNoiseBlock();
+    // The block's values are 16-bit samples: one is full scale / 32767 of the grid.
+    constexpr long double kUnit = SampleGrid<T>::kFullScale / 32767.0L;
+    for (int64_t j = 0; j < r.frames; ++j) {
+      const long double s = g.pinkNoise[j % kBufferFrames] * kUnit;
+      r.out[2 * j] = r.leftRounder(left * s);
+      r.out[2 * j + 1] = r.rightRounder(right * s);
+    }
+    return;
+  }
+  const std::vector<double> mono = PinkFilterBlock(r.rate, r.frames);
+  constexpr auto kScale = static_cast<double>(SampleGrid<T>::kFullScale);
+  const auto leftGain = static_cast<double>(left);
+  const auto rightGain = static_cast<double>(right);
+  for (int64_t j = 0; j < r.frames; ++j) {
+    const double s = j < static_cast<int64_t>(mono.size()) ? mono[static_cast<std::size_t>(j)] : 0.0;
+    r.out[2 * j] = r.leftRounder(leftGain * s * kScale);
+    r.out[2 * j + 1] = r.rightRounder(rightGain * s * kScale);
+  }
+}
+
+template <class T>
+void Impulses(BlockRender<T>& r) {
+  NoteGainsUsed(r.g);
+  const long double left = r.g.selection.leftGain;
+  const long double right = RightFactor(r.g.selection);
+  // In 16-bit the pulse's peak, 32767, is full scale: values are rounded as gain x value.
+  constexpr long double kUnit = SampleGrid<T>::kFullScale / 32767.0L;
+  r.Silence(0, r.frames);
+  // Each pulse: where it begins, its period and the values made (the long one leaves out its
+  // last), at 44.1 kHz.
+  const struct {
+    int64_t start;
+    int64_t period;
+    bool lastLeftOut;
+  } pulses[] = {{kImpulseStartFrames[0], 252, true}, {kImpulseStartFrames[1], 20, false}};
+  int32_t number = 0;
+  for (const auto& pulse : pulses) {
+    const int64_t start = ScaledFrames(r.rate, pulse.start);
+    const int64_t period = ScaledFrames(r.rate, pulse.period);
+    const int64_t values = pulse.lastLeftOut ? period - 1 : period;
+    const double half = static_cast<double>(period) / 2.0;
+    r.Cue({.kind = SignalEvent::Kind::kImpulse, .frame = start, .count = ++number});
+    for (int64_t m = 0; m < values && start + m < r.frames; ++m) {
+      const double v =
+          16383.5 * (1.0 - std::cos(static_cast<double>(m) * std::numbers::pi / half));
+      const int64_t j = start + m;
+      r.out[2 * j] = r.leftRounder(left * v * kUnit);
+      r.out[2 * j + 1] = r.rightRounder(right * v * kUnit);
+    }
+  }
 }
 
 }  // namespace
 
-double NoiseSource::Next() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
-
-NoiseSource& ProgramNoise() {
-  static NoiseSource source(
-      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-  return source;
+void RenderWhiteNoise(const BlockJob& job) {
+  job.Visit([](auto& r) { WhiteNoise(r); });
+}
+void RenderPinkNoise(const BlockJob& job) {
+  job.Visit([](auto& r) { PinkNoise(r); });
+}
+void RenderImpulses(const BlockJob& job) {
+  job.Visit([](auto& r) { Impulses(r); });
 }
 
-void SeedProgramNoise(uint64_t seed) { ProgramNoise().Seed(seed); }
-
-int32_t RenderWhiteNoise(Generator& g, int16_t* buffer) {
-  g.leftGainUsed = g.selection.leftGain;
-  g.rightGainUsed = g.selection.rightGain;
-  NoiseSource& source = g.noise != nullptr ? *g.noise : ProgramNoise();
-  const long double left = g.selection.leftGain;
-  const long double right = RightFactor(g);
-  for (int32_t i = 0; i < kBufferFrames; ++i) {
-    const long double x = source.Next() * 65536.0 - 32768.0;  // -32768 <= x < 32768
-    buffer[2 * i] = Scaled(left, x);
-    buffer[2 * i + 1] = Scaled(right, x);
-  }
-  return kBufferFrames;
-}
-
-int32_t RenderPinkNoise(Generator& g, int16_t* buffer) {
-  if (g.pinkNoise == nullptr) g.pinkNoise = PinkNoiseBlock();
-  g.leftGainUsed = g.selection.leftGain;
-  g.rightGainUsed = g.selection.rightGain;
-  const long double left = g.selection.leftGain;
-  const long double right = RightFactor(g);
-  const int16_t* block = g.pinkNoise;
-  for (int32_t j = 0; j < kBufferFrames; ++j) {
-    buffer[2 * j] = Scaled(left, block[j]);
-    buffer[2 * j + 1] = Scaled(right, block[j]);
-  }
-  return kBufferFrames;
-}
-
-int32_t RenderImpulses(Generator& g, int16_t* buffer) {
-  g.leftGainUsed = g.selection.leftGain;
-  g.rightGainUsed = g.selection.rightGain;
-  const long double left = g.selection.leftGain;
-  const long double right = RightFactor(g);
-  for (int32_t j = 0; j < kBufferFrames; ++j) {
-    const double pulse = ImpulseValue(j);
-    buffer[2 * j] = Scaled(left, pulse);
-    buffer[2 * j + 1] = Scaled(right, pulse);
-  }
-  return kBufferFrames;
+int64_t NoiseBlockFrames(const Selection&, int32_t rate) {
+  return ScaledFrames(rate, kBufferFrames);
 }
 
 }  // namespace tessimar

@@ -7,28 +7,17 @@
 
 namespace tessimar {
 
-uint32_t PhaseIncrement(long double frequency) {
+uint32_t PhaseIncrement(long double frequency, int32_t sampleRate) {
   constexpr long double kCycle = 1073741824.0L;  // 2^30 phase units
-  const long double exact = std::nearbyint(frequency * kCycle / 44100.0L);
+  if (sampleRate <= 0) return 0;
+  const long double exact =
+      std::nearbyint(frequency * kCycle / static_cast<long double>(sampleRate));
   if (!std::isfinite(exact)) return 0;
   // Reduce before converting: far above the sample rate the increment would not fit 32 bits,
   // and a negative frequency runs the phase backwards (2^30 - n plays as -n under the mask).
   long double reduced = std::fmod(exact, kCycle);
   if (reduced < 0.0L) reduced += kCycle;
   return static_cast<uint32_t>(reduced) & kPhaseMask;
-}
-
-void RenderTone(const int16_t* table, Channel channel, int16_t* buffer, int32_t frames,
-                int32_t start, uint32_t& phase, long double frequency) {
-  const uint32_t increment = PhaseIncrement(frequency);
-  if (frames <= 0) return;
-  int16_t* out = buffer + start + (channel == Channel::kRight ? 1 : 0);
-  uint32_t p = phase;
-  for (int32_t n = 0; n < frames; ++n) {
-    out[2 * n] = table[p >> 15];
-    p = (p + increment) & kPhaseMask;
-  }
-  phase = p;
 }
 
 int32_t MarkerIndex(long double frequency) {

@@ -36,16 +36,17 @@ double PreciseSine(uint64_t phase) {
   return std::sin(static_cast<double>(static_cast<int64_t>(phase)) * kRadiansPerUnit);
 }
 
-double WavePartialAmplitude(int32_t waveform, int32_t n) {
+double WavePartialAmplitude(Waveform waveform, int32_t n) {
   if (n < 1) return 0.0;
-  if (waveform == kSquareItem) return n % 2 == 1 ? 1.0 / n : 0.0;
+  if (waveform == Waveform::kSquare) return n % 2 == 1 ? 1.0 / n : 0.0;
   return BandLimitedTable::PartialAmplitude(waveform, n);
 }
 
 BandLimitedWave::BandLimitedWave() { amplitudes_.reserve(kMostPartials); }
 
-void BandLimitedWave::Prepare(int32_t waveform, long double hz) {
-  if (waveform == waveform_ && hz == hz_) return;
+void BandLimitedWave::Prepare(Waveform waveform, long double hz) {
+  if (prepared_ && waveform == waveform_ && hz == hz_) return;
+  prepared_ = true;
   waveform_ = waveform;
   hz_ = hz;
   const long double f = std::fabs(hz);
@@ -64,11 +65,11 @@ void BandLimitedWave::Prepare(int32_t waveform, long double hz) {
   // fall, pi - pi / (H + 1), H the highest partial; searched around there.
   double peak = 0.0;
   if (n > 0) {
-    if (waveform == kTriangleItem) {
+    if (waveform == Waveform::kTriangle) {
       peak = std::fabs(Sum(kPi / 2.0));
     } else {
       const double lobe = kPi / (n + 1);
-      const double centre = waveform == kSquareItem ? lobe : kPi - lobe;
+      const double centre = waveform == Waveform::kSquare ? lobe : kPi - lobe;
       constexpr int32_t kPoints = 64;
       for (int32_t i = 0; i <= kPoints; ++i) {
         const double theta = centre + lobe * (static_cast<double>(i) / kPoints - 0.5);

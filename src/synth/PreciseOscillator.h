@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "synth/SpeedMode.h"
+
 namespace tessimar {
 
 // Phase units per frame of hz at sampleRate: round(hz x 2^64 / sampleRate) modulo 2^64 (a
@@ -27,9 +29,9 @@ class BandLimitedWave {
   // Room for the partials of the lowest frequency (1 Hz) is made here, once.
   BandLimitedWave();
 
-  // Takes waveform (kSquareItem, kTriangleItem, kSawtoothItem) at hz; nothing is done when both
+  // Takes waveform (Waveform::kSquare, Waveform::kTriangle, Waveform::kSawtooth) at hz; nothing is done when both
   // are as at the last call.
-  void Prepare(int32_t waveform, long double hz);
+  void Prepare(Waveform waveform, long double hz);
 
   // The value at phase, peak 1 (a tone that has no partial below 22050 Hz is silent).
   double Value(uint64_t phase) const;
@@ -40,7 +42,8 @@ class BandLimitedWave {
   double Sum(double theta) const;  // the unscaled partial sum at theta radians
 
   std::vector<double> amplitudes_;  // amplitude of partial n at index n - 1
-  int32_t waveform_ = -1;
+  bool prepared_ = false;
+  Waveform waveform_ = Waveform::kSquare;
   long double hz_ = -1.0L;
   int32_t partials_ = 0;
   double scale_ = 0.0;
@@ -48,6 +51,6 @@ class BandLimitedWave {
 
 // Amplitude of partial n of a band-limited waveform relative to the first: square 1/n for odd n,
 // triangle and sawtooth as BandLimitedTable::PartialAmplitude.
-double WavePartialAmplitude(int32_t waveform, int32_t n);
+double WavePartialAmplitude(Waveform waveform, int32_t n);
 
 }  // namespace tessimar

@@ -9,6 +9,10 @@ int64_t FramesAtRate(int32_t sampleRate, long double seconds) {
   return static_cast<int64_t>(std::llround(seconds * static_cast<long double>(sampleRate)));
 }
 
+int64_t ScaledFrames(int32_t sampleRate, int64_t frames44100) {
+  return FramesAtRate(sampleRate, static_cast<long double>(frames44100) / 44100.0L);
+}
+
 std::string_view EncodingName(SampleEncoding e) {
   switch (e) {
     case SampleEncoding::kS24: return "s24";
@@ -54,6 +58,10 @@ std::string FormatProblem(const SignalFormat& f) {
   if (!IsSupportedRate(f.sampleRate)) {
     return "the sample rate must be 44100, 48000, 88200, 96000 or 192000 Hz, not " +
            std::to_string(f.sampleRate);
+  }
+  if (f.channels != 2 || f.channelMask != kStereoMask) {
+    return "only the two front channels are made, not " + std::to_string(f.channels) +
+           " channels";
   }
   if (f.dither == DitherKind::kTpdf) {
     if (f.encoding != SampleEncoding::kS16) {

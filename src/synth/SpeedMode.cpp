@@ -1,24 +1,17 @@
 #include "synth/SpeedMode.h"
 
+#include "synth/FastSweep.h"
+#include "synth/Generator.h"
 #include "synth/Multitone.h"
 #include "synth/Noise.h"
-#include "synth/SampleFormat.h"
-#include "synth/SignalBuilder.h"
-#include "synth/StepRefill.h"
+#include "synth/SteppedSignal.h"
 #include "synth/ToneBursts.h"
 #include "synth/TwoToneSignal.h"
 
 namespace tessimar {
 namespace {
 
-int32_t RenderFastStepped(Generator& g, int16_t* buffer) {
-  return RenderFastSweep(g, buffer, kFastSteppedSteps);
-}
-int32_t RenderFastSmooth(Generator& g, int16_t* buffer) {
-  return RenderFastSweep(g, buffer, kFastSmoothSteps);
-}
-
-// Fields a row leaves out keep SpeedTraits' defaults (false, 0, nullptr).
+// Fields a row leaves out keep SpeedTraits' defaults (false, nullptr).
 constexpr SpeedTraits kRows[] = {
     {.code = kFastSmooth,
      .item = "Fast (smooth)",
@@ -27,7 +20,7 @@ constexpr SpeedTraits kRows[] = {
      .usesF1 = true,
      .usesF2 = true,
      .fastSweep = true,
-     .passFrames = FastSweepFrames(kFastSmoothSteps),
+     .passFrames = FastSmoothFrames,
      .render = RenderFastSmooth},
     {.code = kFastStepped,
      .item = "Fast (stepped)",
@@ -36,7 +29,7 @@ constexpr SpeedTraits kRows[] = {
      .usesF1 = true,
      .usesF2 = true,
      .fastSweep = true,
-     .passFrames = FastSweepFrames(kFastSteppedSteps),
+     .passFrames = FastSteppedFrames,
      .render = RenderFastStepped},
     {.code = kSlow,
      .item = "Slow",
@@ -44,6 +37,7 @@ constexpr SpeedTraits kRows[] = {
      .kind = SpeedKind::kPlanned,
      .usesF1 = true,
      .usesF2 = true,
+     .passFrames = PlanFrames,
      .advance = AdvancePlan},
     {.code = kSlowLoop,
      .item = "Slow - loop",
@@ -52,6 +46,7 @@ constexpr SpeedTraits kRows[] = {
      .usesF1 = true,
      .usesF2 = true,
      .restartsAfterEnd = true,
+     .passFrames = PlanFrames,
      .advance = AdvancePlan},
     {.code = kManual,
      .item = "Manual",
@@ -65,19 +60,19 @@ constexpr SpeedTraits kRows[] = {
      .item = "White noise",
      .shortForm = "white",
      .kind = SpeedKind::kLooped,
-     .passFrames = kBufferFrames,
+     .passFrames = NoiseBlockFrames,
      .render = RenderWhiteNoise},
     {.code = kPinkNoise,
      .item = "Pink noise",
      .shortForm = "pink",
      .kind = SpeedKind::kLooped,
-     .passFrames = kBufferFrames,
+     .passFrames = NoiseBlockFrames,
      .render = RenderPinkNoise},
     {.code = kImpulse,
      .item = "Impulse",
      .shortForm = "impulse",
      .kind = SpeedKind::kLooped,
-     .passFrames = kBufferFrames,
+     .passFrames = NoiseBlockFrames,
      .render = RenderImpulses},
     {.code = kNoSweep,
      .item = "No sweep",
@@ -89,37 +84,36 @@ constexpr SpeedTraits kRows[] = {
      .item = "SMPTE intermodulation (60 Hz + 7 kHz, 4:1)",
      .shortForm = "smpte",
      .kind = SpeedKind::kLooped,
-     .passFrames = kTwoToneFrames,
      .testSignal = true,
+     .passFrames = TwoToneFrames,
      .render = RenderSmpte},
     {.code = kDin,
      .item = "DIN intermodulation (250 Hz + 8 kHz, 4:1)",
      .shortForm = "din",
      .kind = SpeedKind::kLooped,
-     .passFrames = kTwoToneFrames,
      .testSignal = true,
+     .passFrames = TwoToneFrames,
      .render = RenderDin},
     {.code = kCcif,
      .item = "CCIF twin tone (19 kHz + 20 kHz)",
      .shortForm = "ccif",
      .kind = SpeedKind::kLooped,
-     .passFrames = kTwoToneFrames,
      .testSignal = true,
+     .passFrames = TwoToneFrames,
      .render = RenderCcif},
     {.code = kMultitone,
      .item = "Multitone (31 tones, 1/3 octave)",
      .shortForm = "multitone",
      .kind = SpeedKind::kLooped,
-     .passFrames = kMultitoneFrames,
      .testSignal = true,
+     .passFrames = MultitoneFrames,
      .render = RenderMultitone},
     {.code = kToneBursts,
      .item = "Tone bursts (20 .. 63 Hz)",
      .shortForm = "bursts",
      .kind = SpeedKind::kLooped,
-     .passFrames = 316948,  // the standard six: BurstSequenceFrames of a default selection
-     .passLength = BurstSequenceFrames,
      .testSignal = true,
+     .passFrames = BurstSequenceFrames,
      .render = RenderToneBursts},
 };
 
@@ -127,42 +121,44 @@ constexpr SpeedTraits kRows[] = {
 
 const std::span<const SpeedTraits> kSpeedModes = kRows;
 
-const SpeedTraits* FindSpeed(uint8_t code) {
+const SpeedTraits* FindSpeed(SpeedMode code) {
   for (const SpeedTraits& t : kSpeedModes) {
     if (t.code == code) return &t;
   }
   return nullptr;
 }
 
-std::optional<uint8_t> SpeedModeFromItemText(std::string_view text) {
+std::optional<SpeedMode> SpeedModeFromItemText(std::string_view text) {
   for (const SpeedTraits& t : kSpeedModes) {
     if (t.item == text) return t.code;
   }
   return std::nullopt;
 }
 
-std::optional<uint8_t> SpeedModeFromName(std::string_view text) {
+std::optional<SpeedMode> SpeedModeFromName(std::string_view text) {
   for (const SpeedTraits& t : kSpeedModes) {
     if (t.item == text || t.shortForm == text) return t.code;
   }
   return std::nullopt;
 }
 
-int32_t LoopedPassFrames(const SpeedTraits& speed, const Selection& s) {
-  return speed.passLength != nullptr ? speed.passLength(s) : speed.passFrames;
+int64_t PassFrames(const Selection& s) {
+  const SpeedTraits* speed = FindSpeed(s.speedMode);
+  if (speed == nullptr || speed->passFrames == nullptr) return 0;
+  return speed->passFrames(s, s.format.sampleRate);
 }
 
-bool IsLoopedMode(uint8_t code) {
+bool IsLoopedMode(SpeedMode code) {
   const SpeedTraits* t = FindSpeed(code);
   return t != nullptr && t->kind == SpeedKind::kLooped;
 }
 
-bool IsSteppedMode(uint8_t code) {
+bool IsSteppedMode(SpeedMode code) {
   const SpeedTraits* t = FindSpeed(code);
   return t != nullptr && t->kind != SpeedKind::kLooped;
 }
 
-bool IsSlowMode(uint8_t code) {
+bool IsSlowMode(SpeedMode code) {
   const SpeedTraits* t = FindSpeed(code);
   return t != nullptr && t->kind == SpeedKind::kPlanned;
 }

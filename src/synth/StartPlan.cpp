@@ -37,7 +37,7 @@ ParsedFrequency ParseFrequencyText(std::string_view text, int32_t fallback) {
   return result;
 }
 
-std::string FrequencyProblem(uint8_t speedMode, const ParsedFrequency& f1,
+std::string FrequencyProblem(SpeedMode speedMode, const ParsedFrequency& f1,
                              const ParsedFrequency& f2) {
   const SpeedTraits* speed = FindSpeed(speedMode);
   if (speed == nullptr) return {};
@@ -66,44 +66,44 @@ SlowPlan CheckSlowPlan(int32_t stepCount, int32_t durationSeconds, bool stepWarn
   return plan;
 }
 
-void SetStartPhases(Generator& g, int32_t channelItem) {
-  g.run.leftPhase = 0;
-  g.run.rightPhase = channelItem == kChannels90 ? kQuarterCycle : 0;
+void SetStartPhases(Generator& g) {
+  SetPhases(g.run, 0, g.selection.channelMode == ChannelMode::k90 ? kQuarterCycle : 0);
 }
 
-StartCheck CheckStart(uint8_t speedMode, int32_t stepCount, std::string_view f1Text,
-                      std::string_view f2Text, int32_t durationSeconds, bool stepWarningShown) {
-  StartCheck check;
-  check.f1 = ParseFrequencyText(f1Text, kF1Fallback);
-  check.f2 = ParseFrequencyText(f2Text, kF2Fallback);
-  check.problem = FrequencyProblem(speedMode, check.f1, check.f2);
-  if (!check.problem.empty() || !IsSlowMode(speedMode)) return check;
-  check.slowPlan = true;
-  check.plan = CheckSlowPlan(stepCount, durationSeconds, stepWarningShown);
-  if (check.plan.warnTooShort) {
-    check.warnings.push_back({std::string(kTooShortCaption), std::string(kTooShortText)});
+StartPlan Plan(const Selection& s, const StartInputs& in, StartPurpose purpose) {
+  StartPlan plan;
+  plan.selection = s;
+  plan.selection.f1 = in.f1.outOfRange ? 0 : in.f1.hz;
+  plan.selection.f2 = in.f2.outOfRange ? 0 : in.f2.hz;
+  const SpeedTraits* speed = FindSpeed(s.speedMode);
+  if (purpose == StartPurpose::kOnePass && speed != nullptr && speed->kind == SpeedKind::kSteady) {
+    plan.problem = kNoPassText;
+    return plan;
   }
-  if (check.plan.warnTooLong) {
-    check.warnings.push_back({std::string(kTooLongCaption),
-                              std::string(kTooLongText) + std::to_string(check.plan.stepCount)});
+  plan.problem = FrequencyProblem(s.speedMode, in.f1, in.f2);
+  if (plan.problem.empty()) plan.problem = FormatProblem(s.format);
+  if (!plan.problem.empty() || !IsSlowMode(s.speedMode)) {
+    plan.selection.markersEnabled = in.markers;
+    return plan;
   }
-  return check;
+  plan.slowPlan = true;
+  const SlowPlan checked = CheckSlowPlan(s.stepCount, in.durationSeconds, in.stepWarningShown);
+  if (checked.warnTooShort) {
+    plan.warnings.push_back({std::string(kTooShortCaption), std::string(kTooShortText)});
+  }
+  if (checked.warnTooLong) {
+    plan.warnings.push_back({std::string(kTooLongCaption),
+                             std::string(kTooLongText) + std::to_string(checked.stepCount)});
+  }
+  plan.selection.stepCount = checked.stepCount;
+  plan.selection.stepMillis = checked.stepMillis;
+  plan.selection.markersEnabled = in.markers;
+  return plan;
 }
 
-void ApplyStartFrequencies(Generator& g, const StartCheck& check) {
-  g.selection.f1 = check.f1.hz;
-  g.selection.f2 = check.f2.hz;
-}
-
-void ApplyStartPlan(Generator& g, const StartCheck& check) {
-  if (!check.slowPlan) return;
-  g.selection.stepCount = check.plan.stepCount;
-  g.selection.stepMillis = check.plan.stepMillis;
-}
-
-void ApplyStartState(Generator& g, bool markers, int32_t channelItem) {
-  g.selection.markersEnabled = markers;
-  SetStartPhases(g, channelItem);
+void ApplyStart(Generator& g, const StartPlan& plan) {
+  g.selection = plan.selection;
+  SetStartPhases(g);
   g.run.stopping = false;
 }
 

@@ -1,14 +1,16 @@
 #pragma once
-// What a start of output works out before it opens the device: F1 and F2 from their texts, the
-// slow-sweep plan check with its two warnings, the start phases.
+// What a start works out before anything plays or is written, the same for every way of
+// starting (the window's Start and Save As, `tessimar play` and `export`): the frequencies as the
+// owner read them (the window from its fields, the command line from its options), the frequency
+// check, the format check, the slow-sweep plan check with its two warnings, and the start phases.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace tessimar {
+#include "synth/Generator.h"
 
-struct Generator;
+namespace tessimar {
 
 inline constexpr int32_t kF1Fallback = 150;      // Hz when the F1 text is not an integer
 inline constexpr int32_t kF2Fallback = 300;      // Hz when the F2 text is not an integer
@@ -18,6 +20,8 @@ struct ParsedFrequency {
   int32_t hz = 0;
   bool fellBack = false;    // the text was not an integer: hz is the fallback
   bool outOfRange = false;  // the text is an integer that does not fit 32 bits: hz is meaningless
+
+  static ParsedFrequency Of(int32_t hz) { return ParsedFrequency{.hz = hz}; }
 };
 
 // The whole text as a signed decimal integer, leading blanks allowed; anything else (empty,
@@ -27,7 +31,7 @@ ParsedFrequency ParseFrequencyText(std::string_view text, int32_t fallback);
 // Empty when the frequencies can be played in this mode; otherwise a message for the user.
 // Frequencies below 1 Hz are refused in the modes that use them (F2 is unused in "No sweep",
 // both are unused by noise and impulses).
-std::string FrequencyProblem(uint8_t speedMode, const ParsedFrequency& f1,
+std::string FrequencyProblem(SpeedMode speedMode, const ParsedFrequency& f1,
                              const ParsedFrequency& f2);
 
 struct SlowPlan {
@@ -51,34 +55,47 @@ inline constexpr std::string_view kTooLongText =
     "Using you requested values results in steps that exceed 1.3 seconds - outside the "
     "program's range.\rNumber of steps will be increased to ";
 
-// leftPhase 0; rightPhase a quarter cycle ahead in "90 degrees" (channel item 3), else 0.
-void SetStartPhases(Generator& g, int32_t channelItem);
+// A steady tone plays until it is stopped: it has no pass to save.
+inline constexpr std::string_view kNoPassText =
+    "a steady tone (\"Manual\", \"No sweep\") plays until it is stopped and has no pass to save";
 
-// The checks of a start, made once for every way of starting (the output run, the one-pass
-// export): F1 and F2 from their texts (kF1Fallback/kF2Fallback), the frequency check, and in
-// the slow modes (codes 5, 6) the plan check with its warnings. Nothing is written; the caller
-// applies the parts in the order its start needs them (ApplyStartFrequencies, then, unless
-// refused, ApplyStartPlan and ApplyStartState).
+// What the owner of a start gives besides the selection.
+struct StartInputs {
+  // The whole hertz of F1 and F2 as the fields or options give them; their thousandths are the
+  // selection's f1Millis and f2Millis.
+  ParsedFrequency f1;
+  ParsedFrequency f2;
+  int32_t durationSeconds = 45;   // the slow sweep's duration (clamped to 5..3600)
+  bool markers = false;           // half-octave marker gaps wanted
+  bool stepWarningShown = false;  // the plan's warnings have been shown since they were cleared
+};
+
+enum class StartPurpose : uint8_t {
+  kPlay,     // play (or render what playing puts out)
+  kOnePass,  // write one pass (Save As): a steady tone has none
+};
+
 struct StartWarning {
   std::string caption;
   std::string text;  // may hold '\r' line breaks
 };
-struct StartCheck {
-  ParsedFrequency f1;
-  ParsedFrequency f2;
-  std::string problem;    // non-empty: the frequencies are refused (FrequencyProblem's text)
-  bool slowPlan = false;  // a slow mode: plan holds the checked step count and length
-  SlowPlan plan;
-  std::vector<StartWarning> warnings;  // the plan's warnings, in the order they are shown
-};
-StartCheck CheckStart(uint8_t speedMode, int32_t stepCount, std::string_view f1Text,
-                      std::string_view f2Text, int32_t durationSeconds, bool stepWarningShown);
 
-// f1 and f2 as parsed (0 for a number that does not fit 32 bits); written even when refused.
-void ApplyStartFrequencies(Generator& g, const StartCheck& check);
-// stepCount and stepMillis from the plan check (slow modes only).
-void ApplyStartPlan(Generator& g, const StartCheck& check);
-// markersEnabled, the start phases (SetStartPhases) and stopping := false.
-void ApplyStartState(Generator& g, bool markers, int32_t channelItem);
+struct StartPlan {
+  // The selection as the start takes it: f1 and f2 as parsed (0 for a number beyond 32 bits; set
+  // even when refused), the plan's stepCount and stepMillis (slow modes), markersEnabled.
+  Selection selection;
+  std::string problem;                 // non-empty: refused, nothing is to be played or written
+  bool slowPlan = false;               // a slow mode: the plan check was made
+  std::vector<StartWarning> warnings;  // the plan's, in the order they are shown
+};
+
+StartPlan Plan(const Selection& s, const StartInputs& in,
+               StartPurpose purpose = StartPurpose::kPlay);
+
+// leftPhase 0; rightPhase a quarter cycle ahead in "90 degrees", else 0.
+void SetStartPhases(Generator& g);
+
+// The plan's selection into g, the start phases and stopping := false.
+void ApplyStart(Generator& g, const StartPlan& plan);
 
 }  // namespace tessimar

@@ -2,30 +2,46 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "synth/Generator.h"
 
 namespace tessimar {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-void RenderBurst(int16_t* out, int32_t frames, long double gain, bool quarterAhead) {
-  const double peak = static_cast<double>(std::nearbyint(std::fabs(gain) * 32767.0L));
-  const double a = gain < 0.0L ? -peak : peak;
+template <class T>
+void RenderBurst(T* out, int64_t frames, long double gain, bool quarterAhead,
+                 SampleRounder<T>& rounder) {
+  constexpr double kPi = std::numbers::pi;
+  const auto a = static_cast<double>(PeakUnits<T>(gain));
   const double offset = quarterAhead ? kPi / 2.0 : 0.0;
-  for (int32_t j = 0; j < frames; ++j) {
-    const double x = static_cast<double>(j) / frames;
+  for (int64_t j = 0; j < frames; ++j) {
+    const double x = static_cast<double>(j) / static_cast<double>(frames);
     const double window = 0.5 * (1.0 - std::cos(2.0 * kPi * x));
-    out[2 * j] = static_cast<int16_t>(
-        std::nearbyint(a * window * std::sin(2.0 * kPi * kBurstCycles * x + offset)));
+    out[2 * j] = rounder(a * window * std::sin(2.0 * kPi * kBurstCycles * x + offset));
+  }
+}
+
+template <class T>
+void Bursts(BlockRender<T>& r) {
+  const Selection& s = r.g.selection;
+  const long double right = s.channelMode == ChannelMode::k180 ? -s.rightGain : s.rightGain;
+  const bool quarter = s.channelMode == ChannelMode::k90;
+  int64_t w = 0;
+  for (const double hz : BurstList(s)) {
+    const int64_t frames = BurstFrames(hz, r.rate);
+    RenderBurst(r.out + 2 * w, frames, s.leftGain, false, r.leftRounder);
+    RenderBurst(r.out + 2 * w + 1, frames, right, quarter, r.rightRounder);
+    w += frames;
+    r.Silence(w, r.rate);
+    w += r.rate;
   }
 }
 
 }  // namespace
 
-int32_t BurstFrames(double hz) {
-  return static_cast<int32_t>(std::lround(kBurstCycles * kSampleRate / std::max(hz, kMinBurstHz)));
+int64_t BurstFrames(double hz, int32_t rate) {
+  return std::llround(kBurstCycles * rate / std::max(hz, kMinBurstHz));
 }
 
 std::span<const double> BurstList(const Selection& s) {
@@ -34,26 +50,14 @@ std::span<const double> BurstList(const Selection& s) {
           std::min(s.burstFrequencies.size(), static_cast<std::size_t>(kMaxBursts))};
 }
 
-int32_t BurstSequenceFrames(const Selection& s) {
-  int32_t frames = 0;
-  for (const double hz : BurstList(s)) frames += BurstFrames(hz) + kBurstGapFrames;
+int64_t BurstSequenceFrames(const Selection& s, int32_t rate) {
+  int64_t frames = 0;
+  for (const double hz : BurstList(s)) frames += BurstFrames(hz, rate) + rate;
   return frames;
 }
 
-int32_t RenderToneBursts(Generator& g, int16_t* buffer) {
-  const long double right =
-      g.selection.channelMode == kChannels180 ? -g.selection.rightGain : g.selection.rightGain;
-  const bool quarter = g.selection.channelMode == kChannels90;
-  int32_t w = 0;
-  for (const double hz : BurstList(g.selection)) {
-    const int32_t frames = BurstFrames(hz);
-    RenderBurst(buffer + 2 * w, frames, g.selection.leftGain, false);
-    RenderBurst(buffer + 2 * w + 1, frames, right, quarter);
-    w += frames;
-    std::fill_n(buffer + 2 * w, 2 * kBurstGapFrames, int16_t{0});
-    w += kBurstGapFrames;
-  }
-  return w;
+void RenderToneBursts(const BlockJob& job) {
+  job.Visit([](auto& r) { Bursts(r); });
 }
 
 }  // namespace tessimar

@@ -8,15 +8,17 @@
 namespace tessimar {
 namespace {
 
-int32_t RenderPair(Generator& g, int16_t* buffer, const TwoTonePair& standard) {
-  const TwoTonePair pair = EffectivePair(g.selection, standard);
-  // Amplitudes ratio : 1 adding up to the channel's peak, both tones in sine phase at the
-  // block's start.
-  const std::array<ExactTone, 2> tones = {
-      ExactTone{pair.lowHz, static_cast<double>(pair.ratio), 0.0},
-      ExactTone{pair.highHz, 1.0, 0.0},
-  };
-  return RenderExactTones(g, buffer, kTwoToneFrames, tones, PeakRule::kAmplitudeSum);
+void RenderPair(const BlockJob& job, const TwoTonePair& standard) {
+  job.Visit([&standard](auto& r) {
+    const TwoTonePair pair = EffectivePair(r.g.selection, standard);
+    // Amplitudes ratio : 1 adding up to the channel's peak, both tones in sine phase at the
+    // block's start.
+    const std::array<ExactTone, 2> tones = {
+        ExactTone{pair.lowHz, static_cast<double>(pair.ratio), 0.0},
+        ExactTone{pair.highHz, 1.0, 0.0},
+    };
+    RenderExactTones(r, tones, PeakRule::kAmplitudeSum);
+  });
 }
 
 }  // namespace
@@ -29,8 +31,10 @@ TwoTonePair EffectivePair(const Selection& s, const TwoTonePair& standard) {
   return pair;
 }
 
-int32_t RenderSmpte(Generator& g, int16_t* buffer) { return RenderPair(g, buffer, kSmptePair); }
-int32_t RenderDin(Generator& g, int16_t* buffer) { return RenderPair(g, buffer, kDinPair); }
-int32_t RenderCcif(Generator& g, int16_t* buffer) { return RenderPair(g, buffer, kCcifPair); }
+void RenderSmpte(const BlockJob& job) { RenderPair(job, kSmptePair); }
+void RenderDin(const BlockJob& job) { RenderPair(job, kDinPair); }
+void RenderCcif(const BlockJob& job) { RenderPair(job, kCcifPair); }
+
+int64_t TwoToneFrames(const Selection&, int32_t rate) { return rate; }
 
 }  // namespace tessimar

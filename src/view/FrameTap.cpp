@@ -72,11 +72,12 @@ void FrameTap::Submitted(const WaveHeader& header, int64_t startFrame, double fr
     block->loopFrames = looped ? frames : 0;
     block->frequencyHz = frequencyHz;
     if (encoding_ == SampleEncoding::kS16) {
-      ToFloat(header.data + done * FrameBlock::kChannels, block->samples,
-              n * FrameBlock::kChannels);
-    } else {
-      ToFloat(reinterpret_cast<const unsigned char*>(header.data) + done * bytesPerFrame, encoding_,
+      // The buffers of a 16-bit run are aligned for its samples.
+      ToFloat(reinterpret_cast<const int16_t*>(header.data) + done * FrameBlock::kChannels,
               block->samples, n * FrameBlock::kChannels);
+    } else {
+      ToFloat(header.data + done * bytesPerFrame, encoding_, block->samples,
+              n * FrameBlock::kChannels);
     }
     queue_.Publish();
   }

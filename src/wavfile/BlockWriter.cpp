@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -62,52 +61,31 @@ void BlockWriter::HandOn() {
   if (!holding_) Take();
 }
 
-int16_t* BlockWriter::Reserve(std::size_t valueCount) {
-  const std::size_t bytes = valueCount * sizeof(int16_t);
-  if (bytes > kBlockBytes || error() != 0) return nullptr;
-  if (!holding_ || kBlockBytes - fill_ < bytes) HandOn();
-  // The memory is aligned for any type and fills stay even, so the room is aligned for int16_t.
-  reserved_ = reinterpret_cast<int16_t*>(memory_.get() + present_ * kBlockBytes + fill_);
-  reservedValues_ = valueCount;
+unsigned char* BlockWriter::Reserve(std::size_t count) {
+  if (count > kBlockBytes || error() != 0) return nullptr;
+  if (!holding_ || kBlockBytes - fill_ < count) HandOn();
+  reserved_ = memory_.get() + present_ * kBlockBytes + fill_;
+  reservedBytes_ = count;
   return reserved_;
 }
 
-void BlockWriter::StoreLittleEndian(std::size_t from, std::size_t bytes) {
-  if constexpr (std::endian::native != std::endian::little) {
-    unsigned char* p = memory_.get() + present_ * kBlockBytes + from;
-    for (std::size_t i = 0; i + 1 < bytes; i += 2) std::swap(p[i], p[i + 1]);
-  } else {
-    static_cast<void>(from);
-    static_cast<void>(bytes);
-  }
-}
-
-bool BlockWriter::Put(const int16_t* values, std::size_t valueCount) {
+bool BlockWriter::Put(const unsigned char* bytes, std::size_t count) {
   if (error() != 0) return false;
-  if (values != nullptr && values == reserved_ && valueCount <= reservedValues_ && holding_) {
-    const std::size_t bytes = valueCount * sizeof(int16_t);
-    StoreLittleEndian(fill_, bytes);
-    fill_ += bytes;
+  if (bytes != nullptr && bytes == reserved_ && count <= reservedBytes_ && holding_) {
+    fill_ += count;
     reserved_ = nullptr;
     if (fill_ >= kWriteBytes) HandOn();
     return true;
   }
   reserved_ = nullptr;
-  return Copy(reinterpret_cast<const unsigned char*>(values), valueCount * sizeof(int16_t), true);
+  return Copy(bytes, count);
 }
 
-bool BlockWriter::PutBytes(const unsigned char* bytes, std::size_t count) {
-  if (error() != 0) return false;
-  reserved_ = nullptr;
-  return Copy(bytes, count, false);
-}
-
-bool BlockWriter::Copy(const unsigned char* from, std::size_t left, bool values) {
+bool BlockWriter::Copy(const unsigned char* from, std::size_t left) {
   while (left > 0) {
     if (!holding_ || fill_ == kBlockBytes) HandOn();
     const std::size_t n = std::min(left, kBlockBytes - fill_);
     std::memcpy(memory_.get() + present_ * kBlockBytes + fill_, from, n);
-    if (values) StoreLittleEndian(fill_, n);
     fill_ += n;
     from += n;
     left -= n;

@@ -1,5 +1,5 @@
 #pragma once
-// Writes a stream of 16-bit samples to a descriptor on a thread of its own, so that the next
+// Writes a stream of sample bytes to a descriptor on a thread of its own, so that the next
 // samples are computed while the previous ones go to the kernel.
 //
 // The bytes gather in a few blocks (kBlocks of kBlockBytes, allocated once). The caller fills
@@ -11,7 +11,8 @@
 // the final fsync has little left). Sizes from measurement: four 1 MiB writes in flight kept the
 // longest export at the disk's pace, where 4 MiB writes were slower half of the time. The caller
 // waits only when every block is queued and none is free. The first failed write is kept with its
-// errno; later blocks are dropped, and Put and Reserve report it. Samples are stored little-endian.
+// errno; later blocks are dropped, and Put and Reserve report it. The bytes go out as they are
+// (the renderers write their samples little-endian).
 //
 // Flush() writes out what is held and waits for it; the destructor drops what is not written
 // yet and joins the thread. One caller thread only.
@@ -39,16 +40,13 @@ class BlockWriter {
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
 
-  // Room for valueCount values in the present block (a full one is handed on first), or nullptr
-  // when that many never fit one block or a write has failed.
-  int16_t* Reserve(std::size_t valueCount);
-  // Appends values: the room from the last Reserve when values points there (at most the count
+  // Room for count bytes in the present block (a full one is handed on first), or nullptr when
+  // that many never fit one block or a write has failed. The room begins at the block's fill so
+  // far: aligned for any sample as long as every put so far was of whole 4- or 8-byte frames.
+  unsigned char* Reserve(std::size_t count);
+  // Appends bytes: the room from the last Reserve when bytes points there (at most the count
   // reserved), otherwise a copy. false once a write has failed.
-  bool Put(const int16_t* values, std::size_t valueCount);
-  // Appends bytes as they are (already little-endian: samples encoded by a SampleEncoder). A
-  // 16-bit value may then straddle two blocks, so a stream is either values or bytes, never
-  // both. false once a write has failed.
-  bool PutBytes(const unsigned char* bytes, std::size_t count);
+  bool Put(const unsigned char* bytes, std::size_t count);
   // Hands on the present block and waits until every block is written. Returns 0 or the errno
   // of the first failed write.
   int Flush();
@@ -60,9 +58,7 @@ class BlockWriter {
   void HandOn();  // Queue, then take a free block as the present one
   void Take();    // waits for a free block and makes it the present one
   void WriterLoop();
-  void StoreLittleEndian(std::size_t from, std::size_t bytes);
-  // Copies count bytes into the blocks; values: 16-bit values to store little-endian.
-  bool Copy(const unsigned char* from, std::size_t count, bool values);
+  bool Copy(const unsigned char* from, std::size_t count);  // count bytes into the blocks
 
   int fd_ = -1;
   bool writeback_ = false;
@@ -71,8 +67,8 @@ class BlockWriter {
   // The caller's side: the present block and its fill, no lock needed.
   std::size_t present_ = 0;
   std::size_t fill_ = 0;
-  int16_t* reserved_ = nullptr;
-  std::size_t reservedValues_ = 0;
+  unsigned char* reserved_ = nullptr;
+  std::size_t reservedBytes_ = 0;
   bool holding_ = true;  // present_ is the caller's (false after Flush handed it on)
 
   // Shared with the writer thread, under mutex_.

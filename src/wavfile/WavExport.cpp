@@ -4,16 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <string>
 #include <system_error>
 
-#include "synth/FormatRender.h"
-#include "synth/Generator.h"
-#include "synth/SignalBuilder.h"
-#include "synth/SpeedMode.h"
+#include "synth/SignalSource.h"
+#include "wavfile/SignalCues.h"
 #include "wavfile/TemporaryFile.h"
 #include "wavfile/WavWriter.h"
 
@@ -90,7 +89,7 @@ class IgnoredSignal {
 // produce() writes the samples; the description (read after produce() returns, since a run's
 // cues are known only once it has played) goes into the file's closing chunks.
 ExportResult Produce(WavWriter& writer, const std::string& name,
-                     const std::function<bool(SampleSink&)>& produce,
+                     const std::function<bool(WavWriter&)>& produce,
                      const SignalDescription* description = nullptr) {
   bool ok = produce(writer) && !writer.failed() && !writer.cancelled();
   if (writer.cancelled()) {
@@ -109,25 +108,8 @@ ExportResult Produce(WavWriter& writer, const std::string& name,
 
 }  // namespace
 
-int64_t ExpectedExportBytes(const Generator& g) {
-  if (!IsDefaultFormat(g.selection.format)) {
-    return FormatPassFrames(g.selection) * BytesPerFrame(g.selection.format);
-  }
-  const SpeedTraits* speed = FindSpeed(g.selection.speedMode);
-  if (speed == nullptr) return 0;
-  switch (speed->kind) {
-    case SpeedKind::kLooped: return int64_t{LoopedPassFrames(*speed, g.selection)} * kBytesPerFrame;
-    case SpeedKind::kPlanned:
-      return g.selection.stepCount > 0
-                 ? int64_t{g.selection.stepCount} * StepBytes(g.selection.stepMillis)
-                 : 0;
-    case SpeedKind::kSteady: return 0;
-  }
-  return 0;
-}
-
 ExportResult WriteWaveFile(const std::filesystem::path& requestedPath, int64_t expectedDataBytes,
-                           const std::function<bool(SampleSink&)>& produce,
+                           const std::function<bool(WavWriter&)>& produce,
                            ExportProgress* progress, const SignalDescription* description,
                            const SignalFormat& format) {
   const std::string requested = requestedPath.string();
@@ -185,7 +167,7 @@ ExportResult WriteWaveFile(const std::filesystem::path& requestedPath, int64_t e
 }
 
 ExportResult StreamWaveFile(int fd, const std::string& name, int64_t dataBytes,
-                            const std::function<bool(SampleSink&)>& produce,
+                            const std::function<bool(WavWriter&)>& produce,
                             ExportProgress* progress, const SignalFormat& format) {
   bool expected = false;
   if (!gExportRunning.compare_exchange_strong(expected, true)) {
@@ -209,31 +191,54 @@ ExportResult StreamWaveFile(int fd, const std::string& name, int64_t dataBytes,
 
 namespace {
 
-// One Save As pass of g into sink: the original path in the default format, the format path in
-// any other.
-bool ProducePass(Generator& g, SampleSink& sink, ManualTuning* manual) {
-  if (IsDefaultFormat(g.selection.format)) {
-    PrepareSignal(g, &sink, manual);
-    return true;  // the writer's own state tells whether every write went through
+// Frames made at a time at most: a step of any plan fits (1.3 s at 192 kHz is 249600 frames,
+// 2 MB in float), and one reservation always fits a block of the writer.
+constexpr int64_t kMostFramesAtOnce = int64_t{1} << 18;
+
+// frames frames of source straight into the writer's blocks; false when the writer refused them
+// or the signal ended first.
+bool WriteFrames(SignalSource& source, int64_t frames, WavWriter& writer,
+                 SignalEventSink* events) {
+  const int64_t bytesPerFrame = source.bytesPerFrame();
+  while (frames > 0) {
+    const int64_t want = std::min(frames, kMostFramesAtOnce);
+    unsigned char* room = writer.Reserve(static_cast<std::size_t>(want * bytesPerFrame));
+    if (room == nullptr) return false;
+    const int64_t made = source.Render(want, room, events);
+    if (made <= 0) return false;
+    if (!writer.Write(room, static_cast<std::size_t>(made * bytesPerFrame))) return false;
+    frames -= made;
   }
-  return RenderFormatPass(g, sink, manual);
+  return true;
 }
 
 }  // namespace
 
-ExportResult ExportWaveStream(Generator& g, int fd, const std::string& name, ManualTuning* manual,
-                              ExportProgress* progress) {
-  return StreamWaveFile(
-      fd, name, ExpectedExportBytes(g),
-      [&](SampleSink& sink) { return ProducePass(g, sink, manual); }, progress, g.selection.format);
+ExportResult ExportSignal(SignalSource& source, int64_t frames,
+                          const std::filesystem::path& target, ExportProgress* progress,
+                          const std::string* describedComment) {
+  EventList events;
+  SignalDescription description;
+  return WriteWaveFile(
+      target, frames * source.bytesPerFrame(),
+      [&](WavWriter& writer) {
+        const bool written =
+            WriteFrames(source, frames, writer, describedComment != nullptr ? &events : nullptr);
+        if (describedComment != nullptr) {
+          description = DescribeSignal(events.events, frames);
+          description.comment = *describedComment;
+        }
+        return written;
+      },
+      progress, describedComment != nullptr ? &description : nullptr, source.format());
 }
 
-ExportResult ExportWave(Generator& g, const std::filesystem::path& target, ManualTuning* manual,
-                        ExportProgress* progress, const SignalDescription* description) {
-  return WriteWaveFile(
-      target, ExpectedExportBytes(g),
-      [&](SampleSink& sink) { return ProducePass(g, sink, manual); }, progress, description,
-      g.selection.format);
+ExportResult StreamSignal(SignalSource& source, int64_t frames, int fd, const std::string& name,
+                          ExportProgress* progress) {
+  return StreamWaveFile(
+      fd, name, frames * source.bytesPerFrame(),
+      [&](WavWriter& writer) { return WriteFrames(source, frames, writer, nullptr); }, progress,
+      source.format());
 }
 
 }  // namespace tessimar::wavfile

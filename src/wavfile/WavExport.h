@@ -13,6 +13,10 @@
 // file-size limit fails the write with EFBIG. The samples are computed while the previous ones
 // are written, on a writer thread that is joined before the call returns. Only one export may
 // run at a time in a process.
+//
+// A signal is written by pulling its frames from a SignalSource (synth/SignalSource.h) straight
+// into the writer's memory: one pass for Save As and a plain `export`, what playing puts out for
+// `export --seconds`.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -21,14 +25,13 @@
 #include "synth/SignalFormat.h"
 
 namespace tessimar {
-struct Generator;
-class ManualTuning;
-class SampleSink;
+class SignalSource;
 }  // namespace tessimar
 
 namespace tessimar::wavfile {
 
 struct SignalDescription;
+class WavWriter;
 
 class ExportProgress {
  public:
@@ -49,22 +52,24 @@ struct ExportResult {
   bool ok() const { return status == Status::kWritten; }
 };
 
-// One Save As pass in g's format (the format path of FormatRender.h outside the default format):
-// PrepareSignal with the file's data chunk as its sink (codes 0..4 one block,
-// 5 and 6 every plan step, 7 and 8 an empty data chunk). The caller has done the start's
-// parsing, plan check and start phases on g. manual is passed on to PrepareSignal.
-// description, when given, is written with the file (WavWriter::Finish).
-ExportResult ExportWave(Generator& g, const std::filesystem::path& target, ManualTuning* manual,
-                        ExportProgress* progress, const SignalDescription* description = nullptr);
+// Writes frames frames of source (a source of one pass, or of what playing puts out; frames at
+// most its endFrame() when it has one) into target. describedComment, when not nullptr, makes a
+// described file: the cues and loop of what the signal passed (SignalCues.h) and that comment.
+ExportResult ExportSignal(SignalSource& source, int64_t frames,
+                          const std::filesystem::path& target, ExportProgress* progress,
+                          const std::string* describedComment = nullptr);
 
-// The general form: produce() writes the samples into the sink (the open data chunk) and
-// returns false when it stopped early (cancel or a failed sink). expectedDataBytes is only for
-// progress (0 if unknown). description, when given, is read after produce() has returned, so
-// produce may fill it in; it is written with the file (WavWriter::Finish).
-// format is the samples' (the sink takes 16-bit values through WriteSamples in the default format,
-// encoded bytes through WriteEncoded in any other).
+// The same to an open descriptor that need not seek (StreamWaveFile); never described.
+ExportResult StreamSignal(SignalSource& source, int64_t frames, int fd, const std::string& name,
+                          ExportProgress* progress);
+
+// The general form: produce() writes the samples into the writer's open data chunk
+// (WavWriter::Write, in format's encoding) and returns false when it stopped early (cancel or a
+// failed write). expectedDataBytes is only for progress (0 if unknown). description, when
+// given, is read after produce() has returned, so produce may fill it in; it is written with the
+// file (WavWriter::Finish).
 ExportResult WriteWaveFile(const std::filesystem::path& target, int64_t expectedDataBytes,
-                           const std::function<bool(SampleSink&)>& produce,
+                           const std::function<bool(WavWriter&)>& produce,
                            ExportProgress* progress, const SignalDescription* description = nullptr,
                            const SignalFormat& format = {});
 
@@ -74,14 +79,7 @@ ExportResult WriteWaveFile(const std::filesystem::path& target, int64_t expected
 // and no sync; fd stays open. name stands for the descriptor in the message ("standard output").
 // SIGPIPE and SIGXFSZ are ignored meanwhile: a reader that goes away fails the write with EPIPE.
 ExportResult StreamWaveFile(int fd, const std::string& name, int64_t dataBytes,
-                            const std::function<bool(SampleSink&)>& produce,
+                            const std::function<bool(WavWriter&)>& produce,
                             ExportProgress* progress, const SignalFormat& format = {});
-
-// ExportWave's pass through StreamWaveFile.
-ExportResult ExportWaveStream(Generator& g, int fd, const std::string& name, ManualTuning* manual,
-                              ExportProgress* progress);
-
-// Data bytes a Save As pass of g's present mode writes (0 for Manual and No sweep).
-int64_t ExpectedExportBytes(const Generator& g);
 
 }  // namespace tessimar::wavfile

@@ -137,7 +137,7 @@ bool WavWriter::BeginChunks(int64_t riffSize) {
   // and the speaker positions from the header rather than guessing them.
   const bool extensible = formatBytes == 40;
   StoreLe16(format + 0, extensible ? 0xFFFE : 1);
-  StoreLe16(format + 2, static_cast<uint16_t>(kChannels));
+  StoreLe16(format + 2, static_cast<uint16_t>(format_.channels));
   StoreLe32(format + 4, rate);
   StoreLe32(format + 8, rate * bytesPerFrame);
   StoreLe16(format + 12, static_cast<uint16_t>(bytesPerFrame));
@@ -145,7 +145,7 @@ bool WavWriter::BeginChunks(int64_t riffSize) {
   if (extensible) {
     StoreLe16(format + 16, 22);    // bytes of extension that follow
     StoreLe16(format + 18, bits);  // valid bits per sample: all of the container's
-    StoreLe32(format + 20, 0x3);   // channel mask: front left, front right
+    StoreLe32(format + 20, format_.channelMask);  // the channels' speaker positions
     // Sub-format GUID {0000000X-0000-0010-8000-00AA00389B71}: X = 1 PCM, 3 IEEE float.
     static constexpr unsigned char kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                                     0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
@@ -183,29 +183,15 @@ bool WavWriter::BeginStream(int64_t dataBytes, std::string_view date, std::strin
   return BeginChunks(riff);
 }
 
-int16_t* WavWriter::Reserve(std::size_t valueCount) {
+unsigned char* WavWriter::Reserve(std::size_t byteCount) {
   if (errorNumber_ != 0 || cancelled_ || !blocks_) return nullptr;
-  return blocks_->Reserve(valueCount);
+  return blocks_->Reserve(byteCount);
 }
 
-bool WavWriter::WriteSamples(const int16_t* values, std::size_t valueCount) {
+bool WavWriter::Write(const unsigned char* bytes, std::size_t byteCount) {
   if (errorNumber_ != 0 || cancelled_) return false;
   if (!blocks_) return Fail(EINVAL);  // no open data chunk
-  if (!blocks_->Put(values, valueCount)) return Fail(blocks_->error());
-  const auto bytes = static_cast<int64_t>(valueCount * sizeof(int16_t));
-  dataBytes_ += bytes;
-  position_ += bytes;
-  if (observer_ != nullptr && !observer_->DataWritten(dataBytes_)) {
-    cancelled_ = true;
-    return false;
-  }
-  return true;
-}
-
-bool WavWriter::WriteEncoded(const unsigned char* bytes, std::size_t byteCount) {
-  if (errorNumber_ != 0 || cancelled_) return false;
-  if (!blocks_) return Fail(EINVAL);  // no open data chunk
-  if (!blocks_->PutBytes(bytes, byteCount)) return Fail(blocks_->error());
+  if (!blocks_->Put(bytes, byteCount)) return Fail(blocks_->error());
   const auto n = static_cast<int64_t>(byteCount);
   dataBytes_ += n;
   position_ += n;

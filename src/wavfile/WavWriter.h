@@ -7,9 +7,9 @@
 //   "RIFF" 76+D+S+p "WAVE" | "fmt " 16 <16 bytes of format> | "data" D <samples>
 //   | "LIST" 32+S+p "INFO" "ICRD" 11 "yyyy-mm-dd\0" <pad> "ISFT" S <text\0> [pad]
 // 16-bit files at any rate have that 16-byte PCM format chunk. Above 16 bits the format chunk
-// is WAVE_FORMAT_EXTENSIBLE (40 bytes: valid bits = container bits, channel mask 0x3 front
-// left/right, sub-format GUID PCM or IEEE float), and float files carry a "fact" chunk (frames
-// per channel) between it and "data".
+// is WAVE_FORMAT_EXTENSIBLE (40 bytes: valid bits = container bits, the format's channel mask
+// (0x3, front left and right), sub-format GUID PCM or IEEE float), and float files carry a "fact"
+// chunk (frames per channel) between it and "data".
 // Written to a file (Begin), every chunk header gets a zero placeholder size, corrected when the
 // chunk is closed (innermost first), and an odd chunk gets one zero pad byte, so no size is
 // computed in advance. Written to a stream that cannot seek (BeginStream: a pipe), the sizes
@@ -19,13 +19,13 @@
 //
 // The data chunk's samples go out through a BlockWriter: on a thread of their own, in blocks of
 // megabytes, while the caller computes the next ones (Reserve lets it compute them in place).
+// The samples are bytes already in the format's encoding, little-endian.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "synth/SampleSink.h"
 #include "synth/SignalFormat.h"
 #include "wavfile/BlockWriter.h"
 
@@ -40,13 +40,13 @@ std::string SoftwareText();
 // integer (seconds since 1970), otherwise today's local date.
 std::string CreationDate();
 
-class WavWriter final : public SampleSink {
+class WavWriter final {
  public:
   // fd stays owned by the caller and must be open for writing at offset 0 of an empty file.
   // format: the samples' rate and encoding (its oscillator and dither do not matter here).
   explicit WavWriter(int fd, const SignalFormat& format = {});
   // Drops samples not yet written and stops the writer thread.
-  ~WavWriter() override;
+  ~WavWriter();
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
@@ -55,12 +55,14 @@ class WavWriter final : public SampleSink {
   // The same on a descriptor that cannot seek, at its present position: every size is computed
   // from dataBytes (even) and the lengths of the date and software texts Finish will get.
   bool BeginStream(int64_t dataBytes, std::string_view date, std::string_view software);
-  // Appends samples to the open data chunk (any count; frames are valueCount / 2).
-  bool WriteSamples(const int16_t* values, std::size_t valueCount) override;
-  // Appends frames already encoded in the writer's format (SampleSink::WriteEncoded).
-  bool WriteEncoded(const unsigned char* bytes, std::size_t byteCount) override;
-  // Room in the writer's own block for samples computed in place (see SampleSink).
-  int16_t* Reserve(std::size_t valueCount) override;
+  // Appends sample bytes in the writer's format to the open data chunk: from the room the last
+  // Reserve gave (no copy), or copied. false once the writer has failed or the export was
+  // cancelled; the writer keeps the reason.
+  bool Write(const unsigned char* bytes, std::size_t byteCount);
+  // Room for byteCount bytes in the writer's own block, for samples computed in place and then
+  // handed over with Write on the same pointer (at most that count) before any other call;
+  // nullptr when the writer has failed or so many never fit a block.
+  unsigned char* Reserve(std::size_t byteCount);
   // Writes out the samples, closes the data chunk, writes the INFO list with the given date and
   // software text, and closes the outer chunk. Does not sync or close the descriptor. With a
   // description, its "cue ", "LIST"/"adtl" and "smpl" chunks come between the data chunk and the
@@ -75,7 +77,7 @@ class WavWriter final : public SampleSink {
   int64_t dataBytes() const { return dataBytes_; }  // sample bytes written so far
 
   // Called after every successful sample write with the data bytes so far; returning false
-  // stops the writer (WriteSamples then returns false) and marks it cancelled.
+  // stops the writer (Write then returns false) and marks it cancelled.
   class Observer {
    public:
     virtual ~Observer() = default;

@@ -275,14 +275,14 @@ int main(int argc, char** argv) {
                          "// Generated at build time by MakePinkNoise (seed %llu, offset %d).\n"
                          "#include <cstdint>\n\n#include \"synth/Noise.h\"\n\n"
                          "namespace tessimar {\nnamespace {\n"
-                         "const int16_t kPinkNoise[%d] = {\n",
+                         "const int16_t kPinkNoiseSamples[%d] = {\n",
                          static_cast<unsigned long long>(seed), offset, kFrames) > 0;
   for (int i = 0; i < kFrames && ok; ++i) {
     ok = std::fprintf(f, "%d,%s", block[i], (i % 16 == 15) ? "\n" : "") > 0;
   }
   ok = ok && std::fprintf(f,
                           "};\n}  // namespace\n\n"
-                          "const int16_t* PinkNoiseBlock() { return kPinkNoise; }\n\n"
+                          "const int16_t* PinkNoiseBlock() { return kPinkNoiseSamples; }\n\n"
                           "}  // namespace tessimar\n") > 0;
   if (std::fclose(f) != 0) ok = false;
   if (!ok) {

@@ -1,34 +1,31 @@
-#include "cli/ReproducingCommand.h"
+#include "command/ReproducingCommand.h"
 
 #include <charconv>
 #include <optional>
 #include <string>
 
-#include "cli/CommandOptions.h"
+#include "command/CommandOptions.h"
+#include "command/SelectionFromOptions.h"
 #include "synth/FineValue.h"
 #include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
 
-namespace tessimar::cli {
+namespace tessimar::command {
 namespace {
 
 constexpr const char* kRangeWords[] = {"wide", "hf", "speech", "lf", "custom"};
-constexpr const char* kSweepWords[] = {"linear", "log"};
 constexpr const char* kWaveformWords[] = {"sine", "square", "triangle", "sawtooth"};
 constexpr const char* kChannelWords[] = {"in-phase", "180", "independent", "90"};
 
-template <std::size_t N>
-const char* Word(const char* const (&words)[N], int32_t index) {
-  return index >= 0 && static_cast<std::size_t>(index) < N ? words[index] : words[0];
+template <std::size_t N, class E>
+const char* Word(const char* const (&words)[N], E value) {
+  const auto index = static_cast<std::size_t>(value);
+  return index < N ? words[index] : words[0];
 }
 
-// An --f1/--f2 text with the thousandths of a hertz the check took off it ("1000" and 250 give
-// "1000.25"); the text as it is when there are none or it is not a number.
-std::string FineFrequencyText(const std::string& whole, int32_t millis) {
-  if (millis == 0) return whole;
-  const std::optional<int64_t> scaled = ParseScaledDecimal(whole, 3);
-  if (!scaled) return whole;
-  return ScaledDecimalText(*scaled + millis, 3);
+// An --f1/--f2 of whole hertz with its thousandths ("1000.25" of 1000 and 250).
+std::string FineFrequencyText(const ParsedFrequency& whole, int32_t millis) {
+  return ScaledDecimalText(int64_t{whole.hz} * kFrequencyMillisPerHz + millis, 3);
 }
 
 // The shortest text that reads back as the same double.
@@ -60,7 +57,7 @@ std::string ShellWord(std::string_view text) {
 }
 
 std::string ReproducingCommand(const CommandOptions& o, std::string_view file) {
-  const output::OfflineSettings start = StartSettings(o);
+  const StartInputs start = StartInputsFor(o);
   const SpeedTraits* speed = FindSpeed(o.speedMode);
   std::string line = "tessimar export " + ShellWord(file);
   auto add = [&line](std::string_view option, std::string_view value = {}) {
@@ -72,10 +69,11 @@ std::string ReproducingCommand(const CommandOptions& o, std::string_view file) {
     }
   };
   add("--speed", speed != nullptr ? speed->shortForm : std::string_view(o.speedText));
-  add("--range", Word(kRangeWords, o.rangeIndex));
-  add("--f1", FineFrequencyText(start.f1Text, o.f1Millis));
-  add("--f2", FineFrequencyText(start.f2Text, o.f2Millis));
-  add("--sweep", Word(kSweepWords, o.sweepMode));
+  add("--range", o.rangeIndex == FrequencyRange::kNone ? kRangeWords[0]
+                                                       : Word(kRangeWords, o.rangeIndex));
+  add("--f1", FineFrequencyText(start.f1, o.f1Millis));
+  add("--f2", FineFrequencyText(start.f2, o.f2Millis));
+  add("--sweep", o.sweepLinear ? "linear" : "log");
   add("--waveform", Word(kWaveformWords, o.waveform));
   // A test signal's own parameters, where they were given (the signal's defaults otherwise).
   if (o.tones[0] != 0 || o.tones[1] != 0) {
@@ -91,7 +89,7 @@ std::string ReproducingCommand(const CommandOptions& o, std::string_view file) {
     add("--bursts", list);
   }
   add("--channels", Word(kChannelWords, o.channels));
-  // Whole dB in the default format, as ever; tenths of a dB where the format allows them.
+  // Whole dB in the default format; tenths of a dB where the format allows them.
   const bool fine = AllowsFineValues(o.format);
   add("--left-level", fine ? ScaledDecimalText(o.leftLevelTenths, 1) : std::to_string(o.leftLevel));
   add("--right-level",
@@ -103,7 +101,7 @@ std::string ReproducingCommand(const CommandOptions& o, std::string_view file) {
   add(o.declick ? "--declick" : "--no-declick");
   add(o.trigger ? "--trigger" : "--no-trigger");
   if (!IsDefaultFormat(o.format)) {
-    // All four words of another format (the default format's lines stay as they were).
+    // All four words of another format; the default format's lines name none.
     add("--rate", std::to_string(o.format.sampleRate));
     add("--format", EncodingName(o.format.encoding));
     add("--oscillator", OscillatorName(o.format.oscillator));
@@ -120,4 +118,4 @@ std::string ReproducingCommand(const CommandOptions& o, std::string_view file) {
   return line;
 }
 
-}  // namespace tessimar::cli
+}  // namespace tessimar::command

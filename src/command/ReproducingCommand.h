@@ -10,20 +10,22 @@
 //   [--rate HZ --format WORD --oscillator WORD --dither WORD] [--seed N]
 //   [--seconds S] [--markers] [--phase-step DEG --phase-period S] [--describe]
 // In a format other than the default one the four format options are all given, levels keep
-// their tenths of a dB ("20.5") and --f1/--f2 their thousandths of a hertz ("1000.25").
+// their tenths of a dB ("20.5") and --f1/--f2 their thousandths of a hertz ("1000.25"). A file
+// written with --describe has it in its own command too.
 // Words that need it are quoted for a POSIX shell ('...').
 #include <string>
 #include <string_view>
 
-namespace tessimar::cli {
+namespace tessimar::command {
 
 struct CommandOptions;
 
-// options as FinishCommandOptions left them; file is the target as given.
+// options as a finished command line leaves them (or OptionsForSelection); file is the target
+// as given.
 std::string ReproducingCommand(const CommandOptions& options, std::string_view file);
 
 // text as one shell word: unchanged when it holds only [A-Za-z0-9_./:=+-@%,], else in single
 // quotes with each ' written '\''.
 std::string ShellWord(std::string_view text);
 
-}  // namespace tessimar::cli
+}  // namespace tessimar::command

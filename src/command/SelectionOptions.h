@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <optional>
 
-#include "cli/CommandOptions.h"
+#include "command/CommandOptions.h"
 
 namespace tessimar {
 struct Selection;
 }
 
-namespace tessimar::cli {
+namespace tessimar::command {
 
 // nullopt when no command line writes the same samples: white noise (the window's noise source
 // has no seed to name), a gain no level gives, or a plan no whole-second duration gives.
 std::optional<CommandOptions> OptionsForSelection(const Selection& s);
 
-}  // namespace tessimar::cli
+}  // namespace tessimar::command

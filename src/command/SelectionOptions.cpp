@@ -1,4 +1,4 @@
-#include "cli/SelectionOptions.h"
+#include "command/SelectionOptions.h"
 
 #include "synth/FineValue.h"
 #include "synth/Generator.h"
@@ -7,7 +7,7 @@
 #include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
 
-namespace tessimar::cli {
+namespace tessimar::command {
 namespace {
 
 // The level in tenths of a dB below full scale whose gain is exactly gain, among the levels the
@@ -30,9 +30,9 @@ std::optional<CommandOptions> OptionsForSelection(const Selection& s) {
   o.speedText = std::string(speed->shortForm);
   o.speedMode = s.speedMode;
   o.rangeIndex = s.rangeIndex;
-  o.f1Text = std::to_string(s.f1);
-  o.f2Text = std::to_string(s.f2);
-  o.sweepMode = s.sweepLinear == 1 ? 0 : 1;
+  o.f1 = ParsedFrequency::Of(s.f1);
+  o.f2 = ParsedFrequency::Of(s.f2);
+  o.sweepLinear = s.sweepLinear;
   o.waveform = s.waveform;
   o.channels = s.channelMode;
   o.leftOn = s.leftGain != 0.0L;
@@ -47,11 +47,11 @@ std::optional<CommandOptions> OptionsForSelection(const Selection& s) {
                 : (o.leftOn ? left : defaults::kRightLevel * kFineLevelStepsPerDb);
   if (!left || !right) return std::nullopt;
   o.leftLevelTenths = *left;
-  o.rightLevelTenths = o.channels == kChannelsIndependent ? *right : *left;
+  o.rightLevelTenths = o.channels == ChannelMode::kIndependent ? *right : *left;
   // Whole dB as the default format's options give them; finer levels only round here.
   o.leftLevel = o.leftLevelTenths / kFineLevelStepsPerDb;
   o.rightLevel = o.rightLevelTenths / kFineLevelStepsPerDb;
-  if (o.channels != kChannelsIndependent && o.leftOn && o.rightOn && *left != *right) {
+  if (o.channels != ChannelMode::kIndependent && o.leftOn && o.rightOn && *left != *right) {
     return std::nullopt;
   }
   o.declick = s.declick;
@@ -72,4 +72,4 @@ std::optional<CommandOptions> OptionsForSelection(const Selection& s) {
   return o;
 }
 
-}  // namespace tessimar::cli
+}  // namespace tessimar::command

@@ -1,0 +1,79 @@
+#pragma once
+// What a `tessimar export` or `tessimar play` command line says, in the program's own terms: the
+// command line (src/cli) fills it from its words, the window (File > Save As) from its
+// selection, and both turn it into a selection and the start's inputs (SelectionFromOptions.h)
+// or back into the words that make the same samples (ReproducingCommand.h).
+//
+// Every option defaults to what a freshly opened window shows on a first run (nothing stored):
+// speech range, log sweep, "Fast (smooth)", sine, in phase, both channels on at -20 dB, de-click
+// on, trigger off, 45 s slow sweeps of 180 steps, no markers, phase stepping off (6 degrees every
+// 30 s once switched on).
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "synth/FrequencyRange.h"
+#include "synth/SettingsDefaults.h"
+#include "synth/SignalFormat.h"
+#include "synth/SpeedMode.h"
+#include "synth/StartPlan.h"
+
+namespace tessimar::command {
+
+struct CommandOptions {
+  std::string speedText = "Fast (smooth)";  // --speed as given (item text or short form)
+  SpeedMode speedMode = kFastSmooth;        // its code (or --signal's), once finished
+  FrequencyRange rangeIndex = static_cast<FrequencyRange>(defaults::kFrequencyRange);  // --range
+  // --f1/--f2 as typed, and their whole hertz once finished (the thousandths of a format that
+  // allows them go to f1Millis/f2Millis); nullopt: the range's frequency.
+  std::optional<std::string> f1Text;
+  std::optional<std::string> f2Text;
+  std::optional<ParsedFrequency> f1;
+  std::optional<ParsedFrequency> f2;
+  int32_t f1Millis = 0;
+  int32_t f2Millis = 0;
+  bool sweepLinear = false;  // --sweep linear; the default is log
+  Waveform waveform = Waveform::kSine;
+  ChannelMode channels = ChannelMode::kInPhase;
+  std::optional<std::string> leftLevelText;   // --left-level as typed: dB below full scale
+  std::optional<std::string> rightLevelText;  // --right-level
+  std::optional<int32_t> leftLevelOption;     // --left-level in tenths of a dB, once checked
+  std::optional<int32_t> rightLevelOption;    // --right-level
+  int32_t leftLevel = defaults::kLeftLevel;   // resolved levels in whole dB (lock applied)
+  int32_t rightLevel = defaults::kRightLevel;
+  // Resolved levels in tenths of a dB: 10 x leftLevel in the default format, finer in others.
+  int32_t leftLevelTenths = defaults::kLeftLevel * 10;
+  int32_t rightLevelTenths = defaults::kRightLevel * 10;
+  // Output format (synth/SignalFormat.h): --rate, --format, --oscillator, --dither.
+  SignalFormat format;
+  bool leftOn = defaults::kLeftOn;                    // cleared by --left-off
+  bool rightOn = defaults::kRightOn;                  // cleared by --right-off
+  int32_t durationSeconds = defaults::kSweepSeconds;  // --duration, clamped to 5..3600
+  int32_t steps = 180;                                // --steps: step count before the plan check
+  bool declick = defaults::kDeclick;                  // --declick / --no-declick
+  bool trigger = defaults::kTrigger;                  // --trigger / --no-trigger
+  std::optional<uint64_t> seed;              // --seed: white-noise seed; else from the clock
+  std::optional<double> seconds;             // --seconds: render playing instead of one pass
+  bool markers = defaults::kOctaveMarker;    // --markers (playing only)
+  bool phaseStepping = false;                // on when --phase-step or --phase-period is given
+  int32_t phaseStep = defaults::kPhaseStep;  // --phase-step, degrees 0..180
+  int32_t phasePeriod = defaults::kPhaseStepPeriod;  // --phase-period, seconds 5..300
+  bool quiet = false;  // -q/--quiet: no progress, frequency lines or warnings (errors still show)
+  bool describe = false;  // --describe: cues, loop and the reproducing command in the file
+
+  // Test signals (synth/TwoToneSignal.h, ToneBursts.h).
+  std::optional<std::string> signal;      // --signal: a test signal's short form; replaces --speed
+  std::optional<std::string> tonesText;   // --tones F1,F2 as typed (pairs only)
+  std::optional<std::string> ratioText;   // --ratio R as typed (pairs only)
+  std::optional<std::string> burstsText;  // --bursts LIST as typed (bursts only)
+  std::array<int32_t, 2> tones = {0, 0};  // resolved: Hz, 0 = the signal's own
+  long double ratio = 0.0L;               // resolved: 0 = the signal's own
+  std::vector<double> bursts;             // resolved: Hz; empty = the standard six
+
+  // Playing only.
+  std::string device;  // --device: id or name from `tessimar devices`; empty: the default output
+};
+
+}  // namespace tessimar::command

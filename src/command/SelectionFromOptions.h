@@ -1,0 +1,34 @@
+#pragma once
+// A finished command line as the engine takes it: the selection a freshly opened window would
+// hold with the options applied, and the inputs of its start (StartPlan.h), numbers throughout.
+#include "command/CommandOptions.h"
+#include "synth/Generator.h"
+#include "synth/SignalSource.h"
+#include "synth/StartPlan.h"
+
+namespace tessimar {
+class ManualBars;
+}
+
+namespace tessimar::command {
+
+// f1, f2 from the range (custom 200/4000; --f1/--f2 replace them at the start), sweep mode,
+// channel relation, waveform, gains (0 for a channel switched off), de-click, trigger, speed,
+// stepCount, the test signals' parameters, the format and the thousandths of F1 and F2.
+Selection SelectionFor(const CommandOptions& options);
+
+// F1 and F2 (--f1/--f2, else the range's), the duration, --markers; the plan's warnings unseen.
+StartInputs StartInputsFor(const CommandOptions& options);
+
+// --phase-step/--phase-period on the signal's own clock.
+PhaseStepping PhaseSteppingFor(const CommandOptions& options);
+
+// The manual bars as choosing the speed leaves them: range 1..stepCount in "Manual", both at Max
+// (f1).
+void SetUpManualBars(const CommandOptions& options, ManualBars& bars);
+
+// A generator as a freshly opened window leaves it, with the options applied: the selection
+// above, the manual frequencies at f1, nothing nudged. Seeds ProgramNoise when --seed is given.
+void SetUpGenerator(const CommandOptions& options, Generator& g, ManualBars& bars);
+
+}  // namespace tessimar::command

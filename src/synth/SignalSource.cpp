@@ -1,0 +1,338 @@
+#include "synth/SignalSource.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "synth/BlockRender.h"
+#include "synth/FineValue.h"
+#include "synth/Generator.h"
+#include "synth/ManualFrequency.h"
+#include "synth/Noise.h"
+#include "synth/Oscillator.h"
+#include "synth/SettingsDefaults.h"
+#include "synth/SpeedMode.h"
+#include "synth/StartPlan.h"
+#include "synth/SteppedSignal.h"
+#include "synth/SweepSteps.h"
+#include "synth/ToneTable.h"
+#include "synth/ToneVoice.h"
+
+namespace tessimar {
+
+// What the source does, whatever its sample type; EngineOf<T> does it on T's grid.
+struct SignalSource::Engine {
+  virtual ~Engine() = default;
+  virtual int64_t Render(int64_t frames, unsigned char* out, SignalEventSink* events) = 0;
+
+  SignalFormat format;
+  int32_t bytesPerFrame = 4;
+  bool looped = false;
+  int64_t blockFrames = 0;
+  std::vector<unsigned char> blockBytes;  // the looped block, encoded
+  int64_t stepFrames = 0;
+  int64_t endFrame = 0;
+  int64_t frame = 0;  // frames rendered so far, pauses included
+  int32_t restarts = 0;
+};
+
+namespace {
+
+void Note(SignalEventSink* events, const SignalEvent& e) {
+  if (events != nullptr) events->Note(e);
+}
+
+// 24-bit samples go out as three little-endian bytes each.
+void Pack24(const int32_t* values, std::size_t count, unsigned char* out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto v = static_cast<uint32_t>(values[i]);
+    out[3 * i] = static_cast<unsigned char>(v);
+    out[3 * i + 1] = static_cast<unsigned char>(v >> 8);
+    out[3 * i + 2] = static_cast<unsigned char>(v >> 16);
+  }
+}
+
+// Samples of T as the encoding's bytes: a copy, or packed for 24-bit.
+template <class T>
+void Encode(const T* values, std::size_t count, unsigned char* out) {
+  if constexpr (SampleGrid<T>::kEncoding == SampleEncoding::kS24) {
+    Pack24(values, count, out);
+  } else {
+    std::memcpy(out, values, count * sizeof(T));
+  }
+}
+
+template <class T>
+class EngineOf final : public SignalSource::Engine {
+ public:
+  EngineOf(Generator& g, ManualTuning* manual, const SourceOptions& options)
+      : g_(g),
+        options_(options),
+        speed_(FindSpeed(g.selection.speedMode)),
+        leftRounder_(g.selection.format, kLeftDitherSeed),
+        rightRounder_(g.selection.format, kRightDitherSeed) {
+    const Selection& s = g.selection;
+    format = s.format;
+    bytesPerFrame = BytesPerFrame(s.format);
+    // The tables as every start makes them, whatever is played from them (a channel's used gain
+    // tells the level timer what the playing signal was made with).
+    BuildLeftTable(g);
+    BuildRightTable(g);
+    left_.PrepareChannel(g, Channel::kLeft, leftRounder_);
+    right_.PrepareChannel(g, Channel::kRight, rightRounder_);
+    trigger_.PrepareTrigger(g, rightRounder_);
+    std::vector<long double>().swap(g.run.stepPlan);
+    if (speed_ == nullptr) return;  // a code no row has plays nothing
+    if (speed_->kind == SpeedKind::kLooped) {
+      PrepareBlock();
+    } else {
+      PrepareSteps(manual);
+    }
+  }
+
+  int64_t Render(int64_t frames, unsigned char* out, SignalEventSink* events) override {
+    if (frames <= 0 || speed_ == nullptr) return 0;
+    return looped ? RenderBlock(frames, out, events) : RenderSteps(frames, out, events);
+  }
+
+ private:
+  // --- Looped speeds ---
+
+  void PrepareBlock() {
+    looped = true;
+    const int32_t rate = format.sampleRate;
+    blockFrames = std::max<int64_t>(speed_->passFrames(g_.selection, rate), 0);
+    std::vector<T> block(static_cast<std::size_t>(2 * blockFrames), T{0});
+    BlockRender<T> r{.g = g_,
+                     .rate = rate,
+                     .out = block.data(),
+                     .frames = blockFrames,
+                     .left = left_,
+                     .right = right_,
+                     .trigger = trigger_,
+                     .leftRounder = leftRounder_,
+                     .rightRounder = rightRounder_,
+                     .noise = g_.noise != nullptr ? *g_.noise : ProgramNoise(),
+                     .cues = &cues_};
+    if (blockFrames > 0) speed_->render(BlockJob{&r});
+    blockBytes.resize(static_cast<std::size_t>(blockFrames * bytesPerFrame));
+    Encode(block.data(), block.size(), blockBytes.data());
+    endFrame = options_.onePass ? blockFrames : -1;
+  }
+
+  int64_t RenderBlock(int64_t frames, unsigned char* out, SignalEventSink* events) {
+    if (blockFrames == 0 || (options_.onePass && passes_ > 0 && position_ == 0)) return 0;
+    if (position_ == 0) {
+      ++passes_;
+      Note(events, {.kind = SignalEvent::Kind::kBlock,
+                    .frame = frame,
+                    .count = passes_,
+                    .length = blockFrames});
+    }
+    const int64_t n = std::min(frames, blockFrames - position_);
+    for (const SignalEvent& cue : cues_) {
+      if (cue.frame >= position_ && cue.frame < position_ + n) {
+        SignalEvent e = cue;
+        e.frame = frame + (cue.frame - position_);
+        Note(events, e);
+      }
+    }
+    std::memcpy(out, blockBytes.data() + position_ * bytesPerFrame,
+                static_cast<std::size_t>(n * bytesPerFrame));
+    position_ += n;
+    if (position_ == blockFrames) position_ = 0;
+    frame += n;
+    return n;
+  }
+
+  // --- Stepped speeds ---
+
+  void PrepareSteps(ManualTuning* manual) {
+    const Selection& s = g_.selection;
+    RunState& run = g_.run;
+    const SweepSteps sweep = SweepStepsOf(s, s.stepCount);
+    run.stepRatio = sweep.ratio;
+    run.inverseStepRatio = sweep.inverseRatio;
+    run.stepIncrement = sweep.increment;
+    run.leftFrequency = run.rightFrequency = StartHertz(s);
+    if (speed_->manualBars && manual != nullptr) manual->ApplyManualFrequencies(g_);
+    if (speed_->kind == SpeedKind::kPlanned) {
+      run.stepPlan = PlanFrequencies(s);
+      run.leftFrequency = run.rightFrequency = run.stepPlan.front();
+    }
+    run.shownMarker = run.currentMarker = MarkerIndex(run.leftFrequency);
+    run.stepIndex = 0;
+    run.sweepDone = false;
+    stepFrames = StepFramesAt(s, format.sampleRate);
+    scratch_.assign(static_cast<std::size_t>(2 * stepFrames), T{0});
+    const bool planned = speed_->kind == SpeedKind::kPlanned;
+    const bool loopsInStream = planned && speed_->restartsAfterEnd && options_.pauseInStream &&
+                               !options_.onePass;
+    endFrame = options_.onePass                ? (planned ? PlanFrames(s, format.sampleRate) : 0)
+               : planned && !loopsInStream ? PlanFrames(s, format.sampleRate)
+                                           : -1;
+    const PhaseStepping& p = options_.phaseStepping;
+    clock_ = p.enabled && !options_.onePass;
+    clockDegrees_ = std::clamp(p.degrees, defaults::kMinPhaseStep, defaults::kMaxPhaseStep);
+    clockPeriod_ = int64_t{std::clamp(p.periodSeconds, defaults::kMinPhaseStepPeriod,
+                                      defaults::kMaxPhaseStepPeriod)} *
+                   format.sampleRate;
+    clockNext_ = clockPeriod_;
+  }
+
+  bool planned() const { return speed_->kind == SpeedKind::kPlanned; }
+
+  // The phase-step clock counts one more step of this pass.
+  void CountStep() {
+    ++counted_;
+    if (!clock_) return;
+    clockPlayed_ += stepFrames;
+    if (clockPlayed_ < clockNext_) return;
+    // Several ticks inside one step leave one step pending, as repeated timer ticks would.
+    g_.run.pendingPhaseStep = clockDegrees_;
+    clockNext_ += ((clockPlayed_ - clockNext_) / clockPeriod_ + 1) * clockPeriod_;
+  }
+
+  // What the step about to be made is, and what begins with it. false: the signal has ended, or
+  // its pause begins.
+  bool BeginStep(SignalEventSink* events) {
+    RunState& run = g_.run;
+    if (planned() && run.sweepDone) {
+      if (endFrame >= 0) {
+        ended_ = true;
+        return false;
+      }
+      // The steps still in flight at the plan's end have been heard before the pause.
+      while (counted_ < run.stepIndex) CountStep();
+      pauseLeft_ = format.sampleRate;
+      return false;
+    }
+    while (counted_ <= run.stepIndex - 2) CountStep();
+    gap_ = planned() && !options_.onePass && g_.selection.markersEnabled &&
+           run.shownMarker != run.currentMarker;
+    if (gap_) {
+      // A silent step where the sweep enters a new half-octave band: the phases stand still and
+      // a pending phase step waits for the next tone step.
+      run.shownMarker = run.currentMarker;
+      Note(events, {.kind = SignalEvent::Kind::kMarkerGap, .frame = frame, .hz = run.leftFrequency});
+    } else {
+      if (!options_.onePass && run.pendingPhaseStep != 0) {
+        StepPhase(run.leftPhase, run.leftPhase64, run.pendingPhaseStep);
+        StepPhase(run.rightPhase, run.rightPhase64, run.pendingPhaseStep);
+        Note(events, {.kind = SignalEvent::Kind::kPhaseStep,
+                      .frame = frame,
+                      .degrees = run.pendingPhaseStep});
+        run.pendingPhaseStep = 0;
+      }
+      Note(events, {.kind = planned() ? SignalEvent::Kind::kStep : SignalEvent::Kind::kTone,
+                    .frame = frame,
+                    .hz = run.leftFrequency});
+    }
+    run.lastIssuedFrequency = run.leftFrequency;
+    return true;
+  }
+
+  // The pause is over: the plan begins again from its start, at the start phases.
+  void Restart(SignalEventSink* events) {
+    RunState& run = g_.run;
+    ++restarts;
+    Note(events, {.kind = SignalEvent::Kind::kRestart, .frame = frame, .count = restarts});
+    SetStartPhases(g_);
+    run.stepIndex = 0;
+    run.sweepDone = false;
+    run.leftFrequency = run.rightFrequency = run.stepPlan.front();
+    run.shownMarker = run.currentMarker = MarkerIndex(run.leftFrequency);
+    counted_ = 0;
+  }
+
+  int64_t RenderSteps(int64_t frames, unsigned char* out, SignalEventSink* events) {
+    if (ended_) return 0;
+    // At a step's start: the signal may end there, or "Slow - loop" pause.
+    if (inStep_ == 0 && pauseLeft_ == 0 && !BeginStep(events) && pauseLeft_ == 0) return 0;
+    if (pauseLeft_ > 0) {
+      // Silence while the device would stand closed: not dithered.
+      const int64_t n = std::min(frames, pauseLeft_);
+      std::memset(out, 0, static_cast<std::size_t>(n * bytesPerFrame));
+      pauseLeft_ -= n;
+      frame += n;
+      if (pauseLeft_ == 0) Restart(events);
+      return n;
+    }
+    RunState& run = g_.run;
+    const int64_t n = std::min(frames, stepFrames - inStep_);
+    // Straight into out where T's samples are its bytes and it is aligned for them.
+    const bool direct = SampleGrid<T>::kEncoding != SampleEncoding::kS24 &&
+                        reinterpret_cast<uintptr_t>(out) % alignof(T) == 0;
+    T* at = direct ? reinterpret_cast<T*>(out) : scratch_.data();
+    if (gap_) {
+      leftRounder_.Silence(at, n);
+      rightRounder_.Silence(at + 1, n);
+    } else {
+      left_.Render(at, n, run.leftFrequency, run.leftPhase, run.leftPhase64);
+      right_.Render(at + 1, n, run.rightFrequency, run.rightPhase, run.rightPhase64);
+    }
+    if (!direct) Encode(at, static_cast<std::size_t>(2 * n), out);
+    inStep_ += n;
+    frame += n;
+    if (inStep_ == stepFrames) {
+      inStep_ = 0;
+      ++run.stepIndex;
+      // The frequency moves on only after the step is made, so a change is heard from the next.
+      speed_->advance(g_);
+    }
+    return n;
+  }
+
+  Generator& g_;
+  SourceOptions options_;
+  const SpeedTraits* speed_ = nullptr;
+  SampleRounder<T> leftRounder_;
+  SampleRounder<T> rightRounder_;
+  ToneVoice<T> left_;
+  ToneVoice<T> right_;
+  ToneVoice<T> trigger_;
+  // Looped.
+  std::vector<SignalEvent> cues_;  // the block's own, frames from its start
+  int64_t position_ = 0;           // frames of the present pass made
+  int32_t passes_ = 0;
+  // Stepped.
+  std::vector<T> scratch_;  // a step, where out cannot take T's samples as they are
+  int64_t inStep_ = 0;      // frames of the present step made
+  bool gap_ = false;        // the present step is a marker gap
+  bool ended_ = false;
+  int64_t pauseLeft_ = 0;  // frames of the "Slow - loop" pause still to come
+  int32_t counted_ = 0;    // steps of this pass the phase-step clock has counted
+  bool clock_ = false;
+  int32_t clockDegrees_ = 0;
+  int64_t clockPeriod_ = 1;
+  int64_t clockPlayed_ = 0;
+  int64_t clockNext_ = 1;
+};
+
+}  // namespace
+
+SignalSource::SignalSource(Generator& g, ManualTuning* manual, const SourceOptions& options) {
+  switch (g.selection.format.encoding) {
+    case SampleEncoding::kS16: engine_ = std::make_unique<EngineOf<int16_t>>(g, manual, options); break;
+    case SampleEncoding::kS24: engine_ = std::make_unique<EngineOf<int32_t>>(g, manual, options); break;
+    case SampleEncoding::kF32: engine_ = std::make_unique<EngineOf<float>>(g, manual, options); break;
+  }
+}
+
+SignalSource::~SignalSource() = default;
+
+const SignalFormat& SignalSource::format() const { return engine_->format; }
+int32_t SignalSource::bytesPerFrame() const { return engine_->bytesPerFrame; }
+bool SignalSource::looped() const { return engine_->looped; }
+int64_t SignalSource::blockFrames() const { return engine_->blockFrames; }
+const unsigned char* SignalSource::blockBytes() const { return engine_->blockBytes.data(); }
+int64_t SignalSource::stepFrames() const { return engine_->stepFrames; }
+int64_t SignalSource::endFrame() const { return engine_->endFrame; }
+int64_t SignalSource::framesRendered() const { return engine_->frame; }
+int32_t SignalSource::restarts() const { return engine_->restarts; }
+
+int64_t SignalSource::Render(int64_t frames, unsigned char* out, SignalEventSink* events) {
+  return engine_->Render(frames, out, events);
+}
+
+}  // namespace tessimar

@@ -1,0 +1,105 @@
+#include "synth/ToneVoice.h"
+
+#include <cmath>
+
+#include "synth/BandLimitedTable.h"
+#include "synth/Generator.h"
+#include "synth/ToneTable.h"
+
+namespace tessimar {
+
+template <class T>
+void ToneVoice<T>::PrepareOscillator(Generator& g, long double gain, Waveform waveform,
+                                     SampleRounder<T>& rounder) {
+  rate_ = g.selection.format.sampleRate;
+  rounder_ = &rounder;
+  waveform_ = waveform;
+  gain_ = static_cast<double>(gain);
+  const bool precise = g.selection.format.oscillator == OscillatorKind::kPrecise;
+  if (precise) {
+    kind_ = waveform == Waveform::kSine ? Kind::kPreciseSine : Kind::kPreciseWave;
+  } else if (IsBandLimitedWaveform(waveform)) {
+    kind_ = Kind::kBandLimited;
+    peak_ = PeakUnits<T>(gain);
+  } else {
+    kind_ = Kind::kTable;
+  }
+}
+
+template <class T>
+void ToneVoice<T>::PrepareChannel(Generator& g, Channel channel, SampleRounder<T>& rounder) {
+  const bool left = channel == Channel::kLeft;
+  long double gain = left ? g.selection.leftGain : g.selection.rightGain;
+  if (!left && g.selection.channelMode == ChannelMode::k180) gain = -gain;
+  PrepareOscillator(g, gain, g.selection.waveform, rounder);
+  if (kind_ == Kind::kTable) {
+    if (left) {
+      BuildLeftTable(g);
+    } else {
+      BuildRightTable(g);
+    }
+    table_ = left ? g.Tables<T>().left.get() : g.Tables<T>().right.get();
+  }
+  bandLimited_ = left ? g.leftWave.get() : g.rightWave.get();
+}
+
+template <class T>
+void ToneVoice<T>::PrepareTrigger(Generator& g, SampleRounder<T>& rounder) {
+  PrepareOscillator(g, kTriggerGain, Waveform::kSine, rounder);
+  if (kind_ == Kind::kTable) {
+    if (!g.Tables<T>().allocated()) g.Tables<T>().Allocate();
+    table_ = g.Tables<T>().trigger.get();
+  }
+}
+
+template <class T>
+void ToneVoice<T>::Render(T* out, int64_t frames, long double hz, uint32_t& phase30,
+                          uint64_t& phase64) {
+  if (frames <= 0) return;
+  switch (kind_) {
+    case Kind::kTable:
+      RenderTone(table_, Channel::kLeft, out, frames, 0, phase30, hz, rate_);
+      return;
+    case Kind::kBandLimited:
+      bandLimited_->Prepare(waveform_, peak_, hz);
+      bandLimited_->Render(out, frames, phase30, hz, rate_);
+      return;
+    case Kind::kPreciseSine: {
+      const uint64_t increment = PrecisePhaseIncrement(hz, rate_);
+      constexpr auto kScale = static_cast<double>(SampleGrid<T>::kFullScale);
+      uint64_t p = phase64;
+      for (int64_t n = 0; n < frames; ++n) {
+        out[2 * n] = (*rounder_)(gain_ * PreciseSine(p) * kScale);
+        p += increment;
+      }
+      phase64 = p;
+      return;
+    }
+    case Kind::kPreciseWave: {
+      const uint64_t increment = PrecisePhaseIncrement(hz, rate_);
+      constexpr auto kScale = static_cast<double>(SampleGrid<T>::kFullScale);
+      wave_.Prepare(waveform_, hz);
+      uint64_t p = phase64;
+      for (int64_t n = 0; n < frames; ++n) {
+        out[2 * n] = (*rounder_)(gain_ * wave_.Value(p) * kScale);
+        p += increment;
+      }
+      phase64 = p;
+      return;
+    }
+  }
+}
+
+void StepPhase(uint32_t& phase30, uint64_t& phase64, int32_t degrees) {
+  const auto d = static_cast<uint32_t>(static_cast<int64_t>(degrees) * kPhaseUnitsPerDegree);
+  phase30 = (phase30 + d) & kPhaseMask;
+  const long double turns = static_cast<long double>(degrees) / 360.0L;
+  const long double reduced = turns - std::floor(turns);  // 0 <= reduced < 1
+  phase64 += static_cast<uint64_t>(std::nearbyint(reduced * 18446744073709551616.0L));
+}
+
+template class ToneVoice<int16_t>;
+template class ToneVoice<int32_t>;
+template class ToneVoice<float>;
+
+}  // namespace tessimar
