@@ -16,8 +16,8 @@ template <class T>
 class SampleRounder {
  public:
   SampleRounder(const SignalFormat& format, uint64_t ditherSeed)
-      : dither_(format.dither == DitherKind::kTpdf && SampleGrid<T>::kEncoding ==
-                                                           SampleEncoding::kS16),
+      : dither_(format.dither == DitherKind::kTpdf && format.encoding == SampleEncoding::kS16 &&
+                SampleGrid<T>::kEncoding == SampleEncoding::kS16),
         noise_(ditherSeed) {}
 
   bool dithers() const { return dither_; }

@@ -8,7 +8,7 @@
 #include "SynthTestSupport.h"
 #include "synth/Captions.h"
 #include "synth/Generator.h"
-#include "synth/SignalBuilder.h"
+#include "synth/SignalSource.h"
 #include "synth/SpeedMode.h"
 
 namespace tessimar {
@@ -17,7 +17,7 @@ namespace {
 TEST(BarFrequency, EndsAndMiddleOfAWideRange) {
   struct Case {
     int32_t position;
-    uint8_t linear;
+    bool linear;
     double hz;
     const char* caption;
   };
@@ -25,7 +25,7 @@ TEST(BarFrequency, EndsAndMiddleOfAWideRange) {
        {Case{180, 1, 20, "20 Hz"}, Case{1, 1, 20000, "20000 Hz"}, Case{90, 1, 10065.81, "10066 Hz"},
         Case{180, 0, 20, "20 Hz"}, Case{1, 0, 20000, "20000 Hz"}, Case{90, 0, 644.78, "645 Hz"}}) {
     const long double hz = BarFrequency(1, 180, c.position, 20, 20000, c.linear);
-    EXPECT_NEAR(static_cast<double>(hz), c.hz, 0.005) << c.position << " " << int{c.linear};
+    EXPECT_NEAR(static_cast<double>(hz), c.hz, 0.005) << c.position << " " << c.linear;
     EXPECT_EQ(FrequencyCaption(hz), c.caption);
   }
   // Linear: (f2 - f1) x d is whole, then divided and added in extended precision.
@@ -71,19 +71,19 @@ TEST(ManualBars, LockPullsTheRightBarAlong) {
 
 TEST(ManualBars, AManualStartTakesTheBarFrequencies) {
   Generator g;
-  testing::SetUpGenerator(g, kManual, 100, 10000, 0);
+  testing::SetUpGenerator(g, kManual, 100, 10000, false);
   g.selection.stepCount = 50;
   g.selection.lockFrequencies = false;
   ManualBars bars;
   bars.SetUp(g.selection.stepCount);
   bars.left.position = 1;
   bars.right.position = 25;
-  PrepareSignal(g, nullptr, &bars);
+  { const SignalSource manual(g, &bars); }
   EXPECT_NEAR(static_cast<double>(g.run.leftFrequency), 10000, 1e-9);
-  EXPECT_EQ(g.run.rightFrequency, BarFrequency(1, 50, 25, 100, 10000, 0));
+  EXPECT_EQ(g.run.rightFrequency, BarFrequency(1, 50, 25, 100, 10000, false));
   EXPECT_EQ(g.run.shownMarker, g.run.currentMarker);
 
-  PrepareSignal(g, nullptr);  // no bars: both at f1
+  { const SignalSource noBars(g, nullptr); }  // no bars: both at f1
   EXPECT_EQ(g.run.leftFrequency, 100.0L);
   EXPECT_EQ(g.run.rightFrequency, 100.0L);
 }

@@ -15,37 +15,41 @@
 namespace tessimar {
 namespace {
 
-using Render = int32_t (*)(Generator&, int16_t*);
-
 struct Block {
   std::vector<int16_t> left, right;
 };
 
-Block MakeBlock(Render render, long double leftGain, long double rightGain, uint8_t channelMode,
-                uint64_t seed = 1) {
-  Generator g;
-  NoiseSource source(seed);
-  g.noise = &source;
-  g.selection.leftGain = leftGain;
-  g.selection.rightGain = rightGain;
-  g.selection.channelMode = channelMode;
-  std::vector<int16_t> buffer(kBufferValues, 0x5555);
-  EXPECT_EQ(render(g, buffer.data()), 57330);
-  EXPECT_EQ(g.leftGainUsed, leftGain);
-  EXPECT_EQ(g.rightGainUsed, rightGain);
+Block Split(const std::vector<int16_t>& values) {
   Block b;
-  for (int i = 0; i < kBufferFrames; ++i) {
-    b.left.push_back(buffer[2 * i]);
-    b.right.push_back(buffer[2 * i + 1]);
+  for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+    b.left.push_back(values[i]);
+    b.right.push_back(values[i + 1]);
   }
   return b;
 }
 
-const Render kRenders[] = {RenderWhiteNoise, RenderPinkNoise, RenderImpulses};
+// One block of speed in the default format, as Save As writes it.
+Block MakeBlock(SpeedMode speed, long double leftGain, long double rightGain,
+                ChannelMode channelMode, uint64_t seed = 1) {
+  Generator g;
+  NoiseSource source(seed);
+  g.noise = &source;
+  g.selection.speedMode = speed;
+  g.selection.leftGain = leftGain;
+  g.selection.rightGain = rightGain;
+  g.selection.channelMode = channelMode;
+  const std::vector<int16_t> values = testing::RenderPass(g).Samples();
+  EXPECT_EQ(values.size(), 2u * 57330);
+  EXPECT_EQ(g.leftGainUsed, leftGain);
+  EXPECT_EQ(g.rightGainUsed, rightGain);
+  return Split(values);
+}
+
+const SpeedMode kRenders[] = {kWhiteNoise, kPinkNoise, kImpulse};
 
 TEST(NoiseBlocks, ChannelsOffGiveSilence) {
-  for (const Render render : kRenders) {
-    const Block b = MakeBlock(render, 0.0L, 0.0L, 0);
+  for (const SpeedMode render : kRenders) {
+    const Block b = MakeBlock(render, 0.0L, 0.0L, ChannelMode::kInPhase);
     EXPECT_TRUE(std::all_of(b.left.begin(), b.left.end(), [](int16_t v) { return v == 0; }));
     EXPECT_TRUE(std::all_of(b.right.begin(), b.right.end(), [](int16_t v) { return v == 0; }));
   }
@@ -53,13 +57,13 @@ TEST(NoiseBlocks, ChannelsOffGiveSilence) {
 
 TEST(NoiseBlocks, HalfTurnNegatesTheRightChannelOthersCopyIt) {
   const long double gain = LevelToGain(3);
-  for (const Render render : kRenders) {
-    const Block inPhase = MakeBlock(render, gain, gain, 0);
-    for (const uint8_t mode : {uint8_t{2}, uint8_t{3}}) {
+  for (const SpeedMode render : kRenders) {
+    const Block inPhase = MakeBlock(render, gain, gain, ChannelMode::kInPhase);
+    for (const ChannelMode mode : {ChannelMode::kIndependent, ChannelMode::k90}) {
       const Block other = MakeBlock(render, gain, gain, mode);
       EXPECT_EQ(other.right, inPhase.right);
     }
-    const Block inverted = MakeBlock(render, gain, gain, 1);
+    const Block inverted = MakeBlock(render, gain, gain, ChannelMode::k180);
     EXPECT_EQ(inverted.left, inPhase.left);
     for (int i = 0; i < kBufferFrames; ++i) {
       ASSERT_EQ(inverted.right[i], -inPhase.right[i]) << i;
@@ -70,7 +74,7 @@ TEST(NoiseBlocks, HalfTurnNegatesTheRightChannelOthersCopyIt) {
 
 TEST(WhiteNoise, EachValueIsTheRoundedScaledDraw) {
   for (const long double gain : {1.0L, LevelToGain(1), LevelToGain(41)}) {
-    const Block b = MakeBlock(RenderWhiteNoise, gain, gain / 2, 1, 77);
+    const Block b = MakeBlock(kWhiteNoise, gain, gain / 2, ChannelMode::k180, 77);
     NoiseSource reference(77);
     for (int i = 0; i < kBufferFrames; ++i) {
       const long double x = reference.Next() * 65536.0 - 32768.0;
@@ -88,13 +92,12 @@ TEST(WhiteNoise, FullScaleIsLimitedAndBlocksRunOn) {
   Generator g;
   NoiseSource source(5);
   g.noise = &source;
+  g.selection.speedMode = kWhiteNoise;
   g.selection.leftGain = 1.0L;
   g.selection.rightGain = 1.0L;
-  g.selection.channelMode = 1;
-  std::vector<int16_t> first(kBufferValues);
-  std::vector<int16_t> second(kBufferValues);
-  RenderWhiteNoise(g, first.data());
-  RenderWhiteNoise(g, second.data());
+  g.selection.channelMode = ChannelMode::k180;
+  const std::vector<int16_t> first = testing::RenderPass(g).Samples();
+  const std::vector<int16_t> second = testing::RenderPass(g).Samples();
   EXPECT_NE(first, second);
   for (int i = 0; i < kBufferFrames; ++i) {
     const int left = first[2 * i];
@@ -133,26 +136,26 @@ TEST(NoiseSource, UniformInTheHalfOpenUnitInterval) {
 
 TEST(PinkNoise, ScaledCopyOfTheBuiltInBlockTheSameEveryTime) {
   const int16_t* block = PinkNoiseBlock();
-  const Block full = MakeBlock(RenderPinkNoise, 1.0L, 1.0L, 0);
+  const Block full = MakeBlock(kPinkNoise, 1.0L, 1.0L, ChannelMode::kInPhase);
   EXPECT_EQ(full.left[0], block[0]);
   EXPECT_EQ(full.right[0], block[0]);
   const long double gain = LevelToGain(17);
-  const Block a = MakeBlock(RenderPinkNoise, gain, gain, 1, 1);
-  const Block b = MakeBlock(RenderPinkNoise, gain, gain, 1, 2);  // the seed plays no part
+  const Block a = MakeBlock(kPinkNoise, gain, gain, ChannelMode::k180, 1);
+  const Block b = MakeBlock(kPinkNoise, gain, gain, ChannelMode::k180, 2);  // no seed counts
   EXPECT_EQ(a.left, b.left);
   for (int j = 0; j < kBufferFrames; ++j) {
     ASSERT_EQ(full.left[j], block[j]) << j;
     ASSERT_EQ(a.left[j], std::nearbyint(gain * block[j])) << j;
   }
   Generator g;
+  g.selection.speedMode = kPinkNoise;
   g.selection.leftGain = 1.0L;
-  std::vector<int16_t> buffer(kBufferValues);
-  RenderPinkNoise(g, buffer.data());
+  testing::RenderPass(g);
   EXPECT_EQ(g.pinkNoise, block);  // loaded on first use and kept
 }
 
 TEST(Impulse, TwoRaisedCosinePulses) {
-  const Block b = MakeBlock(RenderImpulses, 1.0L, 1.0L, 0);
+  const Block b = MakeBlock(kImpulse, 1.0L, 1.0L, ChannelMode::kInPhase);
   struct Value {
     int frame;
     int16_t value;
@@ -173,8 +176,8 @@ TEST(Impulse, TwoRaisedCosinePulses) {
 
 TEST(Impulse, LevelsScaleEveryValue) {
   const long double gain = LevelToGain(20);
-  const Block full = MakeBlock(RenderImpulses, 1.0L, 1.0L, 0);
-  const Block low = MakeBlock(RenderImpulses, gain, 0.0L, 1);
+  const Block full = MakeBlock(kImpulse, 1.0L, 1.0L, ChannelMode::kInPhase);
+  const Block low = MakeBlock(kImpulse, gain, 0.0L, ChannelMode::k180);
   EXPECT_EQ(low.left[127], 3277);
   EXPECT_EQ(low.left[17651], 3277);
   for (int j = 0; j < kBufferFrames; ++j) {

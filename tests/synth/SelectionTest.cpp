@@ -12,7 +12,8 @@
 #include "synth/FrequencyRange.h"
 #include "synth/Generator.h"
 #include "synth/Noise.h"
-#include "synth/SignalBuilder.h"
+#include "RenderedSignal.h"
+#include "synth/SignalSource.h"
 #include "synth/SpeedMode.h"
 #include "synth/ToneTable.h"
 
@@ -23,13 +24,14 @@ TEST(SpeedModes, EveryItemAndShortFormHasItsCodeAndNothingElseMatches) {
   struct Case {
     const char* text;
     const char* shortForm;
-    uint8_t code;
+    SpeedMode code;
   };
   for (const Case c :
-       {Case{"Fast (stepped)", "fast-stepped", 0}, Case{"Fast (smooth)", "fast-smooth", 1},
-        Case{"White noise", "white", 2}, Case{"Pink noise", "pink", 3},
-        Case{"Impulse", "impulse", 4}, Case{"Slow", "slow", 5}, Case{"Slow - loop", "slow-loop", 6},
-        Case{"Manual", "manual", 7}, Case{"No sweep", "no-sweep", 8}}) {
+       {Case{"Fast (stepped)", "fast-stepped", kFastStepped},
+        Case{"Fast (smooth)", "fast-smooth", kFastSmooth}, Case{"White noise", "white", kWhiteNoise},
+        Case{"Pink noise", "pink", kPinkNoise}, Case{"Impulse", "impulse", kImpulse},
+        Case{"Slow", "slow", kSlow}, Case{"Slow - loop", "slow-loop", kSlowLoop},
+        Case{"Manual", "manual", kManual}, Case{"No sweep", "no-sweep", kNoSweep}}) {
     EXPECT_EQ(SpeedModeFromItemText(c.text), c.code) << c.text;
     EXPECT_EQ(SpeedModeFromName(c.text), c.code) << c.text;
     EXPECT_EQ(SpeedModeFromName(c.shortForm), c.code) << c.shortForm;
@@ -37,7 +39,10 @@ TEST(SpeedModes, EveryItemAndShortFormHasItsCodeAndNothingElseMatches) {
     ASSERT_NE(FindSpeed(c.code), nullptr);
     EXPECT_EQ(FindSpeed(c.code)->item, c.text);
   }
-  std::set<uint8_t> codes;
+  // The codes 0 .. 8 are the ones the window's items have always stood for.
+  EXPECT_EQ(static_cast<int>(kFastStepped), 0);
+  EXPECT_EQ(static_cast<int>(kNoSweep), 8);
+  std::set<SpeedMode> codes;
   for (const SpeedTraits& t : kSpeedModes) codes.insert(t.code);
   EXPECT_EQ(codes.size(), kSpeedModes.size());
   for (const char* text : {"", "Slow ", "Slow-loop", "Fast", "No Sweep", "Impulses", "SLOW"}) {
@@ -72,14 +77,18 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
     EXPECT_EQ(IsSteppedMode(t.code), !looped);
     EXPECT_EQ(looped, t.render != nullptr);
     EXPECT_EQ(!looped, t.advance != nullptr);
-    EXPECT_EQ(looped, t.passFrames > 0);
+    // Every row but the steady tones has a pass; a looped one of at least a frame.
+    EXPECT_EQ(t.kind != SpeedKind::kSteady, t.passFrames != nullptr);
+    if (looped) {
+      EXPECT_GT(t.passFrames(Selection{}, 44100), 0);
+    }
     // F2 is never used without F1; the fast-sweep controls only on a swept block.
     EXPECT_TRUE(t.usesF1 || !t.usesF2);
     EXPECT_TRUE(!t.fastSweep || (looped && t.usesF2));
     EXPECT_TRUE(!t.restartsAfterEnd || t.kind == SpeedKind::kPlanned);
   }
-  EXPECT_EQ(FindSpeed(kFastSmooth)->passFrames, 57319);
-  EXPECT_EQ(FindSpeed(kFastStepped)->passFrames, 57330);
+  EXPECT_EQ(FindSpeed(kFastSmooth)->passFrames(Selection{}, 44100), 57319);
+  EXPECT_EQ(FindSpeed(kFastStepped)->passFrames(Selection{}, 44100), 57330);
   EXPECT_TRUE(FindSpeed(kSlowLoop)->restartsAfterEnd);
   EXPECT_FALSE(FindSpeed(kSlow)->restartsAfterEnd);
   EXPECT_TRUE(FindSpeed(kManual)->manualBars);
@@ -96,7 +105,14 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
     if (!t.testSignal) continue;
     EXPECT_EQ(t.kind, SpeedKind::kLooped);
     EXPECT_FALSE(t.usesF1 || t.usesF2 || t.fastSweep);
-    EXPECT_EQ(LoopedPassFrames(t, Selection{}), t.passFrames);
+  }
+  // The standard blocks' lengths at 44.1 kHz: one second of the pairs, 2^16 frames of the
+  // multitone, the six bursts of 6.5 cycles each with its second of silence.
+  for (const auto& [code, frames] : {std::pair{kSmpte, 44100}, std::pair{kCcif, 44100},
+                                     std::pair{kMultitone, 65536}, std::pair{kToneBursts, 316948}}) {
+    Selection s;
+    s.speedMode = code;
+    EXPECT_EQ(PassFrames(s), frames) << static_cast<int>(code);
   }
   for (const char* name : {"smpte", "din", "ccif", "multitone", "bursts"}) {
     ASSERT_TRUE(SpeedModeFromName(name).has_value()) << name;
@@ -104,26 +120,27 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
   }
   Selection twoBursts;
   twoBursts.burstFrequencies = {20.0, 100.0};
-  EXPECT_EQ(LoopedPassFrames(*FindSpeed(kToneBursts), twoBursts), 14333 + 2867 + 2 * 44100);
+  twoBursts.speedMode = kToneBursts;
+  EXPECT_EQ(PassFrames(twoBursts), 14333 + 2867 + 2 * 44100);
 }
 
-// A code no row has plays nothing: it is neither looped nor stepped, and the builder renders
-// no block for it (it once rendered impulses).
+// A code no row has plays nothing: it is neither looped nor stepped, and its signal is empty.
 TEST(SpeedModes, UnknownCodePlaysNothing) {
-  for (const uint8_t code : {uint8_t{14}, uint8_t{200}, uint8_t{255}}) {
-    EXPECT_EQ(FindSpeed(code), nullptr);
-    EXPECT_FALSE(IsLoopedMode(code));
-    EXPECT_FALSE(IsSteppedMode(code));
-    EXPECT_FALSE(IsSlowMode(code));
+  for (const auto code : {uint8_t{14}, uint8_t{200}, uint8_t{255}}) {
+    const auto speed = static_cast<SpeedMode>(code);
+    EXPECT_EQ(FindSpeed(speed), nullptr);
+    EXPECT_FALSE(IsLoopedMode(speed));
+    EXPECT_FALSE(IsSteppedMode(speed));
+    EXPECT_FALSE(IsSlowMode(speed));
     Generator g;
-    g.selection.speedMode = code;
+    g.selection.speedMode = speed;
     g.selection.leftGain = g.selection.rightGain = 1.0L;
     g.selection.f1 = 300;
     g.selection.f2 = 3000;
-    g.buffer1[0] = 0;
-    EXPECT_EQ(PrepareSignal(g, nullptr), 0);
-    EXPECT_EQ(g.buffer1[0], 0);
-    EXPECT_EQ(g.buffer1[2 * 100], 0);
+    EXPECT_EQ(PassFrames(g.selection), 0);
+    SignalSource source(g, nullptr);
+    EXPECT_EQ(source.endFrame(), 0);
+    EXPECT_EQ(testing::RenderFrom(source, 1000).frames(), 0);
   }
 }
 
@@ -158,9 +175,9 @@ Selection EveryFieldChanged() {
          stepCount, stepMillis, markersEnabled, waveform, declick, trigger, leftGain, rightGain,
          tones, toneRatio, burstFrequencies, format, f1Millis, f2Millis] = s;
   speedMode = kSlow;
-  sweepLinear = 1;
-  channelMode = kChannels90;
-  rangeIndex = kCustomRange;
+  sweepLinear = true;
+  channelMode = ChannelMode::k90;
+  rangeIndex = FrequencyRange::kCustom;
   lockFrequencies = false;
   f1 = 33;
   f2 = 4444;
@@ -169,7 +186,7 @@ Selection EveryFieldChanged() {
   stepCount = 77;
   stepMillis = 88;
   markersEnabled = true;
-  waveform = kSquareItem;
+  waveform = Waveform::kSquare;
   declick = true;
   trigger = true;
   leftGain = 0.25L;
@@ -244,26 +261,25 @@ TEST(CopySelection, CopiesTheWholeSelectionAndNothingOfTheRun) {
   EXPECT_FALSE(to.run.running);
   EXPECT_TRUE(to.run.stopping);
   EXPECT_EQ(to.run.stepIndex, 0);
-  EXPECT_NE(to.buffer1.get(), from.buffer1.get());
-  EXPECT_EQ(to.header1.data, to.buffer1.get());
-  EXPECT_EQ(to.header2.data, to.buffer2.get());
+  EXPECT_NE(to.tables16.left.get(), from.tables16.left.get());
 }
 
-// The copy exports what the source would, byte for byte, without touching the source's buffer.
+// The copy exports what the window's generator would, byte for byte, without touching the
+// window's tables.
 TEST(CopySelection, CopyRendersTheSourcesBlock) {
-  for (const uint8_t mode : {kFastSmooth, kFastStepped, kPinkNoise, kImpulse}) {
+  for (const SpeedMode mode : {kFastSmooth, kFastStepped, kPinkNoise, kImpulse}) {
     Generator from;
     from.selection = EveryFieldChanged();
+    from.selection.format = SignalFormat{};
+    from.selection.f1Millis = from.selection.f2Millis = 0;
     from.selection.speedMode = mode;
-    const int32_t frames = PrepareSignal(from, nullptr);
-    const std::vector<int16_t> want(from.buffer1.get(), from.buffer1.get() + 2 * frames);
-    from.buffer1[0] = 4242;
+    const std::vector<unsigned char> want = testing::RenderPass(from).bytes;
+    from.tables16.left[8192] = 4242;
 
     Generator to;
     CopySelection(from, to);
-    ASSERT_EQ(PrepareSignal(to, nullptr), frames);
-    EXPECT_EQ(from.buffer1[0], 4242);
-    EXPECT_TRUE(std::equal(want.begin(), want.end(), to.buffer1.get())) << int{mode};
+    EXPECT_EQ(testing::RenderPass(to).bytes, want) << static_cast<int>(mode);
+    EXPECT_EQ(from.tables16.left[8192], 4242);
     EXPECT_EQ(to.leftGainUsed, 0.25L);
   }
 }

@@ -59,7 +59,7 @@ TEST(FrequencyProblem, RefusesWhatTheModeWouldPlay) {
   const ParsedFrequency huge{0, false, true};
   const ParsedFrequency fallback{150, true, false};
   struct Case {
-    uint8_t mode;
+    SpeedMode mode;
     ParsedFrequency f1, f2;
     std::string problem;
   };
@@ -80,7 +80,7 @@ TEST(FrequencyProblem, RefusesWhatTheModeWouldPlay) {
       {kImpulse, negative, zero, ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FrequencyProblem(c.mode, c.f1, c.f2), c.problem) << int{c.mode};
+    EXPECT_EQ(FrequencyProblem(c.mode, c.f1, c.f2), c.problem) << static_cast<int>(c.mode);
   }
 }
 
@@ -119,69 +119,103 @@ TEST(CheckSlowPlan, StepLengthWarningsAndRaisedCount) {
 TEST(SetStartPhases, RightChannelAQuarterAheadOnlyInQuarterTurnMode) {
   Generator g;
   for (const int32_t item : {0, 1, 2, 3, -1}) {
-    g.run.leftPhase = 123;
-    g.run.rightPhase = 456;
-    SetStartPhases(g, item);
+    g.selection.channelMode = ChannelModeOfItem(item);
+    SetPhases(g.run, 123, 456);
+    SetStartPhases(g);
     EXPECT_EQ(g.run.leftPhase, 0u);
     EXPECT_EQ(g.run.rightPhase, item == 3 ? 0x10000000u : 0u) << item;
+    // The precise oscillator's phases start at the same points of the cycle.
+    EXPECT_EQ(g.run.leftPhase64, 0u);
+    EXPECT_EQ(g.run.rightPhase64, item == 3 ? uint64_t{1} << 62 : 0u) << item;
   }
 }
 
-// The whole check as every start makes it, and what its parts apply.
-TEST(CheckStart, ParsesRefusesPlansAndApplies) {
+// The whole plan as every start makes it: what it refuses, the plan check, its warnings.
+TEST(Plan, ParsesRefusesPlansAndWarns) {
   struct Case {
-    uint8_t mode;
+    SpeedMode mode;
     const char* f1;
     const char* f2;
     int32_t duration;
     bool warningShown;
+    StartPurpose purpose;
     const char* problem;  // "" accepted
     bool slowPlan;
     int32_t stepCount;  // after the plan check (the request is 180)
     int32_t stepMillis;
     std::size_t warnings;
   };
+  constexpr StartPurpose kPlay = StartPurpose::kPlay;
+  constexpr StartPurpose kOnePass = StartPurpose::kOnePass;
   const Case cases[] = {
-      {kSlow, "300", "3000", 45, false, "", true, 180, 250, 0},
-      {kSlow, "0", "3000", 45, false, "F1 must be at least 1 Hz", false, 0, 0, 0},
-      {kSlowLoop, "300", "-1", 45, false, "F2 must be at least 1 Hz", false, 0, 0, 0},
-      {kSlow, "300", "3000", 5, false, "", true, 180, 27, 1},
-      {kSlow, "300", "3000", 5, true, "", true, 180, 27, 0},
-      {kSlowLoop, "300", "3000", 3600, false, "", true, 2769, 1300, 1},
-      {kManual, "x", "", 3600, false, "", false, 0, 0, 0},  // fallbacks, no plan outside slow
-      {kWhiteNoise, "0", "0", 45, false, "", false, 0, 0, 0},
+      {kSlow, "300", "3000", 45, false, kPlay, "", true, 180, 250, 0},
+      {kSlow, "0", "3000", 45, false, kPlay, "F1 must be at least 1 Hz", false, 180, 1, 0},
+      {kSlowLoop, "300", "-1", 45, false, kPlay, "F2 must be at least 1 Hz", false, 180, 1, 0},
+      {kSlow, "300", "3000", 5, false, kPlay, "", true, 180, 27, 1},
+      {kSlow, "300", "3000", 5, true, kPlay, "", true, 180, 27, 0},
+      {kSlowLoop, "300", "3000", 3600, false, kOnePass, "", true, 2769, 1300, 1},
+      {kManual, "x", "", 3600, false, kPlay, "", false, 180, 1, 0},  // fallbacks, no plan
+      {kWhiteNoise, "0", "0", 45, false, kOnePass, "", false, 180, 1, 0},
+      // A steady tone plays until it is stopped: it has no pass, whatever its frequencies.
+      {kNoSweep, "1000", "0", 45, false, kOnePass, kNoPassText.data(), false, 180, 1, 0},
+      {kManual, "0", "0", 45, false, kOnePass, kNoPassText.data(), false, 180, 1, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.f1) + " " + c.f2 + " mode " + std::to_string(c.mode));
-    const StartCheck check = CheckStart(c.mode, 180, c.f1, c.f2, c.duration, c.warningShown);
-    EXPECT_EQ(check.problem, c.problem);
-    EXPECT_EQ(check.slowPlan, c.slowPlan);
-    EXPECT_EQ(check.warnings.size(), c.warnings);
-    Generator g;
-    g.selection.stepCount = 180;
-    g.selection.stepMillis = 1;
-    g.run.stopping = true;
-    ApplyStartFrequencies(g, check);
-    EXPECT_EQ(g.selection.f1, check.f1.hz);
-    EXPECT_EQ(g.selection.f2, check.f2.hz);
-    ApplyStartPlan(g, check);
-    EXPECT_EQ(g.selection.stepCount, c.slowPlan ? c.stepCount : 180);
-    EXPECT_EQ(g.selection.stepMillis, c.slowPlan ? c.stepMillis : 1);
+    SCOPED_TRACE(std::string(c.f1) + " " + c.f2 + " mode " + std::to_string(static_cast<int>(c.mode)));
+    Selection s;
+    s.speedMode = c.mode;
+    s.stepCount = 180;
+    s.stepMillis = 1;
+    StartInputs in;
+    in.f1 = ParseFrequencyText(c.f1, kF1Fallback);
+    in.f2 = ParseFrequencyText(c.f2, kF2Fallback);
+    in.durationSeconds = c.duration;
+    in.stepWarningShown = c.warningShown;
+    in.markers = true;
+    const StartPlan plan = Plan(s, in, c.purpose);
+    EXPECT_EQ(plan.problem, c.problem);
+    EXPECT_EQ(plan.slowPlan, c.slowPlan);
+    EXPECT_EQ(plan.warnings.size(), c.warnings);
+    // The frequencies as parsed are the plan's, refused or not; the rest of the selection stays.
+    EXPECT_EQ(plan.selection.f1, in.f1.hz);
+    EXPECT_EQ(plan.selection.f2, in.f2.hz);
+    EXPECT_EQ(plan.selection.stepCount, c.stepCount);
+    EXPECT_EQ(plan.selection.stepMillis, c.stepMillis);
+    EXPECT_EQ(plan.selection.speedMode, c.mode);
   }
-  // Fallbacks parse as the run parses them.
-  const StartCheck fallback = CheckStart(kManual, 180, "x", "", 45, false);
-  EXPECT_EQ(fallback.f1.hz, kF1Fallback);
-  EXPECT_EQ(fallback.f2.hz, kF2Fallback);
+  // A number beyond 32 bits is refused, and the selection holds 0 for it.
+  Selection s;
+  s.speedMode = kNoSweep;
+  StartInputs huge;
+  huge.f1 = ParseFrequencyText("99999999999", kF1Fallback);
+  huge.f2 = ParsedFrequency::Of(300);
+  const StartPlan outOfRange = Plan(s, huge);
+  EXPECT_EQ(outOfRange.problem, "F1 is out of range");
+  EXPECT_EQ(outOfRange.selection.f1, 0);
+  // A format that cannot be made is refused after the frequencies.
+  s.format.sampleRate = 22050;
+  const StartPlan badRate = Plan(s, StartInputs{.f1 = ParsedFrequency::Of(1000)});
+  EXPECT_EQ(badRate.problem, FormatProblem(s.format));
+  EXPECT_FALSE(badRate.problem.empty());
   // The too-long warning names the raised count.
-  const StartCheck tooLong = CheckStart(kSlow, 180, "300", "3000", 3600, false);
+  Selection slow;
+  slow.speedMode = kSlow;
+  const StartPlan tooLong =
+      Plan(slow, StartInputs{.f1 = ParsedFrequency::Of(300), .f2 = ParsedFrequency::Of(3000),
+                             .durationSeconds = 3600});
   ASSERT_EQ(tooLong.warnings.size(), 1u);
   EXPECT_EQ(tooLong.warnings[0].caption, kTooLongCaption);
   EXPECT_EQ(tooLong.warnings[0].text, std::string(kTooLongText) + "2769");
 
+  // Applied: the selection, the start phases of its channel relation, stopping cleared.
   Generator g;
   g.run.stopping = true;
-  ApplyStartState(g, true, 3);
+  StartPlan plan = tooLong;
+  plan.selection.channelMode = ChannelMode::k90;
+  plan.selection.markersEnabled = true;
+  ApplyStart(g, plan);
   EXPECT_TRUE(g.selection.markersEnabled);
+  EXPECT_EQ(g.selection.stepCount, 2769);
   EXPECT_EQ(g.run.rightPhase, kQuarterCycle);
   EXPECT_FALSE(g.run.stopping);
 }

@@ -1,35 +1,16 @@
 #pragma once
-// Small real implementations of the core's interfaces for the tests (the sample sink is shared
-// with other tests: tests/support/CollectingSink.h), and a reference oscillator.
+// A reference oscillator and generator set-ups for the synthesis tests; rendering a whole
+// signal is tests/support/RenderedSignal.h.
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "CollectingSink.h"
-#include "synth/BufferSubmitter.h"
+#include "RenderedSignal.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
 #include "synth/ToneTable.h"
-#include "synth/WaveHeader.h"
 
 namespace tessimar::testing {
-
-// Records what each submitted buffer held at the moment it was queued.
-class RecordingSubmitter final : public BufferSubmitter {
- public:
-  void Submit(WaveHeader& header) override {
-    const std::size_t values = header.bufferLength / 2;
-    buffers.emplace_back(header.data, header.data + values);
-    headers.push_back(&header);
-  }
-  std::vector<int16_t> Concatenated() const {
-    std::vector<int16_t> all;
-    for (const auto& b : buffers) all.insert(all.end(), b.begin(), b.end());
-    return all;
-  }
-  std::vector<std::vector<int16_t>> buffers;
-  std::vector<const WaveHeader*> headers;
-};
 
 // round(f x 2^30 / 44100) in long double, ties to even, reduced into 0..2^30-1.
 inline uint32_t ReferenceIncrement(long double hz) {
@@ -40,16 +21,16 @@ inline uint32_t ReferenceIncrement(long double hz) {
 }
 
 // Frame n of a tone read from a table: entry ((phase0 + n x inc) mod 2^30) >> 15.
-inline int16_t ReferenceSample(const int16_t* table, uint32_t phase0, uint32_t inc, int64_t n) {
+template <class T>
+T ReferenceSample(const T* table, uint32_t phase0, uint32_t inc, int64_t n) {
   const uint64_t phase =
       (phase0 + static_cast<uint64_t>(inc) * static_cast<uint64_t>(n)) & 0x3FFFFFFFull;
   return table[phase >> 15];
 }
 
-// A generator as the window sets it up: both channels at gain `gain`, sine tables stale, the
-// trigger table filled.
-inline void SetUpGenerator(Generator& g, uint8_t speedMode, int32_t f1, int32_t f2,
-                           uint8_t sweepLinear, long double gain = 1.0L) {
+// A generator as the window sets it up: both channels at gain `gain`, sine tables stale.
+inline void SetUpGenerator(Generator& g, SpeedMode speedMode, int32_t f1, int32_t f2,
+                           bool sweepLinear, long double gain = 1.0L) {
   g.selection.speedMode = speedMode;
   g.selection.f1 = f1;
   g.selection.f2 = f2;
@@ -58,7 +39,6 @@ inline void SetUpGenerator(Generator& g, uint8_t speedMode, int32_t f1, int32_t 
   g.selection.rightGain = gain;
   g.leftTableValid = false;
   g.rightTableValid = false;
-  FillSineTable(g.triggerTable.get(), 0.75L);
 }
 
 inline uint64_t Fnv1a(const int16_t* values, std::size_t count) {

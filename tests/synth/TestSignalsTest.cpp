@@ -15,7 +15,9 @@
 #include "synth/ExactTones.h"
 #include "synth/Generator.h"
 #include "synth/Multitone.h"
-#include "synth/SignalBuilder.h"
+#include "synth/NoiseSource.h"
+#include "synth/SampleRounder.h"
+#include "synth/ToneVoice.h"
 #include "synth/SpeedMode.h"
 #include "synth/ToneBursts.h"
 #include "synth/ToneTable.h"
@@ -36,10 +38,10 @@ TEST(BandLimitedTable, PartialsStopBelowTheNyquistFrequency) {
                        Case{9.0L, 2205}, Case{1.0L, 2205}, Case{30000.0L, 0}}) {
     EXPECT_EQ(BandLimitedTable::PartialsBelowNyquist(c.hz), c.partials) << c.hz;
   }
-  EXPECT_EQ(BandLimitedTable::PartialAmplitude(kTriangleItem, 3), -1.0 / 9.0);
-  EXPECT_EQ(BandLimitedTable::PartialAmplitude(kTriangleItem, 5), 1.0 / 25.0);
-  EXPECT_EQ(BandLimitedTable::PartialAmplitude(kTriangleItem, 4), 0.0);
-  EXPECT_EQ(BandLimitedTable::PartialAmplitude(kSawtoothItem, 2), -0.5);
+  EXPECT_EQ(BandLimitedTable::PartialAmplitude(Waveform::kTriangle, 3), -1.0 / 9.0);
+  EXPECT_EQ(BandLimitedTable::PartialAmplitude(Waveform::kTriangle, 5), 1.0 / 25.0);
+  EXPECT_EQ(BandLimitedTable::PartialAmplitude(Waveform::kTriangle, 4), 0.0);
+  EXPECT_EQ(BandLimitedTable::PartialAmplitude(Waveform::kSawtooth, 2), -0.5);
 }
 
 // The shared sine is made from a quarter cycle; every entry must be the direct formula's.
@@ -52,7 +54,7 @@ TEST(BandLimitedTable, SharedSineIsTheDirectFormulaAtEveryEntry) {
 }
 
 // round(A x s(k) / max|s|) for s the partial sum, computed directly in long double.
-std::vector<int16_t> ReferenceTable(int32_t waveform, long double gain, long double hz) {
+std::vector<int16_t> ReferenceTable(Waveform waveform, long double gain, long double hz) {
   const int32_t top = BandLimitedTable::PartialsBelowNyquist(hz);
   std::vector<long double> sum(kToneTableSize, 0.0L);
   for (int32_t n = 1; n <= top; ++n) {
@@ -80,8 +82,8 @@ int MaxDifference(const int16_t* table, const std::vector<int16_t>& reference) {
 }
 
 TEST(BandLimitedTable, MatchesTheDirectSumAfterAnyPath) {
-  for (const int32_t waveform : {kTriangleItem, kSawtoothItem}) {
-    SCOPED_TRACE(waveform);
+  for (const Waveform waveform : {Waveform::kTriangle, Waveform::kSawtooth}) {
+    SCOPED_TRACE(static_cast<int>(waveform));
     BandLimitedTable table;
     // Fresh, then down (partials added), then up (partials taken away), then the gain.
     const int16_t* t = table.For(waveform, 1.0L, 4000.0L);
@@ -107,46 +109,49 @@ TEST(BandLimitedTable, MatchesTheDirectSumAfterAnyPath) {
     table.For(waveform, -0.1L, 15.0L);
     t = table.For(waveform, -0.1L, 7000.0L);
     EXPECT_TRUE(std::equal(f, f + kToneTableSize, t));
-    // Entries read one at a time are the table's.
-    table.Prepare(waveform, -0.1L, 7000.0L);
-    for (uint32_t k = 0; k < kToneTableSize; k += 97) EXPECT_EQ(table.Entry(k), t[k]) << k;
+    // Entries read one at a time, on the 16-bit grid, are the table's (a peak of -3277 is the
+    // gain of -0.1 on that grid).
+    table.Prepare(waveform, -3277.0L, 7000.0L);
+    for (uint32_t k = 0; k < kToneTableSize; k += 97) {
+      EXPECT_EQ(QuantiseDouble<int16_t>(table.Value(k)), t[k]) << k;
+    }
     // Above the Nyquist frequency nothing is left.
     t = table.For(waveform, 1.0L, 23000.0L);
     EXPECT_TRUE(std::all_of(t, t + kToneTableSize, [](int16_t v) { return v == 0; }));
   }
 }
 
-TEST(BandLimitedTable, RenderersPlayTheTableOfEachStep) {
+TEST(BandLimitedTable, VoicesPlayTheTableOfEachStep) {
   // Sine and square play their tone tables, as the table oscillator does.
   Generator g;
   g.selection.leftGain = g.selection.rightGain = 0.5L;
-  g.selection.waveform = kSquareItem;
-  BuildLeftTable(g);
-  BuildRightTable(g);
+  g.selection.waveform = Waveform::kSquare;
+  SampleRounder<int16_t> rounder(g.selection.format, kRightDitherSeed);
+  ToneVoice<int16_t> voice;
+  voice.PrepareChannel(g, Channel::kRight, rounder);
   std::vector<int16_t> played(200, 7);
   std::vector<int16_t> direct(200, 7);
   uint32_t playedPhase = 123456;
+  uint64_t unused = 0;
   uint32_t directPhase = 123456;
-  RenderPlayedTone(g, Channel::kRight, played.data(), 100, 0, playedPhase, 1234.5L);
-  RenderTone(g.rightTable.get(), Channel::kRight, direct.data(), 100, 0, directPhase, 1234.5L);
+  voice.Render(played.data() + 1, 100, 1234.5L, playedPhase, unused);
+  RenderTone(g.tables16.right.get(), Channel::kRight, direct.data(), 100, 0, directPhase, 1234.5L);
   EXPECT_EQ(played, direct);
   EXPECT_EQ(playedPhase, directPhase);
 
   // A slow sawtooth sweep over one octave at the top: each step's buffer is what its own table
   // makes, so the partial count follows the frequency.
-  testing::SetUpGenerator(g, kSlow, 5000, 20000, 0);
-  g.selection.waveform = kSawtoothItem;
+  testing::SetUpGenerator(g, kSlow, 5000, 20000, false);
+  g.selection.waveform = Waveform::kSawtooth;
   g.selection.stepCount = 3;
   g.selection.stepMillis = 10;
-  testing::CollectingSink sink;
-  PrepareSignal(g, &sink);
-  const std::vector<int16_t>& got = sink.samples;
+  const std::vector<int16_t> got = testing::RenderPass(g).Samples();
   ASSERT_EQ(got.size(), 3u * 441 * 2);
   BandLimitedTable reference;
   uint32_t phase = 0;
   for (int step = 0; step < 3; ++step) {
     const long double hz = step == 0 ? 5000.0L : (step == 1 ? 10000.0L : 20000.0L);
-    const int16_t* table = reference.For(kSawtoothItem, g.selection.leftGain, hz);
+    const int16_t* table = reference.For(Waveform::kSawtooth, g.selection.leftGain, hz);
     const uint32_t increment = testing::ReferenceIncrement(hz);
     for (int j = 0; j < 441; ++j) {
       ASSERT_EQ(got[2 * (step * 441 + j)], table[phase >> 15]) << step << " " << j;
@@ -155,22 +160,47 @@ TEST(BandLimitedTable, RenderersPlayTheTableOfEachStep) {
   }
 }
 
+// A block render into frames frames of a buffer of g's, in 16-bit.
+struct Block16 {
+  explicit Block16(Generator& g, int64_t frames)
+      : values(static_cast<std::size_t>(2 * frames)),
+        leftRounder(g.selection.format, kLeftDitherSeed),
+        rightRounder(g.selection.format, kRightDitherSeed),
+        noise(1),
+        render{.g = g,
+               .rate = 44100,
+               .out = values.data(),
+               .frames = frames,
+               .left = left,
+               .right = right,
+               .trigger = trigger,
+               .leftRounder = leftRounder,
+               .rightRounder = rightRounder,
+               .noise = noise} {}
+  std::vector<int16_t> values;
+  ToneVoice<int16_t> left, right, trigger;
+  SampleRounder<int16_t> leftRounder, rightRounder;
+  NoiseSource noise;
+  BlockRender<int16_t> render;
+};
+
 TEST(ExactTones, ChannelRelationsAndPeakRules) {
   struct Case {
-    uint8_t channelMode;
+    ChannelMode channelMode;
     double rightSign;
     double rightPhase;
   };
   const ExactTone tones[] = {{3, 4.0, 0.0}, {50, 1.0, 0.5}};
-  for (const Case c : {Case{kChannelsInPhase, 1.0, 0.0}, Case{kChannels180, -1.0, 0.0},
-                       Case{kChannels90, 1.0, static_cast<double>(kPi / 2)}}) {
-    SCOPED_TRACE(int{c.channelMode});
+  for (const Case c : {Case{ChannelMode::kInPhase, 1.0, 0.0}, Case{ChannelMode::k180, -1.0, 0.0},
+                       Case{ChannelMode::k90, 1.0, static_cast<double>(kPi / 2)}}) {
+    SCOPED_TRACE(static_cast<int>(c.channelMode));
     Generator g;
     g.selection.channelMode = c.channelMode;
     g.selection.leftGain = 1.0L;
     g.selection.rightGain = 0.5L;
     const int32_t frames = 400;
-    ASSERT_EQ(RenderExactTones(g, g.buffer1.get(), frames, tones, PeakRule::kAmplitudeSum), frames);
+    Block16 block(g, frames);
+    RenderExactTones(block.render, tones, PeakRule::kAmplitudeSum);
     for (int32_t j = 0; j < frames; ++j) {
       double left = 0.0;
       double right = 0.0;
@@ -180,18 +210,18 @@ TEST(ExactTones, ChannelRelationsAndPeakRules) {
         right += t.amplitude * std::sin(x + t.phase + c.rightPhase);
       }
       // The amplitudes (4 + 1) add up to the peak.
-      ASSERT_NEAR(g.buffer1[2 * j], 32767.0 * left / 5.0, 0.5 + 1e-6) << j;
-      ASSERT_NEAR(g.buffer1[2 * j + 1], c.rightSign * 16384.0 * right / 5.0, 0.5 + 1e-6) << j;
+      ASSERT_NEAR(block.values[2 * j], 32767.0 * left / 5.0, 0.5 + 1e-6) << j;
+      ASSERT_NEAR(block.values[2 * j + 1], c.rightSign * 16384.0 * right / 5.0, 0.5 + 1e-6) << j;
     }
   }
   // Scaled to the block's own peak: the largest sample is the channel's peak.
   Generator g;
   g.selection.leftGain = g.selection.rightGain = 1.0L;
-  RenderExactTones(g, g.buffer1.get(), 400, tones, PeakRule::kBlockPeak);
-  const int16_t* b = g.buffer1.get();
-  EXPECT_EQ(
-      *std::max_element(b, b + 800, [](int16_t x, int16_t y) { return std::abs(x) < std::abs(y); }),
-      32767);
+  Block16 block(g, 400);
+  RenderExactTones(block.render, tones, PeakRule::kBlockPeak);
+  EXPECT_EQ(*std::max_element(block.values.begin(), block.values.end(),
+                              [](int16_t x, int16_t y) { return std::abs(x) < std::abs(y); }),
+            32767);
 }
 
 TEST(TestSignals, PairsMultitoneAndBurstsLayout) {
@@ -213,14 +243,15 @@ TEST(TestSignals, PairsMultitoneAndBurstsLayout) {
 
   // Bursts: each burst, then exactly 44100 silent frames; the right channel inverted in 180.
   Generator g;
+  g.selection.speedMode = kToneBursts;
   g.selection.leftGain = g.selection.rightGain = 0.25L;
-  g.selection.channelMode = kChannels180;
+  g.selection.channelMode = ChannelMode::k180;
   g.selection.burstFrequencies = {441.0, 20.0};
-  std::fill_n(g.buffer1.get(), kBlockCapacityValues, int16_t{0x55});
-  const int32_t frames = RenderToneBursts(g, g.buffer1.get());
+  const std::vector<int16_t> block = testing::RenderPass(g).Samples();
+  const auto frames = static_cast<int32_t>(block.size() / 2);
   ASSERT_EQ(frames, 650 + 44100 + 14333 + 44100);
-  ASSERT_EQ(frames, BurstSequenceFrames(g.selection));
-  const int16_t* b = g.buffer1.get();
+  ASSERT_EQ(frames, BurstSequenceFrames(g.selection, 44100));
+  const int16_t* b = block.data();
   for (int32_t j = 0; j < frames; ++j) ASSERT_EQ(b[2 * j + 1], -b[2 * j]) << j;
   EXPECT_TRUE(std::all_of(b + 2 * 650, b + 2 * (650 + 44100), [](int16_t v) { return v == 0; }));
   EXPECT_EQ(b[0], 0);

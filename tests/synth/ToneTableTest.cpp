@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SynthTestSupport.h"
+#include "synth/FineValue.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
 
@@ -110,22 +111,22 @@ TEST(BuildTables, WaveformChoosesTheFillAndHalfTurnInvertsTheRightTable) {
   Generator g;
   g.selection.leftGain = LevelToGain(3);
   g.selection.rightGain = LevelToGain(3);
-  g.selection.channelMode = 1;
-  for (const int32_t waveform : {0, 1}) {
+  g.selection.channelMode = ChannelMode::k180;
+  for (const Waveform waveform : {Waveform::kSine, Waveform::kSquare}) {
     g.selection.waveform = waveform;
     g.leftTableValid = false;
     g.rightTableValid = false;
     BuildLeftTable(g);
     BuildRightTable(g);
     std::vector<int16_t> want(kToneTableSize);
-    if (waveform == 1) {
+    if (waveform == Waveform::kSquare) {
       FillSquareTable(want.data(), g.selection.leftGain);
     } else {
       FillSineTable(want.data(), g.selection.leftGain);
     }
     for (int k = 0; k < kToneTableSize; ++k) {
-      ASSERT_EQ(g.leftTable[k], want[k]) << waveform << " " << k;
-      ASSERT_EQ(g.rightTable[k], -want[k]) << waveform << " " << k;
+      ASSERT_EQ(g.tables16.left[k], want[k]) << static_cast<int>(waveform) << " " << k;
+      ASSERT_EQ(g.tables16.right[k], -want[k]) << static_cast<int>(waveform) << " " << k;
     }
     EXPECT_TRUE(g.leftTableValid);
     EXPECT_TRUE(g.rightTableValid);
@@ -138,23 +139,23 @@ TEST(BuildTables, WaveformChoosesTheFillAndHalfTurnInvertsTheRightTable) {
 // gives, for every level, waveform and channel relation.
 TEST(BuildTables, RightTableFromTheLeftEqualsItsOwnFill) {
   for (int32_t level = 0; level <= 41; ++level) {
-    for (const int32_t waveform : {0, 1}) {
-      for (const uint8_t mode : {0, 1, 2, 3}) {
+    for (const Waveform waveform : {Waveform::kSine, Waveform::kSquare}) {
+      for (const int32_t mode : {0, 1, 2, 3}) {
         Generator g;
         g.selection.leftGain = g.selection.rightGain = LevelToGain(level);
         g.selection.waveform = waveform;
-        g.selection.channelMode = mode;
+        g.selection.channelMode = ChannelModeOfItem(mode);
         BuildLeftTable(g);
         BuildRightTable(g);
         std::vector<int16_t> want(kToneTableSize);
         const long double gain = mode == 1 ? -g.selection.rightGain : g.selection.rightGain;
-        if (waveform == 1) {
+        if (waveform == Waveform::kSquare) {
           FillSquareTable(want.data(), gain);
         } else {
           FillSineTable(want.data(), gain);
         }
-        ASSERT_TRUE(std::equal(want.begin(), want.end(), g.rightTable.get()))
-            << level << " dB, waveform " << waveform << ", channels " << int{mode};
+        ASSERT_TRUE(std::equal(want.begin(), want.end(), g.tables16.right.get()))
+            << level << " dB, waveform " << static_cast<int>(waveform) << ", channels " << mode;
       }
     }
   }
@@ -168,10 +169,10 @@ TEST(BuildTables, StaleLeftTableIsNotCopied) {
   BuildLeftTable(g);
   g.selection.leftGain = g.selection.rightGain = LevelToGain(20);
   BuildRightTable(g);
-  EXPECT_EQ(g.leftTable[8192], 32767);
+  EXPECT_EQ(g.tables16.left[8192], 32767);
   std::vector<int16_t> want(kToneTableSize);
   FillSineTable(want.data(), LevelToGain(20));
-  EXPECT_TRUE(std::equal(want.begin(), want.end(), g.rightTable.get()));
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), g.tables16.right.get()));
 }
 
 TEST(BuildTables, ValidTableIsLeftAloneEvenAfterAGainChange) {
@@ -184,13 +185,38 @@ TEST(BuildTables, ValidTableIsLeftAloneEvenAfterAGainChange) {
   g.selection.rightGain = 0.0L;
   BuildLeftTable(g);
   BuildRightTable(g);
-  EXPECT_EQ(g.leftTable[8192], 32767);
-  EXPECT_EQ(g.rightTable[8192], 32767);
+  EXPECT_EQ(g.tables16.left[8192], 32767);
+  EXPECT_EQ(g.tables16.right[8192], 32767);
   EXPECT_EQ(g.leftGainUsed, 1.0L);
   g.leftTableValid = false;
   BuildLeftTable(g);
-  EXPECT_EQ(g.leftTable[8192], 0);
-  EXPECT_EQ(g.rightTable[8192], 32767);
+  EXPECT_EQ(g.tables16.left[8192], 0);
+  EXPECT_EQ(g.tables16.right[8192], 32767);
+}
+
+// Outside 16 bits the tables are made on the encoding's own grid, and a table of one encoding is
+// no table of another: a valid 16-bit table is rebuilt when a 24-bit one is asked for.
+TEST(BuildTables, EachEncodingHasTablesOnItsOwnGrid) {
+  Generator g;
+  g.selection.leftGain = g.selection.rightGain = LevelTenthsToGain(1000);  // -100 dB
+  BuildLeftTable(g);
+  EXPECT_EQ(g.tables16.left[8192], 0);  // below half an LSB of 16 bits
+  g.selection.format.encoding = SampleEncoding::kS24;
+  BuildLeftTable(g);
+  BuildRightTable(g);
+  EXPECT_EQ(g.leftTableEncoding, SampleEncoding::kS24);
+  std::vector<int32_t> want(kToneTableSize);
+  FillSineTable(want.data(), LevelTenthsToGain(1000));
+  EXPECT_EQ(want[8192], 84);  // 8388607 x 10^-5, rounded
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), g.tables24.left.get()));
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), g.tables24.right.get()));
+  g.selection.format.encoding = SampleEncoding::kF32;
+  BuildLeftTable(g);
+  EXPECT_FLOAT_EQ(g.tablesFloat.left[8192], 1e-5F);
+  EXPECT_EQ(g.tablesFloat.left[24576], -g.tablesFloat.left[8192]);
+  // The trigger table of every encoding is the 0.75 sine.
+  EXPECT_EQ(g.tables24.trigger[8192], 6291455);  // 0.75 x 8388607, rounded to even
+  EXPECT_EQ(g.tablesFloat.trigger[8192], 0.75F);
 }
 
 }  // namespace
