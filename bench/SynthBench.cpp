@@ -1,72 +1,86 @@
 // CPU cost of the synthesis the output run and the export depend on: one looped block per
-// start, one step refill per returned buffer, and the longest Save As plan written to disk.
+// start, one step per refilled buffer, the longest Save As plan written to disk, and a plain
+// table oscillator written the obvious way, the floor the renderer's steps are held to.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "WideSweep.h"
 #include "synth/BandLimitedTable.h"
-#include "synth/BufferSubmitter.h"
 #include "synth/Generator.h"
-#include "synth/Noise.h"
-#include "synth/SignalBuilder.h"
+#include "synth/NoiseSource.h"
+#include "synth/SignalSource.h"
 #include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
-#include "synth/StepRefill.h"
+#include "synth/ToneTable.h"
 #include "wavfile/WavExport.h"
 
 namespace tessimar {
 namespace {
 
-void WideSweep(Generator& g, uint8_t code) {
+void WideSweep(Generator& g, SpeedMode code) {
   testing::SetUpWideSweep(g, code);
   g.selection.trigger = true;
-  SetStartPhases(g, 0);
+  g.run.nudgeDirection = 2;
+  SetStartPhases(g);
 }
 
-// One looped block, as the device-open handler makes it (tables already built).
-void BM_PrepareSignal(benchmark::State& state) {
-  const auto code = static_cast<uint8_t>(state.range(0));
+SignalFormat FormatOf(int64_t index) {
+  switch (index) {
+    case 1: return {192000, SampleEncoding::kF32, OscillatorKind::kTable};
+    case 2: return {192000, SampleEncoding::kF32, OscillatorKind::kPrecise};
+    case 3: return {96000, SampleEncoding::kS24, OscillatorKind::kPrecise};
+    default: return {};
+  }
+}
+
+// One looped block, as the device-open handler makes it (tables already built): the source
+// renders the block when it is made.
+void BM_LoopedBlock(benchmark::State& state) {
+  const auto code = static_cast<SpeedMode>(state.range(0));
   Generator g;
   WideSweep(g, code);
   SeedProgramNoise(1);
-  PrepareSignal(g, nullptr);  // builds the tables once, as the first start does
+  { const SignalSource first(g, nullptr); }  // builds the tables once, as the first start does
   for (auto _ : state) {
-    benchmark::DoNotOptimize(PrepareSignal(g, nullptr));
+    const SignalSource source(g, nullptr);
+    benchmark::DoNotOptimize(source.blockBytes());
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_PrepareSignal)
+BENCHMARK(BM_LoopedBlock)
     ->ArgName("code")
-    ->Arg(kFastStepped)
-    ->Arg(kFastSmooth)
-    ->Arg(kWhiteNoise)
-    ->Arg(kPinkNoise)
-    ->Arg(kImpulse)
-    ->Arg(kSmpte)
-    ->Arg(kMultitone)
-    ->Arg(kToneBursts)
+    ->Arg(static_cast<int>(kFastStepped))
+    ->Arg(static_cast<int>(kFastSmooth))
+    ->Arg(static_cast<int>(kWhiteNoise))
+    ->Arg(static_cast<int>(kPinkNoise))
+    ->Arg(static_cast<int>(kImpulse))
+    ->Arg(static_cast<int>(kSmpte))
+    ->Arg(static_cast<int>(kMultitone))
+    ->Arg(static_cast<int>(kToneBursts))
     ->Unit(benchmark::kMicrosecond);
 
-// A fast sweep of a band-limited waveform (2 triangle, 3 sawtooth): the table follows each of
-// the 1000 steps from 20 Hz (1102 partials) to 20 kHz, starting from tables made for the last
-// pass's end, as every restart after the first does.
-void BM_PrepareBandLimitedSweep(benchmark::State& state) {
+// A fast sweep of a band-limited waveform: the table follows each of the 1000 steps from 20 Hz
+// (1102 partials) to 20 kHz, starting from tables made for the last pass's end, as every restart
+// after the first does.
+void BM_BandLimitedSweep(benchmark::State& state) {
   Generator g;
   WideSweep(g, kFastSmooth);
-  g.selection.waveform = static_cast<int32_t>(state.range(0));
-  PrepareSignal(g, nullptr);
+  g.selection.waveform = static_cast<Waveform>(state.range(0));
+  { const SignalSource first(g, nullptr); }
   for (auto _ : state) {
-    benchmark::DoNotOptimize(PrepareSignal(g, nullptr));
+    const SignalSource source(g, nullptr);
+    benchmark::DoNotOptimize(source.blockBytes());
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_PrepareBandLimitedSweep)
+BENCHMARK(BM_BandLimitedSweep)
     ->ArgName("waveform")
-    ->Arg(kTriangleItem)
-    ->Arg(kSawtoothItem)
+    ->Arg(static_cast<int>(Waveform::kTriangle))
+    ->Arg(static_cast<int>(Waveform::kSawtooth))
     ->Unit(benchmark::kMillisecond);
 
 // The worst single table: a sawtooth for 10 Hz made from nothing (2205 partials), as the first
@@ -74,60 +88,115 @@ BENCHMARK(BM_PrepareBandLimitedSweep)
 void BM_BandLimitedTableFromNothing(benchmark::State& state) {
   BandLimitedTable table;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(table.For(kSawtoothItem, 1.0L, 10.0L));
-    benchmark::DoNotOptimize(table.For(kSawtoothItem, 1.0L, 30000.0L));  // back to none
+    benchmark::DoNotOptimize(table.For(Waveform::kSawtooth, 1.0L, 10.0L));
+    benchmark::DoNotOptimize(table.For(Waveform::kSawtooth, 1.0L, 30000.0L));  // back to none
   }
 }
 BENCHMARK(BM_BandLimitedTableFromNothing)->Unit(benchmark::kMillisecond);
 
-class DiscardSubmitter final : public BufferSubmitter {
- public:
-  void Submit(WaveHeader& header) override { benchmark::DoNotOptimize(header.data); }
-};
-
-// One refill of a step buffer of the given length; the counter "realtime" is how many times
-// faster than the step plays.
+// One step of a steady 1000 Hz tone of the given length, as a refill renders it into a device
+// buffer; the counter "realtime" is how many times faster than the step plays. The format
+// (second argument): 0 the default, 1 192 kHz float table, 2 192 kHz float precise, 3 96 kHz
+// 24-bit precise.
 void BM_RefillStepBuffer(benchmark::State& state) {
   const auto millis = static_cast<int32_t>(state.range(0));
   Generator g;
   WideSweep(g, kNoSweep);
+  g.selection.format = FormatOf(state.range(1));
   g.selection.f1 = 1000;
   g.selection.stepMillis = millis;
-  PrepareSignal(g, nullptr);
-  DiscardSubmitter submitter;
+  SignalSource source(g, nullptr);
+  std::vector<unsigned char> room(
+      static_cast<std::size_t>(source.stepFrames() * source.bytesPerFrame()));
   for (auto _ : state) {
-    RefillStepBuffer(g, g.header1, submitter);
+    benchmark::DoNotOptimize(source.Render(source.stepFrames(), room.data(), nullptr));
     benchmark::ClobberMemory();
   }
-  const double stepSeconds = static_cast<double>(StepBytes(millis) / 4) / kSampleRate;
+  const double stepSeconds =
+      static_cast<double>(source.stepFrames()) / g.selection.format.sampleRate;
   state.counters["realtime"] = benchmark::Counter(
       stepSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RefillStepBuffer)->ArgName("ms")->Arg(250)->Arg(1300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefillStepBuffer)
+    ->ArgNames({"ms", "format"})
+    ->Args({250, 0})
+    ->Args({1300, 0})
+    ->Args({1300, 1})
+    ->Args({1300, 2})
+    ->Args({1300, 3})
+    ->Unit(benchmark::kMicrosecond);
 
-// Refills of a slow sawtooth sweep, 20 Hz to 20 kHz in 180 steps of 250 ms, started again
-// when it ends: each step moves the band-limited table on by the partials that crossed
-// 22050 Hz. "realtime" as above.
+// The same 1300 ms step of 1000 Hz written by the plainest table oscillator there is: both
+// channels' values read from their 16-bit tables with a 30-bit phase, no renderer around it;
+// one channel after the other (interleaved:0, as the renderer's voices do) or both in one loop
+// (interleaved:1). BM_RefillStepBuffer/ms:1300/format:0 over the faster of the two is the
+// renderer's overhead.
+void BM_PlainTableOscillator(benchmark::State& state) {
+  const bool interleaved = state.range(0) != 0;
+  Generator g;
+  WideSweep(g, kNoSweep);
+  BuildLeftTable(g);
+  BuildRightTable(g);
+  const int16_t* left = g.tables16.left.get();
+  const int16_t* right = g.tables16.right.get();
+  constexpr int32_t kFrames = 57330;
+  std::vector<int16_t> out(2 * kFrames);
+  const uint32_t increment = 24347887;  // 1000 Hz at 44.1 kHz
+  uint32_t leftPhase = 0;
+  uint32_t rightPhase = 0;
+  for (auto _ : state) {
+    int16_t* o = out.data();
+    if (interleaved) {
+      uint32_t p = leftPhase;
+      uint32_t q = rightPhase;
+      for (int32_t n = 0; n < kFrames; ++n) {
+        o[2 * n] = left[p >> 15];
+        o[2 * n + 1] = right[q >> 15];
+        p = (p + increment) & 0x3FFFFFFF;
+        q = (q + increment) & 0x3FFFFFFF;
+      }
+      leftPhase = p;
+      rightPhase = q;
+    } else {
+      uint32_t p = leftPhase;
+      for (int32_t n = 0; n < kFrames; ++n) {
+        o[2 * n] = left[p >> 15];
+        p = (p + increment) & 0x3FFFFFFF;
+      }
+      leftPhase = p;
+      p = rightPhase;
+      for (int32_t n = 0; n < kFrames; ++n) {
+        o[2 * n + 1] = right[p >> 15];
+        p = (p + increment) & 0x3FFFFFFF;
+      }
+      rightPhase = p;
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PlainTableOscillator)->ArgName("interleaved")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Steps of a slow sawtooth sweep, 20 Hz to 20 kHz in 180 steps of 250 ms, started again when it
+// ends: each step moves the band-limited table on by the partials that crossed 22050 Hz.
+// "realtime" as above.
 void BM_RefillBandLimitedSweep(benchmark::State& state) {
   Generator g;
   WideSweep(g, kSlow);
-  g.selection.waveform = kSawtoothItem;
+  g.selection.waveform = Waveform::kSawtooth;
   g.selection.stepCount = 180;
   g.selection.stepMillis = 250;
-  PrepareSignal(g, nullptr);
-  DiscardSubmitter submitter;
+  auto source = std::make_unique<SignalSource>(g, nullptr);
+  std::vector<unsigned char> room(static_cast<std::size_t>(source->stepFrames() * 4));
   for (auto _ : state) {
-    if (g.run.sweepDone) {
+    if (source->Render(source->stepFrames(), room.data(), nullptr) == 0) {
       state.PauseTiming();
-      g.run.stepIndex = 0;
-      g.run.sweepDone = false;
-      PrepareSignal(g, nullptr);
+      source = std::make_unique<SignalSource>(g, nullptr);
       state.ResumeTiming();
     }
-    RefillStepBuffer(g, g.header1, submitter);
     benchmark::ClobberMemory();
   }
-  const double stepSeconds = static_cast<double>(StepBytes(250) / 4) / kSampleRate;
+  const double stepSeconds = static_cast<double>(source->stepFrames()) / 44100.0;
   state.counters["realtime"] = benchmark::Counter(
       stepSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -145,9 +214,13 @@ void BM_ExportLongestPlan(benchmark::State& state) {
   g.selection.stepCount = plan.stepCount;
   g.selection.stepMillis = plan.stepMillis;
   int64_t bytes = 0;
+  SourceOptions onePass;
+  onePass.onePass = true;
   for (auto _ : state) {
-    SetStartPhases(g, 0);
-    const wavfile::ExportResult r = wavfile::ExportWave(g, target, nullptr, nullptr);
+    SetStartPhases(g);
+    SignalSource source(g, nullptr, onePass);
+    const wavfile::ExportResult r =
+        wavfile::ExportSignal(source, source.endFrame(), target, nullptr);
     if (!r.ok()) {
       state.SkipWithError(r.message.c_str());
       break;

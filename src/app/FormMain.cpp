@@ -591,6 +591,11 @@ void FormMain::chkLeftClick() { UpdateLevels(); }
 void FormMain::TimerLevelChgTimer() {
   TimerLevelChg->stop();
   lblFnow->setText(QString());
+  // A test signal playing on is still named (a restart below names it anew).
+  const SpeedTraits* speed = FindSpeed(g_.selection.speedMode);
+  if (speed != nullptr && speed->testSignal && run_->running()) {
+    lblFnow->setText(ToQString(TestSignalCaption(g_.selection)));
+  }
   bool changed = false;
   if (g_.leftGainUsed != g_.selection.leftGain) {
     g_.leftTableValid = false;

@@ -8,7 +8,6 @@
 #include <QSlider>
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 
 #include "app/FormMain.h"
@@ -51,8 +50,8 @@ void FormMain::OutputFormatChosen(const SignalFormat& format) {
   g_.rightTableValid = false;
   if (const QString error = formatMenu_->Store(*store_); !error.isEmpty()) ShowStatusNote(error);
   if (AllowsFineValues(format) != fineLevels_) RescaleLevelBars(AllowsFineValues(format));
+  UpdateAliasNote();       // the rate decides what folds back
   RoundFrequencyFields();  // fractions of a hertz the new format cannot take
-  UpdateAliasNote();  // the rate decides what folds back
   ShowPlayingDevice(run_->running());
   if (run_->running() && !FormatProblem(format).empty()) {
     run_->StopOutput();
@@ -133,19 +132,25 @@ void FormMain::RoundFrequencyFields() {
   for (const auto& [name, edit] : {std::pair{"F1", edtF1}, std::pair{"F2", edtF2}}) {
     const std::string typed = edit->text().toStdString();
     const std::optional<int64_t> scaled = ParseScaledDecimal(typed, 3);
-    if (!scaled || *scaled % kFrequencyMillisPerHz == 0) continue;
-    // Halves up, as a frequency field's fraction is read.
+    // Only a number written with a point: a whole number is the start's, and anything else
+    // gets its fallback there.
+    if (!scaled || typed.find('.') == std::string::npos) continue;
+    // Halves up, as a frequency field's fraction is read. A number too large for the start is
+    // written out whole, so that the start refuses it as out of range.
     const int64_t whole = (*scaled + kFrequencyMillisPerHz / 2) / kFrequencyMillisPerHz;
-    if (whole > std::numeric_limits<int32_t>::max()) continue;  // refused as out of range
     edit->setText(QString::number(whole));
+    if (*scaled % kFrequencyMillisPerHz == 0) continue;  // "1000.0" is 1000 Hz: nothing to say
     notes << QStringLiteral("%1 %2 Hz plays as %3 Hz")
                  .arg(QLatin1String(name), QString::fromStdString(ScaledDecimalText(*scaled, 3)))
                  .arg(whole);
   }
   if (!notes.isEmpty()) {
-    ShowStatusNote(notes.join(QStringLiteral(", ")) + QStringLiteral(": ") +
+    QString note = notes.join(QStringLiteral(", ")) + QStringLiteral(": ") +
                    QString::fromStdString(FormatCaption(g_.selection.format)) +
-                   QStringLiteral(" takes whole hertz"));
+                   QStringLiteral(" takes whole hertz");
+    // The note of a rounded frequency heard as another one keeps its word too.
+    if (!aliasNote_.isEmpty()) note += QStringLiteral("; ") + aliasNote_;
+    ShowStatusNote(note);
   }
 }
 

@@ -121,6 +121,18 @@ struct Generator {
   // The uniform generator that white noise draws from; nullptr means the program-wide one
   // (ProgramNoise(), seeded once per run).
   NoiseSource* noise = nullptr;
+
+  // The looped block's room, kept from start to start: each start's source renders its block
+  // here, so that a start touches no fresh memory (and a device plays the block from here until
+  // the run has closed). Grows to the longest block asked for; one vector per sample type, and
+  // the 24-bit block packed to three bytes a sample.
+  struct BlockRoom {
+    std::vector<int16_t> s16;
+    std::vector<int32_t> s24;
+    std::vector<unsigned char> packed24;
+    std::vector<float> f32;
+  };
+  BlockRoom blockRoom;
 };
 
 template <>

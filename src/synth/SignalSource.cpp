@@ -29,7 +29,7 @@ struct SignalSource::Engine {
   int32_t bytesPerFrame = 4;
   bool looped = false;
   int64_t blockFrames = 0;
-  std::vector<unsigned char> blockBytes;  // the looped block, encoded
+  const unsigned char* blockBytes = nullptr;  // the looped block, encoded (the generator's room)
   int64_t stepFrames = 0;
   int64_t endFrame = 0;
   int64_t frame = 0;  // frames rendered so far, pauses included
@@ -61,6 +61,25 @@ void Encode(const T* values, std::size_t count, unsigned char* out) {
     std::memcpy(out, values, count * sizeof(T));
   }
 }
+
+template <class T>
+std::vector<T>& RoomOf(Generator::BlockRoom& room);
+template <>
+std::vector<int16_t>& RoomOf(Generator::BlockRoom& room) {
+  return room.s16;
+}
+template <>
+std::vector<int32_t>& RoomOf(Generator::BlockRoom& room) {
+  return room.s24;
+}
+template <>
+std::vector<float>& RoomOf(Generator::BlockRoom& room) {
+  return room.f32;
+}
+
+// Frames made at a time where out cannot take T's samples as they are (24-bit, or out not
+// aligned for T): small enough to stay in the cache, large enough that the loop costs nothing.
+constexpr int64_t kScratchFrames = 2048;
 
 template <class T>
 class EngineOf final : public SignalSource::Engine {
@@ -102,7 +121,11 @@ class EngineOf final : public SignalSource::Engine {
     looped = true;
     const int32_t rate = format.sampleRate;
     blockFrames = std::max<int64_t>(speed_->passFrames(g_.selection, rate), 0);
-    std::vector<T> block(static_cast<std::size_t>(2 * blockFrames), T{0});
+    std::vector<T>& block = RoomOf<T>(g_.blockRoom);
+    // Every renderer writes every frame of its block: the room is grown, never cleared.
+    if (block.size() < static_cast<std::size_t>(2 * blockFrames)) {
+      block.resize(static_cast<std::size_t>(2 * blockFrames));
+    }
     BlockRender<T> r{.g = g_,
                      .rate = rate,
                      .out = block.data(),
@@ -115,8 +138,16 @@ class EngineOf final : public SignalSource::Engine {
                      .noise = g_.noise != nullptr ? *g_.noise : ProgramNoise(),
                      .cues = &cues_};
     if (blockFrames > 0) speed_->render(BlockJob{&r});
-    blockBytes.resize(static_cast<std::size_t>(blockFrames * bytesPerFrame));
-    Encode(block.data(), block.size(), blockBytes.data());
+    if constexpr (SampleGrid<T>::kEncoding == SampleEncoding::kS24) {
+      std::vector<unsigned char>& packed = g_.blockRoom.packed24;
+      if (packed.size() < static_cast<std::size_t>(blockFrames * bytesPerFrame)) {
+        packed.resize(static_cast<std::size_t>(blockFrames * bytesPerFrame));
+      }
+      Pack24(block.data(), static_cast<std::size_t>(2 * blockFrames), packed.data());
+      blockBytes = packed.data();
+    } else {
+      blockBytes = reinterpret_cast<const unsigned char*>(block.data());
+    }
     endFrame = options_.onePass ? blockFrames : -1;
   }
 
@@ -137,7 +168,7 @@ class EngineOf final : public SignalSource::Engine {
         Note(events, e);
       }
     }
-    std::memcpy(out, blockBytes.data() + position_ * bytesPerFrame,
+    std::memcpy(out, blockBytes + position_ * bytesPerFrame,
                 static_cast<std::size_t>(n * bytesPerFrame));
     position_ += n;
     if (position_ == blockFrames) position_ = 0;
@@ -164,7 +195,7 @@ class EngineOf final : public SignalSource::Engine {
     run.stepIndex = 0;
     run.sweepDone = false;
     stepFrames = StepFramesAt(s, format.sampleRate);
-    scratch_.assign(static_cast<std::size_t>(2 * stepFrames), T{0});
+    scratch_.assign(static_cast<std::size_t>(2 * kScratchFrames), T{0});
     const bool planned = speed_->kind == SpeedKind::kPlanned;
     const bool loopsInStream = planned && speed_->restartsAfterEnd && options_.pauseInStream &&
                                !options_.onePass;
@@ -258,29 +289,41 @@ class EngineOf final : public SignalSource::Engine {
       if (pauseLeft_ == 0) Restart(events);
       return n;
     }
-    RunState& run = g_.run;
     const int64_t n = std::min(frames, stepFrames - inStep_);
-    // Straight into out where T's samples are its bytes and it is aligned for them.
+    // Straight into out where T's samples are its bytes and it is aligned for them; else in
+    // pieces through the scratch room.
     const bool direct = SampleGrid<T>::kEncoding != SampleEncoding::kS24 &&
                         reinterpret_cast<uintptr_t>(out) % alignof(T) == 0;
-    T* at = direct ? reinterpret_cast<T*>(out) : scratch_.data();
-    if (gap_) {
-      leftRounder_.Silence(at, n);
-      rightRounder_.Silence(at + 1, n);
+    if (direct) {
+      RenderStepPart(reinterpret_cast<T*>(out), n);
     } else {
-      left_.Render(at, n, run.leftFrequency, run.leftPhase, run.leftPhase64);
-      right_.Render(at + 1, n, run.rightFrequency, run.rightPhase, run.rightPhase64);
+      for (int64_t done = 0; done < n; done += kScratchFrames) {
+        const int64_t piece = std::min(kScratchFrames, n - done);
+        RenderStepPart(scratch_.data(), piece);
+        Encode(scratch_.data(), static_cast<std::size_t>(2 * piece), out + done * bytesPerFrame);
+      }
     }
-    if (!direct) Encode(at, static_cast<std::size_t>(2 * n), out);
     inStep_ += n;
     frame += n;
     if (inStep_ == stepFrames) {
       inStep_ = 0;
-      ++run.stepIndex;
+      ++g_.run.stepIndex;
       // The frequency moves on only after the step is made, so a change is heard from the next.
       speed_->advance(g_);
     }
     return n;
+  }
+
+  // frames frames of the present step (its tone, or a marker gap's silence) into out.
+  void RenderStepPart(T* out, int64_t frames) {
+    RunState& run = g_.run;
+    if (gap_) {
+      leftRounder_.Silence(out, frames);
+      rightRounder_.Silence(out + 1, frames);
+    } else {
+      left_.Render(out, frames, run.leftFrequency, run.leftPhase, run.leftPhase64);
+      right_.Render(out + 1, frames, run.rightFrequency, run.rightPhase, run.rightPhase64);
+    }
   }
 
   Generator& g_;
@@ -296,7 +339,7 @@ class EngineOf final : public SignalSource::Engine {
   int64_t position_ = 0;           // frames of the present pass made
   int32_t passes_ = 0;
   // Stepped.
-  std::vector<T> scratch_;  // a step, where out cannot take T's samples as they are
+  std::vector<T> scratch_;  // kScratchFrames, where out cannot take T's samples as they are
   int64_t inStep_ = 0;      // frames of the present step made
   bool gap_ = false;        // the present step is a marker gap
   bool ended_ = false;
@@ -325,7 +368,7 @@ const SignalFormat& SignalSource::format() const { return engine_->format; }
 int32_t SignalSource::bytesPerFrame() const { return engine_->bytesPerFrame; }
 bool SignalSource::looped() const { return engine_->looped; }
 int64_t SignalSource::blockFrames() const { return engine_->blockFrames; }
-const unsigned char* SignalSource::blockBytes() const { return engine_->blockBytes.data(); }
+const unsigned char* SignalSource::blockBytes() const { return engine_->blockBytes; }
 int64_t SignalSource::stepFrames() const { return engine_->stepFrames; }
 int64_t SignalSource::endFrame() const { return engine_->endFrame; }
 int64_t SignalSource::framesRendered() const { return engine_->frame; }

@@ -208,7 +208,7 @@ TEST_F(FormMainOutputTest, SaveAsChecksTheFrequenciesAsStartDoes) {
       {0, "0", "3000", true, "F1 must be at least 1 Hz"},  // refused by Start first
       {0, "0", "3000", false, "F1 must be at least 1 Hz"},
       {0, "300", "-5", false, "F2 must be at least 1 Hz"},
-      {8, "440", "0", false, ""},  // "No sweep" plays F1 only
+      {7, "0", "-5", false, ""},  // "Impulse" uses neither field
       {0, "500", "6000", false, ""},
   };
   w_ = OpenWindow();
@@ -248,7 +248,7 @@ TEST_F(FormMainOutputTest, SaveAsChecksTheFrequenciesAsStartDoes) {
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList speed =
-        row.speed == 8 ? QStringList{QStringLiteral("--speed"), QStringLiteral("no-sweep")}
+        row.speed == 7 ? QStringList{QStringLiteral("--speed"), QStringLiteral("impulse")}
                        : QStringList{};
     EXPECT_TRUE(file.readAll() ==
                 ExportWithCommandLine(
@@ -256,6 +256,67 @@ TEST_F(FormMainOutputTest, SaveAsChecksTheFrequenciesAsStartDoes) {
                                         QStringLiteral("--f1"), QString::fromLatin1(row.f1),
                                         QStringLiteral("--f2"), QString::fromLatin1(row.f2)}));
   }
+}
+
+// A steady tone plays until it is stopped: Save As has no pass of it to write. It says so in a
+// box, offers no file name and writes nothing, playing or not (a playing tone goes on); a sweep
+// is saved as before afterwards.
+TEST_F(FormMainOutputTest, SaveAsOfASteadyToneSavesNothingAndSaysSo) {
+  const QString nothingSaved = QStringLiteral(
+      "Nothing was saved: a steady tone (\"Manual\", \"No sweep\") plays until it is stopped "
+      "and has no pass to save.");
+  struct Row {
+    int speed;  // grpSweepSpeed item
+    bool playing;
+  };
+  w_ = OpenWindow();
+  int serial = 0;
+  for (const Row row : {Row{4, false}, Row{8, false}, Row{4, true}, Row{8, true}}) {
+    SCOPED_TRACE(std::to_string(row.speed) + (row.playing ? " playing" : " idle"));
+    ClickItem(w_, "grpSweepSpeed", row.speed);
+    if (row.playing) {
+      Button()->click();
+      ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
+    }
+    const QString target = TempDir() + QStringLiteral("/steady-%1.wav").arg(++serial);
+    bool dialogShown = false;
+    answers_.onFileDialog = [&](QFileDialog& dialog) {
+      dialogShown = true;
+      TypeFileName(dialog, target);
+      QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
+    };
+    answers_.clear();
+    SaveAs();
+    ASSERT_EQ(answers_.boxes().size(), 1U);
+    const ModalAnswerer::Box box = answers_.boxes().front();
+    EXPECT_EQ(box.title, app::WaveSaveAs::kTitle);
+    EXPECT_EQ(box.text.toStdString(), nothingSaved.toStdString());
+    EXPECT_EQ(box.icon, static_cast<int>(QMessageBox::Warning));
+    EXPECT_FALSE(dialogShown) << "nothing to name when nothing can be written";
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(
+        QDir(TempDir()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("steady")),
+        QStringList());
+    EXPECT_EQ(w_->saveAs().FileName(), QStringLiteral("Untitled.wav"));
+    if (row.playing) {
+      EXPECT_TRUE(g().run.running);
+      EXPECT_EQ(Button()->text(), QStringLiteral("&Stop   "));
+      Button()->click();
+      ASSERT_TRUE(WaitFor([&] { return !g().run.running && Idle(); }, 5000));
+    }
+  }
+
+  ClickItem(w_, "grpSweepSpeed", 2);  // "Slow"
+  const QString slow = TempDir() + QStringLiteral("/slow-after.wav");
+  SaveTo(slow);
+  answers_.clear();
+  SaveAs();
+  EXPECT_TRUE(offered_.endsWith(QStringLiteral("/Untitled.wav"))) << offered_.toStdString();
+  QFile file(slow);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll() ==
+              ExportWithCommandLine({QStringLiteral("--speed"), QStringLiteral("slow")}));
+  EXPECT_TRUE(answers_.boxes().empty());
 }
 
 // Options > "Describe the signal in saved files": off at first, kept in Tessimar.conf, and when

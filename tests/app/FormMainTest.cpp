@@ -80,10 +80,10 @@ TEST_F(FormMainTest, FirstRunShowsTheDefaults) {
 
   // The generator as those handlers left it.
   EXPECT_EQ(g().selection.speedMode, kFastSmooth);
-  EXPECT_EQ(g().selection.rangeIndex, 2);
+  EXPECT_EQ(g().selection.rangeIndex, FrequencyRange::kSpeech);
   EXPECT_EQ(g().selection.f1, 300);
   EXPECT_EQ(g().selection.f2, 3000);
-  EXPECT_EQ(g().selection.sweepLinear, 0);
+  EXPECT_FALSE(g().selection.sweepLinear);
   EXPECT_EQ(g().selection.stepCount, 180);
   EXPECT_EQ(g().selection.stepMillis, 250);
   EXPECT_EQ(g().selection.userF1, 200);
@@ -93,8 +93,9 @@ TEST_F(FormMainTest, FirstRunShowsTheDefaults) {
   EXPECT_TRUE(g().selection.declick);
   EXPECT_FALSE(g().selection.trigger);
   EXPECT_EQ(g().run.nudgeDirection, 2);
-  // The trigger table: one sine cycle at 0.75 (peak 24575), made when first shown.
-  EXPECT_EQ(g().triggerTable[8192], 24575);
+  // The 16-bit trigger table: one sine cycle at 0.75 (peak 24575), made with the generator.
+  ASSERT_NE(g().tables16.trigger, nullptr);
+  EXPECT_EQ(g().tables16.trigger[8192], 24575);
   EXPECT_FALSE(g().run.running);
 
   auto* button = w_.Child<app::StartStopButton>("BitBtnStartStop");
@@ -235,18 +236,19 @@ TEST_F(FormMainTest, StoredCustomRangeRestoresItsFrequencies) {
   EXPECT_EQ(Label("lblFMaxL")->text(), QStringLiteral("4567"));
   EXPECT_EQ(g().selection.f1, 123);
   EXPECT_EQ(g().selection.f2, 4567);
-  EXPECT_EQ(g().selection.rangeIndex, 4);
+  EXPECT_EQ(g().selection.rangeIndex, FrequencyRange::kCustom);
 }
 
 TEST_F(FormMainTest, StoredSweepSpeedIsClampedOrLeftUnselected) {
   struct Case {
     const char* stored;
     int index;
-    uint8_t mode;
+    SpeedMode mode;
   };
   // 12 is past the last item (8, "No sweep"); -1 selects nothing and runs no handler, so the
-  // mode keeps its initial 0; "3" is "Slow - loop", code 6.
-  for (const Case c : {Case{"12", 8, kNoSweep}, Case{"-1", -1, 0}, Case{"3", 3, kSlowLoop}}) {
+  // mode keeps its initial kFastStepped; "3" is "Slow - loop".
+  for (const Case c :
+       {Case{"12", 8, kNoSweep}, Case{"-1", -1, kFastStepped}, Case{"3", 3, kSlowLoop}}) {
     SCOPED_TRACE(c.stored);
     StoreSettings({{QStringLiteral("SweepSpeed"), QString::fromLatin1(c.stored)}});
     w_ = OpenWindow();
@@ -261,11 +263,11 @@ TEST_F(FormMainTest, SweepSpeedSetsModeAndDependentControls) {
   w_ = OpenWindow();
   struct Row {
     int item;
-    uint8_t code;
+    SpeedMode code;
     bool f1, f2, fastOptions, slowOptions, manual;
     const char* now;
   };
-  // The item's text decides the code: "Fast (smooth)" is 1 although it comes first.
+  // The item's text decides the code: "Fast (smooth)" is kFastSmooth although it comes first.
   const Row rows[] = {
       {0, kFastSmooth, true, true, true, false, false, "fast (smooth)"},
       {1, kFastStepped, true, true, true, false, false, "fast (stepped)"},
@@ -383,7 +385,7 @@ TEST_F(FormMainTest, WaveformLockAndManualBarsComeBackFromTheirOwnKeys) {
 
   w_ = OpenWindow();
   EXPECT_EQ(Group("RadioGroupWaveform")->ItemIndex(), 1);
-  EXPECT_EQ(g().selection.waveform, 1);
+  EXPECT_EQ(g().selection.waveform, Waveform::kSquare);
   EXPECT_FALSE(Check("chkLockFrequencies")->isChecked());
   EXPECT_FALSE(g().selection.lockFrequencies);
   EXPECT_EQ(Bar("tkbLeftFrequency")->value(), 90);
@@ -423,14 +425,14 @@ TEST_F(FormMainTest, CustomRangeAndSweepModeHandlers) {
   EXPECT_EQ(g().selection.f2, 1000);
   EXPECT_EQ(Label("lblFnow")->text(), QStringLiteral("lf"));
   ClickItem(w_, "grpSweepMode", 0);
-  EXPECT_EQ(g().selection.sweepLinear, 1);
+  EXPECT_TRUE(g().selection.sweepLinear);
   EXPECT_EQ(Label("lblFnow")->text(), QStringLiteral("linear"));
   ClickItem(w_, "grpSweepMode", 1);
-  EXPECT_EQ(g().selection.sweepLinear, 0);
+  EXPECT_FALSE(g().selection.sweepLinear);
   ClickItem(w_, "grpChannels", 3);
-  EXPECT_EQ(g().selection.channelMode, 3);
+  EXPECT_EQ(g().selection.channelMode, ChannelMode::k90);
   ClickItem(w_, "RadioGroupWaveform", 1);
-  EXPECT_EQ(g().selection.waveform, 1);
+  EXPECT_EQ(g().selection.waveform, Waveform::kSquare);
 }
 
 TEST_F(FormMainTest, LevelBarsLockExceptInIndependent) {

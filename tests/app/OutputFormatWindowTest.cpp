@@ -1,7 +1,7 @@
 // The window's Options > Output Format: its defaults and its keys in Tessimar.conf (old files and
 // values that are no choice give the defaults), the finer levels and frequencies the fields take
-// only in a format other than the default one, the format beside the device, and Save As in a
-// chosen format read back by sox.
+// only in a format other than the default one (a fraction of a hertz rounded in the field in the
+// default one), the format beside the device, and Save As in a chosen format read back by sox.
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
@@ -28,6 +28,7 @@
 #include "app/WaveSaveAs.h"
 #include "synth/FineValue.h"
 #include "synth/Level.h"
+#include "synth/StartPlan.h"
 
 namespace tessimar::test {
 namespace {
@@ -205,12 +206,14 @@ TEST_F(OutputFormatWindowTest, FineLevelsAndFrequenciesOnlyInAFormatOtherThanThe
   w_ = OpenWindow();
   QSlider* left = Bar("tkbLeftLevel");
   QSlider* right = Bar("tkbRightLevel");
-  // The default format: whole dB to -41, whole hertz, today's fallback for anything else.
+  // The default format: whole dB to -41, whole hertz (a fraction is rounded in the field before
+  // the start reads it).
   left->setValue(20);
   EXPECT_EQ(left->maximum(), 41);
   EXPECT_EQ(Label("lblRightLevel")->text(), QStringLiteral("-20"));  // locked channels
   StartAndStop(QStringLiteral("1000.25"));
-  EXPECT_EQ(g().selection.f1, 150);
+  EXPECT_EQ(Edit("edtF1")->text(), QStringLiteral("1000"));
+  EXPECT_EQ(g().selection.f1, 1000);
   EXPECT_EQ(g().selection.f1Millis, 0);
   const std::string wholeScale = ScaleTexts();
   EXPECT_EQ(wholeScale, "0 -5 -10 -15 -20 -25 -30 -35 -40");
@@ -236,22 +239,34 @@ TEST_F(OutputFormatWindowTest, FineLevelsAndFrequenciesOnlyInAFormatOtherThanThe
   left->setValue(205);
 
   // What a start reads of the field (the whole hertz for its check, the thousandths into the
-  // selection), and what Save As, which reads it the same way, refuses.
+  // selection), and what Save As, which reads it the same way, refuses. Save As of "No sweep"
+  // would refuse for want of a pass before reading the fields: a sweep here.
+  ClickItem(w_, "grpSweepSpeed", 0);  // "Fast (smooth)"
   struct Row {
     const char* typed;
-    const char* whole;  // the text the start's check parses
+    ParsedFrequency whole;  // the whole hertz the start's check takes
     int32_t millis;
     const char* refused;  // Save As's warning, "" for none
   };
+  const ParsedFrequency fallback{.hz = kF1Fallback, .fellBack = true};
+  const ParsedFrequency outOfRange{.outOfRange = true};
   for (const Row r :
-       {Row{"1000.25", "1000", 250, ""}, Row{" 19999.999", "19999", 999, ""},
-        Row{"440", "440", 0, ""}, Row{"0.5", "0", 500, "F1 must be at least 1 Hz"},
-        Row{"1000.2345", "1000.2345", 0, ""},  // four places: the start's fallback
-        Row{"1e3", "1e3", 0, ""}, Row{"99999999999.5", "99999999999", 500, "F1 is out of range"},
-        Row{"30000.5", "30000", 500, ""}}) {
+       {Row{"1000.25", ParsedFrequency::Of(1000), 250, ""},
+        Row{" 19999.999", ParsedFrequency::Of(19999), 999, ""},
+        Row{"440", ParsedFrequency::Of(440), 0, ""},
+        Row{"0.5", ParsedFrequency::Of(0), 500, "F1 must be at least 1 Hz"},
+        Row{"1000.2345", fallback, 0, ""},  // four places: the start's fallback
+        Row{"1e3", fallback, 0, ""}, Row{"99999999999.5", outOfRange, 500, "F1 is out of range"},
+        Row{"30000.5", ParsedFrequency::Of(30000), 500, ""}}) {
     SCOPED_TRACE(r.typed);
     Type("edtF1", QString::fromLatin1(r.typed));
-    EXPECT_EQ(w_->F1Text(), r.whole);
+    const ParsedFrequency read = w_->ReadStartInputs().f1;
+    EXPECT_EQ(read.outOfRange, r.whole.outOfRange);
+    if (!r.whole.outOfRange) {
+      EXPECT_EQ(read.hz, r.whole.hz);
+    }
+    EXPECT_EQ(read.fellBack, r.whole.fellBack);
+    EXPECT_EQ(Edit("edtF1")->text(), QString::fromLatin1(r.typed)) << "a fine format keeps it";
     EXPECT_EQ(g().selection.f1Millis, r.millis);
     if (*r.refused != '\0') {
       answers_.clear();
@@ -317,12 +332,163 @@ TEST_F(OutputFormatWindowTest, FineLevelsAndFrequenciesOnlyInAFormatOtherThanThe
   EXPECT_TRUE(g().selection.leftGain == LevelToGain(21));
   EXPECT_EQ(ScaleTexts(), wholeScale);
   StartAndStop(QStringLiteral("1000.25"));
-  EXPECT_EQ(g().selection.f1, 150);
+  EXPECT_EQ(g().selection.f1, 1000);
   EXPECT_EQ(g().selection.f1Millis, 0);
   Reopen();
   EXPECT_EQ(StoredSettings()[QStringLiteral("LeftLevel")], QStringLiteral("21"));
   EXPECT_EQ(Bar("tkbLeftLevel")->value(), 21);
   EXPECT_TRUE(answers_.boxes().empty());
+}
+
+// Back in the whole-hertz default format, a fraction left in F1 or F2 is rounded to the nearest
+// whole hertz in the field at once (halves up), with a note, so that Start and Save As play what
+// the field shows instead of falling back to 150 and 300 Hz; a text that is no number still
+// gets those fallbacks, and a fine format keeps the fraction.
+TEST_F(OutputFormatWindowTest, BackInWholeHertzAFractionIsRoundedInTheField) {
+  struct Row {
+    const char* f1;
+    const char* f2;
+    const char* f1Shown;  // the fields once the default format is chosen
+    const char* f2Shown;
+    int32_t f1Played;  // what a start then takes
+    int32_t f2Played;
+    const char* note;  // the status line ("" for none)
+  };
+  const Row rows[] = {
+      {"1000.25", "2999.5", "1000", "3000", 1000, 3000,
+       "F1 1000.25 Hz plays as 1000 Hz, F2 2999.5 Hz plays as 3000 Hz: 44.1 kHz 16-bit takes "
+       "whole hertz"},
+      {" 19999.999", "4000.499", "20000", "4000", 20000, 4000,
+       "F1 19999.999 Hz plays as 20000 Hz, F2 4000.499 Hz plays as 4000 Hz: 44.1 kHz 16-bit "
+       "takes whole hertz"},
+      {"abc", "1000.5", "abc", "1001", kF1Fallback, 1001,
+       "F2 1000.5 Hz plays as 1001 Hz: 44.1 kHz 16-bit takes whole hertz"},
+      {"0.25", "1e3", "0", "1e3", 0, kF2Fallback,
+       "F1 0.25 Hz plays as 0 Hz: 44.1 kHz 16-bit takes whole hertz"},
+      {"440", "3000", "440", "3000", 440, 3000, ""},
+  };
+  w_ = OpenWindow();
+  ClickItem(w_, "grpFrequencyRange", 4);  // "Custom": both fields are the user's
+  ClickItem(w_, "grpSweepSpeed", 0);      // "Fast (smooth)": plays both
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.f1) + " " + r.f2);
+    Choose({"OutputFormatRate48000"});
+    Type("edtF1", QString::fromLatin1(r.f1));
+    Type("edtF2", QString::fromLatin1(r.f2));
+    w_->ShowStatusNote(QString());
+    Choose({"OutputFormatRate96000"});  // another fine format keeps them
+    EXPECT_EQ(Edit("edtF1")->text().toStdString(), r.f1);
+    EXPECT_EQ(Edit("edtF2")->text().toStdString(), r.f2);
+    EXPECT_EQ(Label("lblStatusNote")->text(), QString());
+
+    Choose({"OutputFormatRate44100"});
+    ASSERT_TRUE(g().selection.format == SignalFormat{});
+    EXPECT_EQ(Edit("edtF1")->text().toStdString(), r.f1Shown);
+    EXPECT_EQ(Edit("edtF2")->text().toStdString(), r.f2Shown);
+    EXPECT_EQ(Label("lblStatusNote")->text().toStdString(), r.note);
+
+    answers_.clear();
+    Button()->click();
+    if (r.f1Played < 1) {
+      ASSERT_EQ(answers_.boxes().size(), 1U);  // refused as the field now shows it
+      EXPECT_EQ(answers_.boxes()[0].text, QStringLiteral("F1 must be at least 1 Hz"));
+      EXPECT_FALSE(g().run.running);
+    } else {
+      ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
+      Button()->click();
+      ASSERT_TRUE(WaitFor([&] { return !g().run.running; }, 5000));
+      EXPECT_TRUE(answers_.boxes().empty());
+    }
+    EXPECT_EQ(g().selection.f1, r.f1Played);
+    EXPECT_EQ(g().selection.f2, r.f2Played);
+    EXPECT_EQ(g().selection.f1Millis, 0);
+    EXPECT_EQ(g().selection.f2Millis, 0);
+  }
+}
+
+// Typed in the default format, a fraction is rounded when Start or Save As reads the field (the
+// field itself shows it as typed until then); the file is what the command line writes for the
+// rounded frequencies.
+TEST_F(OutputFormatWindowTest, AFractionTypedInWholeHertzIsRoundedWhenStartOrSaveAsReadsIt) {
+  w_ = OpenWindow();
+  ClickItem(w_, "grpFrequencyRange", 4);  // "Custom"
+  ClickItem(w_, "grpSweepSpeed", 0);      // "Fast (smooth)"
+  Type("edtF1", QStringLiteral("500.5"));
+  Type("edtF2", QStringLiteral("6000.25"));
+  EXPECT_EQ(Edit("edtF1")->text(), QStringLiteral("500.5"));
+  EXPECT_EQ(Edit("edtF2")->text(), QStringLiteral("6000.25"));
+  const QString path = TempDir() + QStringLiteral("/rounded.wav");
+  answers_.onFileDialog = [path](QFileDialog& dialog) {
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (edit != nullptr) edit->setText(path);
+    QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
+  };
+  w_->FileSaveAsClick();
+  EXPECT_EQ(Edit("edtF1")->text(), QStringLiteral("501"));
+  EXPECT_EQ(Edit("edtF2")->text(), QStringLiteral("6000"));
+  EXPECT_EQ(Label("lblStatusNote")->text().toStdString(),
+            "F1 500.5 Hz plays as 501 Hz, F2 6000.25 Hz plays as 6000 Hz: 44.1 kHz 16-bit takes "
+            "whole hertz");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll() ==
+              ExportWithCommandLine({QStringLiteral("--range"), QStringLiteral("custom"),
+                                     QStringLiteral("--f1"), QStringLiteral("501"),
+                                     QStringLiteral("--f2"), QStringLiteral("6000")}))
+      << "differs from the command line's export";
+
+  // Start reads the same way, the note naming only the field it rounded.
+  Type("edtF2", QStringLiteral("7999.999"));
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
+  EXPECT_EQ(Edit("edtF2")->text(), QStringLiteral("8000"));
+  EXPECT_EQ(Label("lblStatusNote")->text().toStdString(),
+            "F2 7999.999 Hz plays as 8000 Hz: 44.1 kHz 16-bit takes whole hertz");
+  EXPECT_EQ(g().selection.f1, 501);
+  EXPECT_EQ(g().selection.f2, 8000);
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return !g().run.running; }, 5000));
+  EXPECT_TRUE(answers_.boxes().empty());
+}
+
+// Numbers the rounding leaves as they are must not fall back to 150 Hz either: a whole number
+// written with a point ("1000.0", which the fine formats play as 1000 Hz) plays that number, and
+// a fraction beyond 32 bits is refused as out of range, as it is in a fine format.
+TEST_F(OutputFormatWindowTest, InWholeHertzANumberWithAPointNeverFallsBackSilently) {
+  struct Row {
+    const char* f1;
+    const char* f2;
+    int32_t f1Played;
+    int32_t f2Played;
+    const char* refusal;  // "" when the start goes ahead
+  };
+  const Row rows[] = {
+      {"1000.0", "3000", 1000, 3000, ""},
+      {"1000", "3000.000", 1000, 3000, ""},
+      {"99999999999.5", "3000", 0, 3000, "F1 is out of range"},
+  };
+  w_ = OpenWindow();
+  ClickItem(w_, "grpFrequencyRange", 4);  // "Custom"
+  ClickItem(w_, "grpSweepSpeed", 0);      // "Fast (smooth)"
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.f1) + " " + r.f2);
+    Type("edtF1", QString::fromLatin1(r.f1));
+    Type("edtF2", QString::fromLatin1(r.f2));
+    answers_.clear();
+    Button()->click();
+    if (*r.refusal != '\0') {
+      ASSERT_EQ(answers_.boxes().size(), 1U);
+      EXPECT_EQ(answers_.boxes()[0].text.toStdString(), r.refusal);
+      EXPECT_FALSE(g().run.running);
+      continue;
+    }
+    ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
+    Button()->click();
+    ASSERT_TRUE(WaitFor([&] { return !g().run.running; }, 5000));
+    EXPECT_TRUE(answers_.boxes().empty());
+    EXPECT_EQ(g().selection.f1, r.f1Played);
+    EXPECT_EQ(g().selection.f2, r.f2Played);
+  }
 }
 
 // The status line shows the format, beside the device while playing. Every speed plays in every

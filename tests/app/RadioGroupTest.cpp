@@ -1,6 +1,6 @@
 // The radio group under the offscreen platform: the selected index with -1 and clamping, the
-// change signal that runs once per real change (from code, mouse or keyboard), item texts, and
-// the column layout.
+// change signal that runs once per real change (from code, mouse or keyboard), the group set
+// aside (no check shown) and what ends that, item texts, and the column layout.
 #include <QApplication>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -150,6 +150,77 @@ TEST(RadioGroupTest, NewItemsKeepTheIndexPulledIntoRangeWithoutASignal) {
   group.SetItems(kChannels);
   EXPECT_EQ(group.ItemIndex(), -1) << "nothing selected stays nothing selected";
   EXPECT_TRUE(CheckedButtons(group).empty());
+}
+
+// Set aside, the group shows no check and keeps its index; a click on any item ends it, the kept
+// one announced by chosenAgain (it is no change of index), any other by itemIndexChanged. An
+// assignment or new items end it too, the kept item checked again.
+TEST(RadioGroupTest, SetAsideShowsNoCheckUntilAClickOrAnAssignmentEndsIt) {
+  RadioGroup group(QStringLiteral(" Sweep Speed "));
+  group.SetItems(kChannels);
+  group.resize(161, 104);
+  group.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&group));
+  group.SetItemIndex(1);
+  QSignalSpy changed(&group, &RadioGroup::itemIndexChanged);
+  QSignalSpy again(&group, &RadioGroup::chosenAgain);
+
+  enum class Act { kAside, kNotAside, kClick, kAssign, kNewItems };
+  struct Step {
+    const char* what;
+    Act act;
+    int item;   // clicked or assigned
+    int index;  // ItemIndex() afterwards
+    std::vector<int> checked;
+    bool aside;
+    int changed;  // the index itemIndexChanged gave, -2 for none
+    int again;    // the index chosenAgain gave, -2 for none
+  };
+  const Step steps[] = {
+      {"aside", Act::kAside, 0, 1, {}, true, -2, -2},
+      {"aside twice", Act::kAside, 0, 1, {}, true, -2, -2},
+      {"the kept item clicked", Act::kClick, 1, 1, {1}, false, -2, 1},
+      {"clicked again, not aside", Act::kClick, 1, 1, {1}, false, -2, -2},
+      {"aside again", Act::kAside, 0, 1, {}, true, -2, -2},
+      {"another item clicked", Act::kClick, 3, 3, {3}, false, 3, -2},
+      {"no longer aside", Act::kNotAside, 0, 3, {3}, false, -2, -2},
+      {"aside", Act::kAside, 0, 3, {}, true, -2, -2},
+      {"the same index assigned", Act::kAssign, 3, 3, {3}, false, -2, -2},
+      {"aside", Act::kAside, 0, 3, {}, true, -2, -2},
+      {"another index assigned", Act::kAssign, 0, 0, {0}, false, 0, -2},
+      {"aside", Act::kAside, 0, 0, {}, true, -2, -2},
+      {"new items", Act::kNewItems, 0, 0, {0}, false, -2, -2},
+      {"nothing selected", Act::kAssign, -1, -1, {}, false, -1, -2},
+      {"aside with nothing selected", Act::kAside, 0, -1, {}, true, -2, -2},
+      {"an item clicked", Act::kClick, 2, 2, {2}, false, 2, -2},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    changed.clear();
+    again.clear();
+    switch (s.act) {
+      case Act::kAside: group.SetAside(true); break;
+      case Act::kNotAside: group.SetAside(false); break;
+      case Act::kClick: ClickItem(group, s.item); break;
+      case Act::kAssign: group.SetItemIndex(s.item); break;
+      case Act::kNewItems: group.SetItems(kChannels); break;
+    }
+    EXPECT_EQ(group.ItemIndex(), s.index);
+    EXPECT_EQ(CheckedButtons(group), s.checked);
+    EXPECT_EQ(group.aside(), s.aside);
+    if (s.changed == -2) {
+      EXPECT_EQ(changed.count(), 0);
+    } else {
+      ASSERT_EQ(changed.count(), 1);
+      EXPECT_EQ(changed.takeFirst().at(0).toInt(), s.changed);
+    }
+    if (s.again == -2) {
+      EXPECT_EQ(again.count(), 0);
+    } else {
+      ASSERT_EQ(again.count(), 1);
+      EXPECT_EQ(again.takeFirst().at(0).toInt(), s.again);
+    }
+  }
 }
 
 TEST(RadioGroupTest, ItemTextIsEmptyOutsideTheItems) {

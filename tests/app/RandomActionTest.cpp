@@ -276,7 +276,7 @@ Shown ShownBy(const Window& w) {
   s.trigger = w.Find<QCheckBox>("chkTrigger")->isChecked();
   s.leftLevel = w.Find<QSlider>("tkbLeftLevel")->value();
   s.rightLevel = w.Find<QSlider>("tkbRightLevel")->value();
-  s.rangeIndex = w.form->generator().selection.rangeIndex;
+  s.rangeIndex = ItemOfFrequencyRange(w.form->generator().selection.rangeIndex);
   s.f1 = w.form->generator().selection.f1;
   s.f2 = w.form->generator().selection.f2;
   s.phaseStepped = w.Find<QCheckBox>("CheckBoxPhaseStepped")->isChecked();
@@ -556,7 +556,7 @@ TEST_F(RandomActionTest, ManyActionsThenBothSettingsFilesReloadToTheShownState) 
   EXPECT_EQ(store.ReadBool(Setting::RHStriggerOP), before.trigger);
   EXPECT_EQ(store.ReadInt(Setting::LeftLevel), before.leftLevel);
   EXPECT_EQ(store.ReadInt(Setting::RightLevel), before.rightLevel);
-  if (before.rangeIndex == kCustomRange) {
+  if (before.rangeIndex == ItemOfFrequencyRange(FrequencyRange::kCustom)) {
     EXPECT_EQ(store.ReadInt(Setting::UserF1), before.f1);
     EXPECT_EQ(store.ReadInt(Setting::UserF2), before.f2);
   }
@@ -585,7 +585,7 @@ TEST_F(RandomActionTest, ManyActionsThenBothSettingsFilesReloadToTheShownState) 
     // Outside "Independent" the bars are locked: restoring the right level moves the left one.
     EXPECT_EQ(after.rightLevel, before.rightLevel);
     EXPECT_EQ(after.leftLevel, before.channels == 2 ? before.leftLevel : before.rightLevel);
-    if (before.rangeIndex == kCustomRange) {
+    if (before.rangeIndex == ItemOfFrequencyRange(FrequencyRange::kCustom)) {
       EXPECT_EQ(after.edtF1, QString::number(before.f1));
       EXPECT_EQ(after.edtF2, QString::number(before.f2));
     }

@@ -163,7 +163,7 @@ TEST_F(SettingsStoreTest, LevelTenthsAreWrittenBesideTheWholeLevelsWhenGiven) {
 TEST_F(SettingsStoreTest, EveryValueRoundTrips) {
   const SettingsStore store;
   SavedSettings v = Distinct();
-  v.rangeIndex = kCustomRange;
+  v.rangeIndex = ItemOfFrequencyRange(FrequencyRange::kCustom);
   v.frequencyRange = 4;
   v.f1 = 17;
   v.f2 = -3;  // stored without checks, as the fields hold it
@@ -331,7 +331,7 @@ TEST_F(SettingsStoreTest, CustomPairIsWrittenOnlyUnderCustom) {
   EXPECT_EQ(FileValues().at("UserF1"), "321");
   EXPECT_EQ(FileValues().at("UserF2"), "654");
 
-  v.rangeIndex = kCustomRange;
+  v.rangeIndex = ItemOfFrequencyRange(FrequencyRange::kCustom);
   v.f1 = 150;  // what an unparsable F1 becomes at start
   v.f2 = 300;
   ASSERT_EQ(SettingsStore().Save(v), QString());

@@ -1,17 +1,24 @@
-// The window's "Test signal" menu and the two added waveforms: what the choice plays and shows,
-// how a sweep speed ends it, its key in the settings file (old files keep today's behaviour),
-// and Save As of a test signal compared with `tessimar export --signal`.
+// The window's "Test signal" menu and the two added waveforms: what the choice plays and shows
+// (lblFnow naming the signal, the sweep-speed group showing no choice), how any click in that
+// group ends it, its key in the settings file (old files keep today's behaviour), and Save As of
+// a test signal compared with `tessimar export --signal`.
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
+#include <QSlider>
+
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "WindowTestSupport.h"
 #include "app/RadioGroup.h"
+#include "app/StartStopButton.h"
 #include "app/TestSignalMenu.h"
 #include "synth/SpeedMode.h"
 
@@ -24,6 +31,15 @@ class TestSignalWindowTest : public WindowTest {
   QAction* Item(const char* name) const { return w_.Child<QAction>(name); }
   QLabel* Label(const char* name) const { return w_.Child<QLabel>(name); }
   QLineEdit* Edit(const char* name) const { return w_.Child<QLineEdit>(name); }
+  app::RadioGroup* Speeds() const { return w_.Child<app::RadioGroup>("grpSweepSpeed"); }
+  // The sweep-speed items shown checked.
+  std::vector<int> CheckedSpeeds() const {
+    std::vector<int> checked;
+    for (int i = 0; i < Speeds()->Count(); ++i) {
+      if (Speeds()->Button(i)->isChecked()) checked.push_back(i);
+    }
+    return checked;
+  }
 
   // Writes the window's one-pass signal through File > Save As and returns the file's bytes.
   QByteArray SaveAs(const QString& name) {
@@ -44,45 +60,111 @@ TEST_F(TestSignalWindowTest, MenuPlaysInPlaceOfTheSweepSpeedUntilOneIsChosen) {
   ClickItem(w_, "grpSweepSpeed", 2);  // "Slow"
   ASSERT_EQ(g().selection.speedMode, kSlow);
   EXPECT_TRUE(Item("TestSignalSweep")->isChecked());
+  EXPECT_EQ(CheckedSpeeds(), std::vector<int>{2});
 
   struct Row {
     const char* item;
-    uint8_t code;
-    const char* now;
+    SpeedMode code;
+    const char* now;  // lblFnow: the signal and its tones
   };
-  for (const Row r : {Row{"TestSignal_smpte", kSmpte, "smpte intermodulation (60 hz + 7 khz, 4:1)"},
-                      Row{"TestSignal_din", kDin, "din intermodulation (250 hz + 8 khz, 4:1)"},
-                      Row{"TestSignal_ccif", kCcif, "ccif twin tone (19 khz + 20 khz)"},
-                      Row{"TestSignal_multitone", kMultitone, "multitone (31 tones, 1/3 octave)"},
-                      Row{"TestSignal_bursts", kToneBursts, "tone bursts (20 .. 63 hz)"}}) {
+  for (const Row r : {Row{"TestSignal_smpte", kSmpte, "SMPTE 60 Hz + 7 kHz, 4:1"},
+                      Row{"TestSignal_din", kDin, "DIN 250 Hz + 8 kHz, 4:1"},
+                      Row{"TestSignal_ccif", kCcif, "CCIF 19 kHz + 20 kHz, 1:1"},
+                      Row{"TestSignal_multitone", kMultitone, "31 tones, 20 Hz .. 20 kHz"},
+                      Row{"TestSignal_bursts", kToneBursts, "6 bursts, 20 .. 63 Hz"}}) {
     SCOPED_TRACE(r.item);
     Item(r.item)->trigger();
     EXPECT_TRUE(Item(r.item)->isChecked());
     EXPECT_EQ(g().selection.speedMode, r.code);
-    EXPECT_EQ(Label("lblFnow")->text(), QString::fromLatin1(r.now));
+    EXPECT_EQ(Label("lblFnow")->text().toStdString(), r.now);
     // The test signals take no F1 or F2 and no slow-sweep options.
     EXPECT_FALSE(Edit("edtF1")->isVisible());
     EXPECT_FALSE(Edit("edtF2")->isVisible());
     EXPECT_FALSE(w_.Child<QWidget>("spnDuration")->isEnabled());
-    EXPECT_EQ(w_.Child<app::RadioGroup>("grpSweepSpeed")->ItemIndex(), 2);  // left as it was
+    // The group shows no choice while the signal plays in its place; its index stays.
+    EXPECT_EQ(Speeds()->ItemIndex(), 2);
+    EXPECT_TRUE(CheckedSpeeds().empty());
   }
-  // The menu's first item gives the sweep speed back.
+  // The menu's first item gives the sweep speed back, checked in the group again.
   Item("TestSignalSweep")->trigger();
   EXPECT_EQ(g().selection.speedMode, kSlow);
   EXPECT_TRUE(Edit("edtF1")->isVisible());
   EXPECT_EQ(Label("lblFnow")->text(), QStringLiteral("slow"));
+  EXPECT_EQ(CheckedSpeeds(), std::vector<int>{2});
 
-  // Choosing a sweep speed in the group ends a test signal.
-  Item("TestSignal_ccif")->trigger();
-  ClickItem(w_, "grpSweepSpeed", 5);  // "White noise"
-  EXPECT_EQ(g().selection.speedMode, kWhiteNoise);
-  EXPECT_TRUE(Item("TestSignalSweep")->isChecked());
+  // Any click in the group ends a test signal: another sweep speed, or the one the group kept
+  // beside the signal.
+  struct Click {
+    const char* signal;
+    int item;  // grpSweepSpeed
+    SpeedMode code;
+    const char* now;
+  };
+  for (const Click c : {Click{"TestSignal_ccif", 5, kWhiteNoise, "white noise"},  // another
+                        Click{"TestSignal_din", 5, kWhiteNoise, "white noise"},   // the kept one
+                        Click{"TestSignal_bursts", 2, kSlow, "slow"},
+                        Click{"TestSignal_smpte", 2, kSlow, "slow"}}) {
+    SCOPED_TRACE(std::string(c.signal) + " then item " + std::to_string(c.item));
+    Item(c.signal)->trigger();
+    ASSERT_TRUE(CheckedSpeeds().empty());
+    ClickItem(w_, "grpSweepSpeed", c.item);
+    EXPECT_EQ(g().selection.speedMode, c.code);
+    EXPECT_TRUE(Item("TestSignalSweep")->isChecked());
+    EXPECT_FALSE(Item(c.signal)->isChecked());
+    EXPECT_EQ(CheckedSpeeds(), std::vector<int>{c.item});
+    EXPECT_EQ(Label("lblFnow")->text().toStdString(), c.now);
+  }
+}
+
+// While a test signal plays, lblFnow is shown and names it, through a change of signal during
+// output; the stop hides it.
+TEST_F(TestSignalWindowTest, WhileATestSignalPlaysTheLabelNamesIt) {
+  w_ = OpenWindow();
+  auto* button = w_.Child<app::StartStopButton>("BitBtnStartStop");
+  Item("TestSignal_smpte")->trigger();
+  button->click();
+  ASSERT_TRUE(WaitFor([&] { return button->text() == QStringLiteral("&Stop   "); }, 5000));
+  EXPECT_TRUE(Label("lblFnow")->isVisible());
+  EXPECT_EQ(Label("lblFnow")->text().toStdString(), "SMPTE 60 Hz + 7 kHz, 4:1");
+
+  Item("TestSignal_multitone")->trigger();  // restarts the output with the other signal
+  ASSERT_TRUE(WaitFor(
+      [&] { return g().run.running && button->text() == QStringLiteral("&Stop   "); }, 5000));
+  EXPECT_TRUE(Label("lblFnow")->isVisible());
+  EXPECT_EQ(Label("lblFnow")->text().toStdString(), "31 tones, 20 Hz .. 20 kHz");
+
+  button->click();
+  ASSERT_TRUE(WaitFor(
+      [&] { return !g().run.running && button->text() == QStringLiteral("&Start   "); }, 5000));
+  EXPECT_FALSE(Label("lblFnow")->isVisible());
+  EXPECT_TRUE(answers_.boxes().empty());
+}
+
+// A level bar moved and put back within the second: the level timer's firing finds the gains as
+// they were, restarts nothing, and the label goes on naming the signal that plays.
+TEST_F(TestSignalWindowTest, TheLevelTimerLeavesThePlayingSignalsNameAlone) {
+  w_ = OpenWindow();
+  auto* button = w_.Child<app::StartStopButton>("BitBtnStartStop");
+  Item("TestSignal_din")->trigger();
+  button->click();
+  ASSERT_TRUE(WaitFor([&] { return button->text() == QStringLiteral("&Stop   "); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return g().leftTableValid; }, 5000));
+  auto* bar = w_.Child<QSlider>("tkbLeftLevel");
+  const int level = bar->value();
+  bar->setValue(level + 1);
+  bar->setValue(level);
+  w_->TimerLevelChgTimer();  // as it fires a second later
+  EXPECT_TRUE(g().run.running);
+  EXPECT_TRUE(Label("lblFnow")->isVisible());
+  EXPECT_EQ(Label("lblFnow")->text().toStdString(), "DIN 250 Hz + 8 kHz, 4:1");
+  button->click();
+  ASSERT_TRUE(WaitFor([&] { return !g().run.running; }, 5000));
 }
 
 TEST_F(TestSignalWindowTest, ChoiceIsKeptInItsOwnKey) {
   struct Case {
     const char* stored;  // nullptr: no key, as every file written before the menu
-    uint8_t mode;
+    SpeedMode mode;
     const char* checked;
   };
   for (const Case c :
@@ -98,6 +180,9 @@ TEST_F(TestSignalWindowTest, ChoiceIsKeptInItsOwnKey) {
     w_ = OpenWindow();
     EXPECT_EQ(g().selection.speedMode, c.mode);
     EXPECT_TRUE(Item(c.checked)->isChecked());
+    // The stored sweep speed is the group's index either way; a stored signal shows it unchecked.
+    EXPECT_EQ(Speeds()->ItemIndex(), 3);
+    EXPECT_EQ(CheckedSpeeds(), c.mode == kSlowLoop ? std::vector<int>{3} : std::vector<int>{});
     w_.form->close();
     w_.form.reset();
   }
@@ -132,12 +217,12 @@ TEST_F(TestSignalWindowTest, SaveAsWritesWhatExportWrites) {
   Item("TestSignalSweep")->trigger();
   ClickItem(w_, "grpChannels", 0);
   ClickItem(w_, "grpFrequencyRange", 0);
-  ClickItem(w_, "RadioGroupWaveform", kSawtoothItem);
-  EXPECT_EQ(g().selection.waveform, kSawtoothItem);
+  ClickItem(w_, "RadioGroupWaveform", static_cast<int>(Waveform::kSawtooth));
+  EXPECT_EQ(g().selection.waveform, Waveform::kSawtooth);
   EXPECT_TRUE(SaveAs(QStringLiteral("sawtooth.wav")) ==
               ExportWithCommandLine({QStringLiteral("--range"), QStringLiteral("wide"),
                                      QStringLiteral("--waveform"), QStringLiteral("sawtooth")}));
-  ClickItem(w_, "RadioGroupWaveform", kTriangleItem);
+  ClickItem(w_, "RadioGroupWaveform", static_cast<int>(Waveform::kTriangle));
   EXPECT_TRUE(SaveAs(QStringLiteral("triangle.wav")) ==
               ExportWithCommandLine({QStringLiteral("--range"), QStringLiteral("wide"),
                                      QStringLiteral("--waveform"), QStringLiteral("triangle")}));

@@ -194,7 +194,8 @@ TEST(Plan, ParsesRefusesPlansAndWarns) {
   EXPECT_EQ(outOfRange.selection.f1, 0);
   // A format that cannot be made is refused after the frequencies.
   s.format.sampleRate = 22050;
-  const StartPlan badRate = Plan(s, StartInputs{.f1 = ParsedFrequency::Of(1000)});
+  const StartPlan badRate =
+      Plan(s, StartInputs{.f1 = ParsedFrequency::Of(1000), .f2 = ParsedFrequency::Of(2000)});
   EXPECT_EQ(badRate.problem, FormatProblem(s.format));
   EXPECT_FALSE(badRate.problem.empty());
   // The too-long warning names the raised count.
