@@ -1,5 +1,7 @@
 #pragma once
-// The one sample format of the program: 16-bit signed PCM, two channels, 44100 frames per second.
+// The default format's figures (16-bit, two channels, 44100 frames per second), the tone tables'
+// size and the 30-bit phase: the terms every signal's lengths are defined in; other formats
+// scale them by their rate (SignalFormat.h, ScaledFrames).
 #include <cstdint>
 
 namespace tessimar {

@@ -47,7 +47,7 @@ inline constexpr uint64_t kLeftDitherSeed = 0x7E55'1A2D'D17E'2024u;
 inline constexpr uint64_t kRightDitherSeed = 0x51DE'C0DE'2024'7E55u;
 
 // A gain's peak in units of T's full scale, on the grid, with the gain's sign: the channel's
-// A = round(|gain| x 32767) in 16-bit (the Parts' peak of every block signal), |gain| x 8388607
+// A = round(|gain| x 32767) in 16-bit (the peak every block signal is scaled to), |gain| x 8388607
 // rounded in 24-bit, the gain itself in float.
 template <class T>
 long double PeakUnits(long double gain) {

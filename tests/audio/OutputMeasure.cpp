@@ -14,10 +14,12 @@
 #include "RecordingOwner.h"
 #include "TestProcess.h"
 #include "output/OutputRun.h"
+#include "synth/ChannelMode.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
-#include "synth/SampleFormat.h"
+#include "synth/SignalSource.h"
 #include "synth/SpeedMode.h"
+#include "synth/StartPlan.h"
 
 namespace {
 
@@ -59,7 +61,7 @@ void MeasureCpu() {
               wall, cpu, 100.0 * cpu / wall, static_cast<long long>(run.underruns()));
 }
 
-void MeasureLatency(const test::PulseSink& sink, uint8_t mode, const char* name) {
+void MeasureLatency(const test::PulseSink& sink, SpeedMode mode, const char* name) {
   const std::string rec = sink.folder() + "/latency.raw";
   test::Child parec = sink.Record(rec);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -68,7 +70,8 @@ void MeasureLatency(const test::PulseSink& sink, uint8_t mode, const char* name)
   g.selection.speedMode = mode;
   g.selection.declick = false;
   test::RecordingOwner owner;
-  owner.channelItem = 3;  // 90 degrees: the right channel's first sample is not zero
+  // 90 degrees: the right channel's first sample is not zero.
+  g.selection.channelMode = ChannelMode::k90;
   output::OutputRun run(g, owner, owner.device);
   const int64_t atStart = FileFrames(rec);
   run.StartOutput();
@@ -86,12 +89,23 @@ void MeasureLatency(const test::PulseSink& sink, uint8_t mode, const char* name)
       break;
     }
   }
-  // Silence the signal itself starts with (the silent steps ahead of a fast sweep).
+  // Silence the signal itself starts with (the silent steps ahead of a fast sweep): the block
+  // of a source made as the run made its own, at the start phases.
   int64_t lead = 0;
   if (IsLoopedMode(mode)) {
-    while (lead < kBufferFrames && g.buffer1[2 * lead] == 0 && g.buffer1[2 * lead + 1] == 0) {
-      ++lead;
-    }
+    Generator same;
+    CopySelection(g, same);
+    SetStartPhases(same);
+    const SignalSource source(same, nullptr);
+    const unsigned char* block = source.blockBytes();
+    const int32_t frameBytes = source.bytesPerFrame();
+    auto silent = [&](int64_t frame) {
+      for (int32_t b = 0; b < frameBytes; ++b) {
+        if (block[frame * frameBytes + b] != 0) return false;
+      }
+      return true;
+    };
+    while (lead < source.blockFrames() && silent(lead)) ++lead;
   }
   first -= lead;
   // The recording's file lags the monitor by parec's own buffering (about 10 ms), which makes

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <random>
 
 #include "FileDevice.h"
@@ -26,18 +27,20 @@ TEST(OutputRunStress, FiveHundredRandomSequences) {
 
   int badCloses = 0;
   int checkedCloses = 0;
-  int openedMode = -1;  // mode of the run whose buffers are in flight, -1 when none
+  // The mode of the run whose buffers are in flight; none when nothing is.
+  std::optional<SpeedMode> openedMode;
   owner.onOpened = [&] { openedMode = g.selection.speedMode; };
   owner.onClosed = [&] {
-    // A close hands back everything: as many buffers done as were submitted. (A mode chosen
-    // during the run only takes effect at the restart that follows.)
-    if (openedMode >= 0 && IsSteppedMode(static_cast<uint8_t>(openedMode)) &&
-        g.selection.speedMode == openedMode) {
+    // A close hands back everything: as many buffers done as were submitted, each holding one
+    // whole step the source made. (A mode chosen during the run only takes effect at the
+    // restart that follows.)
+    if (openedMode && IsSteppedMode(*openedMode) && g.selection.speedMode == *openedMode) {
       ++checkedCloses;
-      if (g.run.buffersDone != g.run.stepIndex) ++badCloses;
+      if (g.run.buffersDone != run.buffersSubmitted()) ++badCloses;
+      if (g.run.stepIndex != run.buffersSubmitted()) ++badCloses;
     }
     if (!g.run.stepPlan.empty()) ++badCloses;
-    openedMode = -1;
+    openedMode.reset();
   };
 
   std::mt19937 random(20261218);
@@ -61,7 +64,7 @@ TEST(OutputRunStress, FiveHundredRandomSequences) {
           break;
         }
         case 6:  // a sweep-speed choice: the handler restarts a running output
-          g.selection.speedMode = static_cast<uint8_t>(random() % 9);
+          g.selection.speedMode = static_cast<SpeedMode>(random() % 9);
           run.RestartIfRunning();
           break;
       }

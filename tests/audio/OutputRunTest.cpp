@@ -5,17 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "CollectingSink.h"
 #include "FileDevice.h"
 #include "RecordingOwner.h"
-#include "output/OfflineDevice.h"
+#include "RenderedSignal.h"
+#include "synth/ChannelMode.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
+#include "synth/SignalEvent.h"
+#include "synth/SignalSource.h"
 #include "synth/SpeedMode.h"
+#include "synth/StartPlan.h"
 
 namespace tessimar::audio {
 namespace {
@@ -58,8 +62,9 @@ TEST_F(OutputRunTest, SlowSweepPlaysEveryStepOnceAndClosesByItself) {
 
   EXPECT_EQ(owner.opened, 1);
   EXPECT_EQ(g.selection.stepMillis, 27);
-  EXPECT_EQ(g.run.stepIndex, 180);
-  EXPECT_EQ(g.run.buffersDone, 180);  // every submitted buffer came back exactly once
+  EXPECT_EQ(g.run.stepIndex, 180);         // steps the source made
+  EXPECT_EQ(run.buffersSubmitted(), 180);  // one buffer a step
+  EXPECT_EQ(g.run.buffersDone, 180);       // every submitted buffer came back exactly once
   EXPECT_FALSE(run.running());
   EXPECT_TRUE(run.sweepPlayedToEnd());
   EXPECT_TRUE(g.run.stepPlan.empty());
@@ -72,10 +77,18 @@ TEST_F(OutputRunTest, SlowSweepPlaysEveryStepOnceAndClosesByItself) {
   EXPECT_EQ(test::ReadFile(capture).size(), 180u * 1190u * 4u);
 }
 
+// "N Hz" in whole hertz, as the run shows a step (a marker's label is "Last at:\r" and this).
+std::string HzText(long double hz) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0Lf Hz", hz);
+  return text;
+}
+
 // 20 ms steps keep several buffers in flight on a paced device; the labels still come as the
 // steps are heard: "N Hz" once the step before it has been handed back, a marker as the step
-// before the gap begins; and in the order of a run that keeps two in flight (the offline
-// device's, which `export --seconds` goes through).
+// before the gap begins. They are the steps a SignalSource of the same start renders (the signal
+// `export --seconds` writes), each at the handback count of a run that keeps two in flight, and
+// the device gets the source's frames.
 TEST_F(OutputRunTest, StepLabelsComeAsTheStepsAreHeardInTheOrderOfTwoInFlight) {
   struct Label {
     std::string text;
@@ -100,32 +113,41 @@ TEST_F(OutputRunTest, StepLabelsComeAsTheStepsAreHeardInTheOrderOfTwoInFlight) {
   EXPECT_EQ(g.selection.stepMillis, 20);
   EXPECT_EQ(run.stepBuffersInFlight(), 11);  // 200 ms queued behind the step being heard
   ASSERT_EQ(g.run.stepIndex, 250);
+  EXPECT_EQ(run.buffersSubmitted(), 250);
+  EXPECT_EQ(g.run.buffersDone, 250);
 
-  // The same run on the offline device: two in flight, each label as its step was computed.
-  Generator offlineG;
-  RecordingOwner offlineOwner;
-  slowRun(offlineG, offlineOwner);
-  output::OfflineDevice offline;
-  tessimar::testing::CollectingSink sink;
-  offline.SetSink(&sink);
-  output::OutputRun offlineRun{offlineG, offlineOwner, offline};
-  std::vector<Label> computed;
-  offlineOwner.onLabel = [&](std::string_view text) {
-    computed.push_back({std::string(text), offlineG.run.buffersDone});
-  };
-  offlineRun.StartOutput();
-  for (int turn = 0; turn < 10000 && offline.isOpen(); ++turn) {
-    while (offlineRun.DispatchReports()) {
-    }
-    if (offline.isOpen() && !offline.PlayNext()) {
-      while (offlineRun.DispatchReports()) {
-      }
+  // The same start made as the command line makes it, its signal rendered from the source.
+  Generator sourceG;
+  RecordingOwner inputs;
+  slowRun(sourceG, inputs);
+  const StartPlan plan = Plan(sourceG.selection, inputs.ReadStartInputs());
+  ASSERT_TRUE(plan.problem.empty()) << plan.problem;
+  ApplyStart(sourceG, plan);
+  const tessimar::testing::RenderedSignal rendered =
+      tessimar::testing::RenderSignal(sourceG, SourceOptions{}, 2 * 250 * 882);
+  ASSERT_EQ(rendered.frames(), 250 * 882);  // the plan, then the signal ends
+  std::vector<SignalEvent> steps;
+  for (const SignalEvent& e : rendered.events) {
+    if (e.kind == SignalEvent::Kind::kStep || e.kind == SignalEvent::Kind::kMarkerGap) {
+      EXPECT_EQ(e.frame, static_cast<int64_t>(steps.size()) * 882);
+      steps.push_back(e);
     }
   }
-  EXPECT_FALSE(offline.isOpen());
-  EXPECT_EQ(offlineRun.stepBuffersInFlight(), 2);
+  ASSERT_EQ(steps.size(), 250u);
+  // Step k's frequency once k buffers have been handed back; a marker gap at step k + 1 as
+  // step k begins, right after its label (the first two steps' markers at the start).
+  std::vector<Label> expected;
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    expected.push_back({HzText(steps[k].hz), static_cast<int32_t>(k)});
+    if (k + 1 < steps.size() && steps[k + 1].kind == SignalEvent::Kind::kMarkerGap) {
+      expected.push_back({"Last at:\r" + HzText(steps[k + 1].hz), static_cast<int32_t>(k)});
+    }
+  }
   ASSERT_FALSE(owner.markersShown.empty());
-  EXPECT_EQ(live, computed);
+  EXPECT_EQ(owner.markersShown.size(), rendered.EventsOf(SignalEvent::Kind::kMarkerGap).size());
+  EXPECT_EQ(live, expected);
+  EXPECT_TRUE(test::ReadFile(capture) == rendered.bytes)
+      << "the device did not get the source's frames";
   // Heard: step k's frequency once k steps have been handed back, a marker gap at step k once
   // k - 1 have (k - 2 handed back, the one before the gap begins).
   for (std::size_t i = 0; i < live.size(); ++i) {
@@ -182,6 +204,56 @@ TEST_F(OutputRunTest, SlowLoopTimerIsArmedOnlyWhenTheSweepPlayedToItsEnd) {
   run.Toggle();
   EXPECT_FALSE(owner.slowLoopArmed);
   EXPECT_EQ(owner.closed, 3);
+}
+
+// The command line's "Slow - loop": the pause is silence in the signal and the plan begins again
+// within it, so the device stays open from pass to pass and no restart is armed. The device gets
+// the source's frames, pause included, and the labels begin again at f1 after the pause (which
+// goes on showing the last step).
+TEST_F(OutputRunTest, SlowLoopPausingInTheStreamKeepsTheDeviceOpenAcrossPasses) {
+  SourceOptions inStream;
+  inStream.pauseInStream = true;
+  // The fixture's run stays idle: this one has the device.
+  output::OutputRun streamRun{g, owner, owner.device, nullptr, inStream};
+  g.selection.speedMode = kSlowLoop;
+  owner.duration = 5;                                   // 180 steps of 27 ms, 1190 frames
+  constexpr int64_t kPass = 180 * 1190;                 // 214200 frames
+  constexpr int64_t kLimit = 2 * kPass + 44100 + 5000;  // into the second pause
+  streamRun.SetPlayLimit(kLimit);
+  streamRun.StartOutput();
+  ASSERT_TRUE(owner.openErrors.empty()) << owner.openErrors.front();
+  ASSERT_TRUE(owner.PumpUntil(
+      streamRun, [&] { return owner.limitReached == 1; }, 5000));
+  EXPECT_TRUE(streamRun.running());
+  EXPECT_EQ(owner.opened, 1);
+  EXPECT_EQ(owner.closed, 0);
+  EXPECT_FALSE(owner.slowLoopArmed);
+  streamRun.StopOutput();
+  EXPECT_EQ(owner.closed, 1);
+  EXPECT_FALSE(owner.slowLoopArmed);  // a stop never arms it
+  EXPECT_FALSE(streamRun.sweepPlayedToEnd());
+
+  Generator sourceG;
+  CopySelection(g, sourceG);
+  SetStartPhases(sourceG);
+  const tessimar::testing::RenderedSignal rendered =
+      tessimar::testing::RenderSignal(sourceG, inStream, kLimit);
+  ASSERT_EQ(rendered.frames(), kLimit);
+  ASSERT_EQ(rendered.EventsOf(SignalEvent::Kind::kRestart).size(), 1u);
+  EXPECT_EQ(rendered.EventsOf(SignalEvent::Kind::kRestart)[0].frame, kPass + 44100);
+  EXPECT_TRUE(test::ReadFile(capture) == rendered.bytes)
+      << "the device did not get the source's frames";
+
+  // The labels with repeats left out: the first pass's steps, the pause showing its last one,
+  // then f1 again.
+  std::vector<std::string> shown;
+  for (const std::string& f : owner.frequencies) {
+    if (shown.empty() || shown.back() != f) shown.push_back(f);
+  }
+  ASSERT_GT(shown.size(), 181u);
+  EXPECT_EQ(shown[0], "300 Hz");
+  EXPECT_EQ(shown[179], "3000 Hz");
+  EXPECT_EQ(shown[180], "300 Hz");
 }
 
 TEST_F(OutputRunTest, StopBeforeTheOpenReportClosesAtOnceWithoutPreparing) {
@@ -275,11 +347,14 @@ TEST_F(OutputRunTest, RefusedSaveOrFrequencyAbandonsTheStartBeforeOpening) {
 
 TEST_F(OutputRunTest, NinetyDegreesStartsTheRightPhaseAQuarterAhead) {
   g.selection.speedMode = kNoSweep;
-  owner.channelItem = 3;
-  g.run.leftPhase = 123;
+  g.selection.channelMode = ChannelMode::k90;
+  SetPhases(g.run, 123, 456);
   run.StartOutput();
   EXPECT_EQ(g.run.leftPhase, 0u);
   EXPECT_EQ(g.run.rightPhase, 0x10000000u);
+  // The precise oscillator's phases as well: 0 and a quarter of the 64-bit cycle.
+  EXPECT_EQ(g.run.leftPhase64, 0u);
+  EXPECT_EQ(g.run.rightPhase64, uint64_t{1} << 62);
   run.StopOutput();
 }
 

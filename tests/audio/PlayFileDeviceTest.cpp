@@ -105,6 +105,11 @@ TEST_F(PlayFileDevice, SecondsOfPlayingEqualExportSecondsWithMarkersAndPhaseStep
       {"--speed", "Slow", "--duration", "12", "--steps", "600", "--markers", "--phase-step", "45",
        "--phase-period", "5", "--range", "wide", "--seconds", "11"},
       {"--speed", "Slow - loop", "--duration", "5", "--markers", "--seconds", "4"},
+      // Two passes and part of a third, with the one-second pause between them played by the
+      // open device: the phase-step clock counts the steps, not the pauses, and each pass
+      // begins again at the start phases with its markers.
+      {"--speed", "Slow - loop", "--duration", "5", "--markers", "--phase-step", "30",
+       "--phase-period", "5", "--seconds", "13"},
       {"--speed", "No sweep", "--phase-step", "90", "--phase-period", "5", "--seconds", "11"},
       {"--speed", "Manual", "--channels", "90", "--seconds", "3.3"},
       {"--speed", "Fast (stepped)", "--trigger", "--seconds", "4"},
@@ -155,6 +160,10 @@ TEST_F(PlayFileDevice, EveryFormatPlaysWhatExportWrites) {
        "3.3"},
       {"--rate", "96000", "--format", "s24", "--speed", "slow-loop", "--duration", "5", "--markers",
        "--seconds", "4"},
+      // Through two pauses into a third pass with 20 ms steps: the pauses and the restarts keep
+      // their place with several buffers in flight.
+      {"--rate", "48000", "--format", "f32", "--speed", "slow-loop", "--duration", "5", "--steps",
+       "250", "--markers", "--phase-step", "45", "--phase-period", "5", "--seconds", "12.5"},
   };
   for (const auto& args : cases) {
     std::string trace;

@@ -172,7 +172,7 @@ TEST(PulseSinkFormat, FloatAt48kHzReachesTheMonitorBitExactOnEveryBackEnd) {
 }
 
 TEST_F(PulseSinkTest, StopDuringPlaybackClosesTheDeviceWithin100ms) {
-  for (uint8_t mode : {kNoSweep, kFastSmooth, kSlow}) {
+  for (const SpeedMode mode : {kNoSweep, kFastSmooth, kSlow}) {
     SCOPED_TRACE(static_cast<int>(mode));
     Generator g;
     g.selection.leftGain = g.selection.rightGain = LevelToGain(20);
@@ -304,7 +304,7 @@ TEST_F(PulseSinkTest, CloseWithoutResetPlaysOutTheQueuedAudio) {
       samples[2 * f + 1] = static_cast<int16_t>(-1 - static_cast<int32_t>(f % 20000));
     }
     WaveHeader header;
-    header.data = samples.data();
+    header.data = reinterpret_cast<const unsigned char*>(samples.data());
     header.bufferLength = kFrames * 4;
     SoundOutput device([] {});
     std::vector<uint8_t> raw;
@@ -313,7 +313,7 @@ TEST_F(PulseSinkTest, CloseWithoutResetPlaysOutTheQueuedAudio) {
     {
       Child parec = sink->Record(rec);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      ASSERT_EQ(device.Open(id, output::kGeneratorFormat, 2.5), kMmNoError);
+      ASSERT_EQ(device.Open(id, output::kDefaultOutputFormat, 2.5), kMmNoError);
       const auto t0 = Clock::now();
       device.Submit(header);
       // Let the writer hand the whole header to the stream, then close.

@@ -1,7 +1,8 @@
 #pragma once
 // An owner of the output run for in-process tests: fixed inputs, every effect recorded, and
 // its sound device, whose reports are woken through a condition variable as `tessimar play`
-// does. A run is made as OutputRun(g, owner, owner.device).
+// does. A run is made as OutputRun(g, owner, owner.device). The channel relation is the
+// generator's own (g.selection.channelMode), as the window's control writes it.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "audio/WaveOut.h"
 #include "output/OutputRun.h"
+#include "synth/StartPlan.h"
 
 namespace tessimar::audio::test {
 
@@ -21,7 +23,6 @@ class RecordingOwner : public output::OutputOwner {
   std::string f2 = "3000";
   int32_t duration = 45;
   bool markers = false;
-  int32_t channelItem = 0;
   bool saveOk = true;
 
   int opened = 0;  // RunStarted calls
@@ -45,11 +46,15 @@ class RecordingOwner : public output::OutputOwner {
   // comes.
   std::function<void(std::string_view)> onLabel;
 
-  std::string F1Text() override { return f1; }
-  std::string F2Text() override { return f2; }
-  int32_t DurationSeconds() override { return duration; }
-  bool MarkersWanted() override { return markers; }
-  int32_t ChannelItem() override { return channelItem; }
+  // The texts as the window reads its fields: a text that is no integer gives the fallback.
+  StartInputs ReadStartInputs() override {
+    StartInputs in;
+    in.f1 = ParseFrequencyText(f1, kF1Fallback);
+    in.f2 = ParseFrequencyText(f2, kF2Fallback);
+    in.durationSeconds = duration;
+    in.markers = markers;
+    return in;
+  }
   bool SaveSettings() override { return saveOk; }
   void RunStarted() override {
     ++opened;

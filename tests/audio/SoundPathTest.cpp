@@ -231,14 +231,24 @@ TEST_P(SoundPathTest, StoppedProcessCountsAnUnderrun) {
   EXPECT_NE(play.errText.find("underruns (gaps in the sound)"), std::string::npos) << play.errText;
 }
 
-// "Slow - loop" waits one second between passes, as heard at the monitor.
+// "Slow - loop" waits one second between passes, as heard at the monitor. The device stays open
+// through the pause (the signal plays it as silence), so the file device holds both passes too,
+// and there the play is `export --seconds` of the same options, byte for byte.
 TEST_P(SoundPathTest, SlowLoopPausesOneSecondBetweenPasses) {
+  const std::vector<std::string> args{"--speed", "Slow - loop", "--duration", "5",
+                                      "--steps", "10",          "--seconds",  "7"};
   Outcome play;
-  const std::vector<uint8_t> recorded = PlayRecorded(
-      {"--speed", "Slow - loop", "--duration", "5", "--steps", "10", "--seconds", "7"}, play);
+  const std::vector<uint8_t> recorded = PlayRecorded(args, play);
   ASSERT_EQ(play.status, 0) << play.errText;
-  // The file device is rewritten at every open: it holds the second pass only.
-  if (!server->paced()) GTEST_SKIP() << "the pause is not recorded by the file device";
+  if (!server->paced()) {
+    const std::string wav = server->folder() + "/export.wav";
+    std::vector<std::string> exportArgs{TESSIMAR_EXE, "export", wav};
+    exportArgs.insert(exportArgs.end(), args.begin(), args.end());
+    ASSERT_EQ(RunProcess(exportArgs).status, 0);
+    const std::vector<uint8_t> exported = WaveData(wav);
+    ASSERT_EQ(recorded.size(), 7u * 44100u * 4u);
+    EXPECT_TRUE(recorded == exported) << "the file device differs from the export";
+  }
   const auto [first, end] = SoundExtent(recorded);
   ASSERT_GT(end - first, 44100 * 6);
   const double gap = static_cast<double>(LongestSilence(recorded, first, end)) / 44100.0;

@@ -33,7 +33,7 @@ class WaveOutTest : public ::testing::Test {
     data.emplace_back(2 * frames, value);
     headers.emplace_back();
     WaveHeader& h = headers.back();
-    h.data = data.back().data();
+    h.data = reinterpret_cast<const unsigned char*>(data.back().data());
     h.bufferLength = frames * 4;
     return h;
   }
@@ -181,7 +181,7 @@ TEST_F(WaveOutTest, NamedDeviceOrOtherFormatIsRefusedBeforeAnythingOpens) {
     output::OutputFormat format;
     uint32_t code;
   } cases[] = {
-      {"hw:0", output::kGeneratorFormat, kMmNoDriver},
+      {"hw:0", output::kDefaultOutputFormat, kMmNoDriver},
       {"", mono, kWaveBadFormat},
       {"", offList, kWaveBadFormat},
   };
@@ -190,7 +190,7 @@ TEST_F(WaveOutTest, NamedDeviceOrOtherFormatIsRefusedBeforeAnythingOpens) {
     EXPECT_FALSE(device.isOpen());
     EXPECT_NE(std::strlen(device.openErrorDetail()), 0u);
   }
-  ASSERT_EQ(device.Open(output::kDefaultDevice, output::kGeneratorFormat, kLoopedLatency),
+  ASSERT_EQ(device.Open(output::kDefaultDevice, output::kDefaultOutputFormat, kLoopedLatency),
             kMmNoError);
   device.Close();
   EXPECT_EQ(ReportsUntilClosed().back().kind, Kind::kClosed);

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "output/OutputFormat.h"
-#include "synth/SampleEncoder.h"
-#include "synth/WaveHeader.h"
+#include "output/WaveHeader.h"
+#include "synth/SampleGrid.h"
+#include "synth/SignalFormat.h"
 #include "view/FrameTap.h"
 
 namespace tessimar::view {
@@ -22,7 +25,7 @@ struct CountingHeader {
       data[static_cast<std::size_t>(i) * 2] = static_cast<int16_t>(i);
       data[static_cast<std::size_t>(i) * 2 + 1] = static_cast<int16_t>(-i);
     }
-    header.data = data.data();
+    header.data = reinterpret_cast<const unsigned char*>(data.data());
     header.bufferLength = static_cast<uint32_t>(frames) * 4;
     if (looped) {
       header.flags = kHeaderBeginLoop | kHeaderEndLoop;
@@ -49,13 +52,13 @@ class FrameHistoryTest : public ::testing::Test {
 };
 
 TEST_F(FrameHistoryTest, StepBuffersReadBackByFrameNumberAndUnknownFramesReadAsSilence) {
-  tap_.Opened(output::kGeneratorFormat);
+  tap_.Opened(output::kDefaultOutputFormat);
   CountingHeader first(3000);
   CountingHeader second(2000);
   tap_.Submitted(first.header, 0, 100.0);
   tap_.Submitted(second.header, 3000, 200.0);
   EXPECT_EQ(history_.Drain(queue_), 5000);
-  EXPECT_EQ(history_.sampleRate(), output::kGeneratorFormat.sampleRate);
+  EXPECT_EQ(history_.sampleRate(), output::kDefaultOutputFormat.sampleRate);
   EXPECT_EQ(history_.framesHeld(), 5000);
   const std::vector<float>& f = Read(3010, 20);  // frames 2990 .. 3009
   EXPECT_EQ(f[0], Value(2990));
@@ -70,7 +73,7 @@ TEST_F(FrameHistoryTest, StepBuffersReadBackByFrameNumberAndUnknownFramesReadAsS
 }
 
 TEST_F(FrameHistoryTest, ALoopedHeaderRepeatsForEveryLaterFrame) {
-  tap_.Opened(output::kGeneratorFormat);
+  tap_.Opened(output::kDefaultOutputFormat);
   CountingHeader loop(1000, true);
   tap_.Submitted(loop.header, 0, 1000.0);
   history_.Drain(queue_);
@@ -86,10 +89,10 @@ TEST_F(FrameHistoryTest, ALoopedHeaderRepeatsForEveryLaterFrame) {
 }
 
 TEST_F(FrameHistoryTest, ANewOpenForgetsTheFramesOfTheOldOne) {
-  tap_.Opened(output::kGeneratorFormat);
+  tap_.Opened(output::kDefaultOutputFormat);
   CountingHeader old(4000);
   tap_.Submitted(old.header, 0, 300.0);
-  tap_.Opened(output::kGeneratorFormat);
+  tap_.Opened(output::kDefaultOutputFormat);
   CountingHeader fresh(100);
   tap_.Submitted(fresh.header, 0, 50.0);
   history_.Drain(queue_);
@@ -102,7 +105,7 @@ TEST_F(FrameHistoryTest, ANewOpenForgetsTheFramesOfTheOldOne) {
 }
 
 TEST_F(FrameHistoryTest, FramesOlderThanTheCapacityReadAsSilence) {
-  tap_.Opened(output::kGeneratorFormat);
+  tap_.Opened(output::kDefaultOutputFormat);
   std::vector<CountingHeader> headers;
   for (int i = 0; i < 5; ++i) headers.emplace_back(10000);
   for (int i = 0; i < 5; ++i)
@@ -125,7 +128,7 @@ TEST_F(FrameHistoryTest, BlocksTheQueueDroppedReadAsSilenceNotAsOlderFrames) {
   FrameQueue small(8);  // the opened block and seven of the ten a 10240-frame header needs
   FrameTap tap(small);
   FrameHistory history(4096);
-  tap.Opened(output::kGeneratorFormat);
+  tap.Opened(output::kDefaultOutputFormat);
   CountingHeader first(4096);
   tap.Submitted(first.header, 0, 0.0);  // fills the ring with 0 .. 4095, leaves 3 blocks free
   history.Drain(small);
@@ -151,13 +154,13 @@ TEST(FrameHistoryGrowthTest, AnOpenAtAHigherRateGrowsTheRingToTheSecondsAsked) {
   FrameTap tap(queue);
   FrameHistory history(1024);
   history.SetHeldSeconds(0.5);
-  output::OutputFormat fast = output::kGeneratorFormat;
+  output::OutputFormat fast = output::kDefaultOutputFormat;
   fast.sampleRate = 96000;
   tap.Opened(fast);
   history.Drain(queue);
   EXPECT_EQ(history.sampleRate(), 96000);
-  EXPECT_EQ(history.capacity(), 65536);  // 48000 frames rounded up
-  tap.Opened(output::kGeneratorFormat);  // a lower rate keeps what it has
+  EXPECT_EQ(history.capacity(), 65536);      // 48000 frames rounded up
+  tap.Opened(output::kDefaultOutputFormat);  // a lower rate keeps what it has
   history.Drain(queue);
   EXPECT_EQ(history.capacity(), 65536);
 }
@@ -169,7 +172,28 @@ TEST(FrameHistoryEmptyTest, NothingHeldReadsFalse) {
   EXPECT_EQ(history.sampleRate(), 0);
 }
 
-// A run in 24-bit or float: the tap reads each encoding's frames as the encoder wrote them (to
+// values (full scale +-1.0) as a run's bytes in the encoding: on the encoding's grid
+// (SampleGrid.h), little-endian, 24-bit packed into three bytes, as the signal source writes them.
+std::vector<unsigned char> Encoded(const std::vector<double>& values, SampleEncoding encoding) {
+  std::vector<unsigned char> bytes(values.size() *
+                                   static_cast<std::size_t>(BytesPerSample(encoding)));
+  unsigned char* out = bytes.data();
+  for (const double v : values) {
+    if (encoding == SampleEncoding::kS24) {
+      const auto u = static_cast<uint32_t>(Quantise<int32_t>(v * SampleGrid<int32_t>::kFullScale));
+      *out++ = static_cast<unsigned char>(u);
+      *out++ = static_cast<unsigned char>(u >> 8);
+      *out++ = static_cast<unsigned char>(u >> 16);
+    } else {
+      const float f = Quantise<float>(v);
+      std::memcpy(out, &f, sizeof f);
+      out += sizeof f;
+    }
+  }
+  return bytes;
+}
+
+// A run in 24-bit or float: the tap reads each encoding's frames as the source wrote them (to
 // within one 24-bit step), at the open's rate.
 TEST_F(FrameHistoryTest, TwentyFourBitAndFloatRunsReadBackAsTheirValues) {
   for (const SampleEncoding e : {SampleEncoding::kS24, SampleEncoding::kF32}) {
@@ -181,13 +205,11 @@ TEST_F(FrameHistoryTest, TwentyFourBitAndFloatRunsReadBackAsTheirValues) {
       values[static_cast<std::size_t>(2 * i)] = std::sin(0.01 * i) * 0.9;
       values[static_cast<std::size_t>(2 * i + 1)] = -0.5 + i / 1000.0;
     }
-    // 16-bit units, as the run holds every format's frames.
-    std::vector<int16_t> room(static_cast<std::size_t>(kFrames * BytesPerFrame(format) / 2));
-    SampleEncoder(format).Encode(values.data(), values.size(),
-                                 reinterpret_cast<unsigned char*>(room.data()));
+    const std::vector<unsigned char> room = Encoded(values, e);
+    ASSERT_EQ(room.size(), static_cast<std::size_t>(kFrames * BytesPerFrame(format)));
     WaveHeader header;
     header.data = room.data();
-    header.bufferLength = static_cast<uint32_t>(kFrames * BytesPerFrame(format));
+    header.bufferLength = static_cast<uint32_t>(room.size());
     tap_.Opened(output::OutputFormatFor(format));
     tap_.Submitted(header, 0, 1000.0);
     EXPECT_EQ(history_.Drain(queue_), kFrames);

@@ -9,7 +9,7 @@
 
 #include "ViewTestSignals.h"
 #include "output/OutputFormat.h"
-#include "synth/WaveHeader.h"
+#include "output/WaveHeader.h"
 #include "view/FrameTap.h"
 
 namespace tessimar::view {
@@ -75,13 +75,13 @@ TEST(FrameQueueTest, TwoThreadsExchangeEveryPublishedBlockIntact) {
 TEST(FrameTapTest, SplitsAHeaderIntoBlocksOfNormalizedFramesWithItsLoop) {
   FrameQueue queue(64);
   FrameTap tap(queue);
-  tap.Opened(output::kGeneratorFormat);
+  tap.Opened(output::kDefaultOutputFormat);
   constexpr int32_t kFrames = 2500;  // two whole blocks and a part
   std::vector<int16_t> data(kFrames * 2);
   for (int32_t i = 0; i < kFrames * 2; ++i)
     data[i] = static_cast<int16_t>(i % 2 == 0 ? -32768 : 16384);
   WaveHeader header;
-  header.data = data.data();
+  header.data = reinterpret_cast<const unsigned char*>(data.data());
   header.bufferLength = kFrames * 4;
   header.flags = kHeaderBeginLoop | kHeaderEndLoop;
   header.loops = kLoopForever;
@@ -90,7 +90,7 @@ TEST(FrameTapTest, SplitsAHeaderIntoBlocksOfNormalizedFramesWithItsLoop) {
   const FrameBlock* b = queue.Front();
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->kind, FrameBlock::Kind::kOpened);
-  EXPECT_EQ(b->sampleRate, output::kGeneratorFormat.sampleRate);
+  EXPECT_EQ(b->sampleRate, output::kDefaultOutputFormat.sampleRate);
   queue.Pop();
   int64_t frames = 0;
   for (int i = 0; i < 3; ++i) {

@@ -8,7 +8,7 @@
 
 #include "ViewTestSignals.h"
 #include "output/OutputFormat.h"
-#include "synth/WaveHeader.h"
+#include "output/WaveHeader.h"
 #include "view/FrameTap.h"
 
 namespace tessimar::view {
@@ -19,10 +19,10 @@ TEST(TriggeredStretchTest, ASteadyToneGivesTheSameFramesAtEveryPlayedPosition) {
     FrameQueue queue(64);
     FrameTap tap(queue);
     FrameHistory history(1 << 16);
-    tap.Opened(output::kGeneratorFormat);
+    tap.Opened(output::kDefaultOutputFormat);
     const std::vector<int16_t> tone = test::StereoSine16(44100, hz, 44100, 0.5, 90.0);
     WaveHeader header;
-    header.data = const_cast<int16_t*>(tone.data());
+    header.data = reinterpret_cast<const unsigned char*>(tone.data());
     header.bufferLength = 44100 * 4;
     tap.Submitted(header, 0, hz);
     history.Drain(queue);
@@ -59,9 +59,9 @@ TEST(TriggeredStretchTest, WithTheBurstOnItStartsAtTheRightChannelsBurstNotAtThe
   FrameQueue queue(64);
   FrameTap tap(queue);
   FrameHistory history(1 << 16);
-  tap.Opened(output::kGeneratorFormat);
+  tap.Opened(output::kDefaultOutputFormat);
   WaveHeader header;
-  header.data = data.data();
+  header.data = reinterpret_cast<const unsigned char*>(data.data());
   header.bufferLength = 44100 * 4;
   tap.Submitted(header, 0, 500.0);
   history.Drain(queue);
@@ -84,11 +84,11 @@ TEST(TriggeredStretchTest, SilenceHasNoTriggerAndGivesTheLatestFrames) {
   FrameQueue queue(64);
   FrameTap tap(queue);
   FrameHistory history(1 << 16);
-  tap.Opened(output::kGeneratorFormat);
+  tap.Opened(output::kDefaultOutputFormat);
   std::vector<int16_t> quiet(2 * 5000, 0);
   quiet[2 * 4999] = 1000;  // the very last frame, left
   WaveHeader header;
-  header.data = quiet.data();
+  header.data = reinterpret_cast<const unsigned char*>(quiet.data());
   header.bufferLength = 5000 * 4;
   tap.Submitted(header, 0, 0.0);
   history.Drain(queue);
