@@ -49,7 +49,12 @@ void FormMain::OutputFormatChosen(const SignalFormat& format) {
   g_.leftTableValid = false;
   g_.rightTableValid = false;
   if (const QString error = formatMenu_->Store(*store_); !error.isEmpty()) ShowStatusNote(error);
-  if (AllowsFineValues(format) != fineLevels_) RescaleLevelBars(AllowsFineValues(format));
+  if (AllowsFineValues(format) != fineLevels_) {
+    RescaleLevelBars(AllowsFineValues(format));
+  } else {
+    ApplyLevelRange();  // a 16-bit format goes less deep than a 24-bit one
+    CreateLevelScale();
+  }
   UpdateAliasNote();       // the rate decides what folds back
   RoundFrequencyFields();  // fractions of a hertz the new format cannot take
   ShowPlayingDevice(run_->running());

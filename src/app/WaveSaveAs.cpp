@@ -145,6 +145,11 @@ bool WaveSaveAs::Run(const Generator& g, const StartInputs& inputs, ManualTuning
   SourceOptions onePass;
   onePass.onePass = true;
   SignalSource source(*exportState, manual, onePass);
+  if (source.endFrame() <= 0) {
+    QApplication::restoreOverrideCursor();
+    ShowWarning(parent_, kTitle, QStringLiteral("Nothing was saved: the signal has no frames."));
+    return false;
+  }
   const wavfile::ExportResult result = wavfile::ExportSignal(
       source, source.endFrame(), target, &feedback, describe_ ? &comment : nullptr);
   if (!feedback.CursorRestored()) {

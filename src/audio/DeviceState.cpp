@@ -82,7 +82,7 @@ uint32_t DeviceState::StartSession() {
 }
 
 // The default output (deviceName empty) or the output device of that name in format (its rate,
-// 2 channels, paInt16, paInt24 packed or paFloat32), buffering suggestedLatency seconds or the
+// its channels, paInt16, paInt24 packed or paFloat32), buffering suggestedLatency seconds or the
 // device's low default if that is more. On failure the session is ended.
 uint32_t DeviceState::OpenStream(const std::string& deviceName, double suggestedLatency) {
   PaError err = paNoError;
@@ -95,7 +95,7 @@ uint32_t DeviceState::OpenStream(const std::string& deviceName, double suggested
     } else {
       PaStreamParameters out{};
       out.device = device;
-      out.channelCount = kChannels;
+      out.channelCount = format.channels;
       out.sampleFormat = format.encoding == SampleEncoding::kS24   ? paInt24
                          : format.encoding == SampleEncoding::kF32 ? paFloat32
                                                                    : paInt16;

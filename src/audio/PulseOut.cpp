@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <cstring>
 #include <thread>
 
@@ -57,6 +58,27 @@ pa_sample_format_t SampleFormatOf(SampleEncoding e) {
     case SampleEncoding::kF32: return PA_SAMPLE_FLOAT32LE;
   }
   return PA_SAMPLE_S16LE;
+}
+
+// The server's channel map of a format's speaker positions (the extensible WAV header's mask
+// bits, lowest first), one position a channel; false when the mask names other than the format's
+// channels or a position the server has no name for.
+bool ChannelMapOf(const output::OutputFormat& f, pa_channel_map& map) {
+  static constexpr pa_channel_position_t kPositions[] = {
+      PA_CHANNEL_POSITION_FRONT_LEFT,   PA_CHANNEL_POSITION_FRONT_RIGHT,
+      PA_CHANNEL_POSITION_FRONT_CENTER, PA_CHANNEL_POSITION_LFE,
+      PA_CHANNEL_POSITION_REAR_LEFT,    PA_CHANNEL_POSITION_REAR_RIGHT,
+      PA_CHANNEL_POSITION_FRONT_LEFT_OF_CENTER, PA_CHANNEL_POSITION_FRONT_RIGHT_OF_CENTER,
+      PA_CHANNEL_POSITION_REAR_CENTER,  PA_CHANNEL_POSITION_SIDE_LEFT,
+      PA_CHANNEL_POSITION_SIDE_RIGHT,
+  };
+  pa_channel_map_init(&map);
+  for (uint32_t bit = 0; bit < 32; ++bit) {
+    if ((f.channelMask & (uint32_t{1} << bit)) == 0) continue;
+    if (bit >= std::size(kPositions) || map.channels >= PA_CHANNELS_MAX) return false;
+    map.map[map.channels++] = kPositions[bit];
+  }
+  return map.channels == f.channels;
 }
 
 }  // namespace
@@ -465,7 +487,9 @@ uint32_t PulseOut::Open(const std::string& deviceId, const output::OutputFormat&
     d.lastMove = Clock::now();
     d.lastRequest = d.lastMove;
 
-    d.stream = pa_stream_new(d.conn.ctx, "Tessimar", &d.sampleSpec, nullptr);
+    pa_channel_map channels;
+    ChannelMapOf(format, channels);  // IsSupportedFormat has checked the mask
+    d.stream = pa_stream_new(d.conn.ctx, "Tessimar", &d.sampleSpec, &channels);
     if (d.stream == nullptr) {
       d.openDetail = pa_strerror(pa_context_errno(d.conn.ctx));
       lock.Unlock();

@@ -1,7 +1,8 @@
 #pragma once
 // The sound output over the PulseAudio protocol (libpulse): a PulseAudio server, or PipeWire
 // through its pulse server. One playback stream per open on a named sink (empty: the server's
-// default sink), 44100 Hz, 2 channels, 16-bit.
+// default sink), in the open's format: its rate, its channels mapped to the speaker positions
+// of its channel mask, 16-bit, 24-bit packed or float samples.
 //
 // The contract is OutputDevice's. How it is met here:
 // - the server asks for audio (the stream's write request) and gets it from the header queue

@@ -1,6 +1,7 @@
 #pragma once
-// The wave-out device over PortAudio: the default output, or a PortAudio device named by the
-// caller, at 44100 Hz, 2 channels, 16-bit.
+// The wave-out device over PortAudio (its ALSA and JACK host APIs): the default output, or a
+// PortAudio device named by the caller, in the open's format: its rate and channel count (in
+// the order of the channel mask), 16-bit, 24-bit packed or float samples.
 //
 // Headers play in the order they were submitted; a header with both loop flags and
 // kLoopForever repeats until Reset. Every submitted header is handed back exactly once with a

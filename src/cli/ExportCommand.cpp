@@ -129,6 +129,15 @@ int RunExport(int argc, char** argv) {
                        : source.endFrame();
   // "Slow" ends with its plan, however many seconds were asked for.
   if (source.endFrame() >= 0) frames = std::min(frames, source.endFrame());
+  if (frames <= 0) {
+    // An empty file reported as written would be a lie: nothing in it to measure.
+    std::fprintf(stderr, "%s: nothing to write: the signal of %s has no frames%s\n", kCommand,
+                 FindSpeed(g.selection.speedMode) != nullptr
+                     ? std::string(FindSpeed(g.selection.speedMode)->shortForm).c_str()
+                     : "this speed",
+                 options.seconds ? " in the seconds asked for" : "");
+    return 1;
+  }
 
   const std::string comment = command::ReproducingCommand(options, file);
   const wavfile::ExportResult result =

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdlib>
 
 #include "synth/Oscillator.h"
@@ -10,7 +11,7 @@
 namespace tessimar {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr long double kNyquist = kSampleRate / 2;
 constexpr double kFixedOne = 268435456.0;  // 2^28
 

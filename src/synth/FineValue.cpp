@@ -15,15 +15,23 @@ long double LevelTenthsToGain(int32_t tenths) {
 }
 
 int32_t MaxLevelTenths(const SignalFormat& f) {
-  return AllowsFineValues(f) ? kMaxFineLevelTenths : defaults::kLevelSteps * kFineLevelStepsPerDb;
+  if (!AllowsFineValues(f)) return defaults::kLevelSteps * kFineLevelStepsPerDb;
+  if (f.encoding == SampleEncoding::kS16 && f.dither == DitherKind::kNone) {
+    return kMaxUndithered16LevelTenths;
+  }
+  return kMaxFineLevelTenths;
 }
 
 std::string LevelProblem(const SignalFormat& f, int32_t tenths) {
   const std::string shown = ScaledDecimalText(tenths, 1) + " dB";
   if (tenths < 0 || tenths > MaxLevelTenths(f)) {
+    const bool undithered16 = AllowsFineValues(f) && MaxLevelTenths(f) < kMaxFineLevelTenths;
     return shown + " is outside 0 to " + ScaledDecimalText(MaxLevelTenths(f), 1) +
            " dB below full scale" +
-           (AllowsFineValues(f) ? "" : " (down to 120 dB with another output format)");
+           (!AllowsFineValues(f) ? " (down to 120 dB with another output format)"
+            : undithered16 && tenths > 0
+                ? " (deeper is silence in 16 bits; 24-bit, float or TPDF dither go to 120 dB)"
+                : "");
   }
   if (!AllowsFineValues(f) && tenths % kFineLevelStepsPerDb != 0) {
     return shown + ": 0.1 dB steps need another output format than " + FormatCaption(f) +

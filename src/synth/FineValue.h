@@ -25,7 +25,10 @@ inline constexpr int32_t kFrequencyMillisPerHz = 1000;  // frequency unit: 0.001
 // is a multiple of 10, so whole levels give the same samples in every format.
 long double LevelTenthsToGain(int32_t tenths);
 
-// Deepest level of a format in tenths of a dB: 410 in the default format, 1200 otherwise.
+// Deepest level of a format in tenths of a dB: 410 in the default format; 963 in another
+// 16-bit format without dither (20 log10(32767 / 0.5) = 96.3: a deeper tone's peak rounds to
+// 0, and its file would be silence); 1200 otherwise (24-bit, float, 16-bit with TPDF dither).
+inline constexpr int32_t kMaxUndithered16LevelTenths = 963;
 int32_t MaxLevelTenths(const SignalFormat& f);
 // "" when the level (tenths of a dB below full scale) is allowed in the format, else one line
 // saying why, e.g. "20.5 dB needs a finer format than 44.1 kHz 16-bit table (whole dB there)".

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <complex>
 
 #include "synth/Noise.h"
@@ -11,7 +12,7 @@ namespace tessimar {
 namespace {
 
 using Complex = std::complex<double>;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr uint64_t kPinkSeed = 0x50494E4B;  // the phases' seed: the same block in every run
 constexpr double kPinkPeak = 0.95;          // full-scale units
 constexpr int32_t kCrestRounds = 12;        // limiting rounds at most

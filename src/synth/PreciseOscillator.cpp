@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "synth/BandLimitedTable.h"
 #include "synth/SpeedMode.h"
@@ -9,7 +10,7 @@
 namespace tessimar {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr long double kCycle = 18446744073709551616.0L;  // 2^64
 constexpr double kPartialLimitHz = 22050.0;
 constexpr int32_t kMostPartials = 22049;  // n x 1 Hz below the limit

@@ -120,7 +120,11 @@ class EngineOf final : public SignalSource::Engine {
   void PrepareBlock() {
     looped = true;
     const int32_t rate = format.sampleRate;
-    blockFrames = std::max<int64_t>(speed_->passFrames(g_.selection, rate), 0);
+    // A row without a renderer has nothing to play: an empty block, which no one plays or
+    // writes (the output run and the exports refuse it).
+    blockFrames = speed_->render != nullptr && speed_->passFrames != nullptr
+                      ? std::max<int64_t>(speed_->passFrames(g_.selection, rate), 0)
+                      : 0;
     std::vector<T>& block = RoomOf<T>(g_.blockRoom);
     // Every renderer writes every frame of its block: the room is grown, never cleared.
     if (block.size() < static_cast<std::size_t>(2 * blockFrames)) {

@@ -1,13 +1,14 @@
 #include "synth/ToneTable.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "synth/Generator.h"
 
 namespace tessimar {
 namespace {
 
-constexpr long double kPi = 3.141592653589793238462643383279502884L;
+constexpr long double kPi = std::numbers::pi_v<long double>;
 constexpr int32_t kQuarter = kToneTableSize / 4;  // 8192
 constexpr int32_t kHalf = kToneTableSize / 2;     // 16384
 

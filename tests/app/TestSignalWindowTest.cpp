@@ -228,5 +228,71 @@ TEST_F(TestSignalWindowTest, SaveAsWritesWhatExportWrites) {
                                      QStringLiteral("--waveform"), QStringLiteral("triangle")}));
 }
 
+// Save As of every row with a pass, in the default format and in formats of every rate class,
+// encoding and oscillator, is byte for byte what `tessimar export` of the same selection writes
+// (white noise has no seed the window could name, so it is left out).
+TEST_F(TestSignalWindowTest, EveryRowSavedInEveryFormatIsWhatExportWrites) {
+  w_ = OpenWindow();
+  struct Row {
+    const char* speedItem;  // in the sweep-speed group, or nullptr for a test signal
+    int item;
+    const char* signal;  // the test signal's menu item and command-line word
+    QStringList words;
+  };
+  const auto q = [](const char* text) { return QString::fromLatin1(text); };
+  const Row rows[] = {
+      {"grpSweepSpeed", 0, nullptr, {q("--speed"), q("fast-smooth")}},
+      {"grpSweepSpeed", 1, nullptr, {q("--speed"), q("fast-stepped")}},
+      {"grpSweepSpeed", 2, nullptr, {q("--speed"), q("slow")}},
+      {"grpSweepSpeed", 3, nullptr, {q("--speed"), q("slow-loop")}},
+      {"grpSweepSpeed", 6, nullptr, {q("--speed"), q("pink")}},
+      {"grpSweepSpeed", 7, nullptr, {q("--speed"), q("impulse")}},
+      {nullptr, 0, "smpte", {q("--signal"), q("smpte")}},
+      {nullptr, 0, "din", {q("--signal"), q("din")}},
+      {nullptr, 0, "ccif", {q("--signal"), q("ccif")}},
+      {nullptr, 0, "multitone", {q("--signal"), q("multitone")}},
+      {nullptr, 0, "bursts", {q("--signal"), q("bursts")}},
+  };
+  struct Format {
+    std::vector<const char*> items;  // the Output Format menu's
+    QStringList words;
+  };
+  const Format formats[] = {
+      {{"OutputFormatRate44100", "OutputFormat_s16", "OutputFormat_table",
+        "OutputFormatDither_none"},
+       {}},
+      {{"OutputFormatRate96000", "OutputFormat_s24", "OutputFormat_table"},
+       {q("--rate"), q("96000"), q("--format"), q("s24"), q("--oscillator"), q("table"),
+        q("--dither"), q("none")}},
+      {{"OutputFormatRate192000", "OutputFormat_f32", "OutputFormat_precise"},
+       {q("--rate"), q("192000"), q("--format"), q("f32"), q("--oscillator"), q("precise"),
+        q("--dither"), q("none")}},
+      {{"OutputFormatRate48000", "OutputFormat_s16", "OutputFormat_precise",
+        "OutputFormatDither_tpdf"},
+       {q("--rate"), q("48000"), q("--format"), q("s16"), q("--oscillator"), q("precise"),
+        q("--dither"), q("tpdf")}},
+  };
+  int n = 0;
+  for (const Format& f : formats) {
+    for (const char* name : f.items) {
+      QAction* item = w_.Child<QAction>(name);
+      ASSERT_NE(item, nullptr) << name;
+      item->trigger();
+    }
+    for (const Row& r : rows) {
+      SCOPED_TRACE((r.words + f.words).join(' ').toStdString());
+      if (r.signal != nullptr) {
+        Item((std::string("TestSignal_") + r.signal).c_str())->trigger();
+      } else {
+        Item("TestSignalSweep")->trigger();
+        ClickItem(w_, r.speedItem, r.item);
+      }
+      const QByteArray saved = SaveAs(QStringLiteral("row-%1.wav").arg(++n));
+      ASSERT_FALSE(saved.isEmpty());
+      EXPECT_TRUE(saved == ExportWithCommandLine(r.words + f.words));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessimar::test

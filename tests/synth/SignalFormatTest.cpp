@@ -7,6 +7,7 @@
 #include <string>
 
 #include "synth/FineValue.h"
+#include "synth/SampleGrid.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
 #include "synth/SignalFormat.h"
@@ -105,19 +106,34 @@ TEST(FineValue, WholeLevelsGiveTheDefaultGainsExactly) {
 TEST(FineValue, LevelsAllowedByFormat) {
   const SignalFormat table;
   const SignalFormat wide{96000, SampleEncoding::kS24};
+  // 16 bits at another rate or from the precise oscillator: fine levels, but none whose peak
+  // rounds to silence; with dither the tone is there below the smallest step.
+  const SignalFormat fine16{48000, SampleEncoding::kS16};
+  const SignalFormat dithered16{44100, SampleEncoding::kS16, OscillatorKind::kPrecise,
+                                DitherKind::kTpdf};
   struct Case {
     int32_t tenths;
     bool inDefault;
     bool inWide;
+    bool inFine16;
   };
-  for (const Case& c : {Case{0, true, true}, Case{200, true, true}, Case{410, true, true},
-                        Case{205, false, true}, Case{420, false, true}, Case{1200, false, true},
-                        Case{1201, false, false}, Case{-1, false, false}}) {
+  for (const Case& c :
+       {Case{0, true, true, true}, Case{200, true, true, true}, Case{410, true, true, true},
+        Case{205, false, true, true}, Case{420, false, true, true}, Case{963, false, true, true},
+        Case{964, false, true, false}, Case{1200, false, true, false},
+        Case{1201, false, false, false}, Case{-1, false, false, false}}) {
     EXPECT_EQ(LevelProblem(table, c.tenths).empty(), c.inDefault) << c.tenths;
     EXPECT_EQ(LevelProblem(wide, c.tenths).empty(), c.inWide) << c.tenths;
+    EXPECT_EQ(LevelProblem(fine16, c.tenths).empty(), c.inFine16) << c.tenths;
+    EXPECT_EQ(LevelProblem(dithered16, c.tenths).empty(), c.inWide) << c.tenths;
   }
   EXPECT_EQ(MaxLevelTenths(table), 410);
   EXPECT_EQ(MaxLevelTenths(wide), 1200);
+  EXPECT_EQ(MaxLevelTenths(fine16), 963);
+  // The deepest 16-bit level still has a peak of one step; a tenth deeper has none.
+  EXPECT_EQ(Quantise<int16_t>(LevelTenthsToGain(963) * 32767.0L), 1);
+  EXPECT_EQ(Quantise<int16_t>(LevelTenthsToGain(964) * 32767.0L), 0);
+  EXPECT_NE(LevelProblem(fine16, 1000).find("silence in 16 bits"), std::string::npos);
   EXPECT_NE(LevelProblem(table, 205).find("20.5 dB"), std::string::npos);
   EXPECT_EQ(FrequencyFractionProblem(table, 0), "");
   EXPECT_NE(FrequencyFractionProblem(table, 250), "");
