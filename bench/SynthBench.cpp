@@ -175,7 +175,11 @@ void BM_PlainTableOscillator(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_PlainTableOscillator)->ArgName("interleaved")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainTableOscillator)
+    ->ArgName("interleaved")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 // Steps of a slow sawtooth sweep, 20 Hz to 20 kHz in 180 steps of 250 ms, started again when it
 // ends: each step moves the band-limited table on by the partials that crossed 22050 Hz.

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Measures, in one run, the figures the program is held to and prints them with their ratios:
-#   PrepareSignal of each looped mode (CPU), RefillStepBuffer of 250 and 1300 ms steps (Google
-#   Benchmark, median of 5), then whole processes in interleaved pairs (A, B, A, B, ...; the
-#   ratio of each pair, then the median and the spread of the ratios):
+#   the looped block of each mode made at a start (CPU), one step of 250 and 1300 ms as a refill
+#   renders it, and the same 1300 ms step from a plain table oscillator (Google Benchmark, median
+#   of 5), then whole processes in interleaved pairs (A, B, A, B, ...; the ratio of each pair,
+#   then the median and the spread of the ratios):
 #   - `tessimar export` of the longest plan against dd writing and syncing as many bytes,
 #   - `export --seconds` of a slow loop against the plain export of the same size,
 #   - sox synthesising a 600 s sweep against our 600 s slow sweep.
@@ -75,19 +76,24 @@ gbench() {
   "$BENCH" --benchmark_filter="$1" --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null
 }
-csv="$(gbench PrepareSignal)
-$(gbench RefillStepBuffer | tail -n +2)"
+csv="$(gbench LoopedBlock)
+$(gbench 'RefillStepBuffer/ms:[0-9]*/format:0' | tail -n +2)
+$(gbench PlainTableOscillator | tail -n +2)"
 # name,iterations,real_time,cpu_time,time_unit,...,realtime (last column for the refills)
 echo "$csv" | awk -F, '/_median/ {
   gsub(/"/, "", $1); printf "  %-40s cpu %10.1f %s", $1, $4, $5;
   if ($NF != "" && $1 ~ /Refill/) printf "   %8.0fx real time", $NF; print "" }'
 cpu_of() { echo "$csv" | awk -F, -v n="$1" '$1 ~ n { printf "%.2f", $4 / 1000 }'; }
-smooth_ms=$(cpu_of 'PrepareSignal/code:1_median')
-# The refills report in microseconds (the benchmark's unit), PrepareSignal in microseconds too.
-refill250_us=$(echo "$csv" | awk -F, '/RefillStepBuffer\/ms:250_median/ { printf "%.1f", $4 }')
-refill250=$(echo "$csv" | awk -F, '/RefillStepBuffer\/ms:250_median/ { printf "%.0f", $NF }')
-refill1300_us=$(echo "$csv" | awk -F, '/RefillStepBuffer\/ms:1300_median/ { printf "%.1f", $4 }')
-refill1300=$(echo "$csv" | awk -F, '/RefillStepBuffer\/ms:1300_median/ { printf "%.0f", $NF }')
+smooth_ms=$(cpu_of 'LoopedBlock/code:1_median')
+# The refills report in microseconds (the benchmark's unit), the blocks in microseconds too.
+refill250_us=$(echo "$csv" | awk -F, '/RefillStepBuffer\/ms:250\/format:0_median/ { printf "%.1f", $4 }')
+refill250=$(echo "$csv" | awk -F, '/RefillStepBuffer\/ms:250\/format:0_median/ { printf "%.0f", $NF }')
+refill1300_us=$(echo "$csv" | awk -F, '/RefillStepBuffer\/ms:1300\/format:0_median/ { printf "%.1f", $4 }')
+refill1300=$(echo "$csv" | awk -F, '/RefillStepBuffer\/ms:1300\/format:0_median/ { printf "%.0f", $NF }')
+# The plain oscillator's faster form (one channel after the other, or both in one loop).
+plain_us=$(echo "$csv" | awk -F, '/PlainTableOscillator\/interleaved:[01]_median/ {
+  if (best == "" || $4 < best) best = $4 } END { printf "%.1f", best }')
+plain_r=$(awk -v a="$refill1300_us" -v b="$plain_us" 'BEGIN { printf "%.3f", a / b }')
 
 LONGEST=(--speed slow --duration 3600 --range wide)
 "$TESSIMAR" export "$OUT/check.wav" "${LONGEST[@]}" 2>/dev/null
@@ -119,8 +125,10 @@ printf '  %-36s %5sx (%s .. %s)   target >= 20x     %s\n' "sox / our 600 s sweep
   "$(fmt "$sox_r" 1)" "$(fmt "$sox_lo" 1)" "$(fmt "$sox_hi" 1)" "$(verdict "$sox_r" 20 '>=')"
 printf '  %-36s %5sx   target >= 5000x   %s\n' "1300 ms refill vs real time" "$refill1300" \
   "$(verdict "$refill1300" 5000 '>=')"
-printf '  %-36s %5s ms CPU   target < 1 ms   %s\n' "PrepareSignal Fast (smooth)" "$smooth_ms" \
+printf '  %-36s %5s ms CPU   target < 1 ms   %s\n' "block of Fast (smooth)" "$smooth_ms" \
   "$(verdict "$smooth_ms" 0.999999 '<=')"
+printf '  %-36s %5sx   target <= 1.1x   %s\n' "1300 ms step / plain table oscillator" \
+  "$(fmt "$plain_r" 3)" "$(verdict "$plain_r" 1.1 '<=')"
 
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 fs=$(df -T "$OUT" | awk 'NR == 2 { print $2 }')
@@ -133,12 +141,14 @@ echo "$fs$pinned; whole processes in $PAIRS interleaved pairs, median ratio (low
 echo
 echo "| what | measured | target |"
 echo "|---|---|---|"
-echo "| \`PrepareSignal\`, \"Fast (smooth)\" / \"Fast (stepped)\" / white / pink / impulse |" \
-  "$smooth_ms / $(cpu_of 'PrepareSignal/code:0_median') / $(cpu_of 'PrepareSignal/code:2_median') /" \
-  "$(cpu_of 'PrepareSignal/code:3_median') / $(cpu_of 'PrepareSignal/code:4_median') ms CPU |" \
+echo "| looped block at a start, \"Fast (smooth)\" / \"Fast (stepped)\" / white / pink / impulse |" \
+  "$smooth_ms / $(cpu_of 'LoopedBlock/code:0_median') / $(cpu_of 'LoopedBlock/code:2_median') /" \
+  "$(cpu_of 'LoopedBlock/code:3_median') / $(cpu_of 'LoopedBlock/code:4_median') ms CPU |" \
   "\"Fast (smooth)\" under 1 ms |"
-echo "| \`RefillStepBuffer\`, 250 ms / 1300 ms step | $refill250_us µs (${refill250}× real time) /" \
+echo "| one step as a refill renders it, 250 ms / 1300 ms | $refill250_us µs (${refill250}× real time) /" \
   "$refill1300_us µs (${refill1300}× real time) | 1300 ms: at least 5000× |"
+echo "| 1300 ms step vs a plain table oscillator writing the same step | $refill1300_us µs vs" \
+  "$plain_us µs: $(fmt "$plain_r" 3)× | at most 1.1× |"
 echo "| export of the longest plan ($data data bytes) vs \`dd bs=1M conv=fsync\` of as many bytes |" \
   "$(fmt "$long_a" 2) s vs $(fmt "$long_b" 2) s: $(fmt "$long_r" 2)× ($(fmt "$long_lo" 2) .. $(fmt "$long_hi" 2)) | at most 1.15× |"
 echo "| \`export --seconds\` of that plan as \"Slow - loop\" vs the plain export |" \

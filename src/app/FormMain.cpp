@@ -437,9 +437,9 @@ void FormMain::grpSweepSpeedClick() {
   // A test signal plays in place of the group's choice, which then shows no item; the label
   // names what plays.
   grpSweepSpeed->SetAside(speed.testSignal);
-  lblFnow->setText(speed.testSignal
-                       ? ToQString(TestSignalCaption(g_.selection))
-                       : ToQString(LowerAsciiLetters(std::string_view(utf8.constData(), utf8.size()))));
+  lblFnow->setText(speed.testSignal ? ToQString(TestSignalCaption(g_.selection))
+                                    : ToQString(LowerAsciiLetters(
+                                          std::string_view(utf8.constData(), utf8.size()))));
   g_.run.nudgeDirection = 2;
   UpdateAliasNote();  // the mode decides which of F1 and F2 are played
   run_->RestartIfRunning();
@@ -698,9 +698,7 @@ void FormMain::BitBtnStartStopClick() {
 
 void FormMain::BitBtnStartStopNudge(int direction) { run_->Nudge(direction == 0); }
 
-void FormMain::FileSaveAsClick() {
-  saveAs_->Run(g_, ReadStartInputs(), this);
-}
+void FormMain::FileSaveAsClick() { saveAs_->Run(g_, ReadStartInputs(), this); }
 
 void FormMain::HelpAboutClick() {
   if (aboutBox_ != nullptr) {

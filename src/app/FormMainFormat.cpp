@@ -1,8 +1,8 @@
 // The window's output format: the Options > Output Format submenu, the stored choice, and what
 // the format changes in the controls (the level bars' unit, the finer frequencies of edtF1 and
 // edtF2).
-#include <QLineEdit>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -13,10 +13,10 @@
 #include "app/FormMain.h"
 #include "app/FrequencyFieldText.h"
 #include "app/OutputFormatMenu.h"
+#include "app/SpinEdit.h"
 #include "output/OutputRun.h"
 #include "synth/FineValue.h"
 #include "synth/StartPlan.h"
-#include "app/SpinEdit.h"
 
 namespace tessimar::app {
 

@@ -33,8 +33,8 @@
 #include "synth/FineValue.h"
 #include "synth/FrequencyRange.h"
 #include "synth/SettingsDefaults.h"
-#include "synth/SweepSteps.h"
 #include "synth/SpeedMode.h"
+#include "synth/SweepSteps.h"
 
 namespace tessimar::app {
 

@@ -101,8 +101,9 @@ bool WaveSaveAs::Run(const Generator& g, const StartInputs& inputs, ManualTuning
   seen.stepWarningShown = true;
   const StartPlan plan = Plan(g.selection, seen, StartPurpose::kOnePass);
   if (plan.problem == kNoPassText) {
-    ShowWarning(parent_, kTitle, QStringLiteral("Nothing was saved: ") + DisplayText(plan.problem) +
-                                     QStringLiteral("."));
+    ShowWarning(
+        parent_, kTitle,
+        QStringLiteral("Nothing was saved: ") + DisplayText(plan.problem) + QStringLiteral("."));
     return false;
   }
   if (!plan.problem.empty()) {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <thread>
 
 #include "audio/FixedRing.h"
@@ -65,11 +65,16 @@ pa_sample_format_t SampleFormatOf(SampleEncoding e) {
 // channels or a position the server has no name for.
 bool ChannelMapOf(const output::OutputFormat& f, pa_channel_map& map) {
   static constexpr pa_channel_position_t kPositions[] = {
-      PA_CHANNEL_POSITION_FRONT_LEFT,   PA_CHANNEL_POSITION_FRONT_RIGHT,
-      PA_CHANNEL_POSITION_FRONT_CENTER, PA_CHANNEL_POSITION_LFE,
-      PA_CHANNEL_POSITION_REAR_LEFT,    PA_CHANNEL_POSITION_REAR_RIGHT,
-      PA_CHANNEL_POSITION_FRONT_LEFT_OF_CENTER, PA_CHANNEL_POSITION_FRONT_RIGHT_OF_CENTER,
-      PA_CHANNEL_POSITION_REAR_CENTER,  PA_CHANNEL_POSITION_SIDE_LEFT,
+      PA_CHANNEL_POSITION_FRONT_LEFT,
+      PA_CHANNEL_POSITION_FRONT_RIGHT,
+      PA_CHANNEL_POSITION_FRONT_CENTER,
+      PA_CHANNEL_POSITION_LFE,
+      PA_CHANNEL_POSITION_REAR_LEFT,
+      PA_CHANNEL_POSITION_REAR_RIGHT,
+      PA_CHANNEL_POSITION_FRONT_LEFT_OF_CENTER,
+      PA_CHANNEL_POSITION_FRONT_RIGHT_OF_CENTER,
+      PA_CHANNEL_POSITION_REAR_CENTER,
+      PA_CHANNEL_POSITION_SIDE_LEFT,
       PA_CHANNEL_POSITION_SIDE_RIGHT,
   };
   pa_channel_map_init(&map);
@@ -285,9 +290,7 @@ struct PulseOut::Impl {
         pa_stream_cancel_write(stream);
         break;
       }
-      std::memcpy(buffer,
-                  current->data + bytesPerFrame * offset,
-                  size);
+      std::memcpy(buffer, current->data + bytesPerFrame * offset, size);
       if (pa_stream_write(stream, buffer, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
         Fail(pa_strerror(pa_context_errno(conn.ctx)));
         return;

@@ -307,14 +307,15 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
       ")";
   app.add_option("--speed", o.speedText, speedHelp)->type_name(shortForms);
 
-  AddChoice<FrequencyRange>(app, "--range", o.rangeIndex,
-            {{"wide", FrequencyRange::kWide},
-             {"hf", FrequencyRange::kHf},
-             {"speech", FrequencyRange::kSpeech},
-             {"lf", FrequencyRange::kLf},
-             {"custom", FrequencyRange::kCustom}},
-            "frequency range: wide 20..20000 Hz, hf 1000..15000, speech 300..3000 (default), "
-            "lf 50..1000, custom 200..4000");
+  AddChoice<FrequencyRange>(
+      app, "--range", o.rangeIndex,
+      {{"wide", FrequencyRange::kWide},
+       {"hf", FrequencyRange::kHf},
+       {"speech", FrequencyRange::kSpeech},
+       {"lf", FrequencyRange::kLf},
+       {"custom", FrequencyRange::kCustom}},
+      "frequency range: wide 20..20000 Hz, hf 1000..15000, speech 300..3000 (default), "
+      "lf 50..1000, custom 200..4000");
   app.add_option_function<std::string>(
          "--f1", [&o](const std::string& v) { o.f1Text = v; },
          "start frequency in Hz, a whole number 1..2147483647 (default: the range's); up to "
@@ -327,19 +328,21 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
       ->type_name("HZ");
   AddChoice<bool>(app, "--sweep", o.sweepLinear, {{"linear", true}, {"log", false}},
                   "sweep mode (default log)");
-  AddChoice<Waveform>(app, "--waveform", o.waveform,
-            {{"sine", Waveform::kSine},
-             {"square", Waveform::kSquare},
-             {"triangle", Waveform::kTriangle},
-             {"sawtooth", Waveform::kSawtooth}},
-            "waveform (default sine); triangle and sawtooth are band-limited: no partial at or "
-            "above 22050 Hz");
-  AddChoice<ChannelMode>(app, "--channels", o.channels,
-            {{"in-phase", ChannelMode::kInPhase},
-             {"180", ChannelMode::k180},
-             {"independent", ChannelMode::kIndependent},
-             {"90", ChannelMode::k90}},
-            "how the channels relate (default in-phase); 90: right a quarter cycle ahead");
+  AddChoice<Waveform>(
+      app, "--waveform", o.waveform,
+      {{"sine", Waveform::kSine},
+       {"square", Waveform::kSquare},
+       {"triangle", Waveform::kTriangle},
+       {"sawtooth", Waveform::kSawtooth}},
+      "waveform (default sine); triangle and sawtooth are band-limited: no partial at or "
+      "above 22050 Hz");
+  AddChoice<ChannelMode>(
+      app, "--channels", o.channels,
+      {{"in-phase", ChannelMode::kInPhase},
+       {"180", ChannelMode::k180},
+       {"independent", ChannelMode::kIndependent},
+       {"90", ChannelMode::k90}},
+      "how the channels relate (default in-phase); 90: right a quarter cycle ahead");
   app.add_option_function<std::string>(
          "--left-level", [&o](const std::string& v) { o.leftLevelText = v; },
          "left level in dB below full scale, 0..41 (default 20); in other formats than the "

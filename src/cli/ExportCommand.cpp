@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -103,9 +103,8 @@ int RunExport(int argc, char** argv) {
   Generator g;
   ManualBars bars;
   command::SetUpGenerator(options, g, bars);
-  const StartPlan plan =
-      Plan(g.selection, command::StartInputsFor(options),
-           options.seconds ? StartPurpose::kPlay : StartPurpose::kOnePass);
+  const StartPlan plan = Plan(g.selection, command::StartInputsFor(options),
+                              options.seconds ? StartPurpose::kPlay : StartPurpose::kOnePass);
   if (!plan.problem.empty()) {
     return UsageError(kCommand, StartProblemUsage(plan.problem, options));
   }
@@ -124,9 +123,8 @@ int RunExport(int argc, char** argv) {
   sourceOptions.pauseInStream = true;
   sourceOptions.phaseStepping = command::PhaseSteppingFor(options);
   SignalSource source(g, &bars, sourceOptions);
-  int64_t frames = options.seconds
-                       ? FramesAtRate(g.selection.format.sampleRate, *options.seconds)
-                       : source.endFrame();
+  int64_t frames = options.seconds ? FramesAtRate(g.selection.format.sampleRate, *options.seconds)
+                                   : source.endFrame();
   // "Slow" ends with its plan, however many seconds were asked for.
   if (source.endFrame() >= 0) frames = std::min(frames, source.endFrame());
   if (frames <= 0) {

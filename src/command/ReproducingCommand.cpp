@@ -69,8 +69,8 @@ std::string ReproducingCommand(const CommandOptions& o, std::string_view file) {
     }
   };
   add("--speed", speed != nullptr ? speed->shortForm : std::string_view(o.speedText));
-  add("--range", o.rangeIndex == FrequencyRange::kNone ? kRangeWords[0]
-                                                       : Word(kRangeWords, o.rangeIndex));
+  add("--range",
+      o.rangeIndex == FrequencyRange::kNone ? kRangeWords[0] : Word(kRangeWords, o.rangeIndex));
   add("--f1", FineFrequencyText(start.f1, o.f1Millis));
   add("--f2", FineFrequencyText(start.f2, o.f2Millis));
   add("--sweep", o.sweepLinear ? "linear" : "log");

@@ -13,8 +13,8 @@ inline constexpr uint32_t kLoopForever = 4294967295u;
 struct WaveHeader {
   const unsigned char* data = nullptr;  // interleaved frames, left first; the device only reads
   uint32_t bufferLength = 0;            // bytes to play; whole frames
-  uint32_t flags = 0;         // kHeaderBeginLoop | kHeaderEndLoop for a looped buffer
-  uint32_t loops = 1;         // repeat count of a looped buffer; kLoopForever repeats until reset
+  uint32_t flags = 0;                   // kHeaderBeginLoop | kHeaderEndLoop for a looped buffer
+  uint32_t loops = 1;  // repeat count of a looped buffer; kLoopForever repeats until reset
 };
 
 }  // namespace tessimar

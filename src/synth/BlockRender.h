@@ -20,15 +20,15 @@ class NoiseSource;
 template <class T>
 struct BlockRender {
   Generator& g;
-  int32_t rate = 0;      // frames per second
-  T* out = nullptr;      // interleaved frames, left first, room for frames of them
-  int64_t frames = 0;    // the block's frames: the row's pass length at this selection and rate
-  ToneVoice<T>& left;    // each channel's tone
+  int32_t rate = 0;    // frames per second
+  T* out = nullptr;    // interleaved frames, left first, room for frames of them
+  int64_t frames = 0;  // the block's frames: the row's pass length at this selection and rate
+  ToneVoice<T>& left;  // each channel's tone
   ToneVoice<T>& right;
   ToneVoice<T>& trigger;  // the trigger burst's sine
   SampleRounder<T>& leftRounder;
   SampleRounder<T>& rightRounder;
-  NoiseSource& noise;                      // white noise's draws
+  NoiseSource& noise;                        // white noise's draws
   std::vector<SignalEvent>* cues = nullptr;  // the block's cues, frames from its start
 
   void Cue(const SignalEvent& e) const {
@@ -51,6 +51,5 @@ struct BlockJob {
     std::visit([&](auto* r) { f(*r); }, render);
   }
 };
-
 
 }  // namespace tessimar

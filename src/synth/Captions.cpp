@@ -40,7 +40,8 @@ std::string TestSignalCaption(const Selection& s) {
     case kToneBursts: {
       const std::span<const double> bursts = BurstList(s);
       const auto [low, high] = std::minmax_element(bursts.begin(), bursts.end());
-      const std::string count = std::to_string(bursts.size()) + (bursts.size() == 1 ? " burst, " : " bursts, ");
+      const std::string count =
+          std::to_string(bursts.size()) + (bursts.size() == 1 ? " burst, " : " bursts, ");
       if (*low == *high) return count + Shortest(*low) + " Hz";
       return count + Shortest(*low) + " .. " + Shortest(*high) + " Hz";
     }

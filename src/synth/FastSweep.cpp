@@ -63,7 +63,8 @@ void RenderFastSweep(BlockRender<T>& r, int32_t steps, bool cueSteps) {
   r.Cue({.kind = SignalEvent::Kind::kSweepStart, .frame = 0});
   for (int32_t i = 0; i < steps; ++i) {
     const int64_t w = silentFrames + i * stepFrames;
-    if (cueSteps) r.Cue({.kind = SignalEvent::Kind::kSweepStep, .frame = w, .hz = run.leftFrequency});
+    if (cueSteps)
+      r.Cue({.kind = SignalEvent::Kind::kSweepStep, .frame = w, .hz = run.leftFrequency});
     r.left.Render(r.out + 2 * w, stepFrames, run.leftFrequency, leftPhase, leftPhase64);
     r.right.Render(r.out + 2 * w + 1, stepFrames, run.rightFrequency, rightPhase, rightPhase64);
     run.leftFrequency = sweep.Next(run.leftFrequency, s.sweepLinear);

@@ -12,8 +12,8 @@ enum class FrequencyRange : uint8_t {
   kHf = 1,
   kSpeech = 2,
   kLf = 3,
-  kCustom = 4,    // userF1 .. userF2
-  kNone = 0xFF,   // no item selected: kNoRangeF1 .. kNoRangeF2
+  kCustom = 4,   // userF1 .. userF2
+  kNone = 0xFF,  // no item selected: kNoRangeF1 .. kNoRangeF2
 };
 
 struct FrequencyRangeItem {

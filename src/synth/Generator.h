@@ -29,21 +29,21 @@ struct Selection {
   bool sweepLinear = false;  // true: steps add stepIncrement; false: steps multiply by stepRatio
   ChannelMode channelMode = ChannelMode::kInPhase;
   FrequencyRange rangeIndex = FrequencyRange::kWide;  // the range f1 and f2 came from
-  bool lockFrequencies = true;       // the manual bars move together
-  int32_t f1 = 0;                    // Hz, start of every sweep
-  int32_t f2 = 0;                    // Hz, end of every sweep
-  int32_t userF1 = 0;                // Hz, the custom range (the settings give 200)
-  int32_t userF2 = 0;                // Hz (the settings give 4000)
-  int32_t stepCount = 180;           // steps of a stepped plan; at least 2 in use
-  int32_t stepMillis = 250;          // ms per step; at most 1300
-  bool markersEnabled = false;       // half-octave markers in this run
+  bool lockFrequencies = true;                        // the manual bars move together
+  int32_t f1 = 0;                                     // Hz, start of every sweep
+  int32_t f2 = 0;                                     // Hz, end of every sweep
+  int32_t userF1 = 0;           // Hz, the custom range (the settings give 200)
+  int32_t userF2 = 0;           // Hz (the settings give 4000)
+  int32_t stepCount = 180;      // steps of a stepped plan; at least 2 in use
+  int32_t stepMillis = 250;     // ms per step; at most 1300
+  bool markersEnabled = false;  // half-octave markers in this run
   Waveform waveform = Waveform::kSine;
-  bool declick = false;              // de-click fast sweeps
-  bool trigger = false;              // trigger burst ahead of fast sweeps
-  long double leftGain = 0.0L;       // 0..1; 0 when the channel is off
+  bool declick = false;         // de-click fast sweeps
+  bool trigger = false;         // trigger burst ahead of fast sweeps
+  long double leftGain = 0.0L;  // 0..1; 0 when the channel is off
   long double rightGain = 0.0L;
-  // The test signals' parameters (TwoToneSignal.h, ToneBursts.h); the defaults leave every signal at its
-  // standard form and change nothing for the sweeps, noise and tones.
+  // The test signals' parameters (TwoToneSignal.h, ToneBursts.h); the defaults leave every signal
+  // at its standard form and change nothing for the sweeps, noise and tones.
   std::array<int32_t, 2> tones = {0, 0};  // Hz, low and high tone of a pair; 0: the signal's own
   long double toneRatio = 0.0L;           // low-to-high amplitude ratio; 0: the signal's own
   std::vector<double> burstFrequencies;   // Hz, one burst each in order; empty: 20 .. 63 Hz

@@ -31,8 +31,9 @@ void RenderMultitone(const BlockJob& job) {
     std::array<ExactTone, kMultitoneTones> tones{};
     for (int32_t k = 1; k <= kMultitoneTones; ++k) {
       const double phase = std::numbers::pi * (k - 1) * (k - 1) / kMultitoneTones;
-      tones[static_cast<std::size_t>(k - 1)] = ExactTone{
-          bins[static_cast<std::size_t>(k - 1)], 1.0, std::remainder(phase, 2.0 * std::numbers::pi)};
+      tones[static_cast<std::size_t>(k - 1)] =
+          ExactTone{bins[static_cast<std::size_t>(k - 1)], 1.0,
+                    std::remainder(phase, 2.0 * std::numbers::pi)};
     }
     RenderExactTones(r, tones, PeakRule::kBlockPeak);
   });

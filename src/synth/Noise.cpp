@@ -55,7 +55,8 @@ void PinkNoise(BlockRender<T>& r) {
   const auto leftGain = static_cast<double>(left);
   const auto rightGain = static_cast<double>(right);
   for (int64_t j = 0; j < r.frames; ++j) {
-    const double s = j < static_cast<int64_t>(mono.size()) ? mono[static_cast<std::size_t>(j)] : 0.0;
+    const double s =
+        j < static_cast<int64_t>(mono.size()) ? mono[static_cast<std::size_t>(j)] : 0.0;
     r.out[2 * j] = r.leftRounder(leftGain * s * kScale);
     r.out[2 * j + 1] = r.rightRounder(rightGain * s * kScale);
   }
@@ -84,8 +85,7 @@ void Impulses(BlockRender<T>& r) {
     const double half = static_cast<double>(period) / 2.0;
     r.Cue({.kind = SignalEvent::Kind::kImpulse, .frame = start, .count = ++number});
     for (int64_t m = 0; m < values && start + m < r.frames; ++m) {
-      const double v =
-          16383.5 * (1.0 - std::cos(static_cast<double>(m) * std::numbers::pi / half));
+      const double v = 16383.5 * (1.0 - std::cos(static_cast<double>(m) * std::numbers::pi / half));
       const int64_t j = start + m;
       r.out[2 * j] = r.leftRounder(left * v * kUnit);
       r.out[2 * j + 1] = r.rightRounder(right * v * kUnit);

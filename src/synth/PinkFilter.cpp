@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <complex>
+#include <numbers>
 
 #include "synth/Noise.h"
 #include "synth/SampleFormat.h"

@@ -29,8 +29,8 @@ class BandLimitedWave {
   // Room for the partials of the lowest frequency (1 Hz) is made here, once.
   BandLimitedWave();
 
-  // Takes waveform (Waveform::kSquare, Waveform::kTriangle, Waveform::kSawtooth) at hz; nothing is done when both
-  // are as at the last call.
+  // Takes waveform (Waveform::kSquare, Waveform::kTriangle, Waveform::kSawtooth) at hz; nothing is
+  // done when both are as at the last call.
   void Prepare(Waveform waveform, long double hz);
 
   // The value at phase, peak 1 (a tone that has no partial below 22050 Hz is silent).

@@ -60,8 +60,7 @@ std::string FormatProblem(const SignalFormat& f) {
            std::to_string(f.sampleRate);
   }
   if (f.channels != 2 || f.channelMask != kStereoMask) {
-    return "only the two front channels are made, not " + std::to_string(f.channels) +
-           " channels";
+    return "only the two front channels are made, not " + std::to_string(f.channels) + " channels";
   }
   if (f.dither == DitherKind::kTpdf) {
     if (f.encoding != SampleEncoding::kS16) {

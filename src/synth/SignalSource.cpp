@@ -201,9 +201,9 @@ class EngineOf final : public SignalSource::Engine {
     stepFrames = StepFramesAt(s, format.sampleRate);
     scratch_.assign(static_cast<std::size_t>(2 * kScratchFrames), T{0});
     const bool planned = speed_->kind == SpeedKind::kPlanned;
-    const bool loopsInStream = planned && speed_->restartsAfterEnd && options_.pauseInStream &&
-                               !options_.onePass;
-    endFrame = options_.onePass                ? (planned ? PlanFrames(s, format.sampleRate) : 0)
+    const bool loopsInStream =
+        planned && speed_->restartsAfterEnd && options_.pauseInStream && !options_.onePass;
+    endFrame = options_.onePass            ? (planned ? PlanFrames(s, format.sampleRate) : 0)
                : planned && !loopsInStream ? PlanFrames(s, format.sampleRate)
                                            : -1;
     const PhaseStepping& p = options_.phaseStepping;
@@ -249,7 +249,8 @@ class EngineOf final : public SignalSource::Engine {
       // A silent step where the sweep enters a new half-octave band: the phases stand still and
       // a pending phase step waits for the next tone step.
       run.shownMarker = run.currentMarker;
-      Note(events, {.kind = SignalEvent::Kind::kMarkerGap, .frame = frame, .hz = run.leftFrequency});
+      Note(events,
+           {.kind = SignalEvent::Kind::kMarkerGap, .frame = frame, .hz = run.leftFrequency});
     } else {
       if (!options_.onePass && run.pendingPhaseStep != 0) {
         StepPhase(run.leftPhase, run.leftPhase64, run.pendingPhaseStep);
@@ -360,9 +361,15 @@ class EngineOf final : public SignalSource::Engine {
 
 SignalSource::SignalSource(Generator& g, ManualTuning* manual, const SourceOptions& options) {
   switch (g.selection.format.encoding) {
-    case SampleEncoding::kS16: engine_ = std::make_unique<EngineOf<int16_t>>(g, manual, options); break;
-    case SampleEncoding::kS24: engine_ = std::make_unique<EngineOf<int32_t>>(g, manual, options); break;
-    case SampleEncoding::kF32: engine_ = std::make_unique<EngineOf<float>>(g, manual, options); break;
+    case SampleEncoding::kS16:
+      engine_ = std::make_unique<EngineOf<int16_t>>(g, manual, options);
+      break;
+    case SampleEncoding::kS24:
+      engine_ = std::make_unique<EngineOf<int32_t>>(g, manual, options);
+      break;
+    case SampleEncoding::kF32:
+      engine_ = std::make_unique<EngineOf<float>>(g, manual, options);
+      break;
   }
 }
 

@@ -30,7 +30,7 @@ class ManualTuning;
 
 struct PhaseStepping {
   bool enabled = false;
-  int32_t degrees = 6;        // 0..180
+  int32_t degrees = 6;         // 0..180
   int32_t periodSeconds = 30;  // 5..300
 };
 

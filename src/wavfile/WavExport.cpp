@@ -109,9 +109,8 @@ ExportResult Produce(WavWriter& writer, const std::string& name,
 }  // namespace
 
 ExportResult WriteWaveFile(const std::filesystem::path& requestedPath, int64_t expectedDataBytes,
-                           const std::function<bool(WavWriter&)>& produce,
-                           ExportProgress* progress, const SignalDescription* description,
-                           const SignalFormat& format) {
+                           const std::function<bool(WavWriter&)>& produce, ExportProgress* progress,
+                           const SignalDescription* description, const SignalFormat& format) {
   const std::string requested = requestedPath.string();
   bool expected = false;
   if (!gExportRunning.compare_exchange_strong(expected, true)) {
@@ -197,8 +196,7 @@ constexpr int64_t kMostFramesAtOnce = int64_t{1} << 18;
 
 // frames frames of source straight into the writer's blocks; false when the writer refused them
 // or the signal ended first.
-bool WriteFrames(SignalSource& source, int64_t frames, WavWriter& writer,
-                 SignalEventSink* events) {
+bool WriteFrames(SignalSource& source, int64_t frames, WavWriter& writer, SignalEventSink* events) {
   const int64_t bytesPerFrame = source.bytesPerFrame();
   while (frames > 0) {
     const int64_t want = std::min(frames, kMostFramesAtOnce);
@@ -214,9 +212,8 @@ bool WriteFrames(SignalSource& source, int64_t frames, WavWriter& writer,
 
 }  // namespace
 
-ExportResult ExportSignal(SignalSource& source, int64_t frames,
-                          const std::filesystem::path& target, ExportProgress* progress,
-                          const std::string* describedComment) {
+ExportResult ExportSignal(SignalSource& source, int64_t frames, const std::filesystem::path& target,
+                          ExportProgress* progress, const std::string* describedComment) {
   EventList events;
   SignalDescription description;
   return WriteWaveFile(

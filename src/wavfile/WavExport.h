@@ -55,9 +55,8 @@ struct ExportResult {
 // Writes frames frames of source (a source of one pass, or of what playing puts out; frames at
 // most its endFrame() when it has one) into target. describedComment, when not nullptr, makes a
 // described file: the cues and loop of what the signal passed (SignalCues.h) and that comment.
-ExportResult ExportSignal(SignalSource& source, int64_t frames,
-                          const std::filesystem::path& target, ExportProgress* progress,
-                          const std::string* describedComment = nullptr);
+ExportResult ExportSignal(SignalSource& source, int64_t frames, const std::filesystem::path& target,
+                          ExportProgress* progress, const std::string* describedComment = nullptr);
 
 // The same to an open descriptor that need not seek (StreamWaveFile); never described.
 ExportResult StreamSignal(SignalSource& source, int64_t frames, int fd, const std::string& name,
@@ -69,8 +68,8 @@ ExportResult StreamSignal(SignalSource& source, int64_t frames, int fd, const st
 // given, is read after produce() has returned, so produce may fill it in; it is written with the
 // file (WavWriter::Finish).
 ExportResult WriteWaveFile(const std::filesystem::path& target, int64_t expectedDataBytes,
-                           const std::function<bool(WavWriter&)>& produce,
-                           ExportProgress* progress, const SignalDescription* description = nullptr,
+                           const std::function<bool(WavWriter&)>& produce, ExportProgress* progress,
+                           const SignalDescription* description = nullptr,
                            const SignalFormat& format = {});
 
 // The same written to an open descriptor that need not seek (standard output, a pipe), at its

@@ -143,8 +143,8 @@ bool WavWriter::BeginChunks(int64_t riffSize) {
   StoreLe16(format + 12, static_cast<uint16_t>(bytesPerFrame));
   StoreLe16(format + 14, bits);
   if (extensible) {
-    StoreLe16(format + 16, 22);    // bytes of extension that follow
-    StoreLe16(format + 18, bits);  // valid bits per sample: all of the container's
+    StoreLe16(format + 16, 22);                   // bytes of extension that follow
+    StoreLe16(format + 18, bits);                 // valid bits per sample: all of the container's
     StoreLe32(format + 20, format_.channelMask);  // the channels' speaker positions
     // Sub-format GUID {0000000X-0000-0010-8000-00AA00389B71}: X = 1 PCM, 3 IEEE float.
     static constexpr unsigned char kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <vector>
 
 #include "SynthTestSupport.h"
@@ -15,7 +16,7 @@
 namespace tessimar {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 std::vector<double> Samples() {
   const int16_t* b = PinkNoiseBlock();

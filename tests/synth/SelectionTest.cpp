@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "RenderedSignal.h"
 #include "synth/Captions.h"
 #include "synth/FrequencyRange.h"
 #include "synth/Generator.h"
 #include "synth/Noise.h"
-#include "RenderedSignal.h"
 #include "synth/SignalSource.h"
 #include "synth/SpeedMode.h"
 #include "synth/ToneTable.h"
@@ -26,12 +26,12 @@ TEST(SpeedModes, EveryItemAndShortFormHasItsCodeAndNothingElseMatches) {
     const char* shortForm;
     SpeedMode code;
   };
-  for (const Case c :
-       {Case{"Fast (stepped)", "fast-stepped", kFastStepped},
-        Case{"Fast (smooth)", "fast-smooth", kFastSmooth}, Case{"White noise", "white", kWhiteNoise},
-        Case{"Pink noise", "pink", kPinkNoise}, Case{"Impulse", "impulse", kImpulse},
-        Case{"Slow", "slow", kSlow}, Case{"Slow - loop", "slow-loop", kSlowLoop},
-        Case{"Manual", "manual", kManual}, Case{"No sweep", "no-sweep", kNoSweep}}) {
+  for (const Case c : {Case{"Fast (stepped)", "fast-stepped", kFastStepped},
+                       Case{"Fast (smooth)", "fast-smooth", kFastSmooth},
+                       Case{"White noise", "white", kWhiteNoise},
+                       Case{"Pink noise", "pink", kPinkNoise}, Case{"Impulse", "impulse", kImpulse},
+                       Case{"Slow", "slow", kSlow}, Case{"Slow - loop", "slow-loop", kSlowLoop},
+                       Case{"Manual", "manual", kManual}, Case{"No sweep", "no-sweep", kNoSweep}}) {
     EXPECT_EQ(SpeedModeFromItemText(c.text), c.code) << c.text;
     EXPECT_EQ(SpeedModeFromName(c.text), c.code) << c.text;
     EXPECT_EQ(SpeedModeFromName(c.shortForm), c.code) << c.shortForm;
@@ -108,8 +108,9 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
   }
   // The standard blocks' lengths at 44.1 kHz: one second of the pairs, 2^16 frames of the
   // multitone, the six bursts of 6.5 cycles each with its second of silence.
-  for (const auto& [code, frames] : {std::pair{kSmpte, 44100}, std::pair{kCcif, 44100},
-                                     std::pair{kMultitone, 65536}, std::pair{kToneBursts, 316948}}) {
+  for (const auto& [code, frames] :
+       {std::pair{kSmpte, 44100}, std::pair{kCcif, 44100}, std::pair{kMultitone, 65536},
+        std::pair{kToneBursts, 316948}}) {
     Selection s;
     s.speedMode = code;
     EXPECT_EQ(PassFrames(s), frames) << static_cast<int>(code);

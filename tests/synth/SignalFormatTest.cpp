@@ -7,9 +7,9 @@
 #include <string>
 
 #include "synth/FineValue.h"
-#include "synth/SampleGrid.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
+#include "synth/SampleGrid.h"
 #include "synth/SignalFormat.h"
 
 namespace tessimar {

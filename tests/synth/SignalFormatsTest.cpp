@@ -36,8 +36,8 @@ int32_t Int24(const unsigned char* p) {
 
 TEST(SampleGrid, ScalesRoundsAndLimitsEachEncoding) {
   // Values in full-scale units, as the renderers' formulas give them before the grid's scale.
-  const std::vector<long double> values = {0.0L, 1.0L, -1.0L, 0.5L, -0.25L, 2.0L, -2.0L,
-                                           1.0L / 32767.0L};
+  const std::vector<long double> values = {0.0L,   1.0L, -1.0L, 0.5L,
+                                           -0.25L, 2.0L, -2.0L, 1.0L / 32767.0L};
   const int16_t want16[] = {0, 32767, -32767, 16384, -8192, 32767, -32768, 1};
   const int32_t want24[] = {0, 8388607, -8388607, 4194304, -2097152, 8388607, -8388608, 256};
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -154,7 +154,6 @@ TEST(PreciseOscillator, BandLimitedWavesHoldTheirPartialsAndPeakAtOne) {
   }
 }
 
-
 // A generator after a start as the command line makes it, at the format given.
 void StartAt(Generator& g, SpeedMode speed, const SignalFormat& format, int32_t f1, int32_t f2) {
   g.selection.speedMode = speed;
@@ -215,10 +214,9 @@ TEST(SignalFormats, TableOscillatorTakesTheEncodingsResolution) {
         const uint32_t phase = static_cast<uint32_t>((uint64_t{inc} * n) & kPhaseMask);
         const long double angle = 2.0L * std::numbers::pi_v<long double> * (phase >> 15) / 32768.0L;
         const long double exact = gain * std::sin(angle);
-        const long double want =
-            encoding == SampleEncoding::kS24
-                ? std::nearbyint(exact * 8388607.0L) / 8388607.0L
-                : static_cast<long double>(static_cast<float>(exact));
+        const long double want = encoding == SampleEncoding::kS24
+                                     ? std::nearbyint(exact * 8388607.0L) / 8388607.0L
+                                     : static_cast<long double>(static_cast<float>(exact));
         worst = std::max(worst, std::fabs(left[n] - static_cast<double>(want)));
       }
       EXPECT_LT(worst, 1e-9) << tenths << " tenths, " << EncodingName(encoding);
@@ -373,19 +371,39 @@ TEST(SignalFormats, PhaseStepsMoveThePhaseByTheirDegrees) {
     int32_t degrees;
     double tolerance;  // degrees: 30-bit phase units of the table, 16-bit rounding
   } cases[] = {
-      {{96000, SampleEncoding::kS24, OscillatorKind::kPrecise}, kNoSweep, 997, 997, false, 90,
+      {{96000, SampleEncoding::kS24, OscillatorKind::kPrecise},
+       kNoSweep,
+       997,
+       997,
+       false,
+       90,
        1e-4},
-      {{192000, SampleEncoding::kF32, OscillatorKind::kPrecise}, kNoSweep, 1000, 1000, false, 180,
+      {{192000, SampleEncoding::kF32, OscillatorKind::kPrecise},
+       kNoSweep,
+       1000,
+       1000,
+       false,
+       180,
        1e-4},
-      {{48000, SampleEncoding::kS16, OscillatorKind::kTable}, kNoSweep, 1000, 1000, false, 45,
+      {{48000, SampleEncoding::kS16, OscillatorKind::kTable},
+       kNoSweep,
+       1000,
+       1000,
+       false,
+       45,
        0.02},
-      {{96000, SampleEncoding::kS24, OscillatorKind::kPrecise}, kSlowLoop, 200, 2000, true, 30,
+      {{96000, SampleEncoding::kS24, OscillatorKind::kPrecise},
+       kSlowLoop,
+       200,
+       2000,
+       true,
+       30,
        1e-4},
       {{88200, SampleEncoding::kS24, OscillatorKind::kTable}, kSlow, 300, 3000, false, 6, 1e-3},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << FormatCaption(c.format) << " speed "
-                                      << static_cast<int>(c.speed));
+    SCOPED_TRACE(::testing::Message()
+                 << FormatCaption(c.format) << " speed " << static_cast<int>(c.speed));
     const int32_t rate = c.format.sampleRate;
     const int64_t frames = int64_t{18} * rate;  // ticks at 5, 10 and 15 s of steps
     // Steps of 0.7 s: "Slow - loop" 12 of them, then a second's pause; "Slow" 30 (21 s).

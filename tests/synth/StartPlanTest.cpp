@@ -161,7 +161,8 @@ TEST(Plan, ParsesRefusesPlansAndWarns) {
       {kManual, "0", "0", 45, false, kOnePass, kNoPassText.data(), false, 180, 1, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.f1) + " " + c.f2 + " mode " + std::to_string(static_cast<int>(c.mode)));
+    SCOPED_TRACE(std::string(c.f1) + " " + c.f2 + " mode " +
+                 std::to_string(static_cast<int>(c.mode)));
     Selection s;
     s.speedMode = c.mode;
     s.stepCount = 180;
@@ -201,9 +202,9 @@ TEST(Plan, ParsesRefusesPlansAndWarns) {
   // The too-long warning names the raised count.
   Selection slow;
   slow.speedMode = kSlow;
-  const StartPlan tooLong =
-      Plan(slow, StartInputs{.f1 = ParsedFrequency::Of(300), .f2 = ParsedFrequency::Of(3000),
-                             .durationSeconds = 3600});
+  const StartPlan tooLong = Plan(slow, StartInputs{.f1 = ParsedFrequency::Of(300),
+                                                   .f2 = ParsedFrequency::Of(3000),
+                                                   .durationSeconds = 3600});
   ASSERT_EQ(tooLong.warnings.size(), 1u);
   EXPECT_EQ(tooLong.warnings[0].caption, kTooLongCaption);
   EXPECT_EQ(tooLong.warnings[0].text, std::string(kTooLongText) + "2769");

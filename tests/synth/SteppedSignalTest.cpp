@@ -64,8 +64,8 @@ class StepRun {
     const int64_t bytesPerFrame = source->bytesPerFrame();
     std::vector<int16_t> room(static_cast<std::size_t>(source->stepFrames() * bytesPerFrame / 2));
     CollectedEvents events(step.events);
-    const int64_t made =
-        source->Render(source->stepFrames(), reinterpret_cast<unsigned char*>(room.data()), &events);
+    const int64_t made = source->Render(source->stepFrames(),
+                                        reinterpret_cast<unsigned char*>(room.data()), &events);
     if (made == 0) return false;
     room.resize(static_cast<std::size_t>(made * bytesPerFrame / 2));
     step.values = std::move(room);
@@ -142,10 +142,9 @@ TEST(SteppedSignal, NoMarkersNoGapsAndOnePassNeverHasThem) {
     EXPECT_TRUE(off.GapSteps().empty());
 
     // Save As writes a tone in every step, markers or not, in every format.
-    for (const SignalFormat format :
-         {SignalFormat{}, SignalFormat{.sampleRate = 96000,
-                                       .encoding = SampleEncoding::kS24,
-                                       .oscillator = OscillatorKind::kPrecise}}) {
+    for (const SignalFormat format : {SignalFormat{}, SignalFormat{.sampleRate = 96000,
+                                                      .encoding = SampleEncoding::kS24,
+                                                      .oscillator = OscillatorKind::kPrecise}}) {
       StepRun pass(mode, 20, 20000, false, true);
       pass.g.selection.format = format;
       SourceOptions onePass;

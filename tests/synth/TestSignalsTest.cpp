@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <vector>
 
 #include "SynthTestSupport.h"
@@ -17,16 +18,16 @@
 #include "synth/Multitone.h"
 #include "synth/NoiseSource.h"
 #include "synth/SampleRounder.h"
-#include "synth/ToneVoice.h"
 #include "synth/SpeedMode.h"
 #include "synth/ToneBursts.h"
 #include "synth/ToneTable.h"
+#include "synth/ToneVoice.h"
 #include "synth/TwoToneSignal.h"
 
 namespace tessimar {
 namespace {
 
-constexpr long double kPi = 3.141592653589793238462643383279502884L;
+constexpr long double kPi = std::numbers::pi_v<long double>;
 
 TEST(BandLimitedTable, PartialsStopBelowTheNyquistFrequency) {
   struct Case {
