@@ -47,7 +47,9 @@ class FormMainOutputTest : public WindowTest {
 
   // Answers the save dialog with `path` (checking its settings on the way).
   void SaveTo(const QString& path) {
+    dialogShown_ = false;
     answers_.onFileDialog = [path, this](QFileDialog& dialog) {
+      dialogShown_ = true;
       dialogTitle_ = dialog.windowTitle();
       dialogFilters_ = dialog.nameFilters();
       dialogSuffix_ = dialog.defaultSuffix();
@@ -58,6 +60,7 @@ class FormMainOutputTest : public WindowTest {
   }
   void SaveAs() { w_->FileSaveAsClick(); }
 
+  bool dialogShown_ = false;
   QString dialogTitle_;
   QStringList dialogFilters_;
   QString dialogSuffix_;
@@ -227,12 +230,7 @@ TEST_F(FormMainOutputTest, SaveAsChecksTheFrequenciesAsStartDoes) {
       ASSERT_TRUE(Idle());
     }
     const QString target = TempDir() + QStringLiteral("/checked-%1.wav").arg(++serial);
-    bool dialogShown = false;
-    answers_.onFileDialog = [&](QFileDialog& dialog) {
-      dialogShown = true;
-      TypeFileName(dialog, target);
-      QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
-    };
+    SaveTo(target);
     answers_.clear();
     SaveAs();
     if (*row.refusal != '\0') {
@@ -240,7 +238,7 @@ TEST_F(FormMainOutputTest, SaveAsChecksTheFrequenciesAsStartDoes) {
       EXPECT_EQ(answers_.boxes().front().title, QStringLiteral("Warning"));
       EXPECT_EQ(answers_.boxes().front().text, QString::fromLatin1(row.refusal));
       EXPECT_EQ(answers_.boxes().front().icon, static_cast<int>(QMessageBox::Warning));
-      EXPECT_FALSE(dialogShown) << "nothing to name when nothing can be written";
+      EXPECT_FALSE(dialogShown_) << "nothing to name when nothing can be written";
       EXPECT_FALSE(QFileInfo::exists(target));
       continue;
     }
@@ -279,12 +277,7 @@ TEST_F(FormMainOutputTest, SaveAsOfASteadyToneSavesNothingAndSaysSo) {
       ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
     }
     const QString target = TempDir() + QStringLiteral("/steady-%1.wav").arg(++serial);
-    bool dialogShown = false;
-    answers_.onFileDialog = [&](QFileDialog& dialog) {
-      dialogShown = true;
-      TypeFileName(dialog, target);
-      QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
-    };
+    SaveTo(target);
     answers_.clear();
     SaveAs();
     ASSERT_EQ(answers_.boxes().size(), 1U);
@@ -292,7 +285,7 @@ TEST_F(FormMainOutputTest, SaveAsOfASteadyToneSavesNothingAndSaysSo) {
     EXPECT_EQ(box.title, app::WaveSaveAs::kTitle);
     EXPECT_EQ(box.text.toStdString(), nothingSaved.toStdString());
     EXPECT_EQ(box.icon, static_cast<int>(QMessageBox::Warning));
-    EXPECT_FALSE(dialogShown) << "nothing to name when nothing can be written";
+    EXPECT_FALSE(dialogShown_) << "nothing to name when nothing can be written";
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_EQ(
         QDir(TempDir()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("steady")),

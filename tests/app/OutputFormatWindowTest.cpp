@@ -43,6 +43,15 @@ class OutputFormatWindowTest : public WindowTest {
   QLabel* Label(const char* name) const { return w_.Child<QLabel>(name); }
   QLineEdit* Edit(const char* name) const { return w_.Child<QLineEdit>(name); }
   app::StartStopButton* Button() const { return w_.Child<app::StartStopButton>("BitBtnStartStop"); }
+  // After Start: true once the button offers Stop.
+  bool Playing() {
+    return WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000);
+  }
+  // Stop, and true once the run has ended.
+  bool Stopped() {
+    Button()->click();
+    return WaitFor([&] { return !g().run.running; }, 5000);
+  }
 
   // Chooses the items as the user does (a triggered checkable item checks itself).
   void Choose(const std::vector<const char*>& items) {
@@ -75,9 +84,8 @@ class OutputFormatWindowTest : public WindowTest {
     ClickItem(w_, "grpSweepSpeed", 8);  // "No sweep"
     Type("edtF1", f1);
     Button()->click();
-    ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
-    Button()->click();
-    ASSERT_TRUE(WaitFor([&] { return !g().run.running; }, 5000));
+    ASSERT_TRUE(Playing());
+    ASSERT_TRUE(Stopped());
   }
   // The level scale's labels top to bottom ("hidden" for one not shown).
   std::string ScaleTexts() const {
@@ -218,8 +226,13 @@ TEST_F(OutputFormatWindowTest, FineLevelsAndFrequenciesOnlyInAFormatOtherThanThe
   const std::string wholeScale = ScaleTexts();
   EXPECT_EQ(wholeScale, "0 -5 -10 -15 -20 -25 -30 -35 -40");
 
-  // 48 kHz: the same level in tenths of a dB, to -120 dB; three decimals of a hertz.
+  // 48 kHz: the same level in tenths of a dB; three decimals of a hertz. In 16 bits without
+  // dither the bar stops at -96.3 dB, the last level that still rounds to a step; in 24 bits it
+  // goes to -120 dB.
   Choose({"OutputFormatRate48000"});
+  EXPECT_EQ(left->maximum(), 963);
+  EXPECT_EQ(ScaleTexts(), "0 -20 -40 -60 -80");
+  Choose({"OutputFormat_s24"});
   EXPECT_EQ(left->maximum(), 1200);
   EXPECT_EQ(right->maximum(), 1200);
   EXPECT_EQ(left->value(), 200);
@@ -325,7 +338,7 @@ TEST_F(OutputFormatWindowTest, FineLevelsAndFrequenciesOnlyInAFormatOtherThanThe
 
   // Back to the default format: the nearest whole dB, halves to the quieter one.
   Bar("tkbLeftLevel")->setValue(205);
-  Choose({"OutputFormatRate44100"});
+  Choose({"OutputFormatRate44100", "OutputFormat_s16"});
   EXPECT_EQ(Bar("tkbLeftLevel")->maximum(), 41);
   EXPECT_EQ(Bar("tkbLeftLevel")->value(), 21);
   EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-21"));
@@ -394,9 +407,8 @@ TEST_F(OutputFormatWindowTest, BackInWholeHertzAFractionIsRoundedInTheField) {
       EXPECT_EQ(answers_.boxes()[0].text, QStringLiteral("F1 must be at least 1 Hz"));
       EXPECT_FALSE(g().run.running);
     } else {
-      ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
-      Button()->click();
-      ASSERT_TRUE(WaitFor([&] { return !g().run.running; }, 5000));
+      ASSERT_TRUE(Playing());
+      ASSERT_TRUE(Stopped());
       EXPECT_TRUE(answers_.boxes().empty());
     }
     EXPECT_EQ(g().selection.f1, r.f1Played);
@@ -440,7 +452,7 @@ TEST_F(OutputFormatWindowTest, AFractionTypedInWholeHertzIsRoundedWhenStartOrSav
   // Start reads the same way, the note naming only the field it rounded.
   Type("edtF2", QStringLiteral("7999.999"));
   Button()->click();
-  ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
+  ASSERT_TRUE(Playing());
   EXPECT_EQ(Edit("edtF2")->text(), QStringLiteral("8000"));
   EXPECT_EQ(Label("lblStatusNote")->text().toStdString(),
             "F2 7999.999 Hz plays as 8000 Hz: 44.1 kHz 16-bit takes whole hertz");
@@ -482,9 +494,8 @@ TEST_F(OutputFormatWindowTest, InWholeHertzANumberWithAPointNeverFallsBackSilent
       EXPECT_FALSE(g().run.running);
       continue;
     }
-    ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
-    Button()->click();
-    ASSERT_TRUE(WaitFor([&] { return !g().run.running; }, 5000));
+    ASSERT_TRUE(Playing());
+    ASSERT_TRUE(Stopped());
     EXPECT_TRUE(answers_.boxes().empty());
     EXPECT_EQ(g().selection.f1, r.f1Played);
     EXPECT_EQ(g().selection.f2, r.f2Played);
@@ -507,7 +518,7 @@ TEST_F(OutputFormatWindowTest, TheFormatIsShownBesideTheDeviceAndStartPlaysEvery
     ClickItem(w_, "grpSweepSpeed", speed);
     Choose({"OutputFormat_table"});
     Button()->click();
-    ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
+    ASSERT_TRUE(Playing());
     EXPECT_TRUE(g().run.running);
     EXPECT_TRUE(playingIn(QStringLiteral("96 kHz 24-bit")))
         << Label("lblOutputDevice")->text().toStdString();
@@ -525,7 +536,7 @@ TEST_F(OutputFormatWindowTest, TheFormatIsShownBesideTheDeviceAndStartPlaysEvery
 
   Choose({"OutputFormatRate44100", "OutputFormat_s16", "OutputFormat_table"});
   Button()->click();
-  ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
+  ASSERT_TRUE(Playing());
   EXPECT_TRUE(playingIn(QStringLiteral("44.1 kHz 16-bit")))
       << Label("lblOutputDevice")->text().toStdString();
   Button()->click();
