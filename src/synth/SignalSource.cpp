@@ -232,6 +232,10 @@ class EngineOf final : public SignalSource::Engine {
   // its pause begins.
   bool BeginStep(SignalEventSink* events) {
     RunState& run = g_.run;
+    if (!planned() && options_.onePass) {
+      ended_ = true;  // a steady tone has no pass: its one pass is empty
+      return false;
+    }
     if (planned() && run.sweepDone) {
       if (endFrame >= 0) {
         ended_ = true;

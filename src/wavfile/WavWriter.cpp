@@ -184,8 +184,17 @@ bool WavWriter::BeginStream(int64_t dataBytes, std::string_view date, std::strin
 }
 
 unsigned char* WavWriter::Reserve(std::size_t byteCount) {
-  if (errorNumber_ != 0 || cancelled_ || !blocks_) return nullptr;
-  return blocks_->Reserve(byteCount);
+  if (errorNumber_ != 0 || cancelled_) return nullptr;
+  if (!blocks_) {
+    Fail(EINVAL);  // no open data chunk
+    return nullptr;
+  }
+  unsigned char* room = blocks_->Reserve(byteCount);
+  // A refusal is the writer thread's failed write (its errno: "File too large", "No space left
+  // on device"), or a room larger than a block; either way the writer keeps the reason, as Write
+  // does, so the export reports it rather than a failure with no cause.
+  if (room == nullptr) Fail(blocks_->error() != 0 ? blocks_->error() : EINVAL);
+  return room;
 }
 
 bool WavWriter::Write(const unsigned char* bytes, std::size_t byteCount) {

@@ -61,7 +61,8 @@ class WavWriter final {
   bool Write(const unsigned char* bytes, std::size_t byteCount);
   // Room for byteCount bytes in the writer's own block, for samples computed in place and then
   // handed over with Write on the same pointer (at most that count) before any other call;
-  // nullptr when the writer has failed or so many never fit a block.
+  // nullptr when the writer has failed or so many never fit a block, the reason kept as
+  // Write keeps it.
   unsigned char* Reserve(std::size_t byteCount);
   // Writes out the samples, closes the data chunk, writes the INFO list with the given date and
   // software text, and closes the outer chunk. Does not sync or close the descriptor. With a

@@ -4,17 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "command/SelectionFromOptions.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
 #include "synth/ManualFrequency.h"
 #include "synth/SampleFormat.h"
-#include "synth/SignalBuilder.h"
+#include "synth/SignalSource.h"
 #include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
-#include "wavfile/WavExport.h"
 
 namespace tessimar::cli {
 namespace {
@@ -26,17 +27,24 @@ struct Started {
   CommandOptions options;
   Generator g;
   ManualBars bars;
-  StartCheck check;
+  StartPlan plan;
   std::string problem;
   std::string usage;  // the start's refusal, as `tessimar export` reports it
 };
 
-// The whole command-line path up to the point where the file would be written.
+// The whole command-line path of `tessimar export` up to the point where the file would be
+// written: one pass, or what playing puts out when --seconds is given.
 void Start(const std::string& line, Started& s) {
   s.problem = Parse(line, s.options);
   if (!s.problem.empty()) return;
-  SetUpGenerator(s.options, s.g, s.bars);
-  s.check = StartOnePass(s.options, s.g, s.usage);
+  command::SetUpGenerator(s.options, s.g, s.bars);
+  s.plan = Plan(s.g.selection, command::StartInputsFor(s.options),
+                s.options.seconds ? StartPurpose::kPlay : StartPurpose::kOnePass);
+  if (!s.plan.problem.empty()) {
+    s.usage = StartProblemUsage(s.plan.problem, s.options);
+    return;
+  }
+  ApplyStart(s.g, s.plan);
 }
 
 TEST(CommandOptions, NoOptionsGiveTheFirstRunWindow) {
@@ -45,14 +53,14 @@ TEST(CommandOptions, NoOptionsGiveTheFirstRunWindow) {
   ASSERT_EQ(s.problem, "");
   const Generator& g = s.g;
   EXPECT_EQ(g.selection.speedMode, kFastSmooth);
-  EXPECT_EQ(g.selection.rangeIndex, 2);
+  EXPECT_EQ(g.selection.rangeIndex, FrequencyRange::kSpeech);
   EXPECT_EQ(g.selection.f1, 300);
   EXPECT_EQ(g.selection.f2, 3000);
   EXPECT_EQ(g.selection.userF1, 200);
   EXPECT_EQ(g.selection.userF2, 4000);
-  EXPECT_EQ(g.selection.sweepLinear, 0);
-  EXPECT_EQ(g.selection.channelMode, 0);
-  EXPECT_EQ(g.selection.waveform, 0);
+  EXPECT_FALSE(g.selection.sweepLinear);
+  EXPECT_EQ(g.selection.channelMode, ChannelMode::kInPhase);
+  EXPECT_EQ(g.selection.waveform, Waveform::kSine);
   EXPECT_EQ(g.selection.leftGain, LevelToGain(20));
   EXPECT_EQ(g.selection.rightGain, LevelToGain(20));
   EXPECT_TRUE(g.selection.declick);
@@ -64,7 +72,7 @@ TEST(CommandOptions, NoOptionsGiveTheFirstRunWindow) {
   EXPECT_EQ(g.run.nudgeDirection, 2);
   EXPECT_EQ(g.run.leftPhase, 0u);
   EXPECT_EQ(g.run.rightPhase, 0u);
-  EXPECT_TRUE(s.check.warnings.empty());
+  EXPECT_TRUE(s.plan.warnings.empty());
   EXPECT_FALSE(s.options.phaseStepping);
   EXPECT_EQ(s.options.phaseStep, 6);
   EXPECT_EQ(s.options.phasePeriod, 30);
@@ -73,7 +81,7 @@ TEST(CommandOptions, NoOptionsGiveTheFirstRunWindow) {
 TEST(CommandOptions, SpeedByItemTextOrShortForm) {
   const struct {
     const char* args;
-    int code;  // -1: refused
+    std::optional<SpeedMode> code;  // nullopt: refused
   } cases[] = {
       {"--speed 'Fast (smooth)'", kFastSmooth},
       {"--speed fast-smooth", kFastSmooth},
@@ -93,20 +101,20 @@ TEST(CommandOptions, SpeedByItemTextOrShortForm) {
       {"--speed impulse", kImpulse},
       {"--speed 'No sweep'", kNoSweep},
       {"--speed no-sweep", kNoSweep},
-      {"--speed 'fast (smooth)'", -1},
-      {"--speed 'Slow '", -1},
-      {"--speed 'Slow-loop'", -1},
-      {"--speed Fast", -1},
-      {"--speed ''", -1},
+      {"--speed 'fast (smooth)'", std::nullopt},
+      {"--speed 'Slow '", std::nullopt},
+      {"--speed 'Slow-loop'", std::nullopt},
+      {"--speed Fast", std::nullopt},
+      {"--speed ''", std::nullopt},
   };
   for (const auto& c : cases) {
     CommandOptions o;
     const std::string problem = Parse(c.args, o);
-    if (c.code < 0) {
+    if (!c.code) {
       EXPECT_NE(problem.find("--speed"), std::string::npos) << c.args << ": " << problem;
     } else {
       EXPECT_EQ(problem, "") << c.args;
-      EXPECT_EQ(o.speedMode, c.code) << c.args;
+      EXPECT_EQ(o.speedMode, *c.code) << c.args;
     }
   }
 }
@@ -171,7 +179,14 @@ TEST(CommandOptions, OutputFormatsAllowFineLevelsAndFrequencies) {
     int32_t rightTenths;
   } cases[] = {
       {"--rate 96000 --format s24 --f1 1000.25 --left-level 20.5", "", "1000", 250, 205, 205},
-      {"--oscillator precise --f1 ' 31.125 ' --left-level 120", "", "31", 125, 1200, 1200},
+      {"--oscillator precise --f1 ' 31.125 ' --left-level 96.3", "", "31", 125, 963, 963},
+      // Undithered 16-bit stops where a tone's peak would round to 0 (20 log10(32767 / 0.5)).
+      {"--oscillator precise --left-level 96.4",
+       "--left-level: 96.4 dB is outside 0 to 96.3 dB below full scale (deeper is silence in 16 "
+       "bits; 24-bit, float or TPDF dither go to 120 dB)",
+       nullptr, 0, 0, 0},
+      {"--oscillator precise --dither tpdf --left-level 120", "", nullptr, 0, 1200, 1200},
+      {"--format s24 --left-level 120", "", nullptr, 0, 1200, 1200},
       {"--format f32 --channels independent --left-level 0.1 --right-level 99.9", "", nullptr, 0, 1,
        999},
       {"--rate 48000 --f1 440", "", "440", 0, 200, 200},
@@ -252,15 +267,22 @@ TEST(CommandOptions, AliasWarningsNameTheFrequencyHeard) {
 TEST(CommandOptions, SwitchesAndChoices) {
   const struct {
     const char* args;
-    bool declick, trigger;
-    int sweepLinear, waveform, channelMode;
+    bool declick, trigger, sweepLinear;
+    Waveform waveform;
+    ChannelMode channelMode;
   } cases[] = {
-      {"", true, false, 0, 0, 0},
-      {"--no-declick --trigger", false, true, 0, 0, 0},
-      {"--no-declick --declick --trigger --no-trigger", false, false, 0, 0, 0},  // no- wins
-      {"--sweep linear --waveform square --channels 180", true, false, 1, 1, 1},
-      {"--sweep log --waveform sine --channels independent", true, false, 0, 0, 2},
-      {"--channels 90", true, false, 0, 0, 3},
+      {"", true, false, false, Waveform::kSine, ChannelMode::kInPhase},
+      {"--no-declick --trigger", false, true, false, Waveform::kSine, ChannelMode::kInPhase},
+      // The no- form wins.
+      {"--no-declick --declick --trigger --no-trigger", false, false, false, Waveform::kSine,
+       ChannelMode::kInPhase},
+      {"--sweep linear --waveform square --channels 180", true, false, true, Waveform::kSquare,
+       ChannelMode::k180},
+      {"--sweep log --waveform sine --channels independent", true, false, false, Waveform::kSine,
+       ChannelMode::kIndependent},
+      {"--channels 90", true, false, false, Waveform::kSine, ChannelMode::k90},
+      {"--waveform triangle", true, false, false, Waveform::kTriangle, ChannelMode::kInPhase},
+      {"--waveform sawtooth", true, false, false, Waveform::kSawtooth, ChannelMode::kInPhase},
   };
   for (const auto& c : cases) {
     Started s;
@@ -279,17 +301,30 @@ TEST(CommandOptions, SwitchesAndChoices) {
   }
 }
 
+// A steady tone's refusal without --seconds: it has no pass to write, and the message asks for
+// the seconds to render instead.
+std::string NoPassUsage(const std::string& speed) {
+  return "--speed " + speed + ": " + std::string(kNoPassText) +
+         "; give --seconds S to write S seconds of it";
+}
+
+// A steady tone without --seconds is refused before its frequencies are looked at.
 TEST(CommandOptions, FrequenciesRefusedWhereTheModeUsesThem) {
   const struct {
     const char* args;
-    const char* problem;  // "" accepted
+    std::string problem;  // the start of the usage message; "" accepted
   } cases[] = {
       {"--f1 0", "--f1"},
       {"--f1 -3", "--f1"},
       {"--f1 99999999999", "--f1"},
       {"--f2 0", "--f2"},
       {"--speed slow --f2 2147483648", "--f2"},
-      {"--speed no-sweep --f2 0", ""},  // "No sweep" plays F1 only
+      {"--speed no-sweep --f2 0 --seconds 1", ""},  // "No sweep" plays F1 only
+      {"--speed no-sweep --f1 0 --seconds 1", "--f1"},
+      {"--speed manual --f2 0 --seconds 1", "--f2"},
+      {"--speed no-sweep --f2 0", NoPassUsage("no-sweep")},
+      {"--speed manual --f1 0", NoPassUsage("manual")},
+      {"--speed 'No sweep' --f1 440", NoPassUsage("no-sweep")},
       {"--speed white --f1 0 --f2 0", ""},
       {"--speed impulse --f1 99999999999", ""},
       {"--f1 1 --f2 1", ""},
@@ -298,7 +333,7 @@ TEST(CommandOptions, FrequenciesRefusedWhereTheModeUsesThem) {
     Started s;
     Start(c.args, s);
     ASSERT_EQ(s.problem, "") << c.args;
-    if (*c.problem) {
+    if (!c.problem.empty()) {
       EXPECT_EQ(s.usage.rfind(c.problem, 0), 0u) << c.args << ": " << s.usage;
     } else {
       EXPECT_EQ(s.usage, "") << c.args;
@@ -356,29 +391,35 @@ TEST(CommandOptions, SlowPlanCheckAndItsWarnings) {
       {"--speed slow --duration 1 --steps 180", 180, 27, "Sweep too short or too many steps"},
       {"--speed slow --duration 99999", 2769, 1300, "Sweep too long or too few steps"},
       {"--speed slow --duration 45 --steps 90", 90, 500, nullptr},
-      {"--speed manual --duration 3600", 180, 250, nullptr},  // no plan check outside slow
+      // No plan check outside slow (a steady tone is written with --seconds).
+      {"--speed manual --duration 3600 --seconds 1", 180, 250, nullptr},
   };
   for (const auto& c : cases) {
     Started s;
     Start(c.args, s);
     ASSERT_EQ(s.problem, "") << c.args;
+    ASSERT_EQ(s.usage, "") << c.args;
     EXPECT_EQ(s.g.selection.stepMillis, c.stepMillis) << c.args;
     EXPECT_EQ(s.g.selection.stepCount, c.stepCount) << c.args;
     if (c.warning) {
-      ASSERT_EQ(s.check.warnings.size(), 1u) << c.args;
-      EXPECT_EQ(s.check.warnings[0].caption, c.warning);
+      ASSERT_EQ(s.plan.warnings.size(), 1u) << c.args;
+      EXPECT_EQ(s.plan.warnings[0].caption, c.warning);
     } else {
-      EXPECT_TRUE(s.check.warnings.empty()) << c.args;
+      EXPECT_TRUE(s.plan.warnings.empty()) << c.args;
     }
   }
   Started s;
   Start("--speed slow --duration 3600", s);
-  ASSERT_EQ(s.check.warnings.size(), 1u);
-  EXPECT_EQ(FormatWarning(s.check.warnings[0].caption, s.check.warnings[0].text),
+  ASSERT_EQ(s.plan.warnings.size(), 1u);
+  EXPECT_EQ(FormatWarning(s.plan.warnings[0].caption, s.plan.warnings[0].text),
             "Sweep too long or too few steps: Using you requested values results in steps that "
             "exceed 1.3 seconds - outside the program's range.\n  Number of steps will be "
             "increased to 2769");
-  EXPECT_EQ(wavfile::ExpectedExportBytes(s.g), 634987080);
+  // The file's data: 2769 steps of 57330 frames, 4 bytes each.
+  SourceOptions onePass;
+  onePass.onePass = true;
+  const SignalSource pass(s.g, &s.bars, onePass);
+  EXPECT_EQ(pass.endFrame() * pass.bytesPerFrame(), 634987080);
 }
 
 TEST(CommandOptions, StepsAgainstTheDuration) {
@@ -413,16 +454,29 @@ TEST(CommandOptions, StartPhasesMarkersAndPhaseStepping) {
     EXPECT_TRUE(s.g.selection.markersEnabled);
     EXPECT_EQ(s.g.run.leftPhase, 0u);
     EXPECT_EQ(s.g.run.rightPhase, std::string(channels) == "90" ? kQuarterCycle : 0u) << channels;
+    // The precise oscillator's phase: a quarter of its 2^64 cycle.
+    EXPECT_EQ(s.g.run.leftPhase64, 0u);
+    EXPECT_EQ(s.g.run.rightPhase64, std::string(channels) == "90" ? uint64_t{1} << 62 : 0u)
+        << channels;
   }
+  // Off unless asked for; on, the signal's own clock takes the degrees and the period.
+  CommandOptions none;
+  ASSERT_EQ(Parse("", none), "");
+  EXPECT_FALSE(command::PhaseSteppingFor(none).enabled);
   CommandOptions o;
   ASSERT_EQ(Parse("--phase-period 10", o), "");
   EXPECT_TRUE(o.phaseStepping);
   EXPECT_EQ(o.phaseStep, 6);
   EXPECT_EQ(o.phasePeriod, 10);
+  const PhaseStepping clock = command::PhaseSteppingFor(o);
+  EXPECT_TRUE(clock.enabled);
+  EXPECT_EQ(clock.degrees, 6);
+  EXPECT_EQ(clock.periodSeconds, 10);
   CommandOptions p;
   ASSERT_EQ(Parse("--phase-step 0", p), "");
   EXPECT_TRUE(p.phaseStepping);
   EXPECT_EQ(p.phaseStep, 0);
+  EXPECT_EQ(command::PhaseSteppingFor(p).periodSeconds, 30);
   for (const char* bad :
        {"--phase-step 181", "--phase-step -1", "--phase-period 4", "--phase-period 301"}) {
     CommandOptions q;
@@ -433,13 +487,17 @@ TEST(CommandOptions, StartPhasesMarkersAndPhaseStepping) {
 // "Manual" sets the bars up as choosing it does: range 1..stepCount at Max, which plays f1.
 TEST(CommandOptions, ManualBarsStartAtF1) {
   Started s;
-  Start("--speed manual --steps 50 --range wide", s);
+  Start("--speed manual --steps 50 --range wide --seconds 1", s);
   ASSERT_EQ(s.problem, "");
+  ASSERT_EQ(s.usage, "");
   EXPECT_EQ(s.bars.left.min, 1);
   EXPECT_EQ(s.bars.left.max, 50);
   EXPECT_EQ(s.bars.left.position, 50);
   EXPECT_EQ(s.bars.right.position, 50);
-  PrepareSignal(s.g, nullptr, &s.bars);
+  SourceOptions playing;
+  playing.pauseInStream = true;
+  playing.phaseStepping = command::PhaseSteppingFor(s.options);
+  const SignalSource source(s.g, &s.bars, playing);
   EXPECT_EQ(s.g.run.leftFrequency, 20.0L);
   EXPECT_EQ(s.g.run.rightFrequency, 20.0L);
 }

@@ -5,10 +5,15 @@
 #include <string>
 
 #include "cli/CommandOptions.h"
-#include "cli/ReproducingCommand.h"
+#include "command/ReproducingCommand.h"
+#include "command/SelectionFromOptions.h"
+#include "synth/StartPlan.h"
 
 namespace tessimar::cli {
 namespace {
+
+using command::ReproducingCommand;
+using command::ShellWord;
 
 struct Case {
   const char* given;  // options as a user typed them
@@ -75,6 +80,16 @@ TEST(ReproducingCommand, SpellsOutEveryOptionAndReadsBackTheSame) {
     EXPECT_EQ(again.f1Millis, given.f1Millis);
     EXPECT_EQ(again.f2Millis, given.f2Millis);
     EXPECT_EQ(again.format, given.format);
+    EXPECT_EQ(again.seed, given.seed);
+    EXPECT_EQ(again.phaseStepping, given.phaseStepping);
+    // The same selection and start, so the same samples.
+    EXPECT_TRUE(command::SelectionFor(again) == command::SelectionFor(given)) << command;
+    const StartInputs in = command::StartInputsFor(given);
+    const StartInputs inAgain = command::StartInputsFor(again);
+    EXPECT_EQ(inAgain.f1.hz, in.f1.hz) << command;
+    EXPECT_EQ(inAgain.f2.hz, in.f2.hz) << command;
+    EXPECT_EQ(inAgain.durationSeconds, in.durationSeconds) << command;
+    EXPECT_EQ(inAgain.markers, in.markers) << command;
   }
 }
 

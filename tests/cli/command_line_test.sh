@@ -182,24 +182,35 @@ CONF
   grep -qx "tessimar play: warning: --f1 40000 Hz is above 22050 Hz (half the sample rate) and is heard as 4100 Hz" \
     "$WORK/err" || fail "play's alias warning: $(cat "$WORK/err")"
   # "Slow - loop" --seconds counts from the start, pauses included, as export does: 5 s sweep,
-  # 1 s pause, then 1.5 s of the second sweep, the same bytes as the export's last 1.5 s.
+  # 1 s pause, then 1.5 s of the second sweep. The device stays open through the pause, which it
+  # plays as silence, so what it took is the export's data, byte for byte.
   local loop=(--speed slow-loop --range wide --duration 5 --steps 10 --seconds 7.5)
-  local t0 t1
-  t0=$(date +%s.%N)
+  rm -f "$WORK/capture.raw"
   "$TESSIMAR" play "${loop[@]}" -q 2>"$WORK/err" || fail "play slow-loop: $(cat "$WORK/err")"
-  t1=$(date +%s.%N)
-  [ "$(stat -c %s "$WORK/capture.raw")" = $((66150 * 4)) ] ||
-    fail "last open played $(($(stat -c %s "$WORK/capture.raw") / 4)) frames, want 66150"
+  [ "$(stat -c %s "$WORK/capture.raw")" = $((330750 * 4)) ] ||
+    fail "the device took $(($(stat -c %s "$WORK/capture.raw") / 4)) frames, want 330750"
   "$TESSIMAR" export "$WORK/loop.wav" "${loop[@]}" 2>/dev/null
   [ "$(soxi -s "$WORK/loop.wav")" = 330750 ] || fail "export of 7.5 s: $(soxi -s "$WORK/loop.wav")"
-  cmp -s "$WORK/capture.raw" <(tail -c +45 "$WORK/loop.wav" | head -c $((330750 * 4)) | tail -c $((66150 * 4))) ||
-    fail "the played second sweep differs from the export's"
-  # With the limit inside the pause, the run ends in it without opening again.
+  cmp -s "$WORK/capture.raw" <(tail -c +45 "$WORK/loop.wav" | head -c $((330750 * 4))) ||
+    fail "the played signal differs from the export's"
+  # The pause is a second of zeros after the 220500-frame sweep, and the second sweep begins as
+  # the first did.
+  cmp -s <(tail -c +$((220500 * 4 + 1)) "$WORK/capture.raw" | head -c $((44100 * 4))) \
+         <(head -c $((44100 * 4)) /dev/zero) || fail "the pause is not a second of silence"
+  cmp -s <(tail -c +$((264600 * 4 + 1)) "$WORK/capture.raw") \
+         <(head -c $((66150 * 4)) "$WORK/capture.raw") || fail "the second sweep does not begin again"
+  # With the limit inside the pause, the run ends in it: the sweep and half a second of silence,
+  # no second sweep.
   rm -f "$WORK/capture.raw"
   "$TESSIMAR" play --speed slow-loop --range wide --duration 5 --steps 10 --seconds 5.5 -q ||
     fail "play to 5.5 s failed"
-  [ "$(stat -c %s "$WORK/capture.raw")" = $((220500 * 4)) ] || fail "a second sweep was opened"
-  awk -v a="$t0" -v b="$t1" 'BEGIN { exit !(b - a >= 0.9) }' || fail "the pause was not waited"
+  [ "$(stat -c %s "$WORK/capture.raw")" = $((242550 * 4)) ] ||
+    fail "play to 5.5 s: the device took $(($(stat -c %s "$WORK/capture.raw") / 4)) frames, want 242550"
+  cmp -s <(tail -c +$((220500 * 4 + 1)) "$WORK/capture.raw") <(head -c $((22050 * 4)) /dev/zero) ||
+    fail "play to 5.5 s: the end is not the pause's silence"
+  cmp -s <(head -c $((220500 * 4)) "$WORK/capture.raw") \
+         <(tail -c +45 "$WORK/loop.wav" | head -c $((220500 * 4))) ||
+    fail "play to 5.5 s: the sweep differs from the export's"
 }
 
 # The shared libraries a run of tessimar ARGS loads, as the dynamic loader reports them (the

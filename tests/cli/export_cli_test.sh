@@ -74,8 +74,6 @@ slow 1984500 --speed slow
 slow-linear-square 441000 --speed Slow --sweep linear --waveform square --duration 10 --steps 40 --range lf
 independent 57319 --channels independent --left-level 3 --right-level 30
 ninety 57330 --speed fast-stepped --channels 90 --right-off
-manual-empty 0 --speed manual
-no-sweep-empty 0 --speed no-sweep --f1 1000
 manual-played 88200 --speed manual --seconds 2
 slow-loop-played 573300 --speed slow-loop --duration 5 --steps 10 --seconds 13 --markers
 fast-played 132300 --seconds 3
@@ -190,6 +188,16 @@ run_refusals() {
   refusal 2 "--phase-step" -- @/target.wav --seconds 1 --phase-step 181
   refusal 2 "--phase-period" -- @/target.wav --seconds 1 --phase-period 4
   refusal 2 "--markers.*--seconds" -- @/target.wav --speed slow --markers
+  # A steady tone plays until it is stopped: it has no pass to write, only seconds of playing.
+  local steady='a steady tone \("Manual", "No sweep"\) plays until it is stopped and has no pass to save; give --seconds S to write S seconds of it'
+  refusal 2 "^tessimar export: --speed manual: $steady" -- @/target.wav --speed manual
+  refusal 2 "^tessimar export: --speed no-sweep: $steady" -- @/target.wav --speed no-sweep --f1 1000
+  refusal 2 "^tessimar export: --speed no-sweep: $steady" -- @/new.wav --speed "No sweep"
+  refusal 2 "^tessimar export: --speed manual: $steady" -- - --speed manual
+  # No frames to write: refused, not an empty file reported as written.
+  local none='nothing to write: the signal of manual has no frames in the seconds asked for'
+  refusal 1 "^tessimar export: $none$" -- @/target.wav --speed manual --seconds 0
+  refusal 1 "^tessimar export: $none$" -- - --speed manual --seconds 0
   refusal 2 "--seconds" -- @/target.wav --seconds -3
   refusal 2 "FILE" --
   refusal 2 "not expected" -- @/target.wav @/other.wav

@@ -21,7 +21,7 @@ struct RenderedSignal {
   // The 16-bit values, left first (a 16-bit signal).
   std::vector<int16_t> Samples() const {
     std::vector<int16_t> values(bytes.size() / 2);
-    std::memcpy(values.data(), bytes.data(), values.size() * 2);
+    if (!values.empty()) std::memcpy(values.data(), bytes.data(), values.size() * 2);
     return values;
   }
   std::vector<SignalEvent> EventsOf(SignalEvent::Kind kind) const {

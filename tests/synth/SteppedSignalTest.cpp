@@ -287,6 +287,16 @@ TEST(SteppedSignal, ManualAndNoSweepNeverEndAndOtherModesLeaveTheNudge) {
     EXPECT_EQ(run.g.run.stepIndex, 500);
     EXPECT_FALSE(run.g.run.sweepDone);
     EXPECT_TRUE(run.GapSteps().empty());
+
+    // Their one pass is empty, and a reader that pulls until nothing comes gets nothing.
+    StepRun pass(mode, 300, 3000, false, false);
+    SourceOptions onePass;
+    onePass.onePass = true;
+    pass.Start(onePass);
+    EXPECT_EQ(pass.source->endFrame(), 0);
+    std::vector<unsigned char> room(4096);
+    EXPECT_EQ(pass.source->Render(1024, room.data(), nullptr), 0);
+    EXPECT_EQ(pass.source->Render(1024, room.data(), nullptr), 0);
   }
   StepRun run(kNoSweep, 300, 3000, false, false);
   run.Start();

@@ -18,6 +18,7 @@
 #include "WavTestFiles.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
+#include "synth/SignalSource.h"
 #include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
 #include "wavfile/WavExport.h"
@@ -43,8 +44,11 @@ wavfile::ExportResult ExportSlow(const std::filesystem::path& target,
   g.selection.leftGain = g.selection.rightGain = LevelToGain(20);
   g.selection.stepCount = 180;
   g.selection.stepMillis = 250;
-  SetStartPhases(g, 0);
-  return wavfile::ExportWave(g, target, nullptr, progress);
+  SetStartPhases(g);
+  SourceOptions onePass;
+  onePass.onePass = true;
+  SignalSource source(g, nullptr, onePass);
+  return wavfile::ExportSignal(source, source.endFrame(), target, progress);
 }
 
 // Tells the parent through a pipe that the export is under way, then waits for a signal.

@@ -12,19 +12,22 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "WavTestFiles.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
-#include "synth/SampleSink.h"
+#include "synth/SignalSource.h"
 #include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
 #include "wavfile/WavExport.h"
+#include "wavfile/WavWriter.h"
 
 namespace tessimar {
 namespace {
@@ -38,21 +41,30 @@ const std::string kOldContent = "old contents that must survive, byte for byte\n
 
 std::vector<unsigned char> OldBytes() { return {kOldContent.begin(), kOldContent.end()}; }
 
-void SetUp(Generator& g, uint8_t code) {
+void SetUp(Generator& g, SpeedMode code) {
   g.selection.speedMode = code;
   g.selection.f1 = 300;
   g.selection.f2 = 3000;
   g.selection.leftGain = g.selection.rightGain = LevelToGain(20);
   g.selection.stepCount = 180;
   g.selection.stepMillis = 250;
-  SetStartPhases(g, 0);
+  SetStartPhases(g);
 }
 
-wavfile::ExportResult Export(const std::filesystem::path& target, uint8_t code = kFastStepped,
+// One pass of g's signal into target, as Save As writes it.
+wavfile::ExportResult ExportPass(Generator& g, const std::filesystem::path& target,
+                                 wavfile::ExportProgress* progress) {
+  SourceOptions onePass;
+  onePass.onePass = true;
+  SignalSource source(g, nullptr, onePass);
+  return wavfile::ExportSignal(source, source.endFrame(), target, progress);
+}
+
+wavfile::ExportResult Export(const std::filesystem::path& target, SpeedMode code = kFastStepped,
                              wavfile::ExportProgress* progress = nullptr) {
   Generator g;
   SetUp(g, code);
-  return wavfile::ExportWave(g, target, nullptr, progress);
+  return ExportPass(g, target, progress);
 }
 
 struct RefusedCase {
@@ -208,6 +220,35 @@ TEST(WavExportSafety, FullDiskLeavesTheOldFile) {
   EXPECT_EQ(ReadBytes(target), OldBytes());
 }
 
+// A write that fails on the writer's thread while the caller asks for room to compute into: the
+// refusal of that room keeps the write's reason, so an export stopped there says "File too
+// large", not a failure with no cause. The room is asked for until it is refused, so it is
+// always Reserve that meets the failure first.
+TEST(WavExportSafety, RoomRefusedAfterAFailedWriteKeepsTheReason) {
+  ScratchFolder dir;
+  const auto target = dir / "limited.wav";
+  const int status = InChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit { 100000, 100000 };
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) ::_exit(3);
+    wavfile::WavWriter writer(fd, SignalFormat{});
+    if (!writer.Begin()) ::_exit(3);
+    // More than a block: the first one goes to the writer thread, whose write passes the limit.
+    const std::vector<unsigned char> bytes((std::size_t{1} << 20) + 4);
+    if (!writer.Write(bytes.data(), bytes.size())) ::_exit(3);
+    unsigned char* room = nullptr;
+    for (int i = 0; i < 5000 && (room = writer.Reserve(16)) != nullptr; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (room != nullptr) ::_exit(4);  // the write never failed
+    ::_exit(writer.failed() && writer.errorNumber() == EFBIG ? 0 : 1);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: refused without the reason, 3: set-up, 4: no failure";
+}
+
 class CancelAfter final : public wavfile::ExportProgress {
  public:
   explicit CancelAfter(int calls) : left_(calls) {}
@@ -328,6 +369,17 @@ std::size_t ThreadCount() {
   return n;
 }
 
+// Whether the process is back to `threads` within a second. A joined thread has finished, but
+// the kernel may list it under /proc/self/task for a moment after the join returns; a thread
+// still running never leaves the list.
+bool BackToThreads(std::size_t threads) {
+  for (int i = 0; i < 1000; ++i) {
+    if (ThreadCount() == threads) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 // Generator settings of the longest plan: 2769 steps of 1300 ms, 634987080 data bytes.
 void SetUpLongest(Generator& g) {
   SetUp(g, kSlow);
@@ -354,14 +406,13 @@ TEST(WavExportSafety, StoppedMidWayLeavesNothingAndJoinsTheWriter) {
       CancelAfter cancel(byLimit ? 1000000 : 60);  // 60 steps: 13.8 MB of 635
       Generator g;
       SetUpLongest(g);
-      SetStartPhases(g, 0);
-      const wavfile::ExportResult r = wavfile::ExportWave(g, target, nullptr, &cancel);
+      const wavfile::ExportResult r = ExportPass(g, target, &cancel);
       const bool right = byLimit ? r.status == wavfile::ExportResult::Status::kFailed &&
                                        r.errorNumber == EFBIG && r.reason == "File too large"
                                  : r.status == wavfile::ExportResult::Status::kCancelled &&
                                        cancel.lastDone == 60 * 229320;
       if (!right) ::_exit(1);
-      ::_exit(ThreadCount() == threads ? 0 : 2);
+      ::_exit(BackToThreads(threads) ? 0 : 2);
     });
     ASSERT_TRUE(WIFEXITED(status)) << (byLimit ? "limit" : "cancel");
     EXPECT_EQ(WEXITSTATUS(status), 0)
@@ -374,13 +425,13 @@ TEST(WavExportSafety, StoppedMidWayLeavesNothingAndJoinsTheWriter) {
 // export instead of making a file whose header lies.
 TEST(WavExportSafety, StreamOfAnotherLengthFails) {
   ScratchFolder dir;
-  const int16_t samples[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const unsigned char samples[16] = {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0};
   for (const int64_t declared : {int64_t{8}, int64_t{32}}) {
     const int fd = ::open((dir / "s.wav").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
     const wavfile::ExportResult r = wavfile::StreamWaveFile(
-        fd, "the stream", declared, [&](SampleSink& sink) { return sink.WriteSamples(samples, 8); },
-        nullptr);
+        fd, "the stream", declared,
+        [&](wavfile::WavWriter& writer) { return writer.Write(samples, sizeof samples); }, nullptr);
     ::close(fd);
     EXPECT_EQ(r.status, wavfile::ExportResult::Status::kFailed) << declared;
     EXPECT_EQ(r.errorNumber, EIO) << declared;

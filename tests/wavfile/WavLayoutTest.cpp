@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "CollectingSink.h"
+#include "RenderedSignal.h"
 #include "WavTestFiles.h"
 #include "WideSweep.h"
 #include "buildinfo/BuildInfo.h"
 #include "synth/Generator.h"
 #include "synth/Noise.h"
-#include "synth/SignalBuilder.h"
+#include "synth/SignalSource.h"
 #include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
 #include "wavfile/WavExport.h"
@@ -24,7 +24,6 @@
 namespace tessimar {
 namespace {
 
-using testing::CollectingSink;
 using testing::Le16;
 using testing::Le32;
 using testing::ReadBytes;
@@ -32,11 +31,18 @@ using testing::ScratchFolder;
 using testing::Text;
 
 // A started generator: wide range, log, -20 dB, de-click on, the given mode.
-void StartedGenerator(Generator& g, uint8_t code, int32_t stepMillis = 250) {
+void StartedGenerator(Generator& g, SpeedMode code, int32_t stepMillis = 250) {
   testing::SetUpWideSweep(g, code);
   g.selection.stepCount = 180;
   g.selection.stepMillis = stepMillis;
-  SetStartPhases(g, 0);
+  SetStartPhases(g);
+}
+
+// One pass, as Save As writes it.
+SourceOptions OnePass() {
+  SourceOptions o;
+  o.onePass = true;
+  return o;
 }
 
 // Sets SOURCE_DATE_EPOCH for one scope and puts the old value back.
@@ -68,15 +74,16 @@ class EpochScope {
 
 struct LayoutCase {
   const char* name;
-  uint8_t code;
+  SpeedMode code;
   int32_t stepMillis;
   uint32_t dataBytes;
 };
 
 class WavLayout : public ::testing::TestWithParam<LayoutCase> {};
 
-// Every field of the table, the data equal to what the builder gives any sink, and the sizes
-// consistent with the file's length.
+// Every field of the table, the data byte for byte what the signal source gives any other
+// reader of one pass, and the sizes consistent with the file's length. A steady tone has no
+// pass: its one-pass source ends at once and the file has an empty data chunk.
 TEST_P(WavLayout, FieldsSizesAndSamples) {
   const LayoutCase c = GetParam();
   ScratchFolder dir;
@@ -86,15 +93,16 @@ TEST_P(WavLayout, FieldsSizesAndSamples) {
   SeedProgramNoise(7);
   Generator g;
   StartedGenerator(g, c.code, c.stepMillis);
-  const wavfile::ExportResult r = wavfile::ExportWave(g, path, nullptr, nullptr);
+  SignalSource source(g, nullptr, OnePass());
+  EXPECT_EQ(source.endFrame() * 4, c.dataBytes);
+  const wavfile::ExportResult r = wavfile::ExportSignal(source, source.endFrame(), path, nullptr);
   ASSERT_TRUE(r.ok()) << r.message;
   EXPECT_EQ(r.dataBytes, c.dataBytes);
 
   SeedProgramNoise(7);
   Generator reference;
   StartedGenerator(reference, c.code, c.stepMillis);
-  CollectingSink sink;
-  PrepareSignal(reference, &sink, nullptr);
+  const std::vector<unsigned char> samples = testing::RenderPass(reference).bytes;
 
   const std::vector<unsigned char> b = ReadBytes(path);
   const uint32_t d = c.dataBytes;
@@ -118,9 +126,9 @@ TEST_P(WavLayout, FieldsSizesAndSamples) {
   EXPECT_EQ(Text(b, 36, 4), "data");
   EXPECT_EQ(Le32(b, 40), d);
 
-  ASSERT_EQ(sink.samples.size() * 2, d);
-  for (std::size_t i = 0; i < sink.samples.size(); ++i) {
-    ASSERT_EQ(static_cast<int16_t>(Le16(b, 44 + 2 * i)), sink.samples[i]) << "value " << i;
+  ASSERT_EQ(samples.size(), d);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    ASSERT_EQ(b[44 + i], samples[i]) << "byte " << i;
   }
 
   EXPECT_EQ(Text(b, 44 + d, 4), "LIST");
@@ -147,9 +155,20 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"Impulse", kImpulse, 250, 229320},
                       LayoutCase{"Slow180x250ms", kSlow, 250, 7938000},
                       LayoutCase{"SlowLoop180x27ms", kSlowLoop, 27, 180 * 1190 * 4},
-                      LayoutCase{"ManualIsEmpty", kManual, 250, 0},
-                      LayoutCase{"NoSweepIsEmpty", kNoSweep, 250, 0}),
+                      LayoutCase{"ManualHasNoPass", kManual, 250, 0},
+                      LayoutCase{"NoSweepHasNoPass", kNoSweep, 250, 0}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+
+// 16-bit values as the writer takes them: two bytes each, little-endian.
+std::vector<unsigned char> LittleEndian(const std::vector<int16_t>& values) {
+  std::vector<unsigned char> bytes;
+  for (const int16_t v : values) {
+    const auto u = static_cast<uint16_t>(v);
+    bytes.push_back(static_cast<unsigned char>(u & 0xFF));
+    bytes.push_back(static_cast<unsigned char>(u >> 8));
+  }
+  return bytes;
+}
 
 // Writes one file directly with the writer and returns its bytes.
 std::vector<unsigned char> WriteDirect(const ScratchFolder& dir, const std::vector<int16_t>& data,
@@ -159,7 +178,9 @@ std::vector<unsigned char> WriteDirect(const ScratchFolder& dir, const std::vect
   EXPECT_GE(fd, 0);
   wavfile::WavWriter w(fd);
   EXPECT_TRUE(w.Begin());
-  EXPECT_TRUE(w.WriteSamples(data.data(), data.size()));
+  const std::vector<unsigned char> bytes = LittleEndian(data);
+  EXPECT_TRUE(w.Write(bytes.data(), bytes.size()));
+  EXPECT_EQ(w.dataBytes(), static_cast<int64_t>(bytes.size()));
   EXPECT_TRUE(w.Finish("2001-02-03", software));
   EXPECT_FALSE(w.failed());
   ::close(fd);
@@ -187,24 +208,37 @@ TEST(WavWriter, PadsOddChunksAndCountsThePadInTheList) {
   }
 }
 
-// Samples written in many small pieces give the same file as one write.
+// Samples written in many small pieces, copied or computed in place in the room the writer
+// reserves, give the same file as one write.
 TEST(WavWriter, PiecewiseWritesEqualOneWrite) {
   ScratchFolder dir;
   std::vector<int16_t> data(2 * 1000);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<int16_t>(i * 37 - 20000);
   const auto whole = WriteDirect(dir, data, "x");
+  const std::vector<unsigned char> bytes = LittleEndian(data);
 
-  const auto path = dir / "pieces.wav";
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  wavfile::WavWriter w(fd);
-  ASSERT_TRUE(w.Begin());
-  for (std::size_t at = 0; at < data.size(); at += 6) {
-    ASSERT_TRUE(w.WriteSamples(data.data() + at, std::min<std::size_t>(6, data.size() - at)));
+  for (const bool inPlace : {false, true}) {
+    const auto path = dir / "pieces.wav";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    wavfile::WavWriter w(fd);
+    ASSERT_TRUE(w.Begin());
+    for (std::size_t at = 0; at < bytes.size(); at += 12) {
+      const std::size_t n = std::min<std::size_t>(12, bytes.size() - at);
+      if (inPlace) {
+        unsigned char* room = w.Reserve(n);
+        ASSERT_NE(room, nullptr);
+        std::memcpy(room, bytes.data() + at, n);
+        ASSERT_TRUE(w.Write(room, n));
+      } else {
+        ASSERT_TRUE(w.Write(bytes.data() + at, n));
+      }
+    }
+    EXPECT_EQ(w.dataBytes(), static_cast<int64_t>(bytes.size()));
+    ASSERT_TRUE(w.Finish("2001-02-03", "x"));
+    ::close(fd);
+    EXPECT_EQ(ReadBytes(path), whole) << (inPlace ? "in place" : "copied");
   }
-  ASSERT_TRUE(w.Finish("2001-02-03", "x"));
-  ::close(fd);
-  EXPECT_EQ(ReadBytes(path), whole);
 }
 
 std::string LocalToday() {

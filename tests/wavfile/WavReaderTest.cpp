@@ -31,9 +31,14 @@ std::string DescribedFile(const ScratchFolder& dir, const SignalDescription* d) 
   EXPECT_GE(fd, 0);
   WavWriter w(fd);
   EXPECT_TRUE(w.Begin());
-  std::vector<int16_t> samples(2000);
-  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i * 7);
-  EXPECT_TRUE(w.WriteSamples(samples.data(), samples.size()));
+  // The 16-bit values i x 7, little-endian.
+  std::vector<unsigned char> samples;
+  for (uint32_t i = 0; i < 2000; ++i) {
+    const auto v = static_cast<uint16_t>(i * 7);
+    samples.push_back(static_cast<unsigned char>(v & 0xFF));
+    samples.push_back(static_cast<unsigned char>(v >> 8));
+  }
+  EXPECT_TRUE(w.Write(samples.data(), samples.size()));
   EXPECT_TRUE(w.Finish("2024-03-09", SoftwareText(), d));
   ::close(fd);
   const std::vector<unsigned char> bytes = ReadBytes(path);
@@ -109,7 +114,7 @@ TEST(WavReader, ReadsOtherFormatsAndTheirDescriptions) {
     ASSERT_TRUE(writer.Begin());
     const std::vector<unsigned char> frames(
         static_cast<std::size_t>(1000 * BytesPerFrame(c.format)));
-    ASSERT_TRUE(writer.WriteEncoded(frames.data(), frames.size()));
+    ASSERT_TRUE(writer.Write(frames.data(), frames.size()));
     const SignalDescription d = Sample();
     ASSERT_TRUE(writer.Finish("2024-03-09", SoftwareText(), &d));
     ::close(fd);

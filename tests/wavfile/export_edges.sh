@@ -84,13 +84,18 @@ run_pipe() {
   done <<'EOF'
 57319 --speed fast-smooth
 57330 --speed pink --channels 180
-0 --speed manual
 441000 --speed slow --duration 10 --steps 40
 529200 --speed slow-loop --duration 5 --steps 10 --seconds 12
 330750 --speed white --seed 7 --seconds 7.5
 EOF
   "$TESSIMAR" export - --speed slow --duration 5 2>"$WORK/err" >/dev/null
   grep -q "warning: Sweep too short" "$WORK/err" || fail "the plan warning is not on standard error"
+  # No frames: nothing goes out, not even a header, and the refusal is on standard error.
+  "$TESSIMAR" export - --speed manual --seconds 0 2>"$WORK/err" | cat >"$WORK/none.wav"
+  local none=${PIPESTATUS[0]}
+  [ "$none" = 1 ] || fail "export - of no frames: exit $none, want 1"
+  [ ! -s "$WORK/none.wav" ] || fail "export - of no frames wrote $(stat -c %s "$WORK/none.wav") bytes"
+  grep -q "nothing to write" "$WORK/err" || fail "export - of no frames said '$(cat "$WORK/err")'"
 
   # Real readers on the pipe: sox, libsndfile, Python's wave module, aplay into ALSA's null.
   local samples
