@@ -11,7 +11,6 @@
 namespace tessimar {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr long double kNyquist = kSampleRate / 2;
 constexpr double kFixedOne = 268435456.0;  // 2^28
 
@@ -34,8 +33,8 @@ const int32_t* BandLimitedTable::FixedSine() {
     s[0] = 0;
     s[kHalf] = 0;
     for (int32_t k = 1; k <= kQuarter; ++k) {
-      const int32_t v =
-          static_cast<int32_t>(std::lround(std::sin(2.0 * kPi * k / kToneTableSize) * kFixedOne));
+      const int32_t v = static_cast<int32_t>(
+          std::lround(std::sin(2.0 * std::numbers::pi * k / kToneTableSize) * kFixedOne));
       s[k] = v;
       s[kHalf - k] = v;
       s[kHalf + k] = -v;

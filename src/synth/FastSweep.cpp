@@ -78,11 +78,11 @@ void RenderFastSweep(BlockRender<T>& r, int32_t steps, bool cueSteps) {
 template <class T>
 void DeclickSweep(const Selection& s, int32_t rate, T* buffer, int64_t frames,
                   int64_t silentFrames) {
-  constexpr double kPi = std::numbers::pi;
   const int64_t c = FadeFrames(rate, EndHertz(s));
   if (frames - c <= 0) return;
   for (int64_t k = 0; k < c; ++k) {
-    const double w = (std::cos(static_cast<double>(k) * kPi / static_cast<double>(c)) + 1.0) * 0.5;
+    const double w =
+        (std::cos(static_cast<double>(k) * std::numbers::pi / static_cast<double>(c)) + 1.0) * 0.5;
     const int64_t j = frames - c + k;
     buffer[2 * j] = Weighted(buffer[2 * j], w);
     buffer[2 * j + 1] = Weighted(buffer[2 * j + 1], w);
@@ -91,7 +91,8 @@ void DeclickSweep(const Selection& s, int32_t rate, T* buffer, int64_t frames,
   if (2 * (silentFrames + d) > frames) return;
   int64_t v = 2 * (silentFrames + d);
   for (int64_t k = 0; k < d; ++k) {
-    const double w = (std::cos(static_cast<double>(k) * kPi / static_cast<double>(d)) + 1.0) * 0.5;
+    const double w =
+        (std::cos(static_cast<double>(k) * std::numbers::pi / static_cast<double>(d)) + 1.0) * 0.5;
     buffer[v] = Weighted(buffer[v], w);
     buffer[v - 1] = Weighted(buffer[v - 1], w);
     v -= 2;

@@ -12,7 +12,6 @@ namespace tessimar {
 namespace {
 
 using Complex = std::complex<double>;
-constexpr double kPi = std::numbers::pi;
 constexpr uint64_t kPinkSeed = 0x50494E4B;  // the phases' seed: the same block in every run
 constexpr double kPinkPeak = 0.95;          // full-scale units
 constexpr int32_t kCrestRounds = 12;        // limiting rounds at most
@@ -44,10 +43,10 @@ const RateGains* GainsFor(int32_t rate) {
 }
 
 Complex Response(const RateGains& g, double hz) {
-  const Complex z = std::polar(1.0, 2.0 * kPi * hz / g.rate);
+  const Complex z = std::polar(1.0, 2.0 * std::numbers::pi * hz / g.rate);
   Complex h = g.gains[6];
   for (int i = 0; i < 6; ++i) {
-    const double p = std::exp(-2.0 * kPi * kCorners[i] / g.rate);
+    const double p = std::exp(-2.0 * std::numbers::pi * kCorners[i] / g.rate);
     h += g.gains[i] * (1.0 - p) / (1.0 - p / z);
   }
   return h;
@@ -65,7 +64,8 @@ void Radix2(std::vector<Complex>& a, int sign) {
   for (std::size_t len = 2; len <= n; len <<= 1) {
     const std::size_t half = len / 2;
     for (std::size_t k = 0; k < half; ++k) {
-      const Complex w = std::polar(1.0, sign * 2.0 * kPi * static_cast<double>(k) / len);
+      const Complex w =
+          std::polar(1.0, sign * 2.0 * std::numbers::pi * static_cast<double>(k) / len);
       for (std::size_t i = k; i < n; i += len) {
         const Complex u = a[i];
         const Complex v = a[i + half] * w;
@@ -86,7 +86,8 @@ std::vector<Complex> InverseDft(const std::vector<Complex>& spectrum) {
   std::vector<Complex> chirp(static_cast<std::size_t>(n));
   for (int64_t k = 0; k < n; ++k) {
     const int64_t q = (k * k) % (2 * n);
-    chirp[static_cast<std::size_t>(k)] = std::polar(1.0, kPi * static_cast<double>(q) / n);
+    chirp[static_cast<std::size_t>(k)] =
+        std::polar(1.0, std::numbers::pi * static_cast<double>(q) / n);
   }
   std::vector<Complex> a(m);
   std::vector<Complex> b(m);
@@ -136,7 +137,7 @@ std::vector<double> PinkFilterBlock(int32_t sampleRate, int64_t frames) {
   for (std::size_t k = 1; 2 * k < n; ++k) {
     const double hz = static_cast<double>(k) * sampleRate / static_cast<double>(n);
     magnitude[k] = magnitude[n - k] = std::abs(Response(*g, hz));
-    spectrum[k] = std::polar(magnitude[k], 2.0 * kPi * phases.Next());
+    spectrum[k] = std::polar(magnitude[k], 2.0 * std::numbers::pi * phases.Next());
     spectrum[n - k] = std::conj(spectrum[k]);
   }
   // Noise this long peaks near 5 times its RMS, above full scale at the built-in block's RMS.

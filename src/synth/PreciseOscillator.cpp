@@ -10,7 +10,6 @@
 namespace tessimar {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr long double kCycle = 18446744073709551616.0L;  // 2^64
 constexpr double kPartialLimitHz = 22050.0;
 constexpr int32_t kMostPartials = 22049;  // n x 1 Hz below the limit
@@ -33,7 +32,7 @@ uint64_t PrecisePhaseIncrement(long double hz, int32_t sampleRate) {
 }
 
 double PreciseSine(uint64_t phase) {
-  constexpr double kRadiansPerUnit = 2.0 * kPi / 18446744073709551616.0;
+  constexpr double kRadiansPerUnit = 2.0 * std::numbers::pi / 18446744073709551616.0;
   return std::sin(static_cast<double>(static_cast<int64_t>(phase)) * kRadiansPerUnit);
 }
 
@@ -67,10 +66,10 @@ void BandLimitedWave::Prepare(Waveform waveform, long double hz) {
   double peak = 0.0;
   if (n > 0) {
     if (waveform == Waveform::kTriangle) {
-      peak = std::fabs(Sum(kPi / 2.0));
+      peak = std::fabs(Sum(std::numbers::pi / 2.0));
     } else {
-      const double lobe = kPi / (n + 1);
-      const double centre = waveform == Waveform::kSquare ? lobe : kPi - lobe;
+      const double lobe = std::numbers::pi / (n + 1);
+      const double centre = waveform == Waveform::kSquare ? lobe : std::numbers::pi - lobe;
       constexpr int32_t kPoints = 64;
       for (int32_t i = 0; i <= kPoints; ++i) {
         const double theta = centre + lobe * (static_cast<double>(i) / kPoints - 0.5);
@@ -99,7 +98,7 @@ double BandLimitedWave::Sum(double theta) const {
 
 double BandLimitedWave::Value(uint64_t phase) const {
   if (partials_ == 0) return 0.0;
-  constexpr double kRadiansPerUnit = 2.0 * kPi / 18446744073709551616.0;
+  constexpr double kRadiansPerUnit = 2.0 * std::numbers::pi / 18446744073709551616.0;
   return scale_ * Sum(static_cast<double>(static_cast<int64_t>(phase)) * kRadiansPerUnit);
 }
 

@@ -12,13 +12,12 @@ namespace {
 template <class T>
 void RenderBurst(T* out, int64_t frames, long double gain, bool quarterAhead,
                  SampleRounder<T>& rounder) {
-  constexpr double kPi = std::numbers::pi;
   const auto a = static_cast<double>(PeakUnits<T>(gain));
-  const double offset = quarterAhead ? kPi / 2.0 : 0.0;
+  const double offset = quarterAhead ? std::numbers::pi / 2.0 : 0.0;
   for (int64_t j = 0; j < frames; ++j) {
     const double x = static_cast<double>(j) / static_cast<double>(frames);
-    const double window = 0.5 * (1.0 - std::cos(2.0 * kPi * x));
-    out[2 * j] = rounder(a * window * std::sin(2.0 * kPi * kBurstCycles * x + offset));
+    const double window = 0.5 * (1.0 - std::cos(2.0 * std::numbers::pi * x));
+    out[2 * j] = rounder(a * window * std::sin(2.0 * std::numbers::pi * kBurstCycles * x + offset));
   }
 }
 

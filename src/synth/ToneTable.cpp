@@ -8,7 +8,6 @@
 namespace tessimar {
 namespace {
 
-constexpr long double kPi = std::numbers::pi_v<long double>;
 constexpr int32_t kQuarter = kToneTableSize / 4;  // 8192
 constexpr int32_t kHalf = kToneTableSize / 2;     // 16384
 
@@ -67,7 +66,7 @@ void FillSineTable(T* table, long double gain) {
   // extended precision. A start costs one table of 8191 double sines instead of extended ones
   // (sinl reduces every argument above pi/4 the slow way): 0.2 ms instead of 2 ms. A float
   // table is the nearest float of the double formula.
-  constexpr double kStep = static_cast<double>(2.0L * kPi / 32768.0L);
+  constexpr double kStep = static_cast<double>(2.0L * std::numbers::pi_v<long double> / 32768.0L);
   constexpr double kGuard = 1e-6;
   const double fastGain = static_cast<double>(gain);
   for (int32_t i = 1; i < kQuarter; ++i) {
@@ -77,7 +76,8 @@ void FillSineTable(T* table, long double gain) {
       const double nearest = std::rint(fast);
       v = static_cast<T>(nearest);
       if (std::fabs(fast - nearest) > 0.5 - kGuard) {
-        const long double a = (static_cast<long double>(i * 2) * kPi) / 32768.0L;
+        const long double a =
+            (static_cast<long double>(i * 2) * std::numbers::pi_v<long double>) / 32768.0L;
         v = Quantise<T>(gain * (std::sin(a) * kScale));
       }
     } else {

@@ -22,8 +22,6 @@ using testing::ReferenceSample;
 using testing::RenderPass;
 using testing::SetUpGenerator;
 
-constexpr double kPi = std::numbers::pi;
-
 struct SweepLayout {
   int32_t steps;
   int32_t silentFrames;
@@ -131,12 +129,12 @@ std::vector<int16_t> ReferenceDeclick(std::vector<int16_t> v, int32_t frames, in
   };
   for (int32_t j = frames - c; j < frames; ++j) {
     const int32_t k = j - (frames - c);
-    const double w = (std::cos(k * kPi / c) + 1.0) * 0.5;
+    const double w = (std::cos(k * std::numbers::pi / c) + 1.0) * 0.5;
     apply(2 * j, w);
     apply(2 * j + 1, w);
   }
   for (int32_t k = 0; k < d; ++k) {
-    const double w = (std::cos(k * kPi / d) + 1.0) * 0.5;
+    const double w = (std::cos(k * std::numbers::pi / d) + 1.0) * 0.5;
     apply(2 * (silent + d - k), w);          // left value of frame s + d - k
     apply(2 * (silent + d - k - 1) + 1, w);  // right value of the frame before
   }

@@ -16,8 +16,6 @@
 namespace tessimar {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 std::vector<double> Samples() {
   const int16_t* b = PinkNoiseBlock();
   return std::vector<double>(b, b + kBufferFrames);
@@ -40,7 +38,8 @@ std::vector<double> PowerSpectrum() {
   }
   for (std::size_t len = 2; len <= n; len <<= 1) {
     for (std::size_t k = 0; k < len / 2; ++k) {
-      const std::complex<double> w = std::polar(1.0, -2 * kPi * static_cast<double>(k) / len);
+      const std::complex<double> w =
+          std::polar(1.0, -2 * std::numbers::pi * static_cast<double>(k) / len);
       for (std::size_t i = 0; i < n; i += len) {
         const auto u = a[i + k];
         const auto v = a[i + k + len / 2] * w;

@@ -27,8 +27,6 @@ namespace {
 
 using testing::RenderedSignal;
 
-constexpr double kPi = std::numbers::pi;
-
 int32_t Int24(const unsigned char* p) {
   const int32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
   return v >= (1 << 23) ? v - (1 << 24) : v;
@@ -103,8 +101,10 @@ TEST(PreciseOscillator, IncrementsAndSineAreExact) {
   EXPECT_EQ(PrecisePhaseOf(kQuarterCycle), uint64_t{1} << 62);
   for (uint64_t k = 1; k < 64; ++k) {
     const uint64_t phase = k * 0x0400'0000'0000'0000u + 12345;
-    EXPECT_NEAR(PreciseSine(phase),
-                std::sin(2.0 * kPi * static_cast<double>(phase) / 18446744073709551616.0), 1e-15);
+    EXPECT_NEAR(
+        PreciseSine(phase),
+        std::sin(2.0 * std::numbers::pi * static_cast<double>(phase) / 18446744073709551616.0),
+        1e-15);
   }
 }
 
@@ -125,7 +125,7 @@ TEST(PreciseOscillator, BandLimitedWavesHoldTheirPartialsAndPeakAtOne) {
     double scale = 0.0;
     for (int32_t i = 0; i < 8192; ++i) {
       const uint64_t phase = static_cast<uint64_t>(i) << 51;
-      const double theta = 2.0 * kPi * i / 8192.0;
+      const double theta = 2.0 * std::numbers::pi * i / 8192.0;
       double sum = 0.0;
       for (int32_t n = 1; n <= c.partials; ++n) {
         sum += WavePartialAmplitude(c.waveform, n) * std::sin(n * theta);
@@ -140,9 +140,10 @@ TEST(PreciseOscillator, BandLimitedWavesHoldTheirPartialsAndPeakAtOne) {
     // The crest lies in a lobe pi / (H + 1) wide, narrower than the grid above at low
     // frequencies: a fine scan of the first lobes after 0 and before the half cycle.
     for (int32_t i = 0; c.partials > 0 && i <= 4000; ++i) {
-      const double t = 3.0 * kPi / (c.partials + 1) * i / 4000.0;
-      for (const double theta : {t, kPi - t}) {
-        const auto phase = static_cast<uint64_t>(theta / (2.0 * kPi) * 18446744073709551616.0);
+      const double t = 3.0 * std::numbers::pi / (c.partials + 1) * i / 4000.0;
+      for (const double theta : {t, std::numbers::pi - t}) {
+        const auto phase =
+            static_cast<uint64_t>(theta / (2.0 * std::numbers::pi) * 18446744073709551616.0);
         peak = std::max(peak, std::fabs(wave.Value(phase)));
       }
     }
@@ -325,7 +326,7 @@ TEST(SignalFormats, PreciseSteadyToneAgainstTheFormula) {
   int32_t worst = 0;
   for (int64_t n = 0; n < 96000; ++n) {
     const long double cycles = 997.5L * static_cast<long double>(n) / 96000.0L;
-    const double angle = 2.0 * kPi * static_cast<double>(cycles - std::floor(cycles));
+    const double angle = 2.0 * std::numbers::pi * static_cast<double>(cycles - std::floor(cycles));
     const auto left = static_cast<int32_t>(std::nearbyint(8388607.0 * gain * std::sin(angle)));
     const auto right = static_cast<int32_t>(std::nearbyint(8388607.0 * gain * std::cos(angle)));
     worst = std::max({worst, std::abs(Int24(&out.bytes[static_cast<std::size_t>(6 * n)]) - left),
@@ -341,7 +342,7 @@ double FittedPhase(const std::vector<double>& x, int64_t begin, int64_t length, 
   double ss = 0, sc = 0, cc = 0, xs = 0, xc = 0;
   for (int64_t n = begin; n < begin + length; ++n) {
     const long double cycles = hz * static_cast<long double>(n) / rate;
-    const double angle = 2.0 * kPi * static_cast<double>(cycles - std::floor(cycles));
+    const double angle = 2.0 * std::numbers::pi * static_cast<double>(cycles - std::floor(cycles));
     const double sn = std::sin(angle);
     const double cs = std::cos(angle);
     ss += sn * sn;
@@ -353,7 +354,7 @@ double FittedPhase(const std::vector<double>& x, int64_t begin, int64_t length, 
   const double det = ss * cc - sc * sc;
   const double p = (xs * cc - xc * sc) / det;  // x = p sin + q cos = A sin(angle + phase)
   const double q = (xc * ss - xs * sc) / det;
-  return std::atan2(q, p) * 180.0 / kPi;
+  return std::atan2(q, p) * 180.0 / std::numbers::pi;
 }
 
 double Wrapped(double degrees) { return std::remainder(degrees, 360.0); }
@@ -485,7 +486,8 @@ TEST(SignalFormats, ManualBarsKeepTheFractionOfTheirEnds) {
     for (int64_t n = 0; n < 48000; ++n) {
       for (int ch = 0; ch < 2; ++ch) {
         const long double cycles = want[ch] * static_cast<long double>(n) / 96000.0L;
-        const double angle = 2.0 * kPi * static_cast<double>(cycles - std::floor(cycles));
+        const double angle =
+            2.0 * std::numbers::pi * static_cast<double>(cycles - std::floor(cycles));
         const auto v = static_cast<int32_t>(std::nearbyint(8388607.0 * gain * std::sin(angle)));
         worst = std::max(worst,
                          std::abs(Int24(&out.bytes[static_cast<std::size_t>(6 * n + 3 * ch)]) - v));

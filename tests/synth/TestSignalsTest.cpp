@@ -27,8 +27,6 @@
 namespace tessimar {
 namespace {
 
-constexpr long double kPi = std::numbers::pi_v<long double>;
-
 TEST(BandLimitedTable, PartialsStopBelowTheNyquistFrequency) {
   struct Case {
     long double hz;
@@ -62,7 +60,7 @@ std::vector<int16_t> ReferenceTable(Waveform waveform, long double gain, long do
     const long double a = BandLimitedTable::PartialAmplitude(waveform, n);
     if (a == 0.0L) continue;
     for (int32_t k = 0; k < kToneTableSize; ++k) {
-      sum[k] += a * std::sin(2.0L * kPi * n * k / kToneTableSize);
+      sum[k] += a * std::sin(2.0L * std::numbers::pi_v<long double> * n * k / kToneTableSize);
     }
   }
   long double peak = 0.0L;
@@ -192,8 +190,9 @@ TEST(ExactTones, ChannelRelationsAndPeakRules) {
     double rightPhase;
   };
   const ExactTone tones[] = {{3, 4.0, 0.0}, {50, 1.0, 0.5}};
-  for (const Case c : {Case{ChannelMode::kInPhase, 1.0, 0.0}, Case{ChannelMode::k180, -1.0, 0.0},
-                       Case{ChannelMode::k90, 1.0, static_cast<double>(kPi / 2)}}) {
+  for (const Case c :
+       {Case{ChannelMode::kInPhase, 1.0, 0.0}, Case{ChannelMode::k180, -1.0, 0.0},
+        Case{ChannelMode::k90, 1.0, static_cast<double>(std::numbers::pi_v<long double> / 2)}}) {
     SCOPED_TRACE(static_cast<int>(c.channelMode));
     Generator g;
     g.selection.channelMode = c.channelMode;
@@ -206,7 +205,8 @@ TEST(ExactTones, ChannelRelationsAndPeakRules) {
       double left = 0.0;
       double right = 0.0;
       for (const ExactTone& t : tones) {
-        const double x = 2.0 * static_cast<double>(kPi) * t.cycles * j / frames;
+        const double x =
+            2.0 * static_cast<double>(std::numbers::pi_v<long double>) * t.cycles * j / frames;
         left += t.amplitude * std::sin(x + t.phase);
         right += t.amplitude * std::sin(x + t.phase + c.rightPhase);
       }
