@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildReport.h"
 #include "RenderedSignal.h"
 #include "cli/CommandOptions.h"
 #include "command/SelectionFromOptions.h"
@@ -386,17 +387,6 @@ TEST(PlayedSignal, StartMakesTheChecks) {
   }
 }
 
-// What a child process found: written to a pipe as text, read back by the parent.
-std::string ReadAll(int fd) {
-  std::string text;
-  char buf[512];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
-    if (n > 0) text.append(buf, static_cast<std::size_t>(n));
-  }
-  return text;
-}
-
 // A played export whose writes fail part-way (a file-size limit, as a full disk would) stops
 // there: the export fails with the system's reason, no file is left, and the source has been
 // asked for little more than the writer's blocks in flight beyond the failure, far less than
@@ -419,12 +409,8 @@ TEST(PlayedSignal, FailedWriteStopsAPlayedExport) {
         std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tessimar-played-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path dir = pattern;
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
     const int64_t limit = 44 + 4 * c.failAtFrame;  // the header, then the frames that fit
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(pipeFds[0]);
+    const testing::ChildReport child = testing::ReportFromChild([&] {
       Started r(c.line);
       r.source = std::make_unique<SignalSource>(r.g, &r.bars, r.Playing());
       // As the command line asks: 600 s, or a plan that ends by itself sooner.
@@ -438,16 +424,10 @@ TEST(PlayedSignal, FailedWriteStopsAPlayedExport) {
                                  std::to_string(result.errorNumber) + " " +
                                  std::to_string(r.source->framesRendered()) + " " +
                                  std::to_string(frames) + " " + result.message;
-      const bool sent =
-          ::write(pipeFds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
-      ::_exit(sent ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
-    const std::string report = ReadAll(pipeFds[0]);
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.line;
+      return report;
+    });
+    ASSERT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0) << c.line;
+    const std::string& report = child.text;
     int resultStatus = -1;
     int errorNumber = 0;
     long long rendered = 0;

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "ChildReport.h"
 #include "WavTestFiles.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
@@ -118,17 +119,6 @@ int InChild(Body body) {
 
 constexpr uid_t kNobody = 65534;  // nobody / nogroup
 
-// What a child process found, passed back to the parent through a pipe as text.
-std::string ReadAll(int fd) {
-  std::string text;
-  char buf[512];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
-    if (n > 0) text.append(buf, static_cast<std::size_t>(n));
-  }
-  return text;
-}
-
 struct UnwritableCase {
   const char* name;
   bool existing;      // a file is there already
@@ -156,10 +146,7 @@ TEST(WavExportSafety, FolderWithoutWriteRight) {
     ASSERT_EQ(::chmod(dir.path().c_str(), root ? 0755 : 0555), 0);
     const std::vector<std::string> before = dir.Names();
 
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const int status = InChild([&] {
-      ::close(pipeFds[0]);
+    const testing::ChildReport child = testing::ReportFromChild([&] {
       std::string report;
       if (root &&
           (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
@@ -175,14 +162,10 @@ TEST(WavExportSafety, FolderWithoutWriteRight) {
         report = std::to_string(static_cast<int>(r.status)) + "\n" + std::to_string(r.errorNumber) +
                  "\n" + r.reason + "\n" + r.message;
       }
-      const bool sent =
-          ::write(pipeFds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
-      ::_exit(sent ? 0 : 1);
+      return report;
     });
-    ::close(pipeFds[1]);
-    const std::string report = ReadAll(pipeFds[0]);
-    ::close(pipeFds[0]);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+    ASSERT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0) << c.name;
+    const std::string& report = child.text;
     const std::string failed =
         std::to_string(static_cast<int>(wavfile::ExportResult::Status::kFailed));
     EXPECT_EQ(report, failed + "\n" + std::to_string(EACCES) + "\nPermission denied\n" +
