@@ -819,10 +819,11 @@ TEST_P(FormMainOutputFieldTest, StartIsRefusedOnlyWhenTheSpeedUsesTheField) {
   type("edtF1", "300");
   type("edtF2", "3000");
   Button()->click();
-  ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
+  // The file device takes the 5 s sweep as fast as it comes, so the run may have played to its
+  // end and stopped by itself before the wait first looks: what counts is that it played.
   ASSERT_TRUE(WaitFor([&] { return ReadCapture().size() > 0; }, 5000)) << "nothing played";
-  Button()->click();
-  EXPECT_TRUE(Idle());
+  if (g().run.running) Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return !g().run.running && Idle(); }, 5000));
   ASSERT_EQ(answers_.boxes().size(), 2U);
   EXPECT_EQ(answers_.boxes()[1].title, QStringLiteral("Sweep too short or too many steps"));
 }
