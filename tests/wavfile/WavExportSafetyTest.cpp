@@ -27,6 +27,7 @@
 #include "synth/SignalSource.h"
 #include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
+#include "wavfile/BlockWriter.h"
 #include "wavfile/WavExport.h"
 #include "wavfile/WavWriter.h"
 
@@ -218,9 +219,12 @@ TEST(WavExportSafety, RoomRefusedAfterAFailedWriteKeepsTheReason) {
     if (fd < 0) ::_exit(3);
     wavfile::WavWriter writer(fd, SignalFormat{});
     if (!writer.Begin()) ::_exit(3);
-    // More than a block: the first one goes to the writer thread, whose write passes the limit.
-    const std::vector<unsigned char> bytes((std::size_t{1} << 20) + 4);
+    // Past the limit but less than a block, so nothing is written yet; then room for a whole
+    // block, which hands the first one to the writer thread (the room is given: the failure
+    // cannot have happened before the hand-on).
+    const std::vector<unsigned char> bytes(200000);
     if (!writer.Write(bytes.data(), bytes.size())) ::_exit(3);
+    if (writer.Reserve(wavfile::BlockWriter::kBlockBytes) == nullptr) ::_exit(3);
     unsigned char* room = nullptr;
     for (int i = 0; i < 5000 && (room = writer.Reserve(16)) != nullptr; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
