@@ -135,8 +135,9 @@ bool WaveSaveAs::Run(const Generator& g, const StartInputs& inputs, ManualTuning
   // The command that writes the same samples, where there is one: with --describe, since this
   // file is described too.
   std::string comment;
-  if (std::optional<command::CommandOptions> options =
-          command::OptionsForSelection(exportState->selection)) {
+  std::optional<command::CommandOptions> options;
+  if (describe_) options = command::OptionsForSelection(exportState->selection);
+  if (options) {
     options->describe = true;
     comment = command::ReproducingCommand(*options, target.filename().string());
   }

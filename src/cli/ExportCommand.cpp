@@ -129,11 +129,10 @@ int RunExport(int argc, char** argv) {
   if (source.endFrame() >= 0) frames = std::min(frames, source.endFrame());
   if (frames <= 0) {
     // An empty file reported as written would be a lie: nothing in it to measure.
+    const SpeedTraits* speed = FindSpeed(g.selection.speedMode);
+    const std::string name = speed != nullptr ? std::string(speed->shortForm) : "this speed";
     std::fprintf(stderr, "%s: nothing to write: the signal of %s has no frames%s\n", kCommand,
-                 FindSpeed(g.selection.speedMode) != nullptr
-                     ? std::string(FindSpeed(g.selection.speedMode)->shortForm).c_str()
-                     : "this speed",
-                 options.seconds ? " in the seconds asked for" : "");
+                 name.c_str(), options.seconds ? " in the seconds asked for" : "");
     return 1;
   }
 

@@ -32,14 +32,7 @@ void ToneVoice<T>::PrepareChannel(Generator& g, Channel channel, SampleRounder<T
   long double gain = left ? g.selection.leftGain : g.selection.rightGain;
   if (!left && g.selection.channelMode == ChannelMode::k180) gain = -gain;
   PrepareOscillator(g, gain, g.selection.waveform, rounder);
-  if (kind_ == Kind::kTable) {
-    if (left) {
-      BuildLeftTable(g);
-    } else {
-      BuildRightTable(g);
-    }
-    table_ = left ? g.Tables<T>().left.get() : g.Tables<T>().right.get();
-  }
+  if (kind_ == Kind::kTable) table_ = left ? g.Tables<T>().left.get() : g.Tables<T>().right.get();
   bandLimited_ = left ? g.leftWave.get() : g.rightWave.get();
 }
 

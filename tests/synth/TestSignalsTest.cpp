@@ -126,6 +126,7 @@ TEST(BandLimitedTable, VoicesPlayTheTableOfEachStep) {
   g.selection.leftGain = g.selection.rightGain = 0.5L;
   g.selection.waveform = Waveform::kSquare;
   SampleRounder<int16_t> rounder(g.selection.format, kRightDitherSeed);
+  BuildRightTable(g);
   ToneVoice<int16_t> voice;
   voice.PrepareChannel(g, Channel::kRight, rounder);
   std::vector<int16_t> played(200, 7);
