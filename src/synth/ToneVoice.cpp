@@ -4,7 +4,6 @@
 
 #include "synth/BandLimitedTable.h"
 #include "synth/Generator.h"
-#include "synth/ToneTable.h"
 
 namespace tessimar {
 
