@@ -142,12 +142,6 @@ std::optional<SpeedMode> SpeedModeFromName(std::string_view text) {
   return std::nullopt;
 }
 
-int64_t PassFrames(const Selection& s) {
-  const SpeedTraits* speed = FindSpeed(s.speedMode);
-  if (speed == nullptr || speed->passFrames == nullptr) return 0;
-  return speed->passFrames(s, s.format.sampleRate);
-}
-
 bool IsLoopedMode(SpeedMode code) {
   const SpeedTraits* t = FindSpeed(code);
   return t != nullptr && t->kind == SpeedKind::kLooped;

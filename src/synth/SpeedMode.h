@@ -88,10 +88,6 @@ std::optional<SpeedMode> SpeedModeFromItemText(std::string_view text);
 // The item text or the short form; nullopt when neither matches.
 std::optional<SpeedMode> SpeedModeFromName(std::string_view text);
 
-// Frames of one pass of the selection's speed at its format's rate; 0 for a steady tone or a code
-// no row has.
-int64_t PassFrames(const Selection& s);
-
 bool IsLoopedMode(SpeedMode code);
 bool IsSteppedMode(SpeedMode code);  // planned or steady
 bool IsSlowMode(SpeedMode code);     // planned: a step plan, its check, markers and duration

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "RenderedSignal.h"
+#include "SynthTestSupport.h"
 #include "synth/Captions.h"
 #include "synth/FrequencyRange.h"
 #include "synth/Generator.h"
@@ -19,6 +20,8 @@
 
 namespace tessimar {
 namespace {
+
+using testing::PassFrames;
 
 TEST(SpeedModes, EveryItemAndShortFormHasItsCodeAndNothingElseMatches) {
   struct Case {

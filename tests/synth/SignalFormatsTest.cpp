@@ -25,6 +25,7 @@
 namespace tessimar {
 namespace {
 
+using testing::PassFrames;
 using testing::RenderedSignal;
 
 int32_t Int24(const unsigned char* p) {

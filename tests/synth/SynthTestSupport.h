@@ -8,9 +8,18 @@
 #include "RenderedSignal.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
+#include "synth/SpeedMode.h"
 #include "synth/ToneTable.h"
 
 namespace tessimar::testing {
+
+// Frames of one pass of the selection's speed, as its row gives them at the format's rate; 0 for
+// a steady tone or a code no row has.
+inline int64_t PassFrames(const Selection& s) {
+  const SpeedTraits* speed = FindSpeed(s.speedMode);
+  if (speed == nullptr || speed->passFrames == nullptr) return 0;
+  return speed->passFrames(s, s.format.sampleRate);
+}
 
 // round(f x 2^30 / 44100) in long double, ties to even, reduced into 0..2^30-1.
 inline uint32_t ReferenceIncrement(long double hz) {
