@@ -8,7 +8,13 @@
 namespace tessimar::audio::test {
 namespace {
 
-std::string Script(const char* name) { return std::string(SOUND_SCRIPT_DIR) + "/" + name; }
+// Appended, not "+": GCC 12 at -O2 sees a false bounds fault in the sum of a literal and a name.
+std::string Script(const char* name) {
+  std::string path = SOUND_SCRIPT_DIR;
+  path += '/';
+  path += name;
+  return path;
+}
 
 // Runs the start script and takes its VAR=value lines into this process's environment;
 // returns the PIPEWIRE_ALSA_PLUGIN line's value when there is one.

@@ -207,7 +207,9 @@ TEST(Plan, ParsesRefusesPlansAndWarns) {
                                                    .durationSeconds = 3600});
   ASSERT_EQ(tooLong.warnings.size(), 1u);
   EXPECT_EQ(tooLong.warnings[0].caption, kTooLongCaption);
-  EXPECT_EQ(tooLong.warnings[0].text, std::string(kTooLongText) + "2769");
+  std::string tooLongText(kTooLongText);
+  tooLongText += "2769";  // appended, not "+": GCC 12 at -O2 sees a false bounds fault in that
+  EXPECT_EQ(tooLong.warnings[0].text, tooLongText);
 
   // Applied: the selection, the start phases of its channel relation, stopping cleared.
   Generator g;

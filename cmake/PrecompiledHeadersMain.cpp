@@ -1,0 +1,2 @@
+// The one source of the programs that only make the precompiled headers.
+int main() { return 0; }
