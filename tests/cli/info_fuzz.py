@@ -181,11 +181,6 @@ def check(name, work):
             problems.append("%s: %r" % (where, err[-600:]))
         if SANITIZED and kib > RESIDENT_KIB:
             problems.append("%s: %d MiB resident" % (where, kib >> 10))
-        if what == "plot":
-            if status == 0 and not open(os.path.join(work, name + ".png"), "rb").read(8) == \
-                    b"\x89PNG\r\n\x1a\n":
-                problems.append("%s: exit 0 without a picture" % where)
-            continue
         try:
             text = out.decode("utf-8")
         except UnicodeDecodeError as e:
@@ -193,6 +188,11 @@ def check(name, work):
             text = out.decode("utf-8", "replace")
         if CONTROL.search(text):
             problems.append("%s: raw control characters %r" % (where, CONTROL.findall(text)))
+        if what == "plot":
+            if status == 0 and not open(os.path.join(work, name + ".png"), "rb").read(8) == \
+                    b"\x89PNG\r\n\x1a\n":
+                problems.append("%s: exit 0 without a picture" % where)
+            continue
         if status == 1:
             lines = err.decode("utf-8", "replace").split("\n")
             if out or len(lines) != 2 or not lines[0].startswith("tessimar info: %s: " % name):
