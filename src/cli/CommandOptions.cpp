@@ -12,6 +12,7 @@
 
 #include "buildinfo/BuildInfo.h"
 #include "cli/CloseMatch.h"
+#include "cli/TerminalText.h"
 #include "cli/UsageError.h"
 #include "command/SelectionFromOptions.h"
 #include "synth/Aliasing.h"
@@ -35,6 +36,15 @@ std::string TrimBlanks(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const std::size_t last = text.find_last_not_of(" \t");
   return std::string(text.substr(first, last - first + 1));
+}
+
+// The message for words no argument or option took, in the order they were given: CLI11's own
+// lists them last first ("c b" for `info a b c`). Each word as TerminalText shows it.
+std::string NotExpectedText(const std::vector<std::string>& words) {
+  std::string text = words.size() == 1 ? "The following argument was not expected:"
+                                       : "The following arguments were not expected:";
+  for (const std::string& w : words) text += " " + TerminalText(w);
+  return text;
 }
 
 // The arguments after argv[0], in the reversed order CLI11's parse takes them. "--name=" with
@@ -498,6 +508,8 @@ std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv, std::str
     return app.exit(e);
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
+  } catch (const CLI::ExtrasError&) {
+    return UsageError(command, NotExpectedText(app.remaining()));
   } catch (const CLI::ParseError& e) {
     return UsageError(command, e.what());
   }
@@ -540,7 +552,7 @@ std::optional<int> ParseSubcommand(const char* command, const char* description,
       return UsageError(command,
                         "unknown option \"" + name + "\"" + DidYouMean(name, OptionNames(app)));
     }
-    return UsageError(command, e.what());
+    return UsageError(command, NotExpectedText(extras));
   } catch (const CLI::ParseError& e) {
     return UsageError(command, e.what());
   }

@@ -8,6 +8,7 @@
 #include "buildinfo/BuildInfo.h"
 #include "cli/CommandOptions.h"
 #include "cli/JsonText.h"
+#include "cli/TerminalText.h"
 #include "cli/UsageError.h"
 #include "wavfile/WavReader.h"
 
@@ -45,7 +46,9 @@ std::string Number(double v) {
 
 void PrintText(const std::string& file, const wavfile::WavFileInfo& w) {
   const wavfile::WavFormat& f = w.format;
-  std::printf("file:     %s\n", file.c_str());
+  // Everything that comes from the file, or names it, is shown through TerminalText: a label
+  // or a file name can hold escape sequences.
+  std::printf("file:     %s\n", TerminalText(file).c_str());
   std::printf("format:   %s, %u channel%s, %u Hz, %u bits\n", f.floatSamples ? "float" : "PCM",
               f.channels, f.channels == 1 ? "" : "s", f.sampleRate, f.bitsPerSample);
   std::printf("length:   %lld frames, %.3f s\n", static_cast<long long>(w.frames),
@@ -53,12 +56,12 @@ void PrintText(const std::string& file, const wavfile::WavFileInfo& w) {
   const std::string command = Command(w);
   for (const auto& [id, text] : w.info) {
     if (id == "ICMT" && !command.empty()) continue;  // shown as the command below
-    std::printf("%s:     %s\n", id.c_str(), text.c_str());
+    std::printf("%s:     %s\n", id.c_str(), TerminalText(text).c_str());
   }
   std::printf("cues:     %zu\n", w.cues.size());
   for (const wavfile::WavCuePoint& c : w.cues) {
     std::printf("  %4u  %10.3f s  frame %9u  %s\n", c.id, Seconds(c.frame, f.sampleRate), c.frame,
-                c.label.c_str());
+                TerminalText(c.label).c_str());
   }
   if (w.loops.empty()) std::printf("loop:     none\n");
   for (const wavfile::WavLoop& l : w.loops) {
@@ -66,7 +69,7 @@ void PrintText(const std::string& file, const wavfile::WavFileInfo& w) {
                 l.endFrame, Seconds(int64_t{l.endFrame} - l.startFrame + 1, f.sampleRate),
                 l.playCount == 0 ? "forever" : (std::to_string(l.playCount) + " times").c_str());
   }
-  if (!command.empty()) std::printf("command:  %s\n", command.c_str());
+  if (!command.empty()) std::printf("command:  %s\n", TerminalText(command).c_str());
 }
 
 void PrintJson(const std::string& file, const wavfile::WavFileInfo& w) {
@@ -125,7 +128,7 @@ int RunInfo(int argc, char** argv) {
   if (const std::optional<int> status = ParseArguments(app, argc, argv, kCommand)) return *status;
   wavfile::WavFileInfo w;
   if (const std::string error = wavfile::ReadWavFile(file, w); !error.empty()) {
-    std::fprintf(stderr, "%s: %s: %s\n", kCommand, file.c_str(), error.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", kCommand, TerminalText(file).c_str(), error.c_str());
     return kExitCannotWrite;
   }
   if (json) {

@@ -2,22 +2,28 @@
 
 #include <cstdio>
 
+#include "cli/Utf8Scan.h"
+
 namespace tessimar::cli {
 
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
+  out.reserve(text.size() + 2);
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Utf8Unit u = NextUtf8(text, pos);
+    if (!u.valid) {
+      out += "\xEF\xBF\xBD";  // U+FFFD REPLACEMENT CHARACTER
+    } else if (u.codePoint == '"' || u.codePoint == '\\') {
       out += '\\';
-      out += c;
-    } else if (u < 0x20) {
+      out += static_cast<char>(u.codePoint);
+    } else if (u.codePoint < 0x20 || (u.codePoint >= 0x7F && u.codePoint <= 0x9F)) {
       char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(u.codePoint));
       out += escaped;
     } else {
-      out += c;
+      out.append(text, pos, u.length);
     }
+    pos += u.length;
   }
   return out + '"';
 }

@@ -319,19 +319,40 @@ float Normalized(const unsigned char* p, const WavFormat& f) {
 
 namespace {
 
-// A file opened for reading, closed when it goes out of scope, with what fstat says of it.
+// What a path that is not a regular file is, for the message that refuses it.
+std::string KindText(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "of another kind";
+}
+
+// A regular file opened for reading, closed when it goes out of scope, with what fstat says of
+// it. Anything else is refused before a read: a FIFO with no writer would block for ever, and a
+// device may never end. The path is looked at first (stat opens nothing), and the file is opened
+// with O_NONBLOCK and looked at again, so that a FIFO put in its place in between does not block
+// the open either; O_NONBLOCK is cleared once the file is known to be regular.
 struct ReadOnlyFile {
   int fd = -1;
   struct stat st {};
   ~ReadOnlyFile() {
     if (fd >= 0) ::close(fd);
   }
-  // "" once open and described; otherwise the reason in words.
+  // "" once open and known to be a regular file; otherwise the reason in words, without the
+  // path (the caller names it).
   std::string Open(const std::filesystem::path& path) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-      return "cannot open " + path.string() + ": " + std::system_category().message(errno);
+    if (::stat(path.c_str(), &st) != 0) return std::system_category().message(errno);
+    if (!S_ISREG(st.st_mode)) return "not a regular file (" + KindText(st.st_mode) + ")";
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::system_category().message(errno);
     if (::fstat(fd, &st) != 0) return std::system_category().message(errno);
+    if (!S_ISREG(st.st_mode)) return "not a regular file (" + KindText(st.st_mode) + ")";
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      return std::system_category().message(errno);
+    }
     return {};
   }
 };
@@ -352,7 +373,7 @@ std::string ReadWavSamples(const std::filesystem::path& path, const WavFileInfo&
   const int fd = file.fd;
   const struct stat& st = file.st;
   if (static_cast<int64_t>(st.st_size) < info.dataOffset + info.dataBytes) {
-    return path.string() + ": shorter than when its chunks were read";
+    return "shorter than when its chunks were read";
   }
   const FileSource source(fd, static_cast<int64_t>(st.st_size));
   out.resize(static_cast<std::size_t>(frames) * f.channels);
@@ -379,7 +400,6 @@ std::string ReadWavFile(const std::filesystem::path& path, WavFileInfo& out) {
   if (std::string error = file.Open(path); !error.empty()) return error;
   const int fd = file.fd;
   const struct stat& st = file.st;
-  if (!S_ISREG(st.st_mode)) return path.string() + ": not a regular file";
   return ReadAll(FileSource(fd, static_cast<int64_t>(st.st_size)), out);
 }
 

@@ -60,7 +60,9 @@ struct WavFileInfo {
 };
 
 // Empty on success (out filled in); otherwise one line saying what is wrong and where
-// ("chunk \"data\" at byte 36: 229320 bytes run past the end of the file (1000 bytes)").
+// ("chunk \"data\" at byte 36: 229320 bytes run past the end of the file (1000 bytes)"), without
+// the file's name: the caller names it. A path that is not a regular file is refused before any
+// read ("not a regular file (a FIFO)"): a FIFO with no writer would block for ever.
 std::string ReadWavFile(const std::filesystem::path& path, WavFileInfo& out);
 
 // The same over bytes already in memory (the file's whole contents).
@@ -69,7 +71,8 @@ std::string ReadWavBytes(std::string_view bytes, WavFileInfo& out);
 // Frames firstFrame .. firstFrame + frames - 1 (cut at the file's end) of the file info was read
 // from, into out as interleaved floats in the file's channel order: integers over their
 // container's full scale (-1 .. just below 1; 8-bit ones unsigned around 128), floats as
-// stored. Empty on success, else one line (a file shortened since, a read error).
+// stored. Empty on success, else one line without the file's name (a file shortened since, one
+// that is no longer a regular file, a read error).
 std::string ReadWavSamples(const std::filesystem::path& path, const WavFileInfo& info,
                            int64_t firstFrame, int64_t frames, std::vector<float>& out);
 

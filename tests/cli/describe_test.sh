@@ -214,7 +214,7 @@ d-size.wav|chunk "cue " at byte 882044: 2147483632 bytes run past the end of the
 d-data.wav|chunk "data" at byte 36: 886000 bytes run past the end of the file
 d-odd.wav|chunk "junk" at byte 882854: odd size 3 without its pad byte
 d-empty.wav|not a RIFF/WAVE file: 0 bytes
-missing.wav|cannot open missing.wav: No such file or directory
+missing.wav|No such file or directory
 DAMAGED
 "$TESSIMAR" info >/dev/null 2>&1
 [ $? = 2 ] || fail "info without a file: want exit 2"

@@ -3,6 +3,7 @@
 // under the address and undefined-behaviour sanitizers in the sanitizer tree).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -316,6 +317,32 @@ TEST(WavReader, SamplesOfAFileShortenedSinceItWasReadAreRefused) {
   std::vector<float> samples;
   EXPECT_NE(ReadWavSamples(path, w, 0, w.frames, samples).find("shorter"), std::string::npos);
   EXPECT_NE(ReadWavSamples(path, w, 2000, 1, samples), "");
+}
+
+// A file put in place of the one read, when it is not a regular file, is refused by name for
+// what it is before a read: here a FIFO (held open at both ends by the test, so that nothing can
+// block) and a directory. The messages leave the path to the caller.
+TEST(WavReader, SamplesFromWhatIsNoLongerARegularFileAreRefused) {
+  ScratchFolder dir;
+  (void)DescribedFile(dir, nullptr);
+  const auto path = dir / "plain.wav";
+  WavFileInfo w;
+  ASSERT_EQ(ReadWavFile(path, w), "");
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  const int both = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(both, 0);
+  std::vector<float> samples;
+  EXPECT_EQ(ReadWavSamples(path, w, 0, w.frames, samples), "not a regular file (a FIFO)");
+  WavFileInfo again;
+  EXPECT_EQ(ReadWavFile(path, again), "not a regular file (a FIFO)");
+  ::close(both);
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+  EXPECT_EQ(ReadWavSamples(path, w, 0, w.frames, samples), "not a regular file (a directory)");
+  EXPECT_EQ(ReadWavFile(path, again), "not a regular file (a directory)");
+  ASSERT_EQ(::rmdir(path.c_str()), 0);
+  EXPECT_EQ(ReadWavFile(path, again), "No such file or directory");
 }
 
 }  // namespace
