@@ -106,7 +106,38 @@ run_frequencies() {
 --f2 0x10 manual
 --f1 _ white
 CASES
+  # A value is checked whether or not the speed uses it, and numbers are decimal only: each line
+  # is the option's message, then the arguments (export and play alike refuse with status 2;
+  # --seconds keeps a play that is not refused short).
+  while IFS='|' read -r pattern args; do
+    eval "set -- $args"
+    usage 2 "^tessimar export: $pattern" -- export x.wav "$@"
+    usage 2 "^tessimar play: $pattern" -- play "$@"
+  done <<'CASES'
+--f2: F2 must be at least 1 Hz \("0"\)|--speed no-sweep --f2 0 --seconds 1
+--f1: F1 must be at least 1 Hz \("0"\)|--speed white --f1 0 --seconds 1
+--f2: F2 must be at least 1 Hz \("0"\)|--speed impulse --f2 0 --seconds 1
+--f2: F2 must be at least 1 Hz \("0"\)|--signal smpte --f2 0 --seconds 1
+--f2: F2 must be at least 1 Hz \("-5"\)|--speed no-sweep --f2 -5 --seconds 1
+--f1: F1 is out of range \("99999999999"\)|--speed impulse --f1 99999999999 --seconds 1
+--duration: must be a whole number of seconds, not ""|--speed slow --duration "" --seconds 1
+--duration: must be a whole number of seconds, not "0x10"|--speed slow --duration 0x10 --seconds 1
+--seconds: must be 0 to 24000 seconds, not "0x10"|--seconds 0x10
+--seconds: must be 0 to 24000 seconds, not "0x1p4"|--seconds 0x1p4
+--steps: must be a whole number of at least 2, not "0x10"|--speed slow --steps 0x10 --seconds 1
+--phase-step: must be a whole number of degrees, 0 to 180, not "0x10"|--phase-step 0x10 --seconds 1
+--phase-period: must be a whole number of seconds, 5 to 300, not "0x10"|--phase-period 0x10 --seconds 1
+--tones: must be two whole|--signal smpte --tones 0x3c,7000 --seconds 1
+--ratio: must be a number|--signal smpte --ratio 0x4 --seconds 1
+--bursts: must be 1 to 8|--signal bursts --bursts 0x20 --seconds 1
+CASES
   [ -e "$WORK/x.wav" ] && fail "a refused export wrote x.wav"
+  # A leading zero is decimal too (strtol's base 0 read "010" as 8), and --describe's command
+  # names what was read.
+  "$TESSIMAR" export "$WORK/z.wav" -q --speed slow --duration 010 --steps 020 --describe ||
+    fail "--duration 010 refused"
+  "$TESSIMAR" info "$WORK/z.wav" | grep -q -- '--duration 10 --steps 20 ' ||
+    fail "--duration 010 --steps 020: $("$TESSIMAR" info "$WORK/z.wav" | grep command)"
   # Above half the sample rate: the warning names the frequency heard, and that is the tone the
   # samples hold (a sine of f is minus a sine of 44100 - f: the two files cancel when mixed).
   while read -r hz heard speed; do
