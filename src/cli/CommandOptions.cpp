@@ -399,7 +399,9 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
        {"180", ChannelMode::k180},
        {"independent", ChannelMode::kIndependent},
        {"90", ChannelMode::k90}},
-      "how the channels relate (default in-phase); 90: right a quarter cycle ahead");
+      "how the channels relate (default in-phase); 90: right a quarter cycle ahead in the "
+      "slow, manual and no-sweep speeds and the test signals (the fast sweeps, noise and "
+      "impulses play the same signal on both channels)");
   app.add_option_function<std::string>(
          "--left-level", [&o](const std::string& v) { o.leftLevelText = v; },
          "left level in dB below full scale, 0..41 (default 20); in other formats than the "
@@ -674,6 +676,18 @@ std::vector<std::string> AliasWarnings(const CommandOptions& o) {
                     FrequencyCaption(heard));
   }
   return lines;
+}
+
+std::optional<std::string> ChannelNote(const CommandOptions& o) {
+  const SpeedTraits* speed = FindSpeed(o.speedMode);
+  if (o.channels != ChannelMode::k90 || speed == nullptr) return std::nullopt;
+  // The quarter cycle is a start phase of the right channel: the stepped speeds' oscillators
+  // carry it, and the test signals compute their right channel shifted by it. A looped sweep
+  // block, noise and impulses are made from one signal for both channels, as in "In phase".
+  if (speed->kind != SpeedKind::kLooped || speed->testSignal) return std::nullopt;
+  return "--channels 90: --speed " + std::string(speed->shortForm) +
+         " plays the same signal on both channels (the quarter cycle applies to the slow, "
+         "manual and no-sweep speeds and the test signals)";
 }
 
 std::string FormatWarning(std::string_view caption, std::string_view body) {

@@ -190,6 +190,52 @@ run_conventions() {
   grep -q "writing: 100%" "$WORK/tty" || fail "no progress without -q"
   usage 1 "cannot write" -- export -q "$WORK/none/x.wav"
   usage 2 "--left-level" -- export -q x.wav --left-level 99
+  run_channels_90
+}
+
+# "90° phase": the right channel a quarter cycle ahead where the speed carries it; where it plays
+# what "In phase" plays (the samples read with numpy), one note on standard error says so.
+run_channels_90() {
+  local same
+  while read -r same speed; do
+    # shellcheck disable=SC2086
+    "$TESSIMAR" export "$WORK/c.wav" $speed --channels 90 --seconds 0.5 --seed 1 2>"$WORK/err" ||
+      fail "[$speed --channels 90]: $(cat "$WORK/err")"
+    # shellcheck disable=SC2086
+    "$TESSIMAR" export "$WORK/p.wav" $speed --channels in-phase --seconds 0.5 --seed 1 \
+      2>"$WORK/err-in-phase" || fail "[$speed in phase]: $(cat "$WORK/err-in-phase")"
+    [ -s "$WORK/err-in-phase" ] && fail "[$speed in phase]: $(cat "$WORK/err-in-phase")"
+    local got
+    got=$(/usr/bin/python3 -c '
+import sys, wave, numpy as np
+a, b = (np.frombuffer(wave.open(f).readframes(1 << 30), "<i2").reshape(-1, 2) for f in sys.argv[1:])
+if not np.any(a[:, 1] != 0): print("silent")
+elif np.array_equal(a, b): print("same")
+elif np.array_equal(a[:, 0], b[:, 0]): print("apart")
+else: print("left differs")' "$WORK/c.wav" "$WORK/p.wav")
+    [ "$got" = "$same" ] || fail "[$speed --channels 90]: $got as in phase, want $same"
+    if [ "$same" = same ]; then
+      grep -qx "tessimar export: note: --channels 90: --speed [a-z-]* plays the same signal on both channels (the quarter cycle applies to the slow, manual and no-sweep speeds and the test signals)" \
+        "$WORK/err" || fail "[$speed --channels 90]: no note: $(cat "$WORK/err")"
+      [ "$(wc -l <"$WORK/err")" = 1 ] || fail "[$speed --channels 90]: $(cat "$WORK/err")"
+      # shellcheck disable=SC2086
+      "$TESSIMAR" export "$WORK/c.wav" $speed --channels 90 --seconds 0.5 -q 2>"$WORK/err"
+      [ -s "$WORK/err" ] && fail "[$speed --channels 90 -q]: $(cat "$WORK/err")"
+    else
+      grep -q "note:" "$WORK/err" && fail "[$speed --channels 90]: $(cat "$WORK/err")"
+    fi
+  done <<'CASES'
+same --speed fast-smooth
+same --speed fast-stepped
+same --speed white
+same --speed pink
+same --speed impulse
+apart --speed slow
+apart --speed no-sweep
+apart --speed manual
+apart --signal smpte
+apart --signal bursts
+CASES
 }
 
 run_play() {
@@ -212,6 +258,9 @@ CONF
   "$TESSIMAR" play --speed no-sweep --f1 40000 --seconds 0.2 2>"$WORK/err"
   grep -qx "tessimar play: warning: --f1 40000 Hz is above 22050 Hz (half the sample rate) and is heard as 4100 Hz" \
     "$WORK/err" || fail "play's alias warning: $(cat "$WORK/err")"
+  "$TESSIMAR" play --speed pink --channels 90 --seconds 0.2 2>"$WORK/err"
+  grep -qx "tessimar play: note: --channels 90: --speed pink plays the same signal on both channels (.*)" \
+    "$WORK/err" || fail "play's note on 90° phase: $(cat "$WORK/err")"
   # "Slow - loop" --seconds counts from the start, pauses included, as export does: 5 s sweep,
   # 1 s pause, then 1.5 s of the second sweep. The device stays open through the pause, which it
   # plays as silence, so what it took is the export's data, byte for byte.
