@@ -81,7 +81,7 @@ class TemporaryFile {
   std::filesystem::path folder_;
   std::string targetName_;
   std::string prefix_;  // ".<name>." of the temporary names, the name cut to fit
-  std::string path_;  // the named file, or the temporary link of an unnamed one
+  std::string path_;    // the named file, or the temporary link of an unnamed one
   int fd_ = -1;
   int error_ = 0;
   bool exists_ = false;   // created, and not yet in place

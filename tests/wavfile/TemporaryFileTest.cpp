@@ -3,8 +3,8 @@
 // What each leaves behind when the process is killed by a signal, and which names they replace.
 #include "wavfile/TemporaryFile.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -226,8 +226,8 @@ TEST(TemporaryFile, LeftoversRemovedAreThisTargetsUnheldFilesOnly) {
     bool removed;
   } files[] = {
       {".out.wav.abc123.tmp", true},    {".out.wav.zz0099.tmp", true},
-      {".out.wav.held00.tmp", false},   // a process holds its lock
-      {".out.wav.ABC123.tmp", false},   // not the letters of a temporary name
+      {".out.wav.held00.tmp", false},  // a process holds its lock
+      {".out.wav.ABC123.tmp", false},  // not the letters of a temporary name
       {".out.wav.abc12.tmp", false},    {".out.wav.abc1234.tmp", false},
       {".out.wav.abc123.tmpx", false},  {"out.wav.abc123.tmp", false},
       {".other.wav.abc123.tmp", false}, {".out.wa.abc123.tmp", false},
@@ -245,9 +245,10 @@ TEST(TemporaryFile, LeftoversRemovedAreThisTargetsUnheldFilesOnly) {
     ASSERT_EQ(temp.error(), 0);
   }
   ::close(held);
-  for (const auto& f : files) EXPECT_EQ(std::filesystem::exists(dir / f.name), !f.removed) << f.name;
-  for (const char* kept : {".out.wav.fifo00.tmp", ".out.wav.dir000.tmp", ".out.wav.link00.tmp",
-                           "linked"}) {
+  for (const auto& f : files)
+    EXPECT_EQ(std::filesystem::exists(dir / f.name), !f.removed) << f.name;
+  for (const char* kept :
+       {".out.wav.fifo00.tmp", ".out.wav.dir000.tmp", ".out.wav.link00.tmp", "linked"}) {
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(dir / kept))) << kept;
   }
 }
