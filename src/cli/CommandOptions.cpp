@@ -284,7 +284,8 @@ void AddFormatOptions(CLI::App& app, CommandOptions& o) {
   app.add_option_function<std::string>(
          "--dither", [&o](const std::string& v) { o.format.dither = *DitherFromName(v); },
          "none (default) or tpdf: triangular dither of 1 LSB, for 16-bit output of the precise "
-         "oscillator")
+         "oscillator; the signal is scaled by 32766/32767 (-0.0003 dB) so that a 0 dB peak and "
+         "its dither stay inside full scale")
       ->check(CLI::IsMember({"none", "tpdf"}).description(""))
       ->type_name("none|tpdf");
 }
