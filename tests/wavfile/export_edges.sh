@@ -11,6 +11,7 @@ GROUP=$2
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tessimar-edges-XXXXXX")
 MOUNTED=""
 trap '[ -n "$MOUNTED" ] && umount "$MOUNTED"; rm -rf "$WORK"' EXIT
+trap 'exit 1' TERM INT HUP  # a timeout's signal still unmounts
 export SOURCE_DATE_EPOCH=1709942400
 failures=0
 LONGEST=(--speed slow --duration 3600 --range wide)  # 635 MB, about half a second
