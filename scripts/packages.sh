@@ -13,7 +13,7 @@ TEST_PACKAGES=(
   sox sndfile-programs ffmpeg
   xvfb xauth
   desktop-file-utils appstream
-  python3 procps strace
+  python3 procps strace bindfs
   python3-numpy python3-scipy python3-matplotlib
   clang-format
 )

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <limits>
+#include <memory>
 
 #include <utility>
 #include "synth/DecimalText.h"
@@ -71,7 +72,9 @@ int32_t SettingsStore::ReadStored(const QString& name, int32_t defaultValue) con
   // A file that is not a regular one is not opened at all (a FIFO would block the open).
   if (!SettingsFilesUsable(QSettings::UserScope, organisation_, application_)) return defaultValue;
   // A QSettings that is only read writes nothing back, so no folder or file appears.
-  QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
+  const std::unique_ptr<QSettings> settings =
+      OpenSettings(QSettings::UserScope, organisation_, application_);
+  QSettings& store = *settings;
   store.setFallbacksEnabled(false);
   if (!store.contains(name)) return defaultValue;
   const QVariant v = store.value(name);
@@ -92,7 +95,9 @@ bool SettingsStore::ReadDescribeSavedFiles() const {
 bool SettingsStore::WriteDescribeSavedFiles(bool on) const {
   // Not a regular file: left as it is (reported once), as Save does.
   if (!SettingsFilesUsable(QSettings::UserScope, organisation_, application_)) return true;
-  QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
+  const std::unique_ptr<QSettings> settings =
+      OpenSettings(QSettings::UserScope, organisation_, application_);
+  QSettings& store = *settings;
   store.setFallbacksEnabled(false);
   store.setValue(kDescribeSavedFiles, on ? QStringLiteral("1") : QStringLiteral("0"));
   store.sync();
@@ -129,7 +134,9 @@ QString SettingsStore::MakeKey(const QSettings& store) const {
 QString SettingsStore::Save(const SavedSettings& v) const {
   // Not a regular file: left as it is (reported once); the run goes on as if saved.
   if (!SettingsFilesUsable(QSettings::UserScope, organisation_, application_)) return QString();
-  QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
+  const std::unique_ptr<QSettings> settings =
+      OpenSettings(QSettings::UserScope, organisation_, application_);
+  QSettings& store = *settings;
   store.setFallbacksEnabled(false);
   if (QString error = MakeKey(store); !error.isEmpty()) return error;
   const std::pair<Setting, int32_t> order[] = {
@@ -173,7 +180,9 @@ QString SettingsStore::Save(const SavedSettings& v) const {
 QString SettingsStore::ReadText(const QString& key) const {
   // A file that is not a regular one is not opened at all (a FIFO would block the open).
   if (!SettingsFilesUsable(QSettings::UserScope, organisation_, application_)) return QString();
-  QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
+  const std::unique_ptr<QSettings> settings =
+      OpenSettings(QSettings::UserScope, organisation_, application_);
+  QSettings& store = *settings;
   store.setFallbacksEnabled(false);
   const QVariant v = store.value(key);
   return v.metaType().id() == QMetaType::QString ? v.toString() : QString();
@@ -186,7 +195,9 @@ int32_t SettingsStore::ReadNumber(const QString& key, int32_t defaultValue) cons
 QString SettingsStore::SaveText(const QString& key, const QString& value) const {
   // Not a regular file: left as it is (reported once), as Save does.
   if (!SettingsFilesUsable(QSettings::UserScope, organisation_, application_)) return QString();
-  QSettings store(QSettings::NativeFormat, QSettings::UserScope, organisation_, application_);
+  const std::unique_ptr<QSettings> settings =
+      OpenSettings(QSettings::UserScope, organisation_, application_);
+  QSettings& store = *settings;
   store.setFallbacksEnabled(false);
   if (QString error = MakeKey(store); !error.isEmpty()) return error;
   store.setValue(key, value);

@@ -101,26 +101,83 @@ void AddChoice(CLI::App& app, const std::string& name, V& target,
       ->type_name(typeName);
 }
 
-// A number check whose message reads like the option's help: "at least 2", "0 to 24000".
-CLI::Validator NumberAtLeast(long long least) {
+// Decimal numbers only. CLI11 reads an integer with base 0 ("0x10" is 16, "010" is 8) and a
+// real with strtold ("0x1p4" is 16); a command line whose numbers are read as written takes
+// none of those forms. Blanks (spaces, tabs) around the number are dropped.
+
+// A whole number: an optional sign and decimal digits, within least..most; nullopt otherwise.
+std::optional<long long> DecimalWhole(std::string_view text, long long least, long long most) {
+  const std::string t = TrimBlanks(text);
+  std::size_t i = 0;
+  const bool negative = !t.empty() && t[0] == '-';
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) i = 1;
+  if (i == t.size()) return std::nullopt;
+  long long v = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9') return std::nullopt;
+    const int d = t[i] - '0';
+    if (v > (std::numeric_limits<long long>::max() - d) / 10) return std::nullopt;
+    v = v * 10 + d;
+  }
+  if (negative) v = -v;
+  if (v < least || v > most) return std::nullopt;
+  return v;
+}
+
+// A real number in decimal notation: digits with an optional point and fraction (or a point
+// and a fraction), an optional sign and an optional decimal exponent ("1e3"). nullopt for
+// anything else (hexadecimal, "inf", "nan", empty) and for a value that is not finite.
+std::optional<double> DecimalReal(std::string_view text) {
+  const std::string t = TrimBlanks(text);
+  std::size_t i = 0;
+  auto digits = [&t, &i] {
+    const std::size_t start = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i - start;
+  };
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+  std::size_t mantissa = digits();
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return std::nullopt;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+    if (digits() == 0) return std::nullopt;
+  }
+  if (i != t.size()) return std::nullopt;
+  const double v = std::strtod(t.c_str(), nullptr);
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// A whole-number option's check: a decimal number within least..most, handed on to CLI11's
+// conversion as plain digits (so that "010" is ten, not eight); else "must be <what>, not X".
+CLI::Validator WholeNumber(long long least, long long most, const std::string& what) {
   return CLI::Validator(
-      [least](std::string& text) -> std::string {
-        long long v = 0;
-        if (!CLI::detail::lexical_cast(text, v) || v < least) {
-          return "must be a whole number of at least " + std::to_string(least) + ", not " + text;
-        }
+      [least, most, what](std::string& text) -> std::string {
+        const std::optional<long long> v = DecimalWhole(text, least, most);
+        if (!v) return "must be " + what + ", not \"" + text + "\"";
+        text = std::to_string(*v);
         return {};
       },
       "");
 }
 
+CLI::Validator NumberAtLeast(long long least) {
+  return WholeNumber(least, std::numeric_limits<int32_t>::max(),
+                     "a whole number of at least " + std::to_string(least));
+}
+
 CLI::Validator SecondsUpTo(double most) {
   return CLI::Validator(
       [most](std::string& text) -> std::string {
-        double v = 0;
-        if (!CLI::detail::lexical_cast(text, v) || !(v >= 0.0 && v <= most)) {
-          return "must be 0 to " + std::to_string(static_cast<long long>(most)) + " seconds, not " +
-                 text;
+        const std::optional<double> v = DecimalReal(text);
+        if (!v || !(*v >= 0.0 && *v <= most)) {
+          return "must be 0 to " + std::to_string(static_cast<long long>(most)) +
+                 " seconds, not \"" + text + "\"";
         }
         return {};
       },
@@ -137,9 +194,9 @@ bool SplitNumbers(const std::string& text, std::vector<double>& out) {
     const std::size_t comma = text.find(',', start);
     const std::string piece =
         text.substr(start, comma == std::string::npos ? comma : comma - start);
-    double v = 0;
-    if (piece.empty() || !CLI::detail::lexical_cast(piece, v) || !std::isfinite(v)) return false;
-    out.push_back(v);
+    const std::optional<double> v = DecimalReal(piece);
+    if (!v) return false;
+    out.push_back(*v);
     if (comma == std::string::npos) return true;
     start = comma + 1;
   }
@@ -237,7 +294,8 @@ void AddFormatOptions(CLI::App& app, CommandOptions& o) {
   app.add_option_function<std::string>(
          "--dither", [&o](const std::string& v) { o.format.dither = *DitherFromName(v); },
          "none (default) or tpdf: triangular dither of 1 LSB, for 16-bit output of the precise "
-         "oscillator")
+         "oscillator; the signal is scaled by 32766/32767 (-0.0003 dB) so that a 0 dB peak and "
+         "its dither stay inside full scale")
       ->check(CLI::IsMember({"none", "tpdf"}).description(""))
       ->type_name("none|tpdf");
 }
@@ -352,7 +410,9 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
        {"180", ChannelMode::k180},
        {"independent", ChannelMode::kIndependent},
        {"90", ChannelMode::k90}},
-      "how the channels relate (default in-phase); 90: right a quarter cycle ahead");
+      "how the channels relate (default in-phase); 90: right a quarter cycle ahead in the "
+      "slow, manual and no-sweep speeds and the test signals (the fast sweeps, noise and "
+      "impulses play the same signal on both channels)");
   app.add_option_function<std::string>(
          "--left-level", [&o](const std::string& v) { o.leftLevelText = v; },
          "left level in dB below full scale, 0..41 (default 20); in other formats than the "
@@ -371,11 +431,13 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
       "switch the right channel off (silent)");
   app.add_option("--duration", o.durationSeconds,
                  "slow sweep duration in seconds, clamped to 5..3600 (default 45)")
+      ->transform(WholeNumber(std::numeric_limits<int32_t>::min(),
+                              std::numeric_limits<int32_t>::max(), "a whole number of seconds"))
       ->type_name("S");
   app.add_option("--steps", o.steps,
                  "steps of a slow sweep before the plan check (default 180; at least 2, at most "
                  "the duration in ms); also the manual bars' range")
-      ->check(NumberAtLeast(2))
+      ->transform(NumberAtLeast(2))
       ->type_name("N");
   app.add_flag_callback(
       "--declick", [&o] { o.declick = true; }, "fade fast sweeps in and out (the default)");
@@ -411,7 +473,7 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
          "S seconds from the start, the pauses of slow-loop included: play stops after them; "
          "export writes what playing puts out in them (looped block repeated, steps streamed, "
          "markers and phase steps included) instead of one pass")
-      ->check(SecondsUpTo(kMaxSeconds))
+      ->transform(SecondsUpTo(kMaxSeconds))
       ->type_name("S");
   app.add_flag("-q,--quiet", o.quiet,
                "no progress, frequency lines or warnings on standard error (errors still show)");
@@ -423,7 +485,8 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
            o.phaseStepping = true;
          },
          "phase stepping on: both channels jump by DEG degrees, 0..180 (default 6)")
-      ->check(CLI::Range(defaults::kMinPhaseStep, defaults::kMaxPhaseStep).description(""))
+      ->transform(WholeNumber(defaults::kMinPhaseStep, defaults::kMaxPhaseStep,
+                              "a whole number of degrees, 0 to 180"))
       ->type_name("DEG");
   app.add_option_function<int32_t>(
          "--phase-period",
@@ -432,8 +495,8 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
            o.phaseStepping = true;
          },
          "phase stepping on: a step every S seconds of played audio, 5..300 (default 30)")
-      ->check(
-          CLI::Range(defaults::kMinPhaseStepPeriod, defaults::kMaxPhaseStepPeriod).description(""))
+      ->transform(WholeNumber(defaults::kMinPhaseStepPeriod, defaults::kMaxPhaseStepPeriod,
+                              "a whole number of seconds, 5 to 300"))
       ->type_name("S");
   app.add_flag("--describe", o.describe,
                "export: add cue points, the block's loop and the reproducing command to the file");
@@ -449,6 +512,9 @@ void AddPlayOptions(CLI::App& app, CommandOptions& o) {
 }
 
 std::string FinishCommandOptions(CommandOptions& o) {
+  // As typed, for the messages below (the fine values' check leaves their whole part).
+  const std::optional<std::string> typedF1 = o.f1Text;
+  const std::optional<std::string> typedF2 = o.f2Text;
   if (std::string problem = FinishFineValues(o); !problem.empty()) return problem;
   // The window falls back to 150/300 Hz for a text that is not a whole number; typed on a
   // command line, such a text is a mistake to point at.
@@ -466,8 +532,21 @@ std::string FinishCommandOptions(CommandOptions& o) {
     }
     *text = trimmed;
   }
-  for (auto [text, parsed] : {std::pair{&o.f1Text, &o.f1}, std::pair{&o.f2Text, &o.f2}}) {
-    if (*text) *parsed = ParseFrequencyText(**text, 0);
+  // A frequency given is checked whether or not the speed plays it: the window's start skips a
+  // field its speed does not use, but a command line that names a frequency no speed could
+  // play is a mistake, and a line refused for one speed is refused for all.
+  for (auto [name, field, text, typed, parsed] :
+       {std::tuple{"--f1", "F1", &o.f1Text, &typedF1, &o.f1},
+        std::tuple{"--f2", "F2", &o.f2Text, &typedF2, &o.f2}}) {
+    if (!*text) continue;
+    *parsed = ParseFrequencyText(**text, 0);
+    // The words of the start's refusal (StartProblemUsage), with the value as typed.
+    const char* problem = (*parsed)->outOfRange ? " is out of range"
+                          : (*parsed)->hz < 1   ? " must be at least 1 Hz"
+                                                : nullptr;
+    if (problem != nullptr) {
+      return std::string(name) + ": " + field + problem + " (\"" + **typed + "\")";
+    }
   }
 
   const std::optional<SpeedMode> code = SpeedModeFromName(o.speedText);
@@ -610,6 +689,18 @@ std::vector<std::string> AliasWarnings(const CommandOptions& o) {
                     FrequencyCaption(heard));
   }
   return lines;
+}
+
+std::optional<std::string> ChannelNote(const CommandOptions& o) {
+  const SpeedTraits* speed = FindSpeed(o.speedMode);
+  if (o.channels != ChannelMode::k90 || speed == nullptr) return std::nullopt;
+  // The quarter cycle is a start phase of the right channel: the stepped speeds' oscillators
+  // carry it, and the test signals compute their right channel shifted by it. A looped sweep
+  // block, noise and impulses are made from one signal for both channels, as in "In phase".
+  if (speed->kind != SpeedKind::kLooped || speed->testSignal) return std::nullopt;
+  return "--channels 90: --speed " + std::string(speed->shortForm) +
+         " plays the same signal on both channels (the quarter cycle applies to the slow, "
+         "manual and no-sweep speeds and the test signals)";
 }
 
 std::string FormatWarning(std::string_view caption, std::string_view body) {

@@ -60,6 +60,10 @@ std::string StartProblemUsage(std::string_view problem, const CommandOptions& op
 // speed uses are looked at; texts that are not integers give nothing.
 std::vector<std::string> AliasWarnings(const CommandOptions& options);
 
+// The note for standard error when --channels 90 meets a speed whose two channels carry the
+// same signal (the fast sweeps, white and pink noise, impulses); nullopt otherwise.
+std::optional<std::string> ChannelNote(const CommandOptions& options);
+
 // One line per warning for standard error: caption, ": ", then the text with each '\r' shown
 // as a line break ("\n" followed by two blanks).
 std::string FormatWarning(std::string_view caption, std::string_view text);

@@ -116,6 +116,9 @@ int RunExport(int argc, char** argv) {
     for (const std::string& line : AliasWarnings(options)) {
       std::fprintf(stderr, "%s: warning: %s\n", kCommand, line.c_str());
     }
+    if (const std::optional<std::string> note = ChannelNote(options)) {
+      std::fprintf(stderr, "%s: note: %s\n", kCommand, note->c_str());
+    }
   }
 
   SourceOptions sourceOptions;

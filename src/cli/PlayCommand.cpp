@@ -235,6 +235,9 @@ int Play(const CommandOptions& options) {
     for (const std::string& line : AliasWarnings(options)) {
       std::fprintf(stderr, "%s: warning: %s\n", kCommand, line.c_str());
     }
+    if (const std::optional<std::string> note = ChannelNote(options)) {
+      std::fprintf(stderr, "%s: note: %s\n", kCommand, note->c_str());
+    }
   }
 
   int status = 0;

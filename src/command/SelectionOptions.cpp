@@ -30,8 +30,11 @@ std::optional<CommandOptions> OptionsForSelection(const Selection& s) {
   o.speedText = std::string(speed->shortForm);
   o.speedMode = s.speedMode;
   o.rangeIndex = s.rangeIndex;
-  o.f1 = ParsedFrequency::Of(s.f1);
-  o.f2 = ParsedFrequency::Of(s.f2);
+  // The command line refuses a frequency below 1 Hz whatever the speed; a field the speed does
+  // not play (the window's start leaves it unchecked) is named as 1 Hz, which writes the same
+  // samples.
+  o.f1 = ParsedFrequency::Of(!speed->usesF1 && s.f1 < 1 ? 1 : s.f1);
+  o.f2 = ParsedFrequency::Of(!speed->usesF2 && s.f2 < 1 ? 1 : s.f2);
   o.sweepLinear = s.sweepLinear;
   o.waveform = s.waveform;
   o.channels = s.channelMode;

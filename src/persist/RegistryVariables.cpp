@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <limits>
+#include <memory>
 
 #include "persist/SettingsFileGuard.h"
 
@@ -86,7 +87,8 @@ bool TRegistryVariable::ReadStored(int32_t& out) const noexcept {
   try {
     if (application_.isEmpty() || ValueName.isEmpty()) return false;
     if (!SettingsFilesUsable(RootKey, company_, application_)) return false;
-    QSettings store(QSettings::NativeFormat, RootKey, company_, application_);
+    const std::unique_ptr<QSettings> settings = OpenSettings(RootKey, company_, application_);
+    QSettings& store = *settings;
     if (!store.contains(ValueName)) return false;
     const QVariant v = store.value(ValueName);
     if (store.status() != QSettings::NoError) return false;
@@ -103,7 +105,8 @@ void TRegistryVariable::WriteStored(int32_t value) const noexcept {
   try {
     if (application_.isEmpty() || ValueName.isEmpty()) return;
     if (!SettingsFilesUsable(RootKey, company_, application_)) return;
-    QSettings store(QSettings::NativeFormat, RootKey, company_, application_);
+    const std::unique_ptr<QSettings> settings = OpenSettings(RootKey, company_, application_);
+    QSettings& store = *settings;
     store.setValue(ValueName, static_cast<int>(value));
     store.sync();
     if (store.status() == QSettings::AccessError) {

@@ -86,18 +86,73 @@ QString SettingsFileProblem(const QString& path) {
 #endif
 }
 
+namespace {
+
+// The organisation's file when it is there and not a regular file (or a link to one): a sentence
+// that it is left alone and the settings are kept in application's file. Empty otherwise.
+QString OrganisationFileNote(const QString& organisation, const QString& application) {
+#ifdef Q_OS_WIN
+  (void)organisation;
+  (void)application;
+  return QString();
+#else
+  if (organisation.isEmpty()) return QString();
+  const QByteArray name = QFile::encodeName(organisation);
+  struct stat link {};
+  if (lstat(name.constData(), &link) != 0) return QString();
+  struct stat target {};
+  QString kind;
+  if (stat(name.constData(), &target) != 0) {
+    kind = QStringLiteral("a link to nothing");
+  } else if (S_ISREG(target.st_mode)) {
+    return QString();
+  } else {
+    kind = (S_ISLNK(link.st_mode) ? QStringLiteral("a link to ") : QString()) +
+           (S_ISDIR(target.st_mode) ? QStringLiteral("a folder")
+                                    : QString::fromLatin1(KindOf(target.st_mode)));
+  }
+  return QStringLiteral(
+             "The organisation's settings file %1 is %2, not a regular file; it is left alone "
+             "(never read or written), and the settings are read from and saved to %3 as "
+             "usual.")
+      .arg(organisation, kind, application);
+#endif
+}
+
+}  // namespace
+
 bool SettingsFilesUsable(QSettings::Scope scope, const QString& organisation,
                          const QString& application) {
   const SettingsFiles files = NativeSettingsFiles(scope, organisation, application);
   bool usable = true;
-  for (const QString& path : {files.application, files.organisation}) {
+  for (const QString& path :
+       {files.application,
+        files.application.isEmpty() ? QString() : files.application + QStringLiteral(".lock")}) {
     const QString problem = SettingsFileProblem(path);
     if (!problem.isEmpty()) {
       ReportSettingsProblem(problem);
       usable = false;
     }
   }
+  if (usable) {
+    // Never opened (OpenSettings): whatever it is, it is said to be left alone, and where the
+    // settings go instead.
+    const QString note = OrganisationFileNote(files.organisation, files.application);
+    if (!note.isEmpty()) ReportSettingsProblem(note);
+  }
   return usable;
+}
+
+std::unique_ptr<QSettings> OpenSettings(QSettings::Scope scope, const QString& organisation,
+                                        const QString& application) {
+#ifdef Q_OS_WIN
+  return std::make_unique<QSettings>(QSettings::NativeFormat, scope, organisation, application);
+#else
+  // The native format of a file name is the same INI file a QSettings(organisation,
+  // application) writes there, byte for byte; it only reads no other file.
+  return std::make_unique<QSettings>(
+      NativeSettingsFiles(scope, organisation, application).application, QSettings::NativeFormat);
+#endif
 }
 
 void ReportSettingsProblem(const QString& text) {

@@ -3,12 +3,17 @@
 // <executable>.conf of the persisted controls): only a regular file, or a link to one, is read
 // or written. Anything else (a device node, a FIFO, a socket, a link to nothing) is left
 // alone, so that a write never replaces what the name points at and an open never waits on a
-// FIFO; the program goes on with the defaults. Problems are said in words, once each: on
-// standard error, and to the listener (the window's status line). Use from the GUI thread only.
+// FIFO; the program goes on with the defaults. The organisation's own file beside their folder
+// (Quillmoor.conf), which a QSettings(organisation, application) would read as well, is never
+// opened: each store is its application's file alone (OpenSettings), so whatever stands under
+// that name changes nothing, and a note says so when it is not a regular file. Problems are
+// said in words, once each: on standard error, and to the listener (the window's status line).
+// Use from the GUI thread only.
 #include <QSettings>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace tessimar {
 
@@ -29,11 +34,18 @@ SettingsFiles NativeSettingsFiles(QSettings::Scope scope, const QString& organis
 // (lstat/stat).
 QString SettingsFileProblem(const QString& path);
 
-// True when a QSettings(organisation, application) of that scope may be made: neither of its
-// files has a problem. Otherwise the problems are reported (ReportSettingsProblem) and false is
-// returned, and the caller opens nothing.
+// True when the application's settings file of that scope may be opened (OpenSettings): the
+// file, and the lock file QSettings takes beside it for a write (<file>.lock), have no problem.
+// Otherwise the problem is reported (ReportSettingsProblem) and false is returned, and the
+// caller opens nothing. An organisation's file that is not a regular file is reported as left
+// alone, and the application's file stays usable.
 bool SettingsFilesUsable(QSettings::Scope scope, const QString& organisation,
                          const QString& application);
+
+// The store of the application's own file in that scope, without the organisation's file
+// (on Windows, the registry key of organisation and application).
+std::unique_ptr<QSettings> OpenSettings(QSettings::Scope scope, const QString& organisation,
+                                        const QString& application);
 
 // Says `text` on standard error ("tessimar: <text>") and to the listener, unless that very text
 // has been said before in this process.

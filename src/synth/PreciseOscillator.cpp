@@ -61,12 +61,19 @@ void BandLimitedWave::Prepare(Waveform waveform, long double hz) {
     amplitudes_[static_cast<std::size_t>(k - 1)] = WavePartialAmplitude(waveform, k);
   }
   // The peak: a quarter cycle in for the triangle (every partial at its crest); for the square
-  // the first lobe after the rise, pi / (H + 1), and for the sawtooth the last lobe before its
-  // fall, pi - pi / (H + 1), H the highest partial; searched around there.
+  // the first lobe after the rise, and for the sawtooth the last lobe before its fall,
+  // pi - pi / (H + 1), H the highest partial, searched around there. The square's is exact: the
+  // slope of m odd partials, sum of cos((2k - 1) theta), is sin(2 m theta) / (2 sin theta), so
+  // the first crest (the highest, Gibbs's) lies at pi / (2 m). A crest found on a grid lies
+  // below the true one, and the samples that come nearer to it than the grid did would pass full
+  // scale (a fast sweep's square in float reached 1.0000347).
   double peak = 0.0;
   if (n > 0) {
     if (waveform == Waveform::kTriangle) {
       peak = std::fabs(Sum(std::numbers::pi / 2.0));
+    } else if (waveform == Waveform::kSquare) {
+      const int32_t odd = (n + 1) / 2;
+      peak = std::fabs(Sum(std::numbers::pi / (2.0 * odd)));
     } else {
       const double lobe = std::numbers::pi / (n + 1);
       const double centre = waveform == Waveform::kSquare ? lobe : std::numbers::pi - lobe;

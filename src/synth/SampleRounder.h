@@ -4,6 +4,11 @@
 // output of the precise oscillator only). Each channel has its own dither generator with a fixed
 // seed, so an export is the same every time and a signal rendered in pieces gets the same
 // dither as one rendered at once.
+//
+// Dither needs one step of room above the signal: a 0 dBFS peak of 32767 plus up to +1 LSB would
+// be clamped at full scale (7 samples of a 10 s 1 kHz tone were). So a dithering rounder scales
+// every value by 32766 / 32767 (-0.00027 dB, far inside the 0.1 dB level step) before the dither
+// is added: the dithered signal then never reaches the clamp, and nothing is clipped.
 #include <cstdint>
 
 #include "synth/NoiseSource.h"
@@ -24,13 +29,17 @@ class SampleRounder {
 
   // v in units of T's full scale, on the grid.
   T operator()(long double v) {
-    if (dither_) v += noise_.Next() - noise_.Next();
+    if (dither_) v = v * kDitherRoom + (noise_.Next() - noise_.Next());
     return Quantise<T>(v);
   }
   T operator()(double v) {
-    if (dither_) v += noise_.Next() - noise_.Next();
+    if (dither_) v = v * static_cast<double>(kDitherRoom) + (noise_.Next() - noise_.Next());
     return QuantiseDouble<T>(v);
   }
+
+  // The scale of a dithered value: full scale less the dither's one step.
+  static constexpr long double kDitherRoom =
+      (SampleGrid<T>::kFullScale - 1.0L) / SampleGrid<T>::kFullScale;
 
   // frames values of silence into out[0], out[2], ...: zeros, or dither alone.
   void Silence(T* out, int64_t frames) {

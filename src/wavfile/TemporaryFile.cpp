@@ -1,6 +1,9 @@
 #include "wavfile/TemporaryFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,20 +51,82 @@ std::vector<int> CleanupSignals() {
   return signals;
 }
 
-// ".<name>.<6 random letters>.tmp" in folder; the name is cut so that the whole fits the
-// folder's longest name.
-std::string TemporaryName(const std::filesystem::path& folder, const std::string& name,
-                          std::mt19937_64& pick) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  static constexpr std::size_t kAdded = 1 + 1 + 6 + 4;  // ".", ".", letters, ".tmp"
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kLetterCount = 6;
+constexpr std::string_view kTmpSuffix = ".tmp";
+
+// ".<name>." of the temporary names: the name is cut so that the whole name fits the folder's
+// longest one.
+std::string TemporaryPrefix(const std::filesystem::path& folder, const std::string& name) {
+  static constexpr std::size_t kAdded = 1 + 1 + kLetterCount + kTmpSuffix.size();
   const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
   const std::size_t nameMax = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
   const std::size_t kept = nameMax > kAdded ? std::min(name.size(), nameMax - kAdded) : 0;
-  std::string suffix;
-  for (int i = 0; i < 6; ++i) suffix += kLetters[pick() % (sizeof kLetters - 1)];
-  std::string file = ".";
-  file.append(name, 0, kept).append(".").append(suffix).append(".tmp");
+  return "." + name.substr(0, kept) + ".";
+}
+
+// ".<name>.<6 random letters>.tmp" in folder.
+std::string TemporaryName(const std::filesystem::path& folder, const std::string& prefix,
+                          std::mt19937_64& pick) {
+  std::string file = prefix;
+  for (std::size_t i = 0; i < kLetterCount; ++i) file += kLetters[pick() % (sizeof kLetters - 1)];
+  file.append(kTmpSuffix);
   return (folder / file).string();
+}
+
+// A name a temporary file of this target may have had: the prefix, 6 of the letters, ".tmp".
+bool IsTemporaryName(std::string_view file, std::string_view prefix) {
+  if (file.size() != prefix.size() + kLetterCount + kTmpSuffix.size()) return false;
+  if (file.substr(0, prefix.size()) != prefix) return false;
+  if (file.substr(prefix.size() + kLetterCount) != kTmpSuffix) return false;
+  const std::string_view letters = file.substr(prefix.size(), kLetterCount);
+  return letters.find_first_not_of(std::string_view(kLetters, sizeof kLetters - 1)) ==
+         std::string_view::npos;
+}
+
+// Takes the writer's lock on a file just created under name: an exclusive flock, which a later
+// export's cleanup cannot take while this process lives. False when the lock is held (a cleanup
+// is looking at the file) or the name no longer leads to this file (a cleanup removed it before
+// the lock): the caller then gives up this name and makes another.
+bool LockAsOwn(int fd, const std::string& name) {
+  // A file system without locks (ENOLCK, EINVAL) gives no cleanup a lock either: the file is
+  // then kept unlocked, and no leftover there is ever removed.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
+  struct stat own {};
+  struct stat named {};
+  return ::fstat(fd, &own) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+         own.st_dev == named.st_dev && own.st_ino == named.st_ino;
+}
+
+// A regular file of that name whose lock is free: no process writes it (a writer holds its lock
+// from creation to the end), so it is the leftover of an export killed where no cleanup could
+// run (SIGKILL, a crash, a power cut) and is removed. A link, anything but a regular file, or a
+// file held by a process is left alone.
+void RemoveIfUnheld(int dirFd, const char* file) {
+  const int fd = ::openat(dirFd, file, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return;
+  struct stat opened {};
+  struct stat named {};
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::fstatat(dirFd, file, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+      named.st_ino == opened.st_ino) {
+    // Still this file under this name, and locked by us: no writer can take it over meanwhile.
+    ::unlinkat(dirFd, file, 0);
+  }
+  ::close(fd);  // releases the lock
+}
+
+// Every leftover temporary file of this target in folder that no process holds, removed (best
+// effort: a folder that cannot be read is the creation's error to report).
+void RemoveLeftovers(const std::filesystem::path& folder, const std::string& prefix) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> matches;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (IsTemporaryName(entry->d_name, prefix)) matches.emplace_back(entry->d_name);
+  }
+  for (const std::string& file : matches) RemoveIfUnheld(::dirfd(dir), file.c_str());
+  ::closedir(dir);
 }
 
 std::mt19937_64 Picker() {
@@ -153,11 +218,16 @@ void TemporaryFile::RestoreHandlers() {
 // The signals are held back while a named file is created, so that none can fall between the
 // file's creation and the handler knowing its name.
 void TemporaryFile::Create(Naming naming) {
+  prefix_ = TemporaryPrefix(folder_, targetName_);
+  RemoveLeftovers(folder_, prefix_);
 #ifdef O_TMPFILE
   if (naming == Naming::kUnnamedWhereAllowed)
     fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd_ >= 0) {
     if (::access(ProcName(fd_).c_str(), F_OK) == 0) {
+      // Locked too, for the moment at the end when it has a temporary name (LinkIn). Nobody
+      // else can hold the lock of a file without a name.
+      static_cast<void>(::flock(fd_, LOCK_EX | LOCK_NB));
       unnamed_ = true;
       exists_ = true;
       return;
@@ -174,12 +244,19 @@ void TemporaryFile::Create(Naming naming) {
   std::mt19937_64 pick = Picker();
   errno = EEXIST;
   for (int attempt = 0; attempt < 100 && fd_ < 0 && errno == EEXIST; ++attempt) {
-    path_ = TemporaryName(folder_, targetName_, pick);
+    path_ = TemporaryName(folder_, prefix_, pick);
     if (path_.size() >= sizeof gTempPath) {
       errno = ENAMETOOLONG;
       break;
     }
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0 && !LockAsOwn(fd_, path_)) {
+      // Another export's cleanup took the new file for a leftover: it is that cleanup's to
+      // remove; this export takes another name.
+      ::close(fd_);
+      fd_ = -1;
+      errno = EEXIST;
+    }
   }
   if (fd_ < 0) {
     error_ = errno;
@@ -202,7 +279,7 @@ int TemporaryFile::LinkIn(const std::filesystem::path& target) {
   BlockedSignals blocked(cleanupSet_);
   std::mt19937_64 pick = Picker();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    path_ = TemporaryName(folder_, targetName_, pick);
+    path_ = TemporaryName(folder_, prefix_, pick);
     if (path_.size() >= sizeof gTempPath) return ENAMETOOLONG;
     if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       std::memcpy(gTempPath, path_.c_str(), path_.size() + 1);

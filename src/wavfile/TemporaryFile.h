@@ -11,6 +11,14 @@
 // would be longer than the folder's longest name takes only as much of the target's name as
 // fits, so the target's own name length is the only limit.
 //
+// A named file survives what no handler can see (SIGKILL, a crash, a power cut). So the file
+// is held under an exclusive flock from its creation until it is in place or removed, and each
+// new TemporaryFile for a target first removes every regular file of that target's temporary
+// names whose lock it can take: no process is writing it, so it is such a leftover. A file
+// another export is writing stays (its lock is held), and so does anything that is not a
+// regular file. Where the file system has no locks nothing is removed. Where the target's name
+// was cut to fit, the leftovers of the targets sharing the kept part are removed alike.
+//
 // The guard removes the file (closing it first) when it goes out of scope, on every early return,
 // unless Replace() put it in place. While it exists, every catchable signal whose default action
 // ends the process (HUP, INT, QUIT, TERM, USR1, USR2, ALRM, PIPE, the fault signals, the real-time
@@ -72,7 +80,8 @@ class TemporaryFile {
   sigset_t cleanupSet_{};
   std::filesystem::path folder_;
   std::string targetName_;
-  std::string path_;  // the named file, or the temporary link of an unnamed one
+  std::string prefix_;  // ".<name>." of the temporary names, the name cut to fit
+  std::string path_;    // the named file, or the temporary link of an unnamed one
   int fd_ = -1;
   int error_ = 0;
   bool exists_ = false;   // created, and not yet in place

@@ -206,12 +206,16 @@ TEST_F(FormMainOutputTest, SaveAsChecksTheFrequenciesAsStartDoes) {
     const char* f2;
     bool clickStartFirst;
     const char* refusal;  // empty: the file is written
+    // The command line's words for the fields (it refuses a value below 1 Hz whatever the
+    // speed; one the speed does not use writes the same samples at any value).
+    const char* cliF1 = nullptr;
+    const char* cliF2 = nullptr;
   };
   const Row rows[] = {
       {0, "0", "3000", true, "F1 must be at least 1 Hz"},  // refused by Start first
       {0, "0", "3000", false, "F1 must be at least 1 Hz"},
       {0, "300", "-5", false, "F2 must be at least 1 Hz"},
-      {7, "0", "-5", false, ""},  // "Impulse" uses neither field
+      {7, "0", "-5", false, "", "1", "1"},  // "Impulse" uses neither field
       {0, "500", "6000", false, ""},
   };
   w_ = OpenWindow();
@@ -251,8 +255,10 @@ TEST_F(FormMainOutputTest, SaveAsChecksTheFrequenciesAsStartDoes) {
     EXPECT_TRUE(file.readAll() ==
                 ExportWithCommandLine(
                     speed + QStringList{QStringLiteral("--range"), QStringLiteral("custom"),
-                                        QStringLiteral("--f1"), QString::fromLatin1(row.f1),
-                                        QStringLiteral("--f2"), QString::fromLatin1(row.f2)}));
+                                        QStringLiteral("--f1"),
+                                        QString::fromLatin1(row.cliF1 ? row.cliF1 : row.f1),
+                                        QStringLiteral("--f2"),
+                                        QString::fromLatin1(row.cliF2 ? row.cliF2 : row.f2)}));
   }
 }
 

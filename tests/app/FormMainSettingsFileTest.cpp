@@ -1,8 +1,9 @@
 // The window with settings files it must not use: a link to a device node, a FIFO, a link to a
-// FIFO, a link to nothing, as Tessimar.conf (the window's own values) or as the persisted
-// controls' file. The window appears with the defaults, names the file once on standard error
-// and in its status line, and leaves the entry exactly as it found it. A write that fails is
-// named in the status line too.
+// FIFO, a link to nothing, as Tessimar.conf (the window's own values), as the persisted
+// controls' file or as the lock file beside either; and an organisation's file that is not a
+// regular file, which is never opened. The window appears with the defaults, names the file once on
+// standard error and in its status line, and leaves the entry exactly as it found it. A write that
+// fails is named in the status line too.
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -66,9 +67,13 @@ TEST_F(FormMainSettingsFileTest, FileThatIsNotARegularFileIsLeftAloneAndNamedOnc
     bool mainFile;  // Tessimar.conf; otherwise the persisted controls' <executable>.conf
     Entry entry;
     const char* words;
+    const char* suffix = "";  // ".lock": the lock file QSettings takes beside it for a write
   };
   const Row rows[] = {
       {"main, link to a device", true, Entry::kDeviceLink, "is a link to a character device"},
+      {"main's lock file, FIFO", true, Entry::kFifo, "is a FIFO", ".lock"},
+      {"controls' lock file, link to a FIFO", false, Entry::kFifoLink, "is a link to a FIFO",
+       ".lock"},
       {"main, FIFO", true, Entry::kFifo, "is a FIFO"},
       {"main, link to a FIFO", true, Entry::kFifoLink, "is a link to a FIFO"},
       {"main, link to nothing", true, Entry::kDanglingLink, "is a link to nothing"},
@@ -84,7 +89,7 @@ TEST_F(FormMainSettingsFileTest, FileThatIsNotARegularFileIsLeftAloneAndNamedOnc
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root);
     const QString path = root + QStringLiteral("/Quillmoor/") +
                          (row.mainFile ? QStringLiteral("Tessimar") : ExecutableBaseName()) +
-                         QStringLiteral(".conf");
+                         QStringLiteral(".conf") + QLatin1String(row.suffix);
     const mode_t targetType = MakeEntry(row.entry, root, path);
 
     testing::internal::CaptureStderr();
@@ -119,6 +124,70 @@ TEST_F(FormMainSettingsFileTest, FileThatIsNotARegularFileIsLeftAloneAndNamedOnc
       ASSERT_EQ(stat(QFile::encodeName(path).constData(), &target), 0);
       EXPECT_EQ(target.st_mode & S_IFMT, targetType) << "the node was replaced";
     }
+  }
+}
+
+// The organisation's own file (Quillmoor.conf beside the Quillmoor folder) is never opened:
+// whatever stands there, both settings files are read and saved as usual, and a note names the
+// entry as left alone and where the settings went; nothing claims a save failed.
+TEST_F(FormMainSettingsFileTest, OrganisationFileThatIsNotARegularFileChangesNothing) {
+  struct Row {
+    const char* label;
+    Entry entry;  // kDanglingLink unused here: a folder instead
+    bool folder;
+    const char* words;
+  };
+  const Row rows[] = {
+      {"folder", Entry::kDanglingLink, true, "is a folder"},
+      {"FIFO", Entry::kFifo, false, "is a FIFO"},
+      {"link to a FIFO", Entry::kFifoLink, false, "is a link to a FIFO"},
+      {"link to a device", Entry::kDeviceLink, false, "is a link to a character device"},
+  };
+  int serial = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const QString root = settingsRoot_ + QStringLiteral("/org-%1").arg(++serial);
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Quillmoor")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root);
+    const QString organisation = root + QStringLiteral("/Quillmoor.conf");
+    mode_t type = S_IFDIR;
+    if (row.folder) {
+      ASSERT_TRUE(QDir().mkpath(organisation));
+    } else {
+      type = MakeEntry(row.entry, root, organisation);
+    }
+    const QString main = root + QStringLiteral("/Quillmoor/Tessimar.conf");
+    const QString controls =
+        root + QStringLiteral("/Quillmoor/") + ExecutableBaseName() + QStringLiteral(".conf");
+
+    testing::internal::CaptureStderr();
+    alarm(30);  // an open that blocks on the FIFO ends the process instead of the test timeout
+    w_ = OpenWindow();
+    const QString note = NoteText();
+    EXPECT_TRUE(note.contains(organisation + QStringLiteral(" ") + QLatin1String(row.words)))
+        << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("left alone"))) << note.toStdString();
+    EXPECT_TRUE(answers_.boxes().empty()) << "a note, never a box";
+    w_.Child<QSlider>("tkbLeftLevel")->setValue(9);
+    w_.Child<app::StartStopButton>("BitBtnStartStop")->click();  // the start saves first
+    EXPECT_TRUE(answers_.boxes().empty()) << answers_.boxes().front().text.toStdString();
+    w_.Child<app::StartStopButton>("BitBtnStartStop")->click();
+    w_->close();
+    w_.form.reset();
+    alarm(0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("could not be saved"), std::string::npos) << said;
+    EXPECT_NE(said.find(main.toStdString() + " as usual"), std::string::npos) << said;
+    EXPECT_NE(said.find(controls.toStdString() + " as usual"), std::string::npos) << said;
+
+    // Both files hold what was saved.
+    QSettings saved(main, QSettings::NativeFormat);
+    EXPECT_EQ(saved.value(QStringLiteral("LeftLevel")).toString(), QStringLiteral("9"));
+    EXPECT_TRUE(QFileInfo(controls).isFile());
+    // The organisation's entry is as it was.
+    struct stat target {};
+    ASSERT_EQ(stat(QFile::encodeName(organisation).constData(), &target), 0);
+    EXPECT_EQ(target.st_mode & S_IFMT, type);
   }
 }
 

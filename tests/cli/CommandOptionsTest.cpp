@@ -308,36 +308,74 @@ std::string NoPassUsage(const std::string& speed) {
          "; give --seconds S to write S seconds of it";
 }
 
-// A steady tone without --seconds is refused before its frequencies are looked at.
-TEST(CommandOptions, FrequenciesRefusedWhereTheModeUsesThem) {
+// A frequency given is refused below 1 Hz or beyond 32 bits whatever the speed; a steady tone
+// without --seconds is then refused for its missing pass.
+TEST(CommandOptions, FrequenciesGivenAreCheckedWhateverTheSpeed) {
   const struct {
     const char* args;
-    std::string problem;  // the start of the usage message; "" accepted
+    std::string problem;  // the parse's refusal ("" accepted)
+    std::string usage;    // the start's refusal ("" accepted)
   } cases[] = {
-      {"--f1 0", "--f1"},
-      {"--f1 -3", "--f1"},
-      {"--f1 99999999999", "--f1"},
-      {"--f2 0", "--f2"},
-      {"--speed slow --f2 2147483648", "--f2"},
-      {"--speed no-sweep --f2 0 --seconds 1", ""},  // "No sweep" plays F1 only
-      {"--speed no-sweep --f1 0 --seconds 1", "--f1"},
-      {"--speed manual --f2 0 --seconds 1", "--f2"},
-      {"--speed no-sweep --f2 0", NoPassUsage("no-sweep")},
-      {"--speed manual --f1 0", NoPassUsage("manual")},
-      {"--speed 'No sweep' --f1 440", NoPassUsage("no-sweep")},
-      {"--speed white --f1 0 --f2 0", ""},
-      {"--speed impulse --f1 99999999999", ""},
-      {"--f1 1 --f2 1", ""},
+      {"--f1 0", "--f1: F1 must be at least 1 Hz (\"0\")", ""},
+      {"--f1 -3", "--f1: F1 must be at least 1 Hz (\"-3\")", ""},
+      {"--f1 99999999999", "--f1: F1 is out of range (\"99999999999\")", ""},
+      {"--f2 0", "--f2: F2 must be at least 1 Hz (\"0\")", ""},
+      {"--speed slow --f2 2147483648", "--f2: F2 is out of range (\"2147483648\")", ""},
+      {"--speed no-sweep --f2 0 --seconds 1", "--f2: F2 must be at least 1 Hz (\"0\")", ""},
+      {"--speed no-sweep --f2 -5 --seconds 1", "--f2: F2 must be at least 1 Hz (\"-5\")", ""},
+      {"--speed no-sweep --f1 0 --seconds 1", "--f1: F1 must be at least 1 Hz (\"0\")", ""},
+      {"--speed manual --f2 0 --seconds 1", "--f2: F2 must be at least 1 Hz (\"0\")", ""},
+      {"--speed white --f1 0", "--f1: F1 must be at least 1 Hz (\"0\")", ""},
+      {"--speed impulse --f2 0", "--f2: F2 must be at least 1 Hz (\"0\")", ""},
+      {"--signal smpte --f2 0", "--f2: F2 must be at least 1 Hz (\"0\")", ""},
+      {"--speed impulse --f1 99999999999", "--f1: F1 is out of range (\"99999999999\")", ""},
+      {"--rate 96000 --f1 0.5", "--f1: F1 must be at least 1 Hz (\"0.5\")", ""},
+      {"--speed no-sweep --f2 1", "", NoPassUsage("no-sweep")},
+      {"--speed manual --f1 440", "", NoPassUsage("manual")},
+      {"--speed 'No sweep' --f1 440", "", NoPassUsage("no-sweep")},
+      {"--speed white --f1 1 --f2 1", "", ""},
+      {"--f1 1 --f2 1", "", ""},
   };
   for (const auto& c : cases) {
     Started s;
     Start(c.args, s);
-    ASSERT_EQ(s.problem, "") << c.args;
-    if (!c.problem.empty()) {
-      EXPECT_EQ(s.usage.rfind(c.problem, 0), 0u) << c.args << ": " << s.usage;
-    } else {
-      EXPECT_EQ(s.usage, "") << c.args;
-    }
+    EXPECT_EQ(s.problem, c.problem) << c.args;
+    EXPECT_EQ(s.usage, c.usage) << c.args;
+  }
+}
+
+// Numbers are read as decimal only: CLI11's own reading takes "0x10" (and "010" as octal 8) for
+// integers and strtold's hexadecimal floats for reals; an empty value is no number either.
+TEST(CommandOptions, NumbersAreDecimalOnly) {
+  for (const char* bad :
+       {"--duration 0x10", "--duration ''", "--duration 1e1", "--steps 0x10", "--steps ''",
+        "--steps 0b11", "--seconds 0x10", "--seconds 0x1p4", "--seconds ''", "--seconds inf",
+        "--seconds nan", "--phase-step 0x10", "--phase-step ''", "--phase-period 0x10",
+        "--signal smpte --tones 0x3c,7000", "--signal smpte --ratio 0x4",
+        "--signal bursts --bursts 0x20", "--signal bursts --bursts 20,inf"}) {
+    CommandOptions o;
+    EXPECT_NE(Parse(bad, o), "") << bad;
+  }
+  const struct {
+    const char* args;
+    int32_t duration;
+    int32_t steps;
+    double seconds;
+    int32_t phasePeriod;
+  } good[] = {
+      {"--speed slow --duration 010 --steps 020", 10, 20, -1, 30},
+      {"--speed slow --duration '  60 ' --steps +90", 60, 90, -1, 30},
+      {"--duration -5 --seconds 1e1", 5, 180, 10, 30},
+      {"--seconds .5 --phase-period 010", 45, 180, 0.5, 10},
+      {"--seconds 2. --phase-period ' 7'", 45, 180, 2, 7},
+  };
+  for (const auto& c : good) {
+    CommandOptions o;
+    ASSERT_EQ(Parse(c.args, o), "") << c.args;
+    EXPECT_EQ(o.durationSeconds, c.duration) << c.args;
+    EXPECT_EQ(o.steps, c.steps) << c.args;
+    EXPECT_EQ(o.seconds.value_or(-1), c.seconds) << c.args;
+    EXPECT_EQ(o.phasePeriod, c.phasePeriod) << c.args;
   }
 }
 

@@ -348,7 +348,11 @@ TEST(PlayedSignal, SlowLoopRestartsAfterOneSecond) {
 TEST(PlayedSignal, StartMakesTheChecks) {
   {
     cli::CommandOptions o;
-    ASSERT_EQ(cli::ParseCommandLine("--speed slow --f1 0", o), "");
+    // The command line refuses F1 0 itself; the field's value reaches the start as the window's
+    // would.
+    ASSERT_EQ(cli::ParseCommandLine("--speed slow", o), "");
+    o.f1Text = "0";
+    o.f1 = ParsedFrequency::Of(0);
     const StartPlan plan =
         Plan(command::SelectionFor(o), command::StartInputsFor(o), StartPurpose::kPlay);
     EXPECT_EQ(plan.problem, "F1 must be at least 1 Hz");

@@ -7,6 +7,7 @@
 #include "cli/CommandOptions.h"
 #include "command/ReproducingCommand.h"
 #include "command/SelectionFromOptions.h"
+#include "command/SelectionOptions.h"
 #include "synth/StartPlan.h"
 
 namespace tessimar::cli {
@@ -90,6 +91,38 @@ TEST(ReproducingCommand, SpellsOutEveryOptionAndReadsBackTheSame) {
     EXPECT_EQ(inAgain.f2.hz, in.f2.hz) << command;
     EXPECT_EQ(inAgain.durationSeconds, in.durationSeconds) << command;
     EXPECT_EQ(inAgain.markers, in.markers) << command;
+  }
+}
+
+// The window's start leaves a field alone that its speed does not play, so Save As may find
+// F1 or F2 below 1 Hz there; the command line refuses such a value whatever the speed, so the
+// command names 1 Hz, which writes the same samples, and reads back.
+TEST(ReproducingCommand, AFieldTheSpeedDoesNotPlayIsNamedAsOneHertz) {
+  const struct {
+    SpeedMode speed;
+    int32_t f1;
+    int32_t f2;
+    const char* words;  // what the command says of them
+  } cases[] = {
+      {kImpulse, 0, -5, "--f1 1 --f2 1 "},
+      {kPinkNoise, 440, 0, "--f1 440 --f2 1 "},
+      {kNoSweep, 1000, 0, "--f1 1000 --f2 1 "},
+      {kSmpte, -1, 0, "--f1 1 --f2 1 "},
+  };
+  for (const auto& c : cases) {
+    CommandOptions window;
+    ASSERT_EQ(ParseCommandLine("--range custom", window), "");
+    Selection s = command::SelectionFor(window);
+    s.speedMode = c.speed;
+    s.f1 = c.f1;
+    s.f2 = c.f2;
+    const std::optional<CommandOptions> options = command::OptionsForSelection(s);
+    ASSERT_TRUE(options.has_value()) << c.words;
+    const std::string command = ReproducingCommand(*options, "x.wav");
+    EXPECT_NE(command.find(c.words), std::string::npos) << command;
+    const std::string prefix = "tessimar export x.wav ";
+    CommandOptions again;
+    EXPECT_EQ(ParseCommandLine(command.substr(prefix.size()), again), "") << command;
   }
 }
 

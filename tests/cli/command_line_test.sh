@@ -106,7 +106,38 @@ run_frequencies() {
 --f2 0x10 manual
 --f1 _ white
 CASES
+  # A value is checked whether or not the speed uses it, and numbers are decimal only: each line
+  # is the option's message, then the arguments (export and play alike refuse with status 2;
+  # --seconds keeps a play that is not refused short).
+  while IFS='|' read -r pattern args; do
+    eval "set -- $args"
+    usage 2 "^tessimar export: $pattern" -- export x.wav "$@"
+    usage 2 "^tessimar play: $pattern" -- play "$@"
+  done <<'CASES'
+--f2: F2 must be at least 1 Hz \("0"\)|--speed no-sweep --f2 0 --seconds 1
+--f1: F1 must be at least 1 Hz \("0"\)|--speed white --f1 0 --seconds 1
+--f2: F2 must be at least 1 Hz \("0"\)|--speed impulse --f2 0 --seconds 1
+--f2: F2 must be at least 1 Hz \("0"\)|--signal smpte --f2 0 --seconds 1
+--f2: F2 must be at least 1 Hz \("-5"\)|--speed no-sweep --f2 -5 --seconds 1
+--f1: F1 is out of range \("99999999999"\)|--speed impulse --f1 99999999999 --seconds 1
+--duration: must be a whole number of seconds, not ""|--speed slow --duration "" --seconds 1
+--duration: must be a whole number of seconds, not "0x10"|--speed slow --duration 0x10 --seconds 1
+--seconds: must be 0 to 24000 seconds, not "0x10"|--seconds 0x10
+--seconds: must be 0 to 24000 seconds, not "0x1p4"|--seconds 0x1p4
+--steps: must be a whole number of at least 2, not "0x10"|--speed slow --steps 0x10 --seconds 1
+--phase-step: must be a whole number of degrees, 0 to 180, not "0x10"|--phase-step 0x10 --seconds 1
+--phase-period: must be a whole number of seconds, 5 to 300, not "0x10"|--phase-period 0x10 --seconds 1
+--tones: must be two whole|--signal smpte --tones 0x3c,7000 --seconds 1
+--ratio: must be a number|--signal smpte --ratio 0x4 --seconds 1
+--bursts: must be 1 to 8|--signal bursts --bursts 0x20 --seconds 1
+CASES
   [ -e "$WORK/x.wav" ] && fail "a refused export wrote x.wav"
+  # A leading zero is decimal too (strtol's base 0 read "010" as 8), and --describe's command
+  # names what was read.
+  "$TESSIMAR" export "$WORK/z.wav" -q --speed slow --duration 010 --steps 020 --describe ||
+    fail "--duration 010 refused"
+  "$TESSIMAR" info "$WORK/z.wav" | grep -q -- '--duration 10 --steps 20 ' ||
+    fail "--duration 010 --steps 020: $("$TESSIMAR" info "$WORK/z.wav" | grep command)"
   # Above half the sample rate: the warning names the frequency heard, and that is the tone the
   # samples hold (a sine of f is minus a sine of 44100 - f: the two files cancel when mixed).
   while read -r hz heard speed; do
@@ -159,6 +190,52 @@ run_conventions() {
   grep -q "writing: 100%" "$WORK/tty" || fail "no progress without -q"
   usage 1 "cannot write" -- export -q "$WORK/none/x.wav"
   usage 2 "--left-level" -- export -q x.wav --left-level 99
+  run_channels_90
+}
+
+# "90° phase": the right channel a quarter cycle ahead where the speed carries it; where it plays
+# what "In phase" plays (the samples read with numpy), one note on standard error says so.
+run_channels_90() {
+  local same
+  while read -r same speed; do
+    # shellcheck disable=SC2086
+    "$TESSIMAR" export "$WORK/c.wav" $speed --channels 90 --seconds 0.5 --seed 1 2>"$WORK/err" ||
+      fail "[$speed --channels 90]: $(cat "$WORK/err")"
+    # shellcheck disable=SC2086
+    "$TESSIMAR" export "$WORK/p.wav" $speed --channels in-phase --seconds 0.5 --seed 1 \
+      2>"$WORK/err-in-phase" || fail "[$speed in phase]: $(cat "$WORK/err-in-phase")"
+    [ -s "$WORK/err-in-phase" ] && fail "[$speed in phase]: $(cat "$WORK/err-in-phase")"
+    local got
+    got=$(/usr/bin/python3 -c '
+import sys, wave, numpy as np
+a, b = (np.frombuffer(wave.open(f).readframes(1 << 30), "<i2").reshape(-1, 2) for f in sys.argv[1:])
+if not np.any(a[:, 1] != 0): print("silent")
+elif np.array_equal(a, b): print("same")
+elif np.array_equal(a[:, 0], b[:, 0]): print("apart")
+else: print("left differs")' "$WORK/c.wav" "$WORK/p.wav")
+    [ "$got" = "$same" ] || fail "[$speed --channels 90]: $got as in phase, want $same"
+    if [ "$same" = same ]; then
+      grep -qx "tessimar export: note: --channels 90: --speed [a-z-]* plays the same signal on both channels (the quarter cycle applies to the slow, manual and no-sweep speeds and the test signals)" \
+        "$WORK/err" || fail "[$speed --channels 90]: no note: $(cat "$WORK/err")"
+      [ "$(wc -l <"$WORK/err")" = 1 ] || fail "[$speed --channels 90]: $(cat "$WORK/err")"
+      # shellcheck disable=SC2086
+      "$TESSIMAR" export "$WORK/c.wav" $speed --channels 90 --seconds 0.5 -q 2>"$WORK/err"
+      [ -s "$WORK/err" ] && fail "[$speed --channels 90 -q]: $(cat "$WORK/err")"
+    else
+      grep -q "note:" "$WORK/err" && fail "[$speed --channels 90]: $(cat "$WORK/err")"
+    fi
+  done <<'CASES'
+same --speed fast-smooth
+same --speed fast-stepped
+same --speed white
+same --speed pink
+same --speed impulse
+apart --speed slow
+apart --speed no-sweep
+apart --speed manual
+apart --signal smpte
+apart --signal bursts
+CASES
 }
 
 run_play() {
@@ -181,6 +258,9 @@ CONF
   "$TESSIMAR" play --speed no-sweep --f1 40000 --seconds 0.2 2>"$WORK/err"
   grep -qx "tessimar play: warning: --f1 40000 Hz is above 22050 Hz (half the sample rate) and is heard as 4100 Hz" \
     "$WORK/err" || fail "play's alias warning: $(cat "$WORK/err")"
+  "$TESSIMAR" play --speed pink --channels 90 --seconds 0.2 2>"$WORK/err"
+  grep -qx "tessimar play: note: --channels 90: --speed pink plays the same signal on both channels (.*)" \
+    "$WORK/err" || fail "play's note on 90° phase: $(cat "$WORK/err")"
   # "Slow - loop" --seconds counts from the start, pauses included, as export does: 5 s sweep,
   # 1 s pause, then 1.5 s of the second sweep. The device stays open through the pause, which it
   # plays as silence, so what it took is the export's data, byte for byte.

@@ -2,7 +2,7 @@
 """Precision of the output formats, measured on real `tessimar export` files.
 
 Usage: analyse_precision.py TESSIMAR GROUP
-       (GROUP: thdn, dither, frequency, levels, pink, table)
+       (GROUP: thdn, dither, frequency, levels, pink, peaks, table)
 
 Files are read back with scipy's WAV reader (which takes the extensible 24-bit and float
 headers) and analysed with numpy's FFT:
@@ -10,7 +10,11 @@ headers) and analysed with numpy's FFT:
              precise 16-bit <= -97.5 dB, precise 24-bit and float <= -140 dB (and the table at
              44.1 kHz 16-bit stays the design's -85 dB, so the measurement is known to see it).
   dither     precise 16-bit with TPDF dither: no narrow-band spur above -120 dBFS, where the
-             same tone without dither has its quantisation spurs above it.
+             same tone without dither has its quantisation spurs above it; at 0 dBFS the fitted
+             tone's peak plus the dither's largest step (1 LSB) stays within full scale, so no
+             dithered sample is clamped, and every sample lies within 1.5 LSB of the fit.
+  peaks      precise band-limited square and sawtooth at 0 dBFS in float, fast and slow sweeps
+             at 44.1 to 192 kHz: no sample beyond +-1.0.
   frequency  a fit over 10 s at 96 kHz (of the tone's phase, second by second) lies within 1e-6
              relative of fractional requests.
   levels     RMS of a 24-bit precise sine within 0.01 dB of the request from 0 to -100 dB.
@@ -128,6 +132,22 @@ def run_dither(tessimar, work):
         if not dithered and level <= -120.0:
             fail(f"no dither: the quantisation spurs ({level:.1f} dBFS) should show above "
                  "-120 dBFS; the measurement would not see a dither that does nothing")
+        if dithered:
+            # The tone fitted by least squares (its phase starts at 0): amplitude in LSB.
+            lsb = x * 32767.0
+            n = np.arange(len(lsb))
+            basis = np.stack([np.sin(2 * math.pi * 1000.0 * n / rate),
+                              np.cos(2 * math.pi * 1000.0 * n / rate)], axis=1)
+            coeffs, *_ = np.linalg.lstsq(basis, lsb, rcond=None)
+            peak = float(np.hypot(*coeffs))
+            residual = np.abs(lsb - basis @ coeffs).max()
+            print(f"precise 16-bit TPDF at 0 dBFS: tone peak {peak:.3f} LSB, "
+                  f"samples within {residual:.3f} LSB of it")
+            if peak + 1.0 > 32767.5:
+                fail(f"TPDF at 0 dBFS: a peak of {peak:.3f} LSB leaves no room for the dither's "
+                     "step: samples are clamped at full scale")
+            if residual >= 1.5:
+                fail(f"TPDF at 0 dBFS: a sample {residual:.3f} LSB from the tone")
 
 
 def fitted_frequency(x, rate, guess):
@@ -223,6 +243,23 @@ def run_pink(tessimar, work):
             fail(f"{name}: the loop jumps by {join:.1f} x an ordinary step")
 
 
+def run_peaks(tessimar, work):
+    largest = 0.0
+    for rate in (44100, 96000, 192000):
+        for speed in ("fast-smooth", "fast-stepped", "slow"):
+            for waveform in ("square", "sawtooth"):
+                name = f"{waveform} {speed} {rate}"
+                _, x = export(tessimar, work, "peak",
+                              f"--speed {speed} --range wide --waveform {waveform} "
+                              f"--left-level 0 --rate {rate} --format f32 --oscillator precise "
+                              "--duration 5 --steps 200 --seconds 1.3")
+                peak = float(np.abs(x).max())
+                largest = max(largest, peak)
+                if peak > 1.0 or peak < 0.99:
+                    fail(f"{name}: peak {peak!r}, want full scale and not beyond")
+    print(f"precise square and sawtooth at 0 dBFS in float: largest |sample| {largest!r}")
+
+
 def run_table(tessimar, work):
     print("| oscillator, rate, format | THD+N, 20 Hz to 20 kHz |")
     print("|---|---|")
@@ -233,7 +270,7 @@ def run_table(tessimar, work):
 def main():
     tessimar, group = sys.argv[1], sys.argv[2]
     runs = {"thdn": run_thdn, "dither": run_dither, "frequency": run_frequency,
-            "levels": run_levels, "pink": run_pink, "table": run_table}
+            "levels": run_levels, "pink": run_pink, "peaks": run_peaks, "table": run_table}
     with tempfile.TemporaryDirectory() as work:
         runs[group](tessimar, work)
     if failures:

@@ -3,9 +3,12 @@
 // What each leaves behind when the process is killed by a signal, and which names they replace.
 #include "wavfile/TemporaryFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,6 +167,90 @@ TEST(TemporaryFile, LongestNameIsTheOnlyLimit) {
   const wavfile::ExportResult r = ExportSlow(tooLong);
   EXPECT_EQ(r.errorNumber, ENAMETOOLONG) << r.message;
   EXPECT_TRUE(dir.Names().empty());
+}
+
+// What SIGKILL leaves of a named file (no handler runs) is removed by the next temporary file of
+// the same target, in either form, because no process holds its lock any more; while the
+// process that writes it lives, another export of the target leaves it alone.
+TEST(TemporaryFile, KilledNamedFileIsRemovedByTheNextExportOfTheTarget) {
+  for (const Naming next : {Naming::kNamed, Naming::kUnnamedWhereAllowed}) {
+    const std::string what = next == Naming::kNamed ? "named next" : "unnamed next";
+    ScratchFolder dir;
+    const auto target = dir / "out.wav";
+    WriteBytes(target, kOld);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(pipeFds[0]);
+      StallAndTell stall(pipeFds[1]);
+      wavfile::TemporaryFile temp(dir.path(), "out.wav", Naming::kNamed);
+      if (temp.error() != 0 || temp.unnamed()) ::_exit(5);
+      stall.Progress(0, 0);
+    }
+    ::close(pipeFds[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(pipeFds[0], &byte, 1), 1) << what;
+    ::close(pipeFds[0]);
+    const std::vector<std::string> writing = dir.Names();
+    ASSERT_EQ(writing.size(), 2u) << what;
+    {
+      // Another export of the target while the first one writes: the first one's file stays.
+      wavfile::TemporaryFile temp(dir.path(), "out.wav", next);
+      ASSERT_EQ(temp.error(), 0) << what;
+      for (const std::string& name : writing) EXPECT_TRUE(std::filesystem::exists(dir / name));
+    }
+    EXPECT_EQ(dir.Names(), writing) << what;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(dir.Names(), writing) << what << ": SIGKILL leaves the named file";
+    {
+      wavfile::TemporaryFile temp(dir.path(), "out.wav", next);
+      ASSERT_EQ(temp.error(), 0) << what;
+      ASSERT_EQ(::write(temp.fd(), "new\n", 4), 4);
+      EXPECT_EQ(temp.Replace(target), 0) << what;
+    }
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.wav"}) << what;
+    EXPECT_EQ(ReadBytes(target), (std::vector<unsigned char>{'n', 'e', 'w', '\n'})) << what;
+  }
+}
+
+// Only this target's temporary names are looked at, only regular files among them are removed,
+// and only when their lock is free; a FIFO under such a name is neither opened into a wait nor
+// removed.
+TEST(TemporaryFile, LeftoversRemovedAreThisTargetsUnheldFilesOnly) {
+  ScratchFolder dir;
+  const struct {
+    const char* name;
+    bool removed;
+  } files[] = {
+      {".out.wav.abc123.tmp", true},    {".out.wav.zz0099.tmp", true},
+      {".out.wav.held00.tmp", false},  // a process holds its lock
+      {".out.wav.ABC123.tmp", false},  // not the letters of a temporary name
+      {".out.wav.abc12.tmp", false},    {".out.wav.abc1234.tmp", false},
+      {".out.wav.abc123.tmpx", false},  {"out.wav.abc123.tmp", false},
+      {".other.wav.abc123.tmp", false}, {".out.wa.abc123.tmp", false},
+  };
+  for (const auto& f : files) WriteBytes(dir / f.name, kOld);
+  const int held = ::open((dir / ".out.wav.held00.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(::mkfifo((dir / ".out.wav.fifo00.tmp").c_str(), 0666), 0);
+  ASSERT_EQ(::mkdir((dir / ".out.wav.dir000.tmp").c_str(), 0777), 0);
+  WriteBytes(dir / "linked", kOld);
+  std::filesystem::create_symlink(dir / "linked", dir / ".out.wav.link00.tmp");
+  {
+    wavfile::TemporaryFile temp(dir.path(), "out.wav", Naming::kNamed);
+    ASSERT_EQ(temp.error(), 0);
+  }
+  ::close(held);
+  for (const auto& f : files)
+    EXPECT_EQ(std::filesystem::exists(dir / f.name), !f.removed) << f.name;
+  for (const char* kept :
+       {".out.wav.fifo00.tmp", ".out.wav.dir000.tmp", ".out.wav.link00.tmp", "linked"}) {
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(dir / kept))) << kept;
+  }
 }
 
 // The named form's signals are handled only while it exists; SIGXFSZ is ignored meanwhile and

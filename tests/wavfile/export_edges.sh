@@ -2,13 +2,16 @@
 # The real `tessimar export` at the edges of its file handling: the order in which the data is
 # synced and named (strace), writing to standard output for real readers on a pipe, symbolic
 # links, refused arguments, a file-size limit and signals mid-way, each checked by exit status,
-# message and what is left on disk.
-# Usage: export_edges.sh TESSIMAR GROUP   (GROUP: order | pipe | edges)
+# message and what is left on disk; on a file system without O_TMPFILE (bindfs, through FUSE),
+# what SIGKILL leaves of the named temporary file and its removal by the next export.
+# Usage: export_edges.sh TESSIMAR GROUP   (GROUP: order | pipe | edges | named)
 set -u
 TESSIMAR=$(realpath "$1")
 GROUP=$2
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tessimar-edges-XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
+MOUNTED=""
+trap '[ -n "$MOUNTED" ] && umount "$MOUNTED"; rm -rf "$WORK"' EXIT
+trap 'exit 1' TERM INT HUP  # a timeout's signal still unmounts
 export SOURCE_DATE_EPOCH=1709942400
 failures=0
 LONGEST=(--speed slow --duration 3600 --range wide)  # 635 MB, about half a second
@@ -200,11 +203,54 @@ run_edges() {
   set +m
 }
 
+# --- named: where O_TMPFILE is refused, kill -9 leaves the named file, the next export removes it -
+# The file system is bindfs's FUSE view of a scratch folder: FUSE has no O_TMPFILE here, so the
+# export writes ".big.wav.XXXXXX.tmp". Needs root (or FUSE for the user) and bindfs; without them
+# the group is skipped (status 77).
+run_named() {
+  command -v bindfs >/dev/null || { echo "bindfs is not installed"; exit 77; }
+  mkdir -p "$WORK/back" "$WORK/mnt"
+  bindfs "$WORK/back" "$WORK/mnt" 2>"$WORK/err" || { echo "bindfs: $(cat "$WORK/err")"; exit 77; }
+  MOUNTED=$WORK/mnt
+  local d=$WORK/mnt
+  echo old >"$WORK/old"
+  "$TESSIMAR" export "$WORK/want.wav" "${QUIET_SLOW[@]}" || fail "export to $WORK failed"
+  /usr/bin/python3 -c 'import os, sys; os.open(sys.argv[1], os.O_TMPFILE | os.O_WRONLY, 0o666)' \
+    "$d" 2>/dev/null && { fail "bindfs takes O_TMPFILE: the named file is not reached"; return; }
+  cp "$WORK/old" "$d/big.wav"
+  local killed=""
+  for round in 1 2; do
+    "$TESSIMAR" export "$d/big.wav" "${LONGEST[@]}" 2>/dev/null &
+    local pid=$!
+    for _ in $(seq 1 1000); do
+      killed=$(cd "$d" && ls -A | grep -E '^\.big\.wav\.[a-z0-9]{6}\.tmp$')
+      [ -n "$killed" ] && break
+      sleep 0.005
+    done
+    [ -n "$killed" ] || fail "round $round: no named temporary file appeared: $(names "$d")"
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null
+    # kill -9 runs no handler: the named file stays (round 2's export removed round 1's), and
+    # the old file is untouched.
+    [ "$(names "$d")" = "$killed big.wav " ] && cmp -s "$d/big.wav" "$WORK/old" ||
+      fail "round $round, SIGKILL: left $(names "$d")"
+  done
+  # The next export of the same target removes what no process holds, and writes the file.
+  "$TESSIMAR" export "$d/big.wav" "${QUIET_SLOW[@]}" || fail "export after SIGKILL failed"
+  [ "$(names "$d")" = "big.wav " ] || fail "after the next export: $(names "$d")"
+  cmp -s "$d/big.wav" "$WORK/want.wav" || fail "big.wav is not the export's file"
+  # Another target's leftover is not this export's: it stays.
+  printf 'x' >"$d/.other.wav.abc123.tmp"
+  "$TESSIMAR" export "$d/big.wav" "${QUIET_SLOW[@]}" || fail "export beside another's leftover"
+  [ "$(names "$d")" = ".other.wav.abc123.tmp big.wav " ] || fail "another's leftover: $(names "$d")"
+}
+
 ulimit -c 0  # QUIT would dump a core
 case "$GROUP" in
   order) run_order ;;
   pipe) run_pipe ;;
   edges) run_edges ;;
+  named) run_named ;;
   *) echo "unknown group $GROUP" >&2; exit 2 ;;
 esac
 echo "$GROUP: $failures failures"
