@@ -95,6 +95,11 @@ class Picture {
   }
 
   QImage Draw(std::string& error) {
+    // QImage gives a null image, not an exception, when its pixels cannot be had.
+    if (image_.isNull()) {
+      error = NoRoomText();
+      return {};
+    }
     const int plotWidth = job_.width - kLeft - kRight;
     const int usable = job_.height - kTitle - 3 * kAxis - 2 * kGap - 6;
     const int waveHeight = usable * 30 / 100;
@@ -123,6 +128,11 @@ class Picture {
   }
 
  private:
+  std::string NoRoomText() const {
+    return "not enough memory for a picture of " + std::to_string(job_.width) + "x" +
+           std::to_string(job_.height) + " pixels";
+  }
+
   double XOfSeconds(const QRect& r, double s) const {
     return r.left() + (s - job_.fromSeconds) / duration_ * r.width();
   }
@@ -237,6 +247,10 @@ class Picture {
     int64_t analyses = 0;
     std::vector<float> stereo(static_cast<std::size_t>(size) * 2);
     QImage heat(gram.width(), gram.height(), QImage::Format_RGB32);
+    if (heat.isNull()) {
+      error_ = NoRoomText();
+      return false;
+    }
     const double logLow = std::log10(kLowestHz);
     const double logSpan = std::log10(nyquist_) - logLow;
     const int rows = gram.height();
