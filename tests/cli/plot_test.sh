@@ -184,7 +184,7 @@ cases="rate10m rate2g long"
 # The long file only where memory is measured: the sanitizer's build takes seconds to read it.
 [[ $sanitized == yes ]] && cases="rate10m rate2g"
 for name in $cases; do
-  result=$(python3 - "$TESSIMAR" "$name" "$sanitized" <<'PY'
+  result=$(python3 - "$TESSIMAR" "$name" "$sanitized" 2>&1 <<'PY'
 import resource, subprocess, sys
 exe, name, sanitized = sys.argv[1], sys.argv[2], sys.argv[3] == "yes"
 def limit():
@@ -202,7 +202,7 @@ if p.returncode != 0 or p.stderr:
 if not sanitized and peak > 64 * 1024:
     sys.exit(f"peak memory {peak} KiB")
 PY
-  2>&1) || fail "$name: $result"
+  ) || fail "$name: $result"
 done
 
 # Too little memory (an address-space limit from 100 to 420 MB, for the largest picture): a
