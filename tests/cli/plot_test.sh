@@ -191,7 +191,7 @@ def limit():
     if not sanitized:
         resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
 try:
-    p = subprocess.run([exe, "plot", name + ".wav", "-o", name + ".png", "--size", "640x480"],
+    p = subprocess.run([exe, "plot", name + ".wav", "-o", name + ".png", "--size", "320x320"],
                        preexec_fn=limit,
                        capture_output=True, text=True, timeout=20)
 except subprocess.TimeoutExpired:
@@ -247,12 +247,12 @@ refused() {
   local dir=$1 message=$2 limit=${3:-unlimited}
   local before after
   before=$(cd "$dir" && ls -la --time-style=+ . && md5sum old.png)
-  (ulimit -f "$limit" && trap '' XFSZ && "$TESSIMAR" plot slow.wav -o "$dir/old.png") 2>"$dir.err"
+  (ulimit -f "$limit" && trap '' XFSZ && "$TESSIMAR" plot m8.wav -o "$dir/old.png" --size 320x320) 2>"$dir.err"
   status=$?
   ((status == 1)) || fail "$dir: exit status $status, expected 1 ($(cat "$dir.err"))"
   [[ $(wc -l <"$dir.err") -eq 1 ]] && grep -q "cannot write $dir/old.png: $message" "$dir.err" ||
     fail "$dir: message: $(cat "$dir.err")"
-  (ulimit -f "$limit" && trap '' XFSZ && "$TESSIMAR" plot slow.wav -o "$dir/new.png") 2>"$dir.err"
+  (ulimit -f "$limit" && trap '' XFSZ && "$TESSIMAR" plot m8.wav -o "$dir/new.png" --size 320x320) 2>"$dir.err"
   status=$?
   ((status == 1)) || fail "$dir: new target: exit status $status, expected 1 ($(cat "$dir.err"))"
   after=$(cd "$dir" && ls -la --time-style=+ . && md5sum old.png)
@@ -264,7 +264,7 @@ mkdir small
 if mount -t tmpfs -o size=64k tmpfs small 2>/dev/null; then
   MOUNTED=$WORK/small
   printf 'an earlier picture\n' >small/old.png
-  head -c 40000 /dev/zero >small/filler  # leaves less room than the picture takes
+  head -c 40000 /dev/zero >small/filler  # leaves less room than the picture takes (28 kB)
   refused small "No space left on device"
   rm small/filler
   mount -o remount,ro small || fail "remount read-only"
