@@ -276,8 +276,8 @@ int DrawFile(int argc, char** argv) {
   }
   if (frames.notFinite() > 0) {
     std::fprintf(stderr,
-                 "%s: warning: %s: %lld samples are not finite (NaN or infinite); the waveform "
-                 "panel marks their columns in orange\n",
+                 "%s: warning: %s: %lld samples are not finite (NaN or infinite): orange "
+                 "columns in their channel's lane of the waveform panel, silence in the spectra\n",
                  kCommand, file.c_str(), static_cast<long long>(frames.notFinite()));
   }
   if (const int err = wavfile::ReplaceFileWith(target, result.png); err != 0) {
