@@ -6,7 +6,9 @@ then checks, on a log-frequency axis from 20 Hz (the panel's bottom) to Nyquist 
 - the brightest pixel row of the spectrogram lies at the tone's height;
 - the Hz labels left of the panel (dark text) sit at the heights of 100 Hz, 1 kHz and 10 kHz, in
   that order from the bottom up, and the brightest row is at the 1 kHz label when the tone is
-  1 kHz.
+  1 kHz;
+- the average spectrum's curve (the third panel, 20 Hz at its left edge to Nyquist at its right)
+  peaks at the tone's column.
 Prints "ok" and exits 0, or prints what is wrong and exits 1. Uses png_pixels.py's decoder.
 """
 import math
@@ -73,6 +75,23 @@ def main():
                 failures.append(f"the label at row {c} is not at {hz} Hz (row {y_of(hz):.1f})")
             if hz == tone and abs(c - bright) > 3:
                 failures.append(f"the brightest row {bright} is not at the {hz} Hz label ({c})")
+    # The average spectrum: the curve's highest pixel (bluish: blue well above red).
+    s_top, s_bottom = edges[4], edges[5]
+    s_left = next(x for x in range(width) if px(x, (s_top + s_bottom) // 2) == FRAME)
+    s_right = max(x for x in range(width) if px(x, (s_top + s_bottom) // 2) == FRAME)
+    curve = [(y, x) for y in range(s_top + 1, s_bottom) for x in range(s_left + 1, s_right)
+             if px(x, y)[2] - px(x, y)[0] > 40]
+    if not curve:
+        failures.append("no curve in the average spectrum")
+    else:
+        peak_y = min(curve)[0]
+        peak_x = [x for y, x in curve if y == peak_y]
+        at = sum(peak_x) / len(peak_x)
+        inner = s_right - s_left - 1
+        want_x = s_left + 1 + inner * math.log10(tone / 20) / decades
+        if abs(at - want_x) > 4:
+            failures.append(f"the average spectrum peaks at column {at:.1f}, but {tone:g} Hz lies"
+                            f" at column {want_x:.1f}")
     if failures:
         print("; ".join(failures))
         return 1

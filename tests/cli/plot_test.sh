@@ -120,8 +120,9 @@ for name in cut notriff adpcm missing; do
   [[ -e "$name.png" ]] && fail "$name: a picture was written"
 done
 
-# A steady 1 kHz tone: the spectrogram's brightest row and the Hz labels where a log axis from
-# 20 Hz to Nyquist puts them (an axis or rows drawn upside down fail); a 5 kHz one at 48 kHz.
+# A steady 1 kHz tone: the spectrogram's brightest row, its Hz labels and the average spectrum's
+# peak where a log axis from 20 Hz to Nyquist puts them (an axis, rows or a curve drawn the wrong
+# way round fail); a 5 kHz one at 48 kHz.
 "$TESSIMAR" export tone1k.wav --speed no-sweep --f1 1000 --seconds 1 || fail "export 1 kHz"
 "$TESSIMAR" export tone5k.wav --speed no-sweep --f1 5000 --seconds 1 --rate 48000 ||
   fail "export 5 kHz"
