@@ -1,11 +1,18 @@
 #include "cli/PlotCommand.h"
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "buildinfo/BuildInfo.h"
@@ -13,6 +20,7 @@
 #include "cli/UsageError.h"
 #include "module/ProgramModule.h"
 #include "plot/PlotJob.h"
+#include "wavfile/ReplaceFile.h"
 #include "wavfile/WavReader.h"
 
 namespace tessimar::cli {
@@ -21,9 +29,10 @@ namespace {
 constexpr const char kCommand[] = "tessimar plot";
 constexpr int32_t kSmallest = 320;  // px, either side
 constexpr int32_t kLargest = 8192;  // px, either side
-// Frames read at most (about 512 MiB of floats): a longer stretch is refused with a hint to
-// --from/--to rather than exhausting memory.
-constexpr int64_t kMostSamples = int64_t{1} << 27;
+// Samples of the file converted at a time (1 MiB of floats), whatever its channel count.
+constexpr int64_t kSamplesPerRead = int64_t{1} << 18;
+// Channels drawn: the waveform panel has a lane for each of the first four.
+constexpr int32_t kChannelsDrawn = 4;
 
 // "1200x800" into width and height; false when it is not two whole numbers with an x between.
 bool ParseSize(const std::string& text, int32_t& width, int32_t& height) {
@@ -44,9 +53,112 @@ std::string FormatText(const wavfile::WavFormat& f) {
          (f.channels == 1 ? " channel, " : " channels, ") + std::to_string(f.sampleRate) + " Hz";
 }
 
+// Seconds as typed for --from and --to: decimal digits with at most one decimal point ("2",
+// "2.5", ".5"), nothing else (no sign, exponent, hexadecimal, "inf" or "nan"). Empty on success
+// (seconds set), else the message.
+std::string ParseSeconds(const char* name, const std::string& text, double& seconds) {
+  const bool shown = text.size() <= 24 && std::all_of(text.begin(), text.end(),
+                                                      [](char c) { return c > ' ' && c < 127; });
+  const std::string quoted = shown ? " \"" + text + "\"" : std::string();
+  std::size_t digits = 0;
+  std::size_t points = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.') {
+      ++points;
+    } else {
+      digits = 0;
+      break;
+    }
+  }
+  if (digits == 0 || points > 1) {
+    return std::string(name) + quoted +
+           ": seconds from the file's start, in decimal digits with an optional decimal point "
+           "(such as 2.5)";
+  }
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds)) {
+    return std::string(name) + quoted + ": too many seconds for any WAV file";
+  }
+  return {};
+}
+
+// The stretch's frames, read from the file a bounded number of samples at a time; counts the
+// samples of every channel that are not finite, each frame once (the envelope reads the
+// stretch from its start to its end; windows read again are not counted again).
+class FileFrames final : public plot::PlotSource {
+ public:
+  FileFrames(const std::string& path, const wavfile::WavFileInfo& info, int64_t first,
+             int32_t channelsRead)
+      : path_(path), info_(info), first_(first), channelsRead_(channelsRead) {}
+
+  std::string Read(int64_t first, int64_t frames, std::vector<float>& out) override {
+    const int32_t channels = info_.format.channels;
+    const int64_t framesPerRead = std::max<int64_t>(1, kSamplesPerRead / channels);
+    out.resize(static_cast<std::size_t>(frames * channelsRead_));
+    for (int64_t done = 0; done < frames;) {
+      const int64_t n = std::min(framesPerRead, frames - done);
+      const int64_t at = first + done;
+      if (std::string error = wavfile::ReadWavSamples(path_, info_, first_ + at, n, all_);
+          !error.empty()) {
+        return error;
+      }
+      if (all_.size() != static_cast<std::size_t>(n * channels)) {
+        return path_ + ": shorter than when its chunks were read";
+      }
+      if (at <= counted_ && counted_ < at + n) {
+        const auto from = static_cast<std::size_t>((counted_ - at) * channels);
+        notFinite_ += std::count_if(all_.begin() + static_cast<std::ptrdiff_t>(from), all_.end(),
+                                    [](float v) { return !std::isfinite(v); });
+        counted_ = at + n;
+      }
+      float* o = out.data() + done * channelsRead_;
+      for (int64_t i = 0; i < n; ++i) {
+        for (int32_t c = 0; c < channelsRead_; ++c) {
+          o[i * channelsRead_ + c] = all_[static_cast<std::size_t>(i * channels + c)];
+        }
+      }
+      done += n;
+    }
+    return {};
+  }
+
+  int64_t notFinite() const { return notFinite_; }
+
+ private:
+  const std::string path_;
+  const wavfile::WavFileInfo& info_;
+  const int64_t first_;  // the stretch's first frame in the file
+  const int32_t channelsRead_;
+  std::vector<float> all_;  // the last read, every channel
+  int64_t counted_ = 0;     // frames of the stretch counted, from its start
+  int64_t notFinite_ = 0;
+};
+
+// The same file, also through links or another hard link: the same device and inode.
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+int DrawFile(int argc, char** argv);
+
 }  // namespace
 
+// Too little memory anywhere (Qt's images, the reads) ends the command with a message, never an
+// abort.
 int RunPlot(int argc, char** argv) {
+  try {
+    return DrawFile(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: not enough memory to draw the picture\n", kCommand);
+    return kExitCannotWrite;
+  }
+}
+
+namespace {
+
+int DrawFile(int argc, char** argv) {
   CLI::App app{
       "Draw a PNG of a WAV file (PCM 8 to 32 bits or float): the waveform envelope over time, a "
       "spectrogram and the average spectrum, with the cue labels of a described file. Needs no "
@@ -57,27 +169,52 @@ int RunPlot(int argc, char** argv) {
   std::string file;
   std::string output;
   std::string size = "1200x800";
-  std::optional<double> from;
-  std::optional<double> to;
+  std::optional<std::string> fromText;
+  std::optional<std::string> toText;
   app.add_option("FILE", file, "the .wav file to draw")->required()->type_name("FILE");
   app.add_option("-o,--output", output, "the .png file to write")->required()->type_name("OUT.png");
   app.add_option("--size", size, "the picture's width and height in pixels (default 1200x800)")
       ->type_name("WxH");
-  app.add_option("--from", from, "start of the stretch drawn, in seconds from the file's start")
-      ->type_name("SECONDS")
-      ->check(CLI::NonNegativeNumber);
-  app.add_option("--to", to, "end of the stretch drawn, in seconds (default: the file's end)")
-      ->type_name("SECONDS")
-      ->check(CLI::NonNegativeNumber);
+  app.add_option("--from", fromText, "start of the stretch drawn, in seconds from the file's start")
+      ->type_name("SECONDS");
+  app.add_option("--to", toText, "end of the stretch drawn, in seconds (default: the file's end)")
+      ->type_name("SECONDS");
   if (const std::optional<int> status = ParseArguments(app, argc, argv, kCommand)) return *status;
 
-  plot::PlotJob job;
-  if (!ParseSize(size, job.width, job.height) || job.width < kSmallest || job.height < kSmallest ||
-      job.width > kLargest || job.height > kLargest) {
+  int32_t width = 0;
+  int32_t height = 0;
+  if (!ParseSize(size, width, height) || width < kSmallest || height < kSmallest ||
+      width > kLargest || height > kLargest) {
     return UsageError(kCommand, "--size \"" + size + "\": WxH in pixels, each " +
                                     std::to_string(kSmallest) + " to " + std::to_string(kLargest));
   }
+  std::optional<double> from;
+  std::optional<double> to;
+  for (auto [name, text, value] :
+       {std::tuple{"--from", &fromText, &from}, std::tuple{"--to", &toText, &to}}) {
+    if (!*text) continue;
+    double seconds = 0.0;
+    if (std::string problem = ParseSeconds(name, **text, seconds); !problem.empty()) {
+      return UsageError(kCommand, problem);
+    }
+    *value = seconds;
+  }
   if (from && to && *to <= *from) return UsageError(kCommand, "--to must lie after --from");
+
+  // Where the picture goes, looked at before anything is drawn: links followed, a directory or a
+  // device refused, and never the file drawn.
+  const wavfile::FileTarget target = wavfile::FindFileTarget(output);
+  if (target.error != 0) {
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", kCommand, output.c_str(),
+                 target.reason.empty() ? std::system_category().message(target.error).c_str()
+                                       : target.reason.c_str());
+    return kExitCannotWrite;
+  }
+  struct stat input;
+  if (target.existed && ::stat(file.c_str(), &input) == 0 && SameFile(input, target.st)) {
+    return UsageError(kCommand, "-o " + output + " is the file being drawn (" + file +
+                                    "): choose another name for the picture");
+  }
 
   wavfile::WavFileInfo info;
   if (const std::string error = wavfile::ReadWavFile(file, info); !error.empty()) {
@@ -85,40 +222,43 @@ int RunPlot(int argc, char** argv) {
     return kExitCannotWrite;
   }
   const wavfile::WavFormat& f = info.format;
-  const double seconds = static_cast<double>(info.frames) / f.sampleRate;
-  const int64_t first = from ? static_cast<int64_t>(std::llround(*from * f.sampleRate)) : 0;
-  const int64_t end =
-      to ? std::min<int64_t>(info.frames, std::llround(*to * f.sampleRate)) : info.frames;
+  const double rate = f.sampleRate;  // 1 .. 4294967295 (the reader refuses 0)
+  const double seconds = static_cast<double>(info.frames) / rate;
   if (info.frames == 0) {
     std::fprintf(stderr, "%s: %s: no samples to draw\n", kCommand, file.c_str());
     return kExitCannotWrite;
   }
+  // Compared as seconds first, so that a value past the file's end never becomes a frame
+  // number out of range.
+  int64_t first = 0;
+  if (from) first = *from < seconds ? std::llround(*from * rate) : info.frames;
+  int64_t end = info.frames;
+  if (to && *to < seconds) end = std::min<int64_t>(info.frames, std::llround(*to * rate));
   if (first >= info.frames || end <= first) {
     char text[160];
-    std::snprintf(text, sizeof text, "--from/--to select nothing of a file %.3f s long", seconds);
+    // Milliseconds, or three digits of a file shorter than that (a header claiming a very high
+    // rate).
+    std::snprintf(text, sizeof text,
+                  seconds >= 0.001 ? "--from/--to select nothing of a file %.3f s long"
+                                   : "--from/--to select nothing of a file %.3g s long",
+                  seconds);
     return UsageError(kCommand, text);
   }
-  if ((end - first) * f.channels > kMostSamples) {
-    return UsageError(kCommand,
-                      "the stretch is too long to draw at once; choose part of it "
-                      "with --from and --to");
-  }
-  std::vector<float> samples;
-  if (const std::string error = wavfile::ReadWavSamples(file, info, first, end - first, samples);
-      !error.empty()) {
-    std::fprintf(stderr, "%s: %s: %s\n", kCommand, file.c_str(), error.c_str());
-    return kExitCannotWrite;
-  }
 
+  const int32_t channelsRead = std::min<int32_t>(f.channels, kChannelsDrawn);
+  FileFrames frames(file, info, first, channelsRead);
+  plot::PlotJob job;
+  job.width = width;
+  job.height = height;
   job.title = std::filesystem::path(file).filename().string() + "   " + FormatText(f);
-  job.output = output;
-  job.sampleRate = static_cast<int32_t>(f.sampleRate);
+  job.sampleRate = rate;
   job.channels = f.channels;
-  job.fromSeconds = static_cast<double>(first) / f.sampleRate;
-  job.samples = samples.data();
+  job.channelsRead = channelsRead;
+  job.fromSeconds = static_cast<double>(first) / rate;
   job.frames = end - first;
+  job.source = &frames;
   for (const wavfile::WavCuePoint& c : info.cues) {
-    job.cues.push_back(plot::PlotCue{static_cast<double>(c.frame) / f.sampleRate, c.label});
+    job.cues.push_back(plot::PlotCue{static_cast<double>(c.frame) / rate, c.label});
   }
 
 #ifdef TESSIMAR_PLOT_MODULE
@@ -129,12 +269,30 @@ int RunPlot(int argc, char** argv) {
                  entry.error.c_str());
     return kExitCannotWrite;
   }
-  return reinterpret_cast<TessimarRunPlot>(entry.address)(&job);
+  plot::PlotResult result;
+  if (const int status = reinterpret_cast<TessimarRunPlot>(entry.address)(&job, &result);
+      status != 0) {
+    return kExitCannotWrite;
+  }
+  if (frames.notFinite() > 0) {
+    std::fprintf(stderr,
+                 "%s: warning: %s: %lld samples are not finite (NaN or infinite): orange "
+                 "columns in their channel's lane of the waveform panel, silence in the spectra\n",
+                 kCommand, file.c_str(), static_cast<long long>(frames.notFinite()));
+  }
+  if (const int err = wavfile::ReplaceFileWith(target, result.png); err != 0) {
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", kCommand, output.c_str(),
+                 std::system_category().message(err).c_str());
+    return kExitCannotWrite;
+  }
+  return kExitSuccess;
 #else
   std::fprintf(stderr, "%s: this build has no drawing module (it was built without Qt)\n",
                kCommand);
   return kExitCannotWrite;
 #endif
 }
+
+}  // namespace
 
 }  // namespace tessimar::cli

@@ -1,9 +1,13 @@
 // The plot module's entry (tessimar-plot.so), loaded by `tessimar plot` alone: the command line
 // never loads Qt for its other commands.
+#include <QBuffer>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <cstdio>
+#include <new>
+#include <string>
 
 #include "plot/PlotJob.h"
 #include "plot/PlotPicture.h"
@@ -18,10 +22,7 @@ void PlatformMessages(QtMsgType type, const QMessageLogContext&, const QString& 
   }
 }
 
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) int tessimar_run_plot(
-    const tessimar::plot::PlotJob* job) {
+int Run(const tessimar::plot::PlotJob& job, tessimar::plot::PlotResult& result) {
   // Headless whatever the environment says: the offscreen platform needs no display.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qInstallMessageHandler(PlatformMessages);
@@ -29,12 +30,35 @@ extern "C" __attribute__((visibility("default"))) int tessimar_run_plot(
   static char name[] = "tessimar";
   static char* argv[] = {name, nullptr};
   QGuiApplication application(argc, argv);
-  const QImage picture = tessimar::plot::DrawPlot(*job);
-  QImageWriter writer(QString::fromStdString(job->output), "png");
+  std::string error;
+  const QImage picture = tessimar::plot::DrawPlot(job, error);
+  if (!error.empty()) {
+    std::fprintf(stderr, "tessimar plot: %s\n", error.c_str());
+    return 1;
+  }
+  // Encoded in memory: the command line writes the bytes through its temporary file, so that a
+  // failed write never leaves a part of a picture in place of the target.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
   if (!writer.write(picture)) {
-    std::fprintf(stderr, "tessimar plot: cannot write %s: %s\n", job->output.c_str(),
+    std::fprintf(stderr, "tessimar plot: cannot encode the picture: %s\n",
                  writer.errorString().toLocal8Bit().constData());
     return 1;
   }
+  result.png.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   return 0;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int tessimar_run_plot(
+    const tessimar::plot::PlotJob* job, tessimar::plot::PlotResult* result) {
+  try {
+    return Run(*job, *result);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "tessimar plot: not enough memory to draw the picture\n");
+    return 1;
+  }
 }

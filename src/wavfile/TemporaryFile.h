@@ -1,6 +1,6 @@
 #pragma once
-// The file an export writes before it replaces its target, in the target's folder, mode 0666
-// less the umask.
+// The file an export (or a plot, ReplaceFile.h) writes before it replaces its target, in the
+// target's folder, mode 0666 less the umask.
 //
 // Where the file system allows it the file has no name while it is written (O_TMPFILE): a crash
 // or kill -9 then leaves nothing behind. Replace() links it in only when it is complete and

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "synth/SignalSource.h"
+#include "wavfile/ReplaceFile.h"
 #include "wavfile/SignalCues.h"
 #include "wavfile/TemporaryFile.h"
 #include "wavfile/WavWriter.h"
@@ -43,26 +44,6 @@ class ProgressObserver final : public WavWriter::Observer {
   ExportProgress* progress_ = nullptr;
   int64_t total_ = 0;
 };
-
-// Follows path while it names a symbolic link; a relative link is read from the link's folder.
-// The last name need not exist. Returns 0, or ELOOP after 40 links, or the errno of a failed
-// readlink.
-int ResolveLinks(const std::filesystem::path& path, std::filesystem::path& resolved) {
-  static constexpr int kMaxLinks = 40;  // as the kernel's own limit on a path's links
-  resolved = path;
-  for (int hops = 0; hops < kMaxLinks; ++hops) {
-    struct stat st;
-    if (::lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
-    std::string text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
-    const ssize_t n = ::readlink(resolved.c_str(), text.data(), text.size());
-    if (n < 0) return errno;
-    if (static_cast<std::size_t>(n) >= text.size()) return ENAMETOOLONG;  // changed meanwhile
-    text.resize(static_cast<std::size_t>(n));
-    const std::filesystem::path next(text);
-    resolved = next.is_absolute() ? next : resolved.parent_path() / next;
-  }
-  return ELOOP;
-}
 
 // Sets one signal's action to "ignore" for a scope, and back afterwards.
 class IgnoredSignal {
@@ -120,36 +101,15 @@ ExportResult WriteWaveFile(const std::filesystem::path& requestedPath, int64_t e
     ~Release() { gExportRunning = false; }
   } release;
 
-  // A symbolic link is written through, as an editor does: the file it names (which need not
-  // exist yet) is replaced, and the link stays a link.
-  std::filesystem::path target;
-  if (const int err = ResolveLinks(requested, target); err != 0) return Failure(requested, err);
-  if (target.filename().empty()) return Failure(requested, EISDIR);
+  // Links are written through; a directory or a file that is not a regular one is refused.
+  const FileTarget target = FindFileTarget(requested);
+  if (target.error != 0) return Failure(requested, target.error, target.reason);
 
-  struct stat st;
-  bool existed = false;
-  if (::stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return Failure(requested, EISDIR);
-    if (!S_ISREG(st.st_mode)) return Failure(requested, EINVAL, "not a regular file");
-    existed = true;
-  } else if (errno != ENOENT) {
-    return Failure(requested, errno);
-  }
-
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-
-  TemporaryFile temp(folder, target.filename().string());
+  TemporaryFile temp(target.folder, target.path.filename().string());
   if (temp.error() != 0) return Failure(requested, temp.error());
   const int fd = temp.fd();
-
-  if (existed) {
-    // Keep the replaced file's permissions; its owner too where we are allowed to.
-    if (::fchmod(fd, st.st_mode & 07777) != 0) return Failure(requested, errno);
-    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
-      if (::fchown(fd, st.st_uid, st.st_gid) == 0) ::fchmod(fd, st.st_mode & 07777);
-    }
-  }
+  // Keep the replaced file's permissions; its owner too where we are allowed to.
+  if (const int err = KeepModeOf(target, fd); err != 0) return Failure(requested, err);
 
   ExportResult r;
   {
@@ -161,7 +121,7 @@ ExportResult WriteWaveFile(const std::filesystem::path& requestedPath, int64_t e
     r = Produce(writer, requested, produce, description);
   }
   if (!r.ok()) return r;
-  if (const int err = temp.Replace(target); err != 0) return Failure(requested, err);
+  if (const int err = temp.Replace(target.path); err != 0) return Failure(requested, err);
   return r;
 }
 
