@@ -17,6 +17,7 @@
 
 #include "buildinfo/BuildInfo.h"
 #include "cli/CommandOptions.h"
+#include "cli/TerminalText.h"
 #include "cli/UsageError.h"
 #include "module/ProgramModule.h"
 #include "plot/PlotJob.h"
@@ -102,10 +103,10 @@ class FileFrames final : public plot::PlotSource {
       const int64_t at = first + done;
       if (std::string error = wavfile::ReadWavSamples(path_, info_, first_ + at, n, all_);
           !error.empty()) {
-        return error;
+        return TerminalText(path_) + ": " + error;
       }
       if (all_.size() != static_cast<std::size_t>(n * channels)) {
-        return path_ + ": shorter than when its chunks were read";
+        return TerminalText(path_) + ": shorter than when its chunks were read";
       }
       if (at <= counted_ && counted_ < at + n) {
         const auto from = static_cast<std::size_t>((counted_ - at) * channels);
@@ -205,27 +206,27 @@ int DrawFile(int argc, char** argv) {
   // device refused, and never the file drawn.
   const wavfile::FileTarget target = wavfile::FindFileTarget(output);
   if (target.error != 0) {
-    std::fprintf(stderr, "%s: cannot write %s: %s\n", kCommand, output.c_str(),
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", kCommand, TerminalText(output).c_str(),
                  target.reason.empty() ? std::system_category().message(target.error).c_str()
                                        : target.reason.c_str());
     return kExitCannotWrite;
   }
   struct stat input;
   if (target.existed && ::stat(file.c_str(), &input) == 0 && SameFile(input, target.st)) {
-    return UsageError(kCommand, "-o " + output + " is the file being drawn (" + file +
-                                    "): choose another name for the picture");
+    return UsageError(kCommand, "-o " + TerminalText(output) + " is the file being drawn (" +
+                                    TerminalText(file) + "): choose another name for the picture");
   }
 
   wavfile::WavFileInfo info;
   if (const std::string error = wavfile::ReadWavFile(file, info); !error.empty()) {
-    std::fprintf(stderr, "%s: %s: %s\n", kCommand, file.c_str(), error.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", kCommand, TerminalText(file).c_str(), error.c_str());
     return kExitCannotWrite;
   }
   const wavfile::WavFormat& f = info.format;
   const double rate = f.sampleRate;  // 1 .. 4294967295 (the reader refuses 0)
   const double seconds = static_cast<double>(info.frames) / rate;
   if (info.frames == 0) {
-    std::fprintf(stderr, "%s: %s: no samples to draw\n", kCommand, file.c_str());
+    std::fprintf(stderr, "%s: %s: no samples to draw\n", kCommand, TerminalText(file).c_str());
     return kExitCannotWrite;
   }
   // Compared as seconds first, so that a value past the file's end never becomes a frame
@@ -278,10 +279,10 @@ int DrawFile(int argc, char** argv) {
     std::fprintf(stderr,
                  "%s: warning: %s: %lld samples are not finite (NaN or infinite): orange "
                  "columns in their channel's lane of the waveform panel, silence in the spectra\n",
-                 kCommand, file.c_str(), static_cast<long long>(frames.notFinite()));
+                 kCommand, TerminalText(file).c_str(), static_cast<long long>(frames.notFinite()));
   }
   if (const int err = wavfile::ReplaceFileWith(target, result.png); err != 0) {
-    std::fprintf(stderr, "%s: cannot write %s: %s\n", kCommand, output.c_str(),
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", kCommand, TerminalText(output).c_str(),
                  std::system_category().message(err).c_str());
     return kExitCannotWrite;
   }

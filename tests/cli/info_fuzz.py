@@ -33,10 +33,9 @@ BOUND = 60 if SANITIZED else 20  # s per run; a good run takes milliseconds (plo
 VIRTUAL_KIB = 1 << 20  # ulimit -v, optimised tree: 1 GiB
 RESIDENT_KIB = 3 << 20  # peak resident memory, sanitizer tree: 3 GiB
 WORKERS = 4
-# plot does not yet bound the work of a spectrogram at an absurd sample rate (a header saying
-# 1869769750 Hz over 8820 frames asks for more than 1 GiB), so files whose rate is above this
-# are read by info only. None once plot bounds it.
-PLOT_RATE_LIMIT = 10_000_000
+# Files whose rate is above this are read by info only; None: every file is also plotted (plot
+# bounds its analysis whatever the header's rate).
+PLOT_RATE_LIMIT = None
 
 # name, export options (each file a few tenths of a second long).
 BASES = [
