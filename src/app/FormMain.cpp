@@ -709,6 +709,10 @@ void FormMain::HelpAboutClick() {
 // --- output::OutputOwner ---
 
 void FormMain::RunStarted() {
+  if (!goneDevice_.isEmpty()) {
+    NoteMissingDevice(goneDevice_);
+    goneDevice_.clear();
+  }
   ShowPlayingDevice(true);
   // A test signal has no frequency that moves: the label names it for as long as it plays.
   const SpeedTraits* speed = FindSpeed(g_.selection.speedMode);
@@ -721,6 +725,7 @@ void FormMain::RunStarted() {
 }
 
 void FormMain::RunStopped() {
+  playingOn_.clear();  // the next open plays where the run's device id says
   ShowPlayingDevice(false);
   lblFnow->hide();
   BitBtnStartStop->setText(QStringLiteral("&Start   "));
@@ -798,6 +803,7 @@ void FormMain::ReportsQueued() {
 void FormMain::DispatchDeviceReports() {
   // The rest of a long chain of reports on the next turn, after input, timers and paint.
   if (run_->DispatchReports()) reportTimer_->start(0);
+  if (audio::StreamMove move; device_->TakeMove(move)) StreamMoved(move);
   if (deviceWait_ != nullptr) {
     deviceWait_->quit();
   }

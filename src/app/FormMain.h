@@ -197,6 +197,13 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   // The stored output device: found, it is the run's; gone, the default with a status note.
   void ApplyStoredOutputDevice();
   void ShowPlayingDevice(bool playing);
+  // The stored device is not there: the menu ticks the default, and the status line says so.
+  void NoteMissingDevice(const QString& name);
+  // The sound server moved the playing stream to another sink (audio/StreamMove.h): the status
+  // line names it; when the chosen device is gone, the next start plays on the default.
+  void StreamMoved(const audio::StreamMove& move);
+  QString playingOn_;   // the sink the server moved this run's stream to; empty: where it opened
+  QString goneDevice_;  // the chosen device, gone while playing: noted at the next start
   void PlaceDependentChecks();
   void WatchSweepSpeedItems();
   void CreateLevelScale();
