@@ -25,6 +25,7 @@
 
 #include "Resources.h"
 #include "app/AppTitle.h"
+#include "app/ElidedLabel.h"
 #include "app/FrequencyFieldText.h"
 #include "app/MessageBoxes.h"
 #include "app/RadioGroup.h"

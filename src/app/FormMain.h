@@ -39,6 +39,7 @@ class TqmCheckBox;
 
 namespace tessimar::app {
 
+class ElidedLabel;
 class OutputDeviceMenu;
 class OutputFormatMenu;
 class RadioGroup;
@@ -228,8 +229,8 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   std::unique_ptr<audio::SoundOutput> device_;  // outlives run_
   OutputDeviceMenu* deviceMenu_ = nullptr;
   OutputFormatMenu* formatMenu_ = nullptr;
-  bool fineLevels_ = false;           // the level bars' positions are tenths of a dB
-  QLabel* lblOutputDevice = nullptr;  // in the status line: the device playing
+  bool fineLevels_ = false;                // the level bars' positions are tenths of a dB
+  ElidedLabel* lblOutputDevice = nullptr;  // in the status line: the device playing
   std::unique_ptr<output::OutputRun> run_;
   std::unique_ptr<WaveSaveAs> saveAs_;
   TAboutBoxForm* aboutBox_ = nullptr;
@@ -290,7 +291,7 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   QTimer* TimerPhaseStep = nullptr;
   QTimer* TimerSlowLoop = nullptr;
   QStatusBar* StatusBar = nullptr;
-  QLabel* lblStatusNote = nullptr;
+  ElidedLabel* lblStatusNote = nullptr;
   QAction* FileSaveAs = nullptr;
   QAction* FileExit = nullptr;
   QAction* HelpAbout = nullptr;

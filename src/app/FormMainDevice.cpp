@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QStatusBar>
 
+#include "app/ElidedLabel.h"
 #include "app/FormMain.h"
 #include "app/MessageBoxes.h"
 #include "app/OutputDeviceMenu.h"
@@ -18,7 +19,7 @@ void FormMain::BuildOutputDeviceMenu(QMenu* options) {
 }
 
 void FormMain::PlaceOutputDeviceLabel() {
-  lblOutputDevice = new QLabel(StatusBar);
+  lblOutputDevice = new ElidedLabel(StatusBar);
   lblOutputDevice->setObjectName(QStringLiteral("lblOutputDevice"));
   StatusBar->addPermanentWidget(lblOutputDevice);
   ShowPlayingDevice(false);

@@ -22,6 +22,7 @@
 #include <cmath>
 
 #include "app/AppTitle.h"
+#include "app/ElidedLabel.h"
 #include "app/FormMain.h"
 #include "app/MessageBoxes.h"
 #include "app/RadioGroup.h"
@@ -108,7 +109,14 @@ void FormMain::BuildControls() {
   StatusBar = new QStatusBar(this);
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
   StatusBar->setSizeGripEnabled(false);  // the window has a fixed size
-  lblStatusNote = MakeLabel(StatusBar, "lblStatusNote", QString());
+  // The window's size follows its size hint (SetFixedSize), and the status line's hint is its
+  // texts' whole width: capped at the client area's, a long note or device name no longer widens
+  // the window; the labels shorten what does not fit instead.
+  StatusBar->setMaximumWidth(at(530));
+  // Both parts of the status line shorten their texts in the middle when the window's width
+  // cannot hold them whole (ElidedLabel.h); the note takes the room the device label leaves.
+  lblStatusNote = new ElidedLabel(StatusBar);
+  lblStatusNote->setObjectName(QStringLiteral("lblStatusNote"));
   StatusBar->addWidget(lblStatusNote, 1);
   setStatusBar(StatusBar);
   PlaceOutputDeviceLabel();

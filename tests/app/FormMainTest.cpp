@@ -2,6 +2,7 @@
 // handlers of the sweep, level and manual controls, the timers' handlers fired directly, the
 // phase-step dialog, the Start/Stop button's keys, and the close that saves.
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include "Resources.h"
 #include "WindowTestSupport.h"
 #include "app/AppTitle.h"
+#include "app/ElidedLabel.h"
 #include "app/RadioGroup.h"
 #include "app/StartStopButton.h"
 #include "dialogs/FormSetPhaseStep.h"
@@ -192,6 +194,53 @@ TEST_F(FormMainTest, NoTextIsClipped) {
       EXPECT_TRUE(group->contentsRect().contains(b->geometry())) << name << " " << i;
     }
   }
+}
+
+// The status line's two parts, a long note and the device playing, stay inside the window, apart:
+// a text the room cannot hold is shortened in the middle (its beginning and its end in sight),
+// and its tooltip is the whole text.
+TEST_F(FormMainTest, TheStatusLineShortensWhatDoesNotFitInTheMiddle) {
+  const QString gone = QStringLiteral("USB Audio Interface with a Very Long Product Name Rev 2");
+  StoreSettings({{QStringLiteral("OutputDevice"), gone}});
+  w_ = OpenWindow();
+  auto* note = w_.Child<app::ElidedLabel>("lblStatusNote");
+  auto* device = w_.Child<app::ElidedLabel>("lblOutputDevice");
+  ASSERT_TRUE(note != nullptr && device != nullptr);
+  const QString noteText = QStringLiteral(
+                               "The output device \"%1\" is not there: playing on the "
+                               "default output.")
+                               .arg(gone);
+  ASSERT_EQ(note->text(), noteText);
+  w_.Child<QPushButton>("BitBtnStartStop")->click();  // into the ALSA file device
+  ASSERT_TRUE(
+      WaitFor([&] { return device->text().startsWith(QStringLiteral("Playing on")); }, 3000));
+  QApplication::processEvents();
+  const QString deviceText = device->text();
+  EXPECT_TRUE(deviceText.endsWith(QStringLiteral("44.1 kHz 16-bit"))) << deviceText.toStdString();
+  // Neither widens the window beyond its client area.
+  EXPECT_EQ(w_->width(), w_.Child<QWidget>("FormMainClient")->width());
+  const QRect line = w_.Child<QWidget>("StatusBar")->rect();
+  EXPECT_LE(line.width(), w_->width());
+  for (const auto& [label, whole] : {std::pair{note, noteText}, {device, deviceText}}) {
+    SCOPED_TRACE(label->objectName().toStdString());
+    EXPECT_TRUE(line.contains(label->geometry()))
+        << label->geometry().x() << "+" << label->geometry().width();
+    EXPECT_EQ(label->text(), whole);
+    EXPECT_EQ(label->toolTip(), whole);
+    const QString shown = label->shownText();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+    if (shown != whole) {
+      // Shortened in the middle: the same beginning and end around one ellipsis.
+      const qsizetype cut = shown.indexOf(QChar(0x2026));
+      ASSERT_GT(cut, 0) << shown.toStdString();
+      EXPECT_TRUE(whole.startsWith(shown.left(cut))) << shown.toStdString();
+      EXPECT_TRUE(whole.endsWith(shown.mid(cut + 1))) << shown.toStdString();
+      EXPECT_GT(shown.size() - 1 - cut, 0) << shown.toStdString();
+    }
+  }
+  // The note, being the longer, is the one that gives way; the two do not overlap.
+  EXPECT_NE(note->shownText(), noteText);
+  EXPECT_LE(note->geometry().right(), device->geometry().left());
 }
 
 TEST_F(FormMainTest, StoredTriggerWarnsDuringCreation) {
