@@ -2,7 +2,8 @@
 // process alone before the window exists (tests/audio/SoundServer.h): a PulseAudio null sink with
 // its default options with nobody recording and with a recorder on its monitor, PipeWire with
 // WirePlumber through its pulse server and through its own ALSA plugin, and the ALSA file device.
-// A chosen sink removed while it plays, on PulseAudio and on PipeWire's pulse server.
+// The Output Device menu's items and a chosen sink removed while it plays, on PulseAudio and on
+// PipeWire's pulse server.
 // Every cycle waits for the device in real time, so "timing".
 #include <QAction>
 #include <QLabel>
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -171,13 +173,14 @@ std::vector<std::string> StreamSinks() {
   return sinks;
 }
 
-class WindowSinkGoneTest : public WindowSoundPathTest {};
+// Options > Output Device on a server of the test's own (PulseAudio, PipeWire's pulse server).
+class WindowDeviceChoiceTest : public WindowSoundPathTest {};
 
 // The user plays on a second sink, "BenchAmp"; its module is unloaded while it plays (a card
 // unplugged), and the server carries the stream on to testsink. The status line follows the
 // stream; the next Start plays on the default with the note a device missing at launch gets,
 // and the Output Device menu ticks the default.
-TEST_P(WindowSinkGoneTest, TheStatusLineFollowsTheStreamAndTheNextStartPlaysOnTheDefault) {
+TEST_P(WindowDeviceChoiceTest, TheStatusLineFollowsTheStreamAndTheNextStartPlaysOnTheDefault) {
   const std::string module = Pactl(
       "load-module module-null-sink sink_name=benchamp "
       "sink_properties=device.description=BenchAmp");
@@ -240,12 +243,52 @@ TEST_P(WindowSinkGoneTest, TheStatusLineFollowsTheStreamAndTheNextStartPlaysOnTh
   EXPECT_EQ(ticked(), QStringList{QStringLiteral("Default output")});
 }
 
-const WindowPath kGonePaths[] = {
+// Each device of Options > Output Device says its back end after its name; choosing one keeps
+// the device's own name as the choice, which a later start finds again.
+TEST_P(WindowDeviceChoiceTest, EveryDeviceItemNamesItsBackEndAndTheChoiceKeepsThePlainName) {
+  w_ = OpenWindow();
+  auto* menu = w_.Child<app::OutputDeviceMenu>("OptionsOutputDevice");
+  ASSERT_NE(menu, nullptr);
+  menu->Refresh();
+  std::map<std::string, int> backEnds;
+  QAction* sinkItem = nullptr;
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    const QString name = a->data().toString();
+    if (name.isEmpty()) {
+      EXPECT_EQ(a->text(), QStringLiteral("Default output"));
+      continue;
+    }
+    // The tooltip ends with the device list's word for the back end: "(pulse)" or "(alsa)".
+    const bool pulse = a->toolTip().endsWith(QStringLiteral(" (pulse)"));
+    ASSERT_TRUE(pulse || a->toolTip().endsWith(QStringLiteral(" (alsa)")))
+        << a->toolTip().toStdString();
+    EXPECT_EQ(a->text().toStdString(), (name + (pulse ? QStringLiteral(" (PulseAudio)")
+                                                      : QStringLiteral(" (PortAudio ALSA)")))
+                                           .toStdString());
+    ++backEnds[pulse ? "pulse" : "alsa"];
+    if (a->toolTip().startsWith(QStringLiteral("pulse:testsink ("))) sinkItem = a;
+  }
+  EXPECT_GE(backEnds["pulse"], 1);
+  EXPECT_GE(backEnds["alsa"], 1);  // ALSA's pulse plugin device, at least
+  ASSERT_NE(sinkItem, nullptr);
+  const QString sinkName = sinkItem->data().toString();
+  sinkItem->trigger();
+  EXPECT_EQ(StoredSettings()[QStringLiteral("OutputDevice")], sinkName);
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return ButtonText() == QStringLiteral("&Stop   "); }, 3000));
+  EXPECT_TRUE(w_.Child<QLabel>("lblOutputDevice")
+                  ->text()
+                  .startsWith(QStringLiteral("Playing on %1 (pulse)").arg(sinkName)));
+  EXPECT_TRUE(answers_.boxes().empty());
+}
+
+const WindowPath kDeviceChoicePaths[] = {
     {"PulseDefault", ServerKind::kPulseDefault, AlsaRoute::kPulsePlugin, "", false, "pulse"},
     {"PipeWirePulseServer", ServerKind::kPipeWire, AlsaRoute::kPulsePlugin, "", false, "pulse"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Servers, WindowSinkGoneTest, ::testing::ValuesIn(kGonePaths),
+INSTANTIATE_TEST_SUITE_P(Servers, WindowDeviceChoiceTest, ::testing::ValuesIn(kDeviceChoicePaths),
                          [](const ::testing::TestParamInfo<WindowPath>& info) {
                            return std::string(info.param.name);
                          });
