@@ -248,6 +248,7 @@ void FormMain::FormShow() {
   }
   grpChannels->SetItems(channels);
   WatchSweepSpeedItems();
+  SetTabOrder();
 
   // The stored sweep speed (runs grpSweepSpeedClick unless it stays at none).
   grpSweepSpeed->SetItemIndex(store_->ReadInt(Setting::SweepSpeed));

@@ -206,6 +206,11 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   QString playingOn_;   // the sink the server moved this run's stream to; empty: where it opened
   QString goneDevice_;  // the chosen device, gone while playing: noted at the next start
   void PlaceDependentChecks();
+  // Tab moves as the eye reads the window: the left column, the middle one (sweep mode, the
+  // speeds with the fast-sweep options and the duration beside them, F1, F2, the marker check),
+  // the right one (levels, channels, phase stepping), then Start and Exit. Done once the speed
+  // and channel items exist (FormShow), which would otherwise come last, after Exit.
+  void SetTabOrder();
   void WatchSweepSpeedItems();
   void CreateLevelScale();
   void PlaceFrequencyLabels();

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <vector>
 
 #include "app/AppTitle.h"
 #include "app/ElidedLabel.h"
@@ -96,6 +98,26 @@ QStringList ToList(const auto& items) {
 }
 
 }  // namespace
+
+void FormMain::SetTabOrder() {
+  std::vector<QWidget*> order;
+  const auto add = [&order](std::initializer_list<QWidget*> controls) {
+    for (QWidget* c : controls) {
+      if (auto* group = qobject_cast<RadioGroup*>(c)) {
+        for (int i = 0; i < group->Count(); ++i) order.push_back(group->Button(i));
+      } else {
+        order.push_back(c);
+      }
+    }
+  };
+  add({grpFrequencyRange, RadioGroupWaveform, tkbLeftFrequency, tkbRightFrequency,
+       chkLockFrequencies});
+  add({grpSweepMode, grpSweepSpeed, chkDeclick, chkTrigger, spnDuration, edtF1, edtF2,
+       chkOctaveMarker});
+  add({tkbLeftLevel, tkbRightLevel, chkLeft, chkRight, grpChannels, CheckBoxPhaseStepped});
+  add({BitBtnStartStop, btnExit});
+  for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
 
 void FormMain::BuildControls() {
   const Placer at(DesignScale(font()));

@@ -243,6 +243,68 @@ TEST_F(FormMainTest, TheStatusLineShortensWhatDoesNotFitInTheMiddle) {
   EXPECT_LE(note->geometry().right(), device->geometry().left());
 }
 
+// Tab goes through the controls as the eye reads the window: down the left column, the middle
+// one (sweep mode, the speeds with what stands beside them, F1, F2), the right one, then Start
+// and Exit, and round to the first again. Each control is named once, by the control it
+// belongs to (a radio group for its buttons, the spin box for its edit field).
+TEST_F(FormMainTest, TabFollowsTheWindowColumnByColumn) {
+  w_ = OpenWindow();
+  const QStringList order = {QStringLiteral("grpFrequencyRange"),
+                             QStringLiteral("RadioGroupWaveform"),
+                             QStringLiteral("tkbLeftFrequency"),
+                             QStringLiteral("tkbRightFrequency"),
+                             QStringLiteral("chkLockFrequencies"),
+                             QStringLiteral("grpSweepMode"),
+                             QStringLiteral("grpSweepSpeed"),
+                             QStringLiteral("chkDeclick"),
+                             QStringLiteral("chkTrigger"),
+                             QStringLiteral("spnDuration"),
+                             QStringLiteral("edtF1"),
+                             QStringLiteral("edtF2"),
+                             QStringLiteral("chkOctaveMarker"),
+                             QStringLiteral("tkbLeftLevel"),
+                             QStringLiteral("tkbRightLevel"),
+                             QStringLiteral("chkLeft"),
+                             QStringLiteral("chkRight"),
+                             QStringLiteral("grpChannels"),
+                             QStringLiteral("CheckBoxPhaseStepped"),
+                             QStringLiteral("BitBtnStartStop"),
+                             QStringLiteral("btnExit")};
+  // "Manual" (the manual bars), "Fast (smooth)" (de-click, trigger), "Slow" (duration, marker).
+  for (const int speed : {4, 0, 2}) {
+    SCOPED_TRACE(speed);
+    ClickItem(w_, "grpSweepSpeed", speed);
+    QStringList expected;
+    for (const QString& name : order) {
+      const QWidget* c = Widget(name.toLatin1().constData());
+      ASSERT_NE(c, nullptr) << name.toStdString();
+      if (c->isVisibleTo(w_.form.get()) && c->isEnabled()) expected << name;
+    }
+    QStringList visited;
+    QWidget* first = Group("grpFrequencyRange")->Button(0);
+    QWidget* w = first;
+    for (int step = 0; step < 200; ++step) {
+      QWidget* named = w;
+      while (named->objectName().isEmpty() ||
+             named->objectName().startsWith(QStringLiteral("qt_"))) {
+        named = named->parentWidget();
+      }
+      if (visited.isEmpty() || visited.back() != named->objectName()) {
+        visited << named->objectName();
+      }
+      // The next widget Tab stops at: in the focus chain, taking Tab, shown and enabled.
+      do {
+        w = w->nextInFocusChain();
+      } while (w != first &&
+               !((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+                 w->isVisibleTo(w_.form.get()) && w->isEnabled() && w->window() == w_.form.get()));
+      if (w == first) break;
+    }
+    EXPECT_EQ(visited.join(QLatin1Char(' ')).toStdString(),
+              expected.join(QLatin1Char(' ')).toStdString());
+  }
+}
+
 TEST_F(FormMainTest, StoredTriggerWarnsDuringCreation) {
   StoreSettings({{QStringLiteral("RHStriggerOP"), QStringLiteral("1")}});
   w_ = OpenWindow(false);  // not shown yet: the warning comes from creation itself
