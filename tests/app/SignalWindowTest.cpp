@@ -15,8 +15,10 @@
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -415,6 +417,40 @@ TEST_F(SignalWindowTest, AtASmallSizeThePanelsStayApart) {
       }
     }
   }
+}
+
+// The spectrum's dashed marker stands at the frequency heard: there for a steady tone and gone
+// for the signals that have no one frequency (white and pink noise, the multitone), whatever
+// played before them.
+TEST_F(SignalWindowTest, TheMarkerIsShownOnlyForASignalWithOneFrequency) {
+  w_ = OpenWindow();
+  OpenView();
+  PlayTone(1000, 0);
+  PlayOn();
+  PlayOn();
+  EXPECT_NEAR(View()->spectrum()->markerHz(), 1000.0, 1.0);
+  EXPECT_TRUE(View()->spectrum()->markerShown());
+  struct Case {
+    const char* name;
+    std::function<void()> choose;
+  };
+  const Case cases[] = {
+      {"white noise", [&] { ClickItem(w_, "grpSweepSpeed", 5); }},
+      {"pink noise", [&] { ClickItem(w_, "grpSweepSpeed", 6); }},
+      {"multitone", [&] { w_.Child<QAction>("TestSignal_multitone")->trigger(); }},
+      {"tone again", [&] { ClickItem(w_, "grpSweepSpeed", kNoSweepItem); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.choose();  // restarts the output with the other signal
+    ASSERT_TRUE(WaitFor([&] { return g().run.running && w_->outputRun().deviceOpen(); }, 5000));
+    PlayOn();
+    PlayOn();
+    const bool tone = std::string(c.name) == "tone again";
+    EXPECT_EQ(View()->spectrum()->markerShown(), tone)
+        << "marker at " << View()->spectrum()->markerHz() << " Hz";
+  }
+  Stop();
 }
 
 TEST_F(SignalWindowTest, PlaceAndSizeAreKeptInTheSettingsFile) {
