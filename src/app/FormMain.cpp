@@ -28,6 +28,7 @@
 #include "app/ElidedLabel.h"
 #include "app/FrequencyFieldText.h"
 #include "app/MessageBoxes.h"
+#include "app/OutputDeviceMenu.h"
 #include "app/RadioGroup.h"
 #include "app/SettingsStore.h"
 #include "app/SignalWindow.h"
@@ -760,7 +761,12 @@ void FormMain::StartRefused(std::string_view text) {
 }
 
 void FormMain::OpenFailed(std::string_view text) {
-  ShowWarning(this, kWarningCaption, DisplayText(text));
+  QString shown = DisplayText(text);
+  // The device's own words rarely say which device it was ("No such entity").
+  if (!deviceMenu_->chosenName().isEmpty()) {
+    shown += QStringLiteral("\nOutput device: \"%1\"").arg(deviceMenu_->chosenName());
+  }
+  ShowWarning(this, kWarningCaption, shown);
 }
 
 void FormMain::RunFailed(std::string_view text) {

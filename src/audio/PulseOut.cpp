@@ -623,6 +623,10 @@ uint32_t PulseOut::Open(const std::string& deviceId, const output::OutputFormat&
     if (pa_stream_get_latency(d.stream, &latency, &negative) == 0 && !negative) {
       d.latency = std::max(d.latency, static_cast<double>(latency) / PA_USEC_PER_SEC);
     }
+    // A server may put a stream whose sink is not there on another one instead of refusing it
+    // (PipeWire's pulse server plays it on the default): that is a move as well.
+    const char* playsOn = pa_stream_get_device_name(d.stream);
+    if (!deviceId.empty() && playsOn != nullptr && deviceId != playsOn) d.Moved(playsOn);
     d.ready = true;
     d.open = true;
     d.tick = pa_context_rttime_new(d.conn.ctx, pa_rtclock_now() + kTickUsec, &Impl::OnTick, &d);

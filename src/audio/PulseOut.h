@@ -20,8 +20,9 @@
 // - an underrun is the stream running dry while the run still had audio to give: counted when
 //   audio follows a dry stream, not at the end of a run;
 // - a server that goes away fails the stream at once (kFailed with libpulse's words);
-// - a stream the server moves to another sink (its own removed, or moved by the user) plays on
-//   there; TakeMove tells the owner where, and whether the sink it asked for is gone.
+// - a stream the server moves to another sink (its own removed, or moved by the user), or
+//   opens on another than the one asked for, plays on there; TakeMove tells the owner where,
+//   and whether the sink it asked for is gone.
 #include <cstdint>
 #include <functional>
 #include <memory>

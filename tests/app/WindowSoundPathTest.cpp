@@ -243,6 +243,38 @@ TEST_P(WindowDeviceChoiceTest, TheStatusLineFollowsTheStreamAndTheNextStartPlays
   EXPECT_EQ(ticked(), QStringList{QStringLiteral("Default output")});
 }
 
+// The chosen sink removed while nothing plays. PulseAudio refuses the next Start: the box names
+// the device. PipeWire's pulse server plays the stream on the default instead: the status line
+// names where it plays, not the device that is gone.
+TEST_P(WindowDeviceChoiceTest, AChosenSinkRemovedWhileStoppedIsNamedAtTheNextStart) {
+  const std::string module = Pactl(
+      "load-module module-null-sink sink_name=benchamp "
+      "sink_properties=device.description=BenchAmp");
+  ASSERT_FALSE(module.empty()) << "no second null sink";
+  ASSERT_TRUE(WaitFor([] { return !SinkField("benchamp", "Description").empty(); }, 3000));
+  const QString testsinkName = QString::fromStdString(SinkField("testsink", "Description"));
+  w_ = OpenWindow();
+  ChooseDevice(QStringLiteral("pulse:benchamp"));
+  Pactl("unload-module " + module.substr(0, module.find('\n')));
+  ASSERT_TRUE(WaitFor([] { return SinkField("benchamp", "Description").empty(); }, 3000));
+  auto* playing = w_.Child<QLabel>("lblOutputDevice");
+  Button()->click();
+  ASSERT_TRUE(WaitFor(
+      [&] { return !answers_.boxes().empty() || ButtonText() == QStringLiteral("&Stop   "); },
+      3000));
+  if (!answers_.boxes().empty()) {
+    EXPECT_EQ(GetParam().kind, ServerKind::kPulseDefault);
+    const QString text = answers_.boxes().front().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Error opening waveform audio.")) &&
+                text.endsWith(QStringLiteral("\nOutput device: \"BenchAmp\"")))
+        << text.toStdString();
+    return;
+  }
+  const QString playsOn = QStringLiteral("Playing on %1 (pulse)").arg(testsinkName);
+  EXPECT_TRUE(WaitFor([&] { return playing->text().startsWith(playsOn); }, 3000))
+      << playing->text().toStdString();
+}
+
 // Each device of Options > Output Device says its back end after its name; choosing one keeps
 // the device's own name as the choice, which a later start finds again.
 TEST_P(WindowDeviceChoiceTest, EveryDeviceItemNamesItsBackEndAndTheChoiceKeepsThePlainName) {
