@@ -25,8 +25,10 @@
 
 #include "Resources.h"
 #include "app/AppTitle.h"
+#include "app/ElidedLabel.h"
 #include "app/FrequencyFieldText.h"
 #include "app/MessageBoxes.h"
+#include "app/OutputDeviceMenu.h"
 #include "app/RadioGroup.h"
 #include "app/SettingsStore.h"
 #include "app/SignalWindow.h"
@@ -247,6 +249,7 @@ void FormMain::FormShow() {
   }
   grpChannels->SetItems(channels);
   WatchSweepSpeedItems();
+  SetTabOrder();
 
   // The stored sweep speed (runs grpSweepSpeedClick unless it stays at none).
   grpSweepSpeed->SetItemIndex(store_->ReadInt(Setting::SweepSpeed));
@@ -709,6 +712,10 @@ void FormMain::HelpAboutClick() {
 // --- output::OutputOwner ---
 
 void FormMain::RunStarted() {
+  if (!goneDevice_.isEmpty()) {
+    NoteMissingDevice(goneDevice_);
+    goneDevice_.clear();
+  }
   ShowPlayingDevice(true);
   // A test signal has no frequency that moves: the label names it for as long as it plays.
   const SpeedTraits* speed = FindSpeed(g_.selection.speedMode);
@@ -721,6 +728,7 @@ void FormMain::RunStarted() {
 }
 
 void FormMain::RunStopped() {
+  playingOn_.clear();  // the next open plays where the run's device id says
   ShowPlayingDevice(false);
   lblFnow->hide();
   BitBtnStartStop->setText(QStringLiteral("&Start   "));
@@ -753,7 +761,12 @@ void FormMain::StartRefused(std::string_view text) {
 }
 
 void FormMain::OpenFailed(std::string_view text) {
-  ShowWarning(this, kWarningCaption, DisplayText(text));
+  QString shown = DisplayText(text);
+  // The device's own words rarely say which device it was ("No such entity").
+  if (!deviceMenu_->chosenName().isEmpty()) {
+    shown += QStringLiteral("\nOutput device: \"%1\"").arg(deviceMenu_->chosenName());
+  }
+  ShowWarning(this, kWarningCaption, shown);
 }
 
 void FormMain::RunFailed(std::string_view text) {
@@ -798,6 +811,7 @@ void FormMain::ReportsQueued() {
 void FormMain::DispatchDeviceReports() {
   // The rest of a long chain of reports on the next turn, after input, timers and paint.
   if (run_->DispatchReports()) reportTimer_->start(0);
+  if (audio::StreamMove move; device_->TakeMove(move)) StreamMoved(move);
   if (deviceWait_ != nullptr) {
     deviceWait_->quit();
   }

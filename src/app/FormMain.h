@@ -39,6 +39,7 @@ class TqmCheckBox;
 
 namespace tessimar::app {
 
+class ElidedLabel;
 class OutputDeviceMenu;
 class OutputFormatMenu;
 class RadioGroup;
@@ -197,7 +198,19 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   // The stored output device: found, it is the run's; gone, the default with a status note.
   void ApplyStoredOutputDevice();
   void ShowPlayingDevice(bool playing);
+  // The stored device is not there: the menu ticks the default, and the status line says so.
+  void NoteMissingDevice(const QString& name);
+  // The sound server moved the playing stream to another sink (audio/StreamMove.h): the status
+  // line names it; when the chosen device is gone, the next start plays on the default.
+  void StreamMoved(const audio::StreamMove& move);
+  QString playingOn_;   // the sink the server moved this run's stream to; empty: where it opened
+  QString goneDevice_;  // the chosen device, gone while playing: noted at the next start
   void PlaceDependentChecks();
+  // Tab moves as the eye reads the window: the left column, the middle one (sweep mode, the
+  // speeds with the fast-sweep options and the duration beside them, F1, F2, the marker check),
+  // the right one (levels, channels, phase stepping), then Start and Exit. Done once the speed
+  // and channel items exist (FormShow), which would otherwise come last, after Exit.
+  void SetTabOrder();
   void WatchSweepSpeedItems();
   void CreateLevelScale();
   void PlaceFrequencyLabels();
@@ -221,8 +234,8 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   std::unique_ptr<audio::SoundOutput> device_;  // outlives run_
   OutputDeviceMenu* deviceMenu_ = nullptr;
   OutputFormatMenu* formatMenu_ = nullptr;
-  bool fineLevels_ = false;           // the level bars' positions are tenths of a dB
-  QLabel* lblOutputDevice = nullptr;  // in the status line: the device playing
+  bool fineLevels_ = false;                // the level bars' positions are tenths of a dB
+  ElidedLabel* lblOutputDevice = nullptr;  // in the status line: the device playing
   std::unique_ptr<output::OutputRun> run_;
   std::unique_ptr<WaveSaveAs> saveAs_;
   TAboutBoxForm* aboutBox_ = nullptr;
@@ -283,7 +296,7 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   QTimer* TimerPhaseStep = nullptr;
   QTimer* TimerSlowLoop = nullptr;
   QStatusBar* StatusBar = nullptr;
-  QLabel* lblStatusNote = nullptr;
+  ElidedLabel* lblStatusNote = nullptr;
   QAction* FileSaveAs = nullptr;
   QAction* FileExit = nullptr;
   QAction* HelpAbout = nullptr;

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QStatusBar>
 
+#include "app/ElidedLabel.h"
 #include "app/FormMain.h"
 #include "app/MessageBoxes.h"
 #include "app/OutputDeviceMenu.h"
@@ -18,7 +19,7 @@ void FormMain::BuildOutputDeviceMenu(QMenu* options) {
 }
 
 void FormMain::PlaceOutputDeviceLabel() {
-  lblOutputDevice = new QLabel(StatusBar);
+  lblOutputDevice = new ElidedLabel(StatusBar);
   lblOutputDevice->setObjectName(QStringLiteral("lblOutputDevice"));
   StatusBar->addPermanentWidget(lblOutputDevice);
   ShowPlayingDevice(false);
@@ -37,13 +38,32 @@ void FormMain::ApplyStoredOutputDevice() {
   }
   // Kept as the choice (it may be plugged in again), played on the default meanwhile.
   run_->SetDeviceId(std::string());
+  NoteMissingDevice(stored);
+}
+
+void FormMain::NoteMissingDevice(const QString& name) {
   deviceMenu_->SetChosen(QString());
   ShowStatusNote(QStringLiteral("The output device \"%1\" is not there: playing on the default "
                                 "output.")
-                     .arg(stored));
+                     .arg(name));
+}
+
+void FormMain::StreamMoved(const audio::StreamMove& move) {
+  if (!run_->running()) return;  // news of a run that has ended
+  playingOn_ = QString::fromStdString(move.description);
+  if (move.openedSinkGone && !deviceMenu_->chosenName().isEmpty()) {
+    // The chosen device went away while playing and the server carried the stream on elsewhere.
+    // This run plays on where it is; the next start opens the default, with the same note as a
+    // device missing at launch. The stored choice stays (it may be plugged in again).
+    goneDevice_ = deviceMenu_->chosenName();
+    run_->SetDeviceId(std::string());
+    deviceMenu_->SetChosen(QString());
+  }
+  ShowPlayingDevice(true);
 }
 
 void FormMain::OutputDeviceChosen(const QString& name, const QString& id) {
+  goneDevice_.clear();  // a new choice replaces the note of a device gone
   run_->SetDeviceId(id.toStdString());
   if (const QString error = store_->SaveText(SettingsStore::OutputDeviceKey(), name);
       !error.isEmpty()) {
@@ -60,8 +80,9 @@ void FormMain::ShowPlayingDevice(bool playing) {
     lblOutputDevice->setText(format);
     return;
   }
-  const QString name = deviceMenu_->chosenName().isEmpty() ? QStringLiteral("the default output")
-                                                           : deviceMenu_->chosenName();
+  const QString name = !playingOn_.isEmpty()                 ? playingOn_
+                       : deviceMenu_->chosenName().isEmpty() ? QStringLiteral("the default output")
+                                                             : deviceMenu_->chosenName();
   lblOutputDevice->setText(
       QStringLiteral("Playing on %1 (%2) %3 %4")
           .arg(name, QString::fromStdString(device_->backEnd()), QString(QChar(0x00B7)), format));

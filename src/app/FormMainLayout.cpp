@@ -20,8 +20,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <vector>
 
 #include "app/AppTitle.h"
+#include "app/ElidedLabel.h"
 #include "app/FormMain.h"
 #include "app/MessageBoxes.h"
 #include "app/RadioGroup.h"
@@ -96,6 +99,26 @@ QStringList ToList(const auto& items) {
 
 }  // namespace
 
+void FormMain::SetTabOrder() {
+  std::vector<QWidget*> order;
+  const auto add = [&order](std::initializer_list<QWidget*> controls) {
+    for (QWidget* c : controls) {
+      if (auto* group = qobject_cast<RadioGroup*>(c)) {
+        for (int i = 0; i < group->Count(); ++i) order.push_back(group->Button(i));
+      } else {
+        order.push_back(c);
+      }
+    }
+  };
+  add({grpFrequencyRange, RadioGroupWaveform, tkbLeftFrequency, tkbRightFrequency,
+       chkLockFrequencies});
+  add({grpSweepMode, grpSweepSpeed, chkDeclick, chkTrigger, spnDuration, edtF1, edtF2,
+       chkOctaveMarker});
+  add({tkbLeftLevel, tkbRightLevel, chkLeft, chkRight, grpChannels, CheckBoxPhaseStepped});
+  add({BitBtnStartStop, btnExit});
+  for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
 void FormMain::BuildControls() {
   const Placer at(DesignScale(font()));
 
@@ -108,7 +131,14 @@ void FormMain::BuildControls() {
   StatusBar = new QStatusBar(this);
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
   StatusBar->setSizeGripEnabled(false);  // the window has a fixed size
-  lblStatusNote = MakeLabel(StatusBar, "lblStatusNote", QString());
+  // The window's size follows its size hint (SetFixedSize), and the status line's hint is its
+  // texts' whole width: capped at the client area's, a long note or device name no longer widens
+  // the window; the labels shorten what does not fit instead.
+  StatusBar->setMaximumWidth(at(530));
+  // Both parts of the status line shorten their texts in the middle when the window's width
+  // cannot hold them whole (ElidedLabel.h); the note takes the room the device label leaves.
+  lblStatusNote = new ElidedLabel(StatusBar);
+  lblStatusNote->setObjectName(QStringLiteral("lblStatusNote"));
   StatusBar->addWidget(lblStatusNote, 1);
   setStatusBar(StatusBar);
   PlaceOutputDeviceLabel();

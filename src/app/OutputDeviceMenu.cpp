@@ -3,7 +3,21 @@
 #include <QAction>
 #include <QActionGroup>
 
+#include <string>
+
 namespace tessimar::app {
+namespace {
+
+// The back end as the menu names it after each device: the same card may be listed once through
+// the sound server and once as a PortAudio (ALSA) output, and the server's null sink and
+// ALSA's "pulse" device say nothing of it themselves.
+QString BackEndLabel(const std::string& backEnd) {
+  if (backEnd == "pulse") return QStringLiteral("PulseAudio");
+  if (backEnd == "alsa") return QStringLiteral("PortAudio ALSA");
+  return QString::fromStdString(backEnd);
+}
+
+}  // namespace
 
 OutputDeviceMenu::OutputDeviceMenu(QWidget* parent)
     : QMenu(QStringLiteral("Output &Device"), parent), group_(new QActionGroup(this)) {
@@ -44,9 +58,11 @@ void OutputDeviceMenu::Refresh() {
       QStringLiteral("The system's default output"));
   addSeparator();
   for (const audio::OutputDeviceInfo& d : devices_) {
+    // The item says "Null Output (PulseAudio)"; the name kept as the choice stays the device's
+    // own, as `tessimar devices` lists it and as stored choices have it.
     const QString name = QString::fromStdString(d.name);
-    add(name, name, QString::fromStdString(d.id),
-        QString::fromStdString(d.id + " (" + d.backEnd + ")"));
+    add(QStringLiteral("%1 (%2)").arg(name, BackEndLabel(d.backEnd)), name,
+        QString::fromStdString(d.id), QString::fromStdString(d.id + " (" + d.backEnd + ")"));
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The Options > Output Device submenu: "Default output" first, then every device the device
-// list finds (audio/DeviceList.h), refreshed each time the menu opens, with the chosen one
-// checked. Choosing one emits chosen(); the window keeps, stores and applies the choice.
+// list finds (audio/DeviceList.h) with its back end ("Null Output (PulseAudio)", "pulse
+// (PortAudio ALSA)"), refreshed each time the menu opens, with the chosen one checked. Choosing one
+// emits chosen(); the window keeps, stores and applies the choice.
 #include <QMenu>
 #include <QObject>
 #include <QString>

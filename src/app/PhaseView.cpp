@@ -26,7 +26,8 @@ const QColor kText(190, 200, 210);
 PhaseView::PhaseView(QWidget* parent) : ViewWidget(parent) {
   setObjectName(QStringLiteral("phaseView"));
   setAttribute(Qt::WA_OpaquePaintEvent);  // paintEvent fills every pixel
-  setMinimumSize(150, 150);
+  // Small enough that the signal window holds its three views at 560 x 240 side by side.
+  setMinimumSize(120, 150);
 }
 
 void PhaseView::Update(const view::FrameHistory& history, int64_t heard) {

@@ -25,7 +25,8 @@ const QColor kText(190, 200, 210);
 ScopeView::ScopeView(QWidget* parent) : ViewWidget(parent) {
   setObjectName(QStringLiteral("scopeView"));
   setAttribute(Qt::WA_OpaquePaintEvent);  // paintEvent fills every pixel
-  setMinimumSize(200, 150);
+  // Small enough that the signal window holds its three views at 560 x 240 side by side.
+  setMinimumSize(140, 150);
 }
 
 void ScopeView::Update(const view::FrameHistory& history, int64_t heard) {

@@ -26,7 +26,8 @@ const QColor kText(190, 200, 210);
 SpectrumView::SpectrumView(QWidget* parent) : ViewWidget(parent) {
   setObjectName(QStringLiteral("spectrumView"));
   setAttribute(Qt::WA_OpaquePaintEvent);  // paintEvent covers every pixel
-  setMinimumSize(260, 150);
+  // Small enough that the signal window holds its three views at 560 x 240 side by side.
+  setMinimumSize(180, 150);
 }
 
 SpectrumView::~SpectrumView() = default;

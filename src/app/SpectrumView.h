@@ -40,6 +40,7 @@ class SpectrumView : public ViewWidget {
   // nullptr before the first analysis (its size follows the sample rate).
   const view::SpectrumAnalyser* analyser() const { return analyser_.get(); }
   double markerHz() const { return markerHz_; }
+  bool markerShown() const { return shownMarkerX_ >= 0; }  // the dashed line is up
   // What the frequency label says: it follows the marker at most every kLabelPictures
   // pictures, faster than anyone reads it being no use and its text costing each picture.
   double labelHz() const { return hzLabelHz_; }

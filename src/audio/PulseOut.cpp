@@ -3,6 +3,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -45,6 +46,9 @@ constexpr pa_usec_t kHalvesFromUsec = 200 * PA_USEC_PER_MSEC;
 // A stall is no progress for this many times the server's buffer, and never less than kMinStall.
 constexpr int kStallBuffers = 4;
 constexpr auto kMinStall = std::chrono::milliseconds(1000);
+// Room for a sink's name or description in the fixed fields a move is kept in (terminator
+// included); longer ones are cut.
+constexpr std::size_t kNameSize = 256;
 
 bool IsLooped(const WaveHeader& h) {
   return (h.flags & (kHeaderBeginLoop | kHeaderEndLoop)) == (kHeaderBeginLoop | kHeaderEndLoop);
@@ -138,6 +142,62 @@ struct PulseOut::Impl {
     auto* d = static_cast<Impl*>(self);
     d->flushPending = false;
     d->RequestTiming();
+  }
+  static void OnMoved(pa_stream* s, void* self) {
+    static_cast<Impl*>(self)->Moved(pa_stream_get_device_name(s));
+  }
+  static void OnMovedSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* self) {
+    auto* d = static_cast<Impl*>(self);
+    if (eol == 0 && info != nullptr && info->description != nullptr) {
+      CopyName(d->movedDescription, info->description);
+    }
+    if (eol != 0) d->MoveQueryDone();
+  }
+  static void OnOpenedSinkInfo(pa_context*, const pa_sink_info*, int eol, void* self) {
+    auto* d = static_cast<Impl*>(self);
+    // An error (eol < 0) is the server knowing no sink of that name any more.
+    if (eol < 0) d->movedFromGone = true;
+    if (eol != 0) d->MoveQueryDone();
+  }
+
+  // The server has moved the stream to sink. Asks for that sink's description and, when the
+  // open named its sink, whether that one is still there; the move is published once both
+  // answers are in (or at once when neither could be asked). A second move before then is
+  // published with the first, as the latest.
+  void Moved(const char* sink) {
+    CopyName(movedSink, sink);
+    CopyName(movedDescription, sink);
+    movedFromGone = false;
+    if (sink != nullptr) {
+      if (pa_operation* op =
+              pa_context_get_sink_info_by_name(conn.ctx, sink, &OnMovedSinkInfo, this)) {
+        ++moveQueries;
+        pa_operation_unref(op);
+      }
+    }
+    if (openedSink[0] != '\0') {
+      if (pa_operation* op = pa_context_get_sink_info_by_name(conn.ctx, openedSink.data(),
+                                                              &OnOpenedSinkInfo, this)) {
+        ++moveQueries;
+        pa_operation_unref(op);
+      }
+    }
+    if (moveQueries == 0) PublishMove();
+  }
+  void MoveQueryDone() {
+    if (moveQueries > 0 && --moveQueries == 0) PublishMove();
+  }
+  void PublishMove() {
+    moves.fetch_add(1, std::memory_order_release);
+    Notify();
+  }
+  // text into a fixed, terminated field (nullptr: empty); longer texts are cut.
+  static void CopyName(std::array<char, kNameSize>& field, const char* text) {
+    field[0] = '\0';
+    if (text == nullptr) return;
+    const std::size_t n = std::min(std::strlen(text), field.size() - 1);
+    std::memcpy(field.data(), text, n);
+    field[n] = '\0';
   }
 
   // The first callback of an open's loop thread raises its priority where the system allows.
@@ -435,6 +495,16 @@ struct PulseOut::Impl {
   std::atomic<int64_t> underruns{0};
   std::atomic<int64_t> framesPlayed{0};
   std::atomic<bool> positionWanted{false};  // SetPositionWanted: any thread, read by the loop
+
+  // Where the server moved the stream (OnMoved), in fixed fields written on the loop thread;
+  // moves counts the moves published, movesTaken (owner's thread) those taken by TakeMove.
+  std::array<char, kNameSize> openedSink{};  // the sink the open named; empty: the default
+  std::array<char, kNameSize> movedSink{};
+  std::array<char, kNameSize> movedDescription{};
+  bool movedFromGone = false;  // openedSink is no longer on the server
+  int moveQueries = 0;         // sink queries of a move still unanswered
+  std::atomic<uint32_t> moves{0};
+  uint32_t movesTaken = 0;
 };
 
 PulseOut::PulseOut(std::function<void()> notify)
@@ -489,6 +559,9 @@ uint32_t PulseOut::Open(const std::string& deviceId, const output::OutputFormat&
     d.bufferUsec = d.targetUsec;
     d.lastMove = Clock::now();
     d.lastRequest = d.lastMove;
+    Impl::CopyName(d.openedSink, deviceId.c_str());
+    d.moveQueries = 0;
+    d.movesTaken = d.moves.load(std::memory_order_relaxed);  // a move of an earlier open is old
 
     pa_channel_map channels;
     ChannelMapOf(format, channels);  // IsSupportedFormat has checked the mask
@@ -503,6 +576,7 @@ uint32_t PulseOut::Open(const std::string& deviceId, const output::OutputFormat&
     pa_stream_set_write_callback(d.stream, &Impl::OnWrite, &d);
     pa_stream_set_underflow_callback(d.stream, &Impl::OnUnderflow, &d);
     pa_stream_set_started_callback(d.stream, &Impl::OnStarted, &d);
+    pa_stream_set_moved_callback(d.stream, &Impl::OnMoved, &d);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(d.targetUsec, &d.sampleSpec));
@@ -549,6 +623,10 @@ uint32_t PulseOut::Open(const std::string& deviceId, const output::OutputFormat&
     if (pa_stream_get_latency(d.stream, &latency, &negative) == 0 && !negative) {
       d.latency = std::max(d.latency, static_cast<double>(latency) / PA_USEC_PER_SEC);
     }
+    // A server may put a stream whose sink is not there on another one instead of refusing it
+    // (PipeWire's pulse server plays it on the default): that is a move as well.
+    const char* playsOn = pa_stream_get_device_name(d.stream);
+    if (!deviceId.empty() && playsOn != nullptr && deviceId != playsOn) d.Moved(playsOn);
     d.ready = true;
     d.open = true;
     d.tick = pa_context_rttime_new(d.conn.ctx, pa_rtclock_now() + kTickUsec, &Impl::OnTick, &d);
@@ -651,6 +729,17 @@ void PulseOut::SetPlayLimit(int64_t frames) {
 void PulseOut::SetPositionWanted(bool wanted) {
   // Seen by the loop thread at its next tick (within 250 ms): no lock, so no wait on the loop.
   impl_->positionWanted.store(wanted, std::memory_order_relaxed);
+}
+
+bool PulseOut::TakeMove(StreamMove& move) {
+  Impl& d = *impl_;
+  if (d.moves.load(std::memory_order_acquire) == d.movesTaken) return false;
+  PulseLock lock(d.conn);
+  d.movesTaken = d.moves.load(std::memory_order_relaxed);
+  move.sink = d.movedSink.data();
+  move.description = d.movedDescription.data();
+  move.openedSinkGone = d.movedFromGone;
+  return true;
 }
 
 bool PulseOut::isOpen() const { return impl_->open; }

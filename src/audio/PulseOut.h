@@ -19,12 +19,16 @@
 //   stall is a server that has not asked for audio for that long;
 // - an underrun is the stream running dry while the run still had audio to give: counted when
 //   audio follows a dry stream, not at the end of a run;
-// - a server that goes away fails the stream at once (kFailed with libpulse's words).
+// - a server that goes away fails the stream at once (kFailed with libpulse's words);
+// - a stream the server moves to another sink (its own removed, or moved by the user), or
+//   opens on another than the one asked for, plays on there; TakeMove tells the owner where,
+//   and whether the sink it asked for is gone.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "audio/StreamMove.h"
 #include "output/OutputDevice.h"
 
 namespace tessimar::audio {
@@ -53,6 +57,12 @@ class PulseOut final : public output::OutputDevice {
   int64_t underruns() const override;
   int64_t framesPlayed() const override;
   double outputLatencySeconds() const override;
+
+  // Owner's thread. The latest move of this open's stream that has not been taken yet; false
+  // when there is none. Learning that one waits is a lock-free look; only taking it holds the
+  // main loop's lock for the copy, as TakeReport does. Moves are found on libpulse's thread,
+  // which then calls notify.
+  bool TakeMove(StreamMove& move);
 
   struct Impl;
 

@@ -46,6 +46,10 @@ class SoundOutput final : public output::OutputDevice {
   int64_t framesPlayed() const override { return active_->framesPlayed(); }
   double outputLatencySeconds() const override { return active_->outputLatencySeconds(); }
 
+  // The latest move of the native stream to another sink not yet taken (PulseOut::TakeMove);
+  // PortAudio's outputs never move.
+  bool TakeMove(StreamMove& move) { return active_ == &pulse_ && pulse_.TakeMove(move); }
+
   // The back end of the latest successful open: "pulse" or "alsa" ("" before any).
   const std::string& backEnd() const { return backEnd_; }
 

@@ -6,6 +6,7 @@
 
 #include "output/MMErrorMessage.h"
 #include "synth/Captions.h"
+#include "synth/FineValue.h"
 #include "synth/Generator.h"
 #include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
@@ -155,7 +156,7 @@ void OutputRun::StartOutput() {
   playedToEnd_ = false;
   owner_.SettingsLocked();
   if (IsSteppedMode(g_.selection.speedMode)) {
-    owner_.NowPlaying(std::to_string(g_.selection.f1) + " Hz", true);
+    owner_.NowPlaying(FrequencyCaption(StartHertz(g_.selection), g_.selection.format), true);
   }
 }
 
@@ -234,7 +235,7 @@ void OutputRun::MMWomDone(WaveHeader* header) {
       // Buffer `heard` has been heard; the next one is playing now and the one after it is next.
       const int32_t heard = g_.run.buffersDone - 1;
       if (g_.run.buffersDone < submitted_) {
-        owner_.NowPlaying(FrequencyCaption(Issued(heard + 1).hz), true);
+        owner_.NowPlaying(FrequencyCaption(Issued(heard + 1).hz, g_.selection.format), true);
         if (header != nullptr && header >= headers_.data() &&
             header < headers_.data() + headers_.size()) {
           RefillStepBuffer(static_cast<int32_t>(header - headers_.data()), false);

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
+#include "synth/FineValue.h"
 #include "synth/Generator.h"
+#include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
 #include "synth/ToneBursts.h"
 #include "synth/TwoToneSignal.h"
@@ -61,6 +64,14 @@ std::string FrequencyCaption(long double hz) {
     return big;
   }
   return std::string(text, static_cast<std::size_t>(n));
+}
+
+std::string FrequencyCaption(long double hz, const SignalFormat& format) {
+  // Beyond 2^53 thousandths (9e12 Hz) the decimal text has no room; no frequency played is.
+  constexpr long double kLargest = 9.0e12L;
+  if (!AllowsFineValues(format) || !(std::fabs(hz) < kLargest)) return FrequencyCaption(hz);
+  const auto millis = static_cast<int64_t>(std::nearbyint(hz * kFrequencyMillisPerHz));
+  return ScaledDecimalText(millis, 3) + " Hz";
 }
 
 std::string MarkerCaption(long double hz) {

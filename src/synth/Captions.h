@@ -6,9 +6,14 @@
 namespace tessimar {
 
 struct Selection;
+struct SignalFormat;
 
 // "%.0f Hz": whole hertz, e.g. "1414 Hz".
 std::string FrequencyCaption(long double hz);
+// The frequency as the format takes frequencies: FrequencyCaption in the default format (whole
+// hertz); in a format that takes finer ones (AllowsFineValues) the nearest thousandth, with
+// trailing zeros dropped, as the F1/F2 fields take it: "1000.25 Hz", "1414.214 Hz", "1000 Hz".
+std::string FrequencyCaption(long double hz, const SignalFormat& format);
 // "Last at:" + "\r" + FrequencyCaption(hz): the two-line marker label.
 std::string MarkerCaption(long double hz);
 inline constexpr std::string_view kMarkerIdleCaption = "Last at:";

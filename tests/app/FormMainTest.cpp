@@ -2,6 +2,7 @@
 // handlers of the sweep, level and manual controls, the timers' handlers fired directly, the
 // phase-step dialog, the Start/Stop button's keys, and the close that saves.
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include "Resources.h"
 #include "WindowTestSupport.h"
 #include "app/AppTitle.h"
+#include "app/ElidedLabel.h"
 #include "app/RadioGroup.h"
 #include "app/StartStopButton.h"
 #include "dialogs/FormSetPhaseStep.h"
@@ -191,6 +193,115 @@ TEST_F(FormMainTest, NoTextIsClipped) {
       EXPECT_LE(b->sizeHint().width(), b->width()) << name << " " << i;
       EXPECT_TRUE(group->contentsRect().contains(b->geometry())) << name << " " << i;
     }
+  }
+}
+
+// The status line's two parts, a long note and the device playing, stay inside the window, apart:
+// a text the room cannot hold is shortened in the middle (its beginning and its end in sight),
+// and its tooltip is the whole text.
+TEST_F(FormMainTest, TheStatusLineShortensWhatDoesNotFitInTheMiddle) {
+  const QString gone = QStringLiteral("USB Audio Interface with a Very Long Product Name Rev 2");
+  StoreSettings({{QStringLiteral("OutputDevice"), gone}});
+  w_ = OpenWindow();
+  auto* note = w_.Child<app::ElidedLabel>("lblStatusNote");
+  auto* device = w_.Child<app::ElidedLabel>("lblOutputDevice");
+  ASSERT_TRUE(note != nullptr && device != nullptr);
+  const QString noteText = QStringLiteral(
+                               "The output device \"%1\" is not there: playing on the "
+                               "default output.")
+                               .arg(gone);
+  ASSERT_EQ(note->text(), noteText);
+  w_.Child<QPushButton>("BitBtnStartStop")->click();  // into the ALSA file device
+  ASSERT_TRUE(
+      WaitFor([&] { return device->text().startsWith(QStringLiteral("Playing on")); }, 3000));
+  QApplication::processEvents();
+  const QString deviceText = device->text();
+  EXPECT_TRUE(deviceText.endsWith(QStringLiteral("44.1 kHz 16-bit"))) << deviceText.toStdString();
+  // Neither widens the window beyond its client area.
+  EXPECT_EQ(w_->width(), w_.Child<QWidget>("FormMainClient")->width());
+  const QRect line = w_.Child<QWidget>("StatusBar")->rect();
+  EXPECT_LE(line.width(), w_->width());
+  for (const auto& [label, whole] : {std::pair{note, noteText}, {device, deviceText}}) {
+    SCOPED_TRACE(label->objectName().toStdString());
+    EXPECT_TRUE(line.contains(label->geometry()))
+        << label->geometry().x() << "+" << label->geometry().width();
+    EXPECT_EQ(label->text(), whole);
+    EXPECT_EQ(label->toolTip(), whole);
+    const QString shown = label->shownText();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+    if (shown != whole) {
+      // Shortened in the middle: the same beginning and end around one ellipsis.
+      const qsizetype cut = shown.indexOf(QChar(0x2026));
+      ASSERT_GT(cut, 0) << shown.toStdString();
+      EXPECT_TRUE(whole.startsWith(shown.left(cut))) << shown.toStdString();
+      EXPECT_TRUE(whole.endsWith(shown.mid(cut + 1))) << shown.toStdString();
+      EXPECT_GT(shown.size() - 1 - cut, 0) << shown.toStdString();
+    }
+  }
+  // The note, being the longer, is the one that gives way; the two do not overlap.
+  EXPECT_NE(note->shownText(), noteText);
+  EXPECT_LE(note->geometry().right(), device->geometry().left());
+}
+
+// Tab goes through the controls as the eye reads the window: down the left column, the middle
+// one (sweep mode, the speeds with what stands beside them, F1, F2), the right one, then Start
+// and Exit, and round to the first again. Each control is named once, by the control it
+// belongs to (a radio group for its buttons, the spin box for its edit field).
+TEST_F(FormMainTest, TabFollowsTheWindowColumnByColumn) {
+  w_ = OpenWindow();
+  const QStringList order = {QStringLiteral("grpFrequencyRange"),
+                             QStringLiteral("RadioGroupWaveform"),
+                             QStringLiteral("tkbLeftFrequency"),
+                             QStringLiteral("tkbRightFrequency"),
+                             QStringLiteral("chkLockFrequencies"),
+                             QStringLiteral("grpSweepMode"),
+                             QStringLiteral("grpSweepSpeed"),
+                             QStringLiteral("chkDeclick"),
+                             QStringLiteral("chkTrigger"),
+                             QStringLiteral("spnDuration"),
+                             QStringLiteral("edtF1"),
+                             QStringLiteral("edtF2"),
+                             QStringLiteral("chkOctaveMarker"),
+                             QStringLiteral("tkbLeftLevel"),
+                             QStringLiteral("tkbRightLevel"),
+                             QStringLiteral("chkLeft"),
+                             QStringLiteral("chkRight"),
+                             QStringLiteral("grpChannels"),
+                             QStringLiteral("CheckBoxPhaseStepped"),
+                             QStringLiteral("BitBtnStartStop"),
+                             QStringLiteral("btnExit")};
+  // "Manual" (the manual bars), "Fast (smooth)" (de-click, trigger), "Slow" (duration, marker).
+  for (const int speed : {4, 0, 2}) {
+    SCOPED_TRACE(speed);
+    ClickItem(w_, "grpSweepSpeed", speed);
+    QStringList expected;
+    for (const QString& name : order) {
+      const QWidget* c = Widget(name.toLatin1().constData());
+      ASSERT_NE(c, nullptr) << name.toStdString();
+      if (c->isVisibleTo(w_.form.get()) && c->isEnabled()) expected << name;
+    }
+    QStringList visited;
+    QWidget* first = Group("grpFrequencyRange")->Button(0);
+    QWidget* w = first;
+    for (int step = 0; step < 200; ++step) {
+      QWidget* named = w;
+      while (named->objectName().isEmpty() ||
+             named->objectName().startsWith(QStringLiteral("qt_"))) {
+        named = named->parentWidget();
+      }
+      if (visited.isEmpty() || visited.back() != named->objectName()) {
+        visited << named->objectName();
+      }
+      // The next widget Tab stops at: in the focus chain, taking Tab, shown and enabled.
+      do {
+        w = w->nextInFocusChain();
+      } while (w != first &&
+               !((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+                 w->isVisibleTo(w_.form.get()) && w->isEnabled() && w->window() == w_.form.get()));
+      if (w == first) break;
+    }
+    EXPECT_EQ(visited.join(QLatin1Char(' ')).toStdString(),
+              expected.join(QLatin1Char(' ')).toStdString());
   }
 }
 

@@ -357,6 +357,34 @@ TEST_F(OutputFormatWindowTest, FineLevelsAndFrequenciesOnlyInAFormatOtherThanThe
 // whole hertz in the field at once (halves up), with a note, so that Start and Save As play what
 // the field shows instead of falling back to 150 and 300 Hz; a text that is no number still
 // gets those fallbacks, and a fine format keeps the fraction.
+// The present-frequency label shows what plays as the format takes it: the thousandths in a
+// finer format, at the start and for every buffer that begins to play; whole hertz in the
+// default one.
+TEST_F(OutputFormatWindowTest, NowPlayingShowsTheFractionTheFormatTakes) {
+  w_ = OpenWindow();
+  QStringList shown;
+  QObject::connect(w_.form.get(), &app::FormMain::FrequencyNowShown,
+                   [&](const QString& text) { shown << text; });
+  const auto play = [&](const QString& f1, const QString& heard) {
+    shown.clear();
+    ClickItem(w_, "grpSweepSpeed", 8);  // "No sweep"
+    Type("edtF1", f1);
+    Button()->click();
+    ASSERT_TRUE(Playing());
+    // The start's text and those of the buffers that follow it.
+    EXPECT_TRUE(WaitFor([&] { return shown.size() >= 3; }, 5000)) << shown.size();
+    EXPECT_EQ(Label("lblFnow")->text().toStdString(), heard.toStdString());
+    ASSERT_TRUE(Stopped());
+    EXPECT_EQ(shown.count(heard), shown.size()) << shown.join(QLatin1Char('|')).toStdString();
+  };
+  Choose({"OutputFormatRate48000"});
+  play(QStringLiteral("1000.25"), QStringLiteral("1000.25 Hz"));
+  play(QStringLiteral("440.125"), QStringLiteral("440.125 Hz"));
+  play(QStringLiteral("997"), QStringLiteral("997 Hz"));
+  Choose({"OutputFormatRate44100"});
+  play(QStringLiteral("1000"), QStringLiteral("1000 Hz"));
+}
+
 TEST_F(OutputFormatWindowTest, BackInWholeHertzAFractionIsRoundedInTheField) {
   struct Row {
     const char* f1;

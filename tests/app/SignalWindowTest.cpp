@@ -15,7 +15,12 @@
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -370,6 +375,81 @@ TEST_F(SignalWindowTest, AViewFoldedAwayOrAMinimisedWindowComputesNothing) {
   ASSERT_TRUE(View()->isMinimized());
   PlayOn();
   EXPECT_EQ(View()->spectrum()->analyser()->analyses(), shown) << "the minimised window computed";
+  Stop();
+}
+
+// At 560 x 240 (a corner of a small screen) the window takes that size, and the three views and
+// the row of controls each keep a place of their own inside it, none painted over another; asked
+// for less, it stops at its minimum, the same way. A window system may hand a window any size
+// it likes; a minimum the views cannot keep to overlaps them (the splitter cannot make a view
+// smaller than its own minimum).
+TEST_F(SignalWindowTest, AtASmallSizeThePanelsStayApart) {
+  w_ = OpenWindow();
+  OpenView();
+  for (const QSize asked : {QSize(560, 240), QSize(300, 150), QSize(960, 320)}) {
+    SCOPED_TRACE(asked.width());
+    View()->resize(asked);
+    QApplication::processEvents();
+    if (asked.width() >= 560) {
+      EXPECT_EQ(View()->size(), asked);
+    }
+    const QRect inside = View()->rect();
+    std::vector<std::pair<const char*, QRect>> parts;
+    for (QWidget* part :
+         std::initializer_list<QWidget*>{View()->scope(), View()->spectrum(), View()->phase()}) {
+      parts.emplace_back(part->objectName().toLatin1().constData(),
+                         QRect(part->mapTo(View(), QPoint(0, 0)), part->size()));
+    }
+    for (const char* name : {"spnTimeBase", "spnAveraging", "chkBands", "btnClearPeak"}) {
+      const QWidget* control = View()->findChild<QWidget*>(QString::fromLatin1(name));
+      ASSERT_NE(control, nullptr) << name;
+      parts.emplace_back(name, QRect(control->mapTo(View(), QPoint(0, 0)), control->size()));
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      EXPECT_TRUE(inside.contains(parts[i].second))
+          << parts[i].first << " " << parts[i].second.x() << "," << parts[i].second.y() << " "
+          << parts[i].second.width() << "x" << parts[i].second.height() << " in " << inside.width()
+          << "x" << inside.height();
+      EXPECT_FALSE(parts[i].second.isEmpty()) << parts[i].first;
+      for (std::size_t j = i + 1; j < parts.size(); ++j) {
+        EXPECT_FALSE(parts[i].second.intersects(parts[j].second))
+            << parts[i].first << " and " << parts[j].first;
+      }
+    }
+  }
+}
+
+// The spectrum's dashed marker stands at the frequency heard: there for a steady tone and gone
+// for the signals that have no one frequency (white and pink noise, the multitone), whatever
+// played before them.
+TEST_F(SignalWindowTest, TheMarkerIsShownOnlyForASignalWithOneFrequency) {
+  w_ = OpenWindow();
+  OpenView();
+  PlayTone(1000, 0);
+  PlayOn();
+  PlayOn();
+  EXPECT_NEAR(View()->spectrum()->markerHz(), 1000.0, 1.0);
+  EXPECT_TRUE(View()->spectrum()->markerShown());
+  struct Case {
+    const char* name;
+    std::function<void()> choose;
+  };
+  const Case cases[] = {
+      {"white noise", [&] { ClickItem(w_, "grpSweepSpeed", 5); }},
+      {"pink noise", [&] { ClickItem(w_, "grpSweepSpeed", 6); }},
+      {"multitone", [&] { w_.Child<QAction>("TestSignal_multitone")->trigger(); }},
+      {"tone again", [&] { ClickItem(w_, "grpSweepSpeed", kNoSweepItem); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.choose();  // restarts the output with the other signal
+    ASSERT_TRUE(WaitFor([&] { return g().run.running && w_->outputRun().deviceOpen(); }, 5000));
+    PlayOn();
+    PlayOn();
+    const bool tone = std::string(c.name) == "tone again";
+    EXPECT_EQ(View()->spectrum()->markerShown(), tone)
+        << "marker at " << View()->spectrum()->markerHz() << " Hz";
+  }
   Stop();
 }
 

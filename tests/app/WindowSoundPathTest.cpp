@@ -2,12 +2,16 @@
 // process alone before the window exists (tests/audio/SoundServer.h): a PulseAudio null sink with
 // its default options with nobody recording and with a recorder on its monitor, PipeWire with
 // WirePlumber through its pulse server and through its own ALSA plugin, and the ALSA file device.
+// The Output Device menu's items and a chosen sink removed while it plays, on PulseAudio and on
+// PipeWire's pulse server.
 // Every cycle waits for the device in real time, so "timing".
 #include <QAction>
 #include <QLabel>
 #include <QTest>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -129,6 +133,197 @@ TEST_P(WindowSoundPathTest, TwentyStartStopCyclesEachPlayAndGoIdleWithoutAWarnin
   QTest::qWait(300);
   EXPECT_TRUE(answers_.boxes().empty());
 }
+
+// pactl's standard output, as one text (empty when it could not run).
+std::string Pactl(const std::string& args) {
+  std::string out;
+  if (FILE* p = ::popen(("pactl " + args + " 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+// The value of the first "Key: value" line after the line "Name: name" in `pactl list sinks`.
+std::string SinkField(const std::string& name, const std::string& key) {
+  const std::string list = Pactl("list sinks");
+  const std::size_t at = list.find("Name: " + name + "\n");
+  if (at == std::string::npos) return {};
+  const std::size_t field = list.find(key + ": ", at);
+  if (field == std::string::npos) return {};
+  const std::size_t from = field + key.size() + 2;
+  return list.substr(from, list.find('\n', from) - from);
+}
+
+// The sink number each of the server's playback streams plays on, in the server's order.
+std::vector<std::string> StreamSinks() {
+  std::vector<std::string> sinks;
+  const std::string list = Pactl("list short sink-inputs");
+  std::size_t line = 0;
+  while (line < list.size()) {
+    const std::size_t end = list.find('\n', line);
+    const std::string row = list.substr(line, end - line);
+    const std::size_t tab = row.find('\t');
+    if (tab != std::string::npos)
+      sinks.push_back(row.substr(tab + 1, row.find('\t', tab + 1) - tab - 1));
+    if (end == std::string::npos) break;
+    line = end + 1;
+  }
+  return sinks;
+}
+
+// Options > Output Device on a server of the test's own (PulseAudio, PipeWire's pulse server).
+class WindowDeviceChoiceTest : public WindowSoundPathTest {};
+
+// The user plays on a second sink, "BenchAmp"; its module is unloaded while it plays (a card
+// unplugged), and the server carries the stream on to testsink. The status line follows the
+// stream; the next Start plays on the default with the note a device missing at launch gets,
+// and the Output Device menu ticks the default.
+TEST_P(WindowDeviceChoiceTest, TheStatusLineFollowsTheStreamAndTheNextStartPlaysOnTheDefault) {
+  const std::string module = Pactl(
+      "load-module module-null-sink sink_name=benchamp "
+      "sink_properties=device.description=BenchAmp");
+  ASSERT_FALSE(module.empty()) << "no second null sink";
+  ASSERT_TRUE(WaitFor([] { return !SinkField("benchamp", "Description").empty(); }, 3000));
+  const QString testsinkName = QString::fromStdString(SinkField("testsink", "Description"));
+  ASSERT_FALSE(testsinkName.isEmpty());
+  ASSERT_NE(testsinkName, QStringLiteral("BenchAmp"));
+
+  w_ = OpenWindow();
+  ChooseDevice(QStringLiteral("pulse:benchamp"));
+  auto* playing = w_.Child<QLabel>("lblOutputDevice");
+  auto* note = w_.Child<QLabel>("lblStatusNote");
+  auto* menu = w_.Child<app::OutputDeviceMenu>("OptionsOutputDevice");
+  ASSERT_TRUE(playing != nullptr && note != nullptr && menu != nullptr);
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return ButtonText() == QStringLiteral("&Stop   "); }, 3000));
+  EXPECT_TRUE(playing->text().startsWith(QStringLiteral("Playing on BenchAmp (pulse)")))
+      << playing->text().toStdString();
+
+  Pactl("unload-module " + module.substr(0, module.find('\n')));
+  ASSERT_TRUE(WaitFor([] { return SinkField("benchamp", "Description").empty(); }, 3000));
+  const QString movedTo = QStringLiteral("Playing on %1 (pulse)").arg(testsinkName);
+  EXPECT_TRUE(WaitFor([&] { return playing->text().startsWith(movedTo); }, 3000))
+      << playing->text().toStdString();
+  EXPECT_TRUE(w_->generator().run.running);
+  EXPECT_TRUE(answers_.boxes().empty());
+
+  Button()->click();
+  ASSERT_TRUE(WaitFor(
+      [&] { return ButtonText() == QStringLiteral("&Start   ") && !w_->generator().run.running; },
+      3000));
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return ButtonText() == QStringLiteral("&Stop   "); }, 3000))
+      << (answers_.boxes().empty() ? std::string() : answers_.boxes().front().text.toStdString());
+  EXPECT_TRUE(answers_.boxes().empty()) << answers_.boxes().front().title.toStdString() << ": "
+                                        << answers_.boxes().front().text.toStdString();
+  EXPECT_EQ(note->text(), QStringLiteral("The output device \"BenchAmp\" is not there: playing on "
+                                         "the default output."));
+  EXPECT_TRUE(playing->text().startsWith(QStringLiteral("Playing on the default output (pulse)")))
+      << playing->text().toStdString();
+  // The server's own word on where the new stream plays.
+  const std::string sinks = "\n" + Pactl("list short sinks");
+  const std::size_t row = sinks.find("\ttestsink\t");
+  ASSERT_NE(row, std::string::npos) << sinks;
+  const std::size_t rowStart = sinks.rfind('\n', row) + 1;
+  const std::string testsink = sinks.substr(rowStart, row - rowStart);
+  ASSERT_TRUE(WaitFor([&] { return !StreamSinks().empty(); }, 2000));
+  EXPECT_EQ(StreamSinks(), std::vector<std::string>{testsink});
+  // Ticked as the menu stands, and again as it is filled when it opens.
+  const auto ticked = [&] {
+    QStringList texts;
+    for (QAction* a : menu->actions()) {
+      if (a->isChecked()) texts << a->text();
+    }
+    return texts;
+  };
+  EXPECT_EQ(ticked(), QStringList{QStringLiteral("Default output")});
+  menu->Refresh();
+  EXPECT_EQ(ticked(), QStringList{QStringLiteral("Default output")});
+}
+
+// The chosen sink removed while nothing plays. PulseAudio refuses the next Start: the box names
+// the device. PipeWire's pulse server plays the stream on the default instead: the status line
+// names where it plays, not the device that is gone.
+TEST_P(WindowDeviceChoiceTest, AChosenSinkRemovedWhileStoppedIsNamedAtTheNextStart) {
+  const std::string module = Pactl(
+      "load-module module-null-sink sink_name=benchamp "
+      "sink_properties=device.description=BenchAmp");
+  ASSERT_FALSE(module.empty()) << "no second null sink";
+  ASSERT_TRUE(WaitFor([] { return !SinkField("benchamp", "Description").empty(); }, 3000));
+  const QString testsinkName = QString::fromStdString(SinkField("testsink", "Description"));
+  w_ = OpenWindow();
+  ChooseDevice(QStringLiteral("pulse:benchamp"));
+  Pactl("unload-module " + module.substr(0, module.find('\n')));
+  ASSERT_TRUE(WaitFor([] { return SinkField("benchamp", "Description").empty(); }, 3000));
+  auto* playing = w_.Child<QLabel>("lblOutputDevice");
+  Button()->click();
+  ASSERT_TRUE(WaitFor(
+      [&] { return !answers_.boxes().empty() || ButtonText() == QStringLiteral("&Stop   "); },
+      3000));
+  if (!answers_.boxes().empty()) {
+    EXPECT_EQ(GetParam().kind, ServerKind::kPulseDefault);
+    const QString text = answers_.boxes().front().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Error opening waveform audio.")) &&
+                text.endsWith(QStringLiteral("\nOutput device: \"BenchAmp\"")))
+        << text.toStdString();
+    return;
+  }
+  const QString playsOn = QStringLiteral("Playing on %1 (pulse)").arg(testsinkName);
+  EXPECT_TRUE(WaitFor([&] { return playing->text().startsWith(playsOn); }, 3000))
+      << playing->text().toStdString();
+}
+
+// Each device of Options > Output Device says its back end after its name; choosing one keeps
+// the device's own name as the choice, which a later start finds again.
+TEST_P(WindowDeviceChoiceTest, EveryDeviceItemNamesItsBackEndAndTheChoiceKeepsThePlainName) {
+  w_ = OpenWindow();
+  auto* menu = w_.Child<app::OutputDeviceMenu>("OptionsOutputDevice");
+  ASSERT_NE(menu, nullptr);
+  menu->Refresh();
+  std::map<std::string, int> backEnds;
+  QAction* sinkItem = nullptr;
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    const QString name = a->data().toString();
+    if (name.isEmpty()) {
+      EXPECT_EQ(a->text(), QStringLiteral("Default output"));
+      continue;
+    }
+    // The tooltip ends with the device list's word for the back end: "(pulse)" or "(alsa)".
+    const bool pulse = a->toolTip().endsWith(QStringLiteral(" (pulse)"));
+    ASSERT_TRUE(pulse || a->toolTip().endsWith(QStringLiteral(" (alsa)")))
+        << a->toolTip().toStdString();
+    EXPECT_EQ(a->text().toStdString(), (name + (pulse ? QStringLiteral(" (PulseAudio)")
+                                                      : QStringLiteral(" (PortAudio ALSA)")))
+                                           .toStdString());
+    ++backEnds[pulse ? "pulse" : "alsa"];
+    if (a->toolTip().startsWith(QStringLiteral("pulse:testsink ("))) sinkItem = a;
+  }
+  EXPECT_GE(backEnds["pulse"], 1);
+  EXPECT_GE(backEnds["alsa"], 1);  // ALSA's pulse plugin device, at least
+  ASSERT_NE(sinkItem, nullptr);
+  const QString sinkName = sinkItem->data().toString();
+  sinkItem->trigger();
+  EXPECT_EQ(StoredSettings()[QStringLiteral("OutputDevice")], sinkName);
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return ButtonText() == QStringLiteral("&Stop   "); }, 3000));
+  EXPECT_TRUE(w_.Child<QLabel>("lblOutputDevice")
+                  ->text()
+                  .startsWith(QStringLiteral("Playing on %1 (pulse)").arg(sinkName)));
+  EXPECT_TRUE(answers_.boxes().empty());
+}
+
+const WindowPath kDeviceChoicePaths[] = {
+    {"PulseDefault", ServerKind::kPulseDefault, AlsaRoute::kPulsePlugin, "", false, "pulse"},
+    {"PipeWirePulseServer", ServerKind::kPipeWire, AlsaRoute::kPulsePlugin, "", false, "pulse"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Servers, WindowDeviceChoiceTest, ::testing::ValuesIn(kDeviceChoicePaths),
+                         [](const ::testing::TestParamInfo<WindowPath>& info) {
+                           return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Paths, WindowSoundPathTest, ::testing::ValuesIn(kPaths),
                          [](const ::testing::TestParamInfo<WindowPath>& info) {

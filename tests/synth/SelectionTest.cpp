@@ -154,6 +154,17 @@ TEST(Captions, FrequencyMarkerAndLowerCaseTexts) {
   EXPECT_EQ(FrequencyCaption(-91.7L), "-92 Hz");
   EXPECT_EQ(FrequencyCaption(1e30L).substr(0, 4), "1000");
   EXPECT_EQ(MarkerCaption(23.4L), "Last at:\r23 Hz");
+  // A format with finer frequencies shows the thousandths the F1/F2 fields take.
+  SignalFormat fine;
+  fine.sampleRate = 48000;
+  for (const auto& [hz, caption] : {std::pair{1000.25L, "1000.25 Hz"},
+                                    {1414.21356L, "1414.214 Hz"},
+                                    {1000.0L, "1000 Hz"},
+                                    {20.0004L, "20 Hz"},
+                                    {0.5L, "0.5 Hz"}}) {
+    EXPECT_EQ(FrequencyCaption(hz, fine), caption) << static_cast<double>(hz);
+    EXPECT_EQ(FrequencyCaption(hz, SignalFormat{}), FrequencyCaption(hz));
+  }
   EXPECT_EQ(LowerAsciiLetters("Fast (Smooth) Slow - LOOP"), "fast (smooth) slow - loop");
   EXPECT_EQ(LowerAsciiLetters("90\u00B0 PHASE \u00C4"), "90\u00B0 phase \u00C4");
 
