@@ -4,6 +4,7 @@
 
 #include "audio/AlsaProbe.h"
 #include "audio/MMErrorMessage.h"
+#include "audio/PulseConnection.h"
 #include "audio/StreamWriter.h"
 #include "audio/Watchdog.h"
 #include "output/ThreadPriority.h"
@@ -51,6 +52,14 @@ uint32_t DeviceState::Open(const std::string& deviceName, const output::OutputFo
   openDetail = "";
   if (!AlsaHasSomeOutput()) {
     openDetail = "no sound card and no default output device";
+    return kMmNoDriver;
+  }
+  // PortAudio's probing opens every ALSA PCM, the pulse plugin's among them, which waits for
+  // ever on a sound server that took its connection and does not answer: such a server is
+  // named instead, after a bounded wait.
+  openProblem = SilentServerProblem();
+  if (!openProblem.empty()) {
+    openDetail = openProblem.c_str();
     return kMmNoDriver;
   }
   format = f;

@@ -261,5 +261,78 @@ INSTANTIATE_TEST_SUITE_P(Paths, SoundPathTest, ::testing::ValuesIn(kPaths),
                            return std::string(info.param.name);
                          });
 
+// PortAudio's own underflow count on a paced ALSA device: the pulse plugin on the tuned sink
+// (whose buffer gives the stream's write space back as it plays). A process stopped for 0.5 s
+// mid-run leaves the device dry for far longer than its buffer, and says so at the end.
+TEST(PortAudioSoundPath, StoppedProcessCountsAnUnderrunOnAnAlsaDevice) {
+  SoundServer server(ServerKind::kPulseTuned, AlsaRoute::kPulsePlugin);
+  ASSERT_TRUE(server.ok()) << server.problem();
+  const Outcome play = RunProcess({TESSIMAR_EXE, "play", "--device", "alsa:default", "--speed",
+                                   "No sweep", "--seconds", "3", "-q"},
+                                  {}, 15000, 1500, SIGSTOP, 2000);
+  EXPECT_EQ(play.status, 0) << play.errText;
+  EXPECT_NE(play.errText.find("underruns (gaps in the sound)"), std::string::npos) << play.errText;
+}
+
+// A sound server that is there (its socket takes connections) and answers nothing, as one stopped
+// with SIGSTOP: every command that would talk to it names it within 3 s and ends with status 1,
+// instead of waiting inside the sound libraries (PortAudio's probing of the pulse ALSA plugin
+// waits for ever); Ctrl-C and SIGTERM end play at once meanwhile.
+struct FrozenServer {
+  const char* name;
+  ServerKind kind;
+};
+
+class FrozenServerTest : public ::testing::TestWithParam<FrozenServer> {
+ protected:
+  void SetUp() override {
+    server = std::make_unique<SoundServer>(GetParam().kind, AlsaRoute::kPulsePlugin);
+    ASSERT_TRUE(server->ok()) << server->problem();
+    server->Freeze();
+  }
+  void TearDown() override { server.reset(); }
+  std::unique_ptr<SoundServer> server;
+};
+
+TEST_P(FrozenServerTest, PlayAndDevicesNameTheServerWithin3sAndStatus1) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"play", "--seconds", "2"},
+      {"play", "--seconds", "2", "--device", "alsa:default"},
+      {"play", "--seconds", "2", "--device", "pulse:testsink"},
+      {"devices"},
+      {"devices", "--json"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    std::vector<std::string> argv{TESSIMAR_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    SCOPED_TRACE(args[0] + (args.size() > 3 ? " " + args.back() : std::string()));
+    const Outcome run = RunProcess(argv, {}, 10000);
+    EXPECT_EQ(run.status, 1) << run.errText;
+    EXPECT_LT(run.seconds, 3.0) << run.errText;
+    EXPECT_NE(run.errText.find("the sound server at " + server->socketPath()), std::string::npos)
+        << run.errText;
+    EXPECT_NE(run.errText.find("is not answering"), std::string::npos) << run.errText;
+  }
+}
+
+TEST_P(FrozenServerTest, SignalsEndPlayAtOnceWhileTheServerIsAsked) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    for (const char* device : {"", "alsa:default"}) {
+      SCOPED_TRACE(std::to_string(signal) + " " + device);
+      const Outcome play = RunProcess({TESSIMAR_EXE, "play", "--device", device, "--seconds", "2"},
+                                      {}, 10000, 300, signal);
+      EXPECT_EQ(play.status, 128 + signal) << play.errText;
+      EXPECT_LT(play.seconds, 0.9) << play.errText;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FrozenServerTest,
+                         ::testing::Values(FrozenServer{"PulseAudio", ServerKind::kPulseDefault},
+                                           FrozenServer{"PipeWire", ServerKind::kPipeWire}),
+                         [](const ::testing::TestParamInfo<FrozenServer>& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace
 }  // namespace tessimar::audio::test
