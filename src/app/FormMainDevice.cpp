@@ -38,9 +38,14 @@ void FormMain::ApplyStoredOutputDevice() {
   // Kept as the choice (it may be plugged in again), played on the default meanwhile.
   run_->SetDeviceId(std::string());
   deviceMenu_->SetChosen(QString());
-  ShowStatusNote(QStringLiteral("The output device \"%1\" is not there: playing on the default "
-                                "output.")
-                     .arg(stored));
+  const QString note = QStringLiteral(
+                           "The output device \"%1\" is not there: playing on the "
+                           "default output")
+                           .arg(stored);
+  // With the reason when the list could not be read in full (a sound server not answering).
+  ShowStatusNote(deviceMenu_->problem().isEmpty()
+                     ? note + QStringLiteral(".")
+                     : QStringLiteral("%1 (%2).").arg(note, deviceMenu_->problem()));
 }
 
 void FormMain::OutputDeviceChosen(const QString& name, const QString& id) {

@@ -4,6 +4,7 @@
 // WirePlumber through its pulse server and through its own ALSA plugin, and the ALSA file device.
 // Every cycle waits for the device in real time, so "timing".
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 
@@ -129,6 +130,67 @@ TEST_P(WindowSoundPathTest, TwentyStartStopCyclesEachPlayAndGoIdleWithoutAWarnin
   QTest::qWait(300);
   EXPECT_TRUE(answers_.boxes().empty());
 }
+
+// A sound server that takes connections and answers nothing (stopped with SIGSTOP): the window
+// opens, lists its devices and refuses Start within bounds, naming the server each time; its
+// thread is never held by the server for longer than the device list's own deadline.
+class WindowFrozenServerTest : public WindowTest, public ::testing::WithParamInterface<ServerKind> {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    const std::string home = std::getenv("HOME");
+    server_ = std::make_unique<SoundServer>(GetParam(), AlsaRoute::kPulsePlugin);
+    ::setenv("HOME", home.c_str(), 1);
+    ASSERT_TRUE(server_->ok()) << server_->problem();
+    server_->Freeze();
+  }
+  void TearDown() override {
+    WindowTest::TearDown();
+    server_.reset();
+  }
+  std::unique_ptr<SoundServer> server_;
+};
+
+TEST_P(WindowFrozenServerTest, OpensListsAndRefusesStartWithinBoundsNamingTheServer) {
+  const QString silent =
+      QStringLiteral("the sound server at %1 (PulseAudio or PipeWire) is not answering")
+          .arg(QString::fromStdString(server_->socketPath()));
+  StoreSettings({{QStringLiteral("OutputDevice"), QStringLiteral("Null Output")}});
+  QElapsedTimer clock;
+  clock.start();
+  w_ = OpenWindow();
+  EXPECT_LT(clock.elapsed(), 3000);
+  EXPECT_EQ(w_.Child<QLabel>("lblStatusNote")->text(),
+            QStringLiteral("The output device \"Null Output\" is not there: playing on the default "
+                           "output (%1).")
+                .arg(silent));
+
+  auto* menu = w_.Child<app::OutputDeviceMenu>("OptionsOutputDevice");
+  ASSERT_NE(menu, nullptr);
+  clock.restart();
+  menu->Refresh();
+  EXPECT_LT(clock.elapsed(), 3000);
+  ASSERT_FALSE(menu->actions().isEmpty());
+  EXPECT_EQ(menu->actions().back()->text(), silent);
+  EXPECT_FALSE(menu->actions().back()->isEnabled());
+
+  auto* button = w_.Child<app::StartStopButton>("BitBtnStartStop");
+  clock.restart();
+  button->click();
+  ASSERT_TRUE(WaitFor([&] { return !answers_.boxes().empty(); }, 5000));
+  EXPECT_LT(clock.elapsed(), 3000);
+  EXPECT_TRUE(answers_.boxes().front().text.contains(silent))
+      << answers_.boxes().front().text.toStdString();
+  EXPECT_EQ(button->text(), QStringLiteral("&Start   "));
+  EXPECT_FALSE(w_->generator().run.running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, WindowFrozenServerTest,
+                         ::testing::Values(ServerKind::kPulseDefault, ServerKind::kPipeWire),
+                         [](const ::testing::TestParamInfo<ServerKind>& info) {
+                           return std::string(info.param == ServerKind::kPipeWire ? "PipeWire"
+                                                                                  : "PulseAudio");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Paths, WindowSoundPathTest, ::testing::ValuesIn(kPaths),
                          [](const ::testing::TestParamInfo<WindowPath>& info) {
