@@ -91,10 +91,15 @@ ServerAnswer AddPulseSinks(std::vector<OutputDeviceInfo>& out, std::string& prob
   return ServerAnswer::kListed;
 }
 
-void AddPortAudioOutputs(std::vector<OutputDeviceInfo>& out, bool markDefault) {
+// problem is set when PortAudio could not be asked (its start did not finish in time).
+void AddPortAudioOutputs(std::vector<OutputDeviceInfo>& out, bool markDefault,
+                         std::string& problem) {
   if (!AlsaHasSomeOutput()) return;
   PortAudioSession session;
-  if (!session.ok()) return;
+  if (!session.ok()) {
+    if (session.timedOut()) problem = session.errorText();
+    return;
+  }
   QuietStderr quiet;  // probing each ALSA PCM talks on stderr
   const PaDeviceIndex count = Pa_GetDeviceCount();
   const PaDeviceIndex def = Pa_GetDefaultOutputDevice();
@@ -118,8 +123,9 @@ std::vector<OutputDeviceInfo> ListOutputDevices(std::string* problem) {
   std::string why;
   const ServerAnswer server = AddPulseSinks(devices, why);
   if (server != ServerAnswer::kSilent) {
-    AddPortAudioOutputs(devices, server == ServerAnswer::kNone);
-    if (devices.empty()) why = "no output device: no sound server answers, and ALSA offers none";
+    AddPortAudioOutputs(devices, server == ServerAnswer::kNone, why);
+    if (devices.empty() && why.empty())
+      why = "no output device: no sound server answers, and ALSA offers none";
   }
   if (problem != nullptr) *problem = why;
   return devices;

@@ -85,7 +85,7 @@ uint32_t DeviceState::StartSession() {
   session.emplace();
   if (session->ok()) return kMmNoError;
   const PaError err = session->error();
-  openDetail = Pa_GetErrorText(err);
+  openDetail = session->errorText();  // static texts, alive after the session
   session.reset();
   return err == paInsufficientMemory ? kMmNoMem : kMmError;
 }

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -283,6 +285,8 @@ struct FrozenServer {
   ServerKind kind;
 };
 
+void PrintTo(const FrozenServer& server, std::ostream* out) { *out << server.name; }
+
 class FrozenServerTest : public ::testing::TestWithParam<FrozenServer> {
  protected:
   void SetUp() override {
@@ -325,6 +329,33 @@ TEST_P(FrozenServerTest, SignalsEndPlayAtOnceWhileTheServerIsAsked) {
       EXPECT_LT(play.seconds, 0.9) << play.errText;
     }
   }
+}
+
+// ALSA's pulse plugin pointed at a frozen server of its own while the program's own server is
+// none (PULSE_SERVER names an empty socket path): nothing can tell beforehand that PortAudio's
+// probing will wait for ever, so its start is given up on after its own bound, and play and
+// devices end with status 1 and say so; a signal meanwhile ends play at once.
+TEST(PortAudioSoundPath, AlsaPluginOnAFrozenServerIsGivenUpOnWithinItsBound) {
+  SoundServer server(ServerKind::kPulseDefault, AlsaRoute::kPulsePlugin);
+  ASSERT_TRUE(server.ok()) << server.problem();
+  const std::string conf = server.folder() + "/frozen-plugin.conf";
+  const std::string where = "unix:" + server.socketPath();
+  std::ofstream(conf) << "pcm.!default { type pulse server \"" << where
+                      << "\" }\nctl.!default { type pulse server \"" << where << "\" }\n";
+  const Environment env{{"ALSA_CONFIG_PATH", conf},
+                        {"PULSE_SERVER", "unix:" + server.folder() + "/nobody"}};
+  server.Freeze();
+  for (const char* command : {"play", "devices"}) {
+    SCOPED_TRACE(command);
+    const Outcome run = RunProcess({TESSIMAR_EXE, command}, env, 15000);
+    EXPECT_EQ(run.status, 1) << run.errText;
+    EXPECT_LT(run.seconds, 4.0 + 2.0) << run.errText;
+    EXPECT_NE(run.errText.find("the sound system did not start within 4 s"), std::string::npos)
+        << run.errText;
+  }
+  const Outcome stopped = RunProcess({TESSIMAR_EXE, "play"}, env, 15000, 500, SIGINT);
+  EXPECT_EQ(stopped.status, 130) << stopped.errText;
+  EXPECT_LT(stopped.seconds, 1.2) << stopped.errText;
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FrozenServerTest,
