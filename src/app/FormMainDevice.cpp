@@ -43,9 +43,14 @@ void FormMain::ApplyStoredOutputDevice() {
 
 void FormMain::NoteMissingDevice(const QString& name) {
   deviceMenu_->SetChosen(QString());
-  ShowStatusNote(QStringLiteral("The output device \"%1\" is not there: playing on the default "
-                                "output.")
-                     .arg(name));
+  const QString note = QStringLiteral(
+                           "The output device \"%1\" is not there: playing on the "
+                           "default output")
+                           .arg(name);
+  // With the reason when the list could not be read in full (a sound server not answering).
+  ShowStatusNote(deviceMenu_->problem().isEmpty()
+                     ? note + QStringLiteral(".")
+                     : QStringLiteral("%1 (%2).").arg(note, deviceMenu_->problem()));
 }
 
 void FormMain::StreamMoved(const audio::StreamMove& move) {

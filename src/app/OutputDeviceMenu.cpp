@@ -39,7 +39,10 @@ void OutputDeviceMenu::Refresh() {
     group_->removeAction(a);
   }
   clear();
-  devices_ = audio::ListOutputDevices();
+  // Bounded: a sound server that does not answer costs at most the list's own deadline.
+  std::string problem;
+  devices_ = audio::ListOutputDevices(&problem);
+  problem_ = QString::fromStdString(problem);
   auto add = [this](const QString& text, const QString& name, const QString& id,
                     const QString& tip) {
     QAction* a = addAction(text);
@@ -63,6 +66,11 @@ void OutputDeviceMenu::Refresh() {
     const QString name = QString::fromStdString(d.name);
     add(QStringLiteral("%1 (%2)").arg(name, BackEndLabel(d.backEnd)), name,
         QString::fromStdString(d.id), QString::fromStdString(d.id + " (" + d.backEnd + ")"));
+  }
+  if (!problem_.isEmpty()) {
+    // Why the list is short, where the devices would be ("the sound server at ... is not
+    // answering"); not an entry to choose.
+    addAction(problem_)->setEnabled(false);
   }
 }
 

@@ -28,6 +28,9 @@ class OutputDeviceMenu : public QMenu {
   void Refresh();
   // The devices of the latest Refresh.
   const std::vector<audio::OutputDeviceInfo>& devices() const { return devices_; }
+  // Why the latest Refresh found fewer devices than there may be (a sound server that does not
+  // answer), shown as a disabled line at the end of the menu; empty when the list is whole.
+  const QString& problem() const { return problem_; }
 
  signals:
   // name empty: the default output; id as SoundOutput::Open takes it.
@@ -36,6 +39,7 @@ class OutputDeviceMenu : public QMenu {
  private:
   QActionGroup* group_ = nullptr;
   QString chosen_;
+  QString problem_;
   std::vector<audio::OutputDeviceInfo> devices_;
 };
 

@@ -18,6 +18,9 @@ struct SinkQuery {
   bool sinksDone = false;
 };
 
+// What AddPulseSinks found.
+enum class ServerAnswer { kListed, kNone, kSilent };
+
 void OnServerInfo(pa_context*, const pa_server_info* info, void* query) {
   auto* q = static_cast<SinkQuery*>(query);
   if (info != nullptr && info->default_sink_name != nullptr)
@@ -43,36 +46,60 @@ void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* query) {
   q->out->push_back(std::move(d));
 }
 
-// The server's sinks, in the server's order; false when no server answers.
-bool AddPulseSinks(std::vector<OutputDeviceInfo>& out) {
+// The server's sinks, in the server's order. kSilent (problem set) for a server that is there
+// and stops answering before the list is complete.
+ServerAnswer AddPulseSinks(std::vector<OutputDeviceInfo>& out, std::string& problem) {
   PulseConnection conn;
-  if (!conn.Connect()) return false;
+  if (!conn.Connect()) {
+    if (!conn.silent()) return ServerAnswer::kNone;
+    problem = conn.error();
+    return ServerAnswer::kSilent;
+  }
+  bool expired = false;
   SinkQuery q;
   q.loop = conn.loop;
   q.out = &out;
   const std::size_t first = out.size();
   {
     PulseLock lock(conn);
+    const PulseDeadline deadline(conn, kServerAnswerUsec);
     pa_operation* server = pa_context_get_server_info(conn.ctx, &OnServerInfo, &q);
     pa_operation* sinks = pa_context_get_sink_info_list(conn.ctx, &OnSinkInfo, &q);
     while ((server != nullptr && !q.serverDone) || (sinks != nullptr && !q.sinksDone)) {
       if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(conn.ctx))) break;
+      if (deadline.expired()) {
+        expired = true;
+        break;
+      }
       pa_threaded_mainloop_wait(conn.loop);
     }
+    // A late answer must not reach q once this scope is gone.
+    if (server != nullptr) pa_operation_cancel(server);
+    if (sinks != nullptr) pa_operation_cancel(sinks);
     if (server != nullptr) pa_operation_unref(server);
     if (sinks != nullptr) pa_operation_unref(sinks);
   }
   conn.Disconnect();
+  if (expired) {
+    out.resize(first);
+    problem = "the sound server stopped answering while its devices were listed";
+    return ServerAnswer::kSilent;
+  }
   for (std::size_t i = first; i < out.size(); ++i) {
     out[i].isDefault = out[i].id.substr(kPulsePrefix.size()) == q.defaultSink;
   }
-  return true;
+  return ServerAnswer::kListed;
 }
 
-void AddPortAudioOutputs(std::vector<OutputDeviceInfo>& out, bool markDefault) {
+// problem is set when PortAudio could not be asked (its start did not finish in time).
+void AddPortAudioOutputs(std::vector<OutputDeviceInfo>& out, bool markDefault,
+                         std::string& problem) {
   if (!AlsaHasSomeOutput()) return;
   PortAudioSession session;
-  if (!session.ok()) return;
+  if (!session.ok()) {
+    if (session.timedOut()) problem = session.errorText();
+    return;
+  }
   QuietStderr quiet;  // probing each ALSA PCM talks on stderr
   const PaDeviceIndex count = Pa_GetDeviceCount();
   const PaDeviceIndex def = Pa_GetDefaultOutputDevice();
@@ -91,10 +118,16 @@ void AddPortAudioOutputs(std::vector<OutputDeviceInfo>& out, bool markDefault) {
 
 }  // namespace
 
-std::vector<OutputDeviceInfo> ListOutputDevices() {
+std::vector<OutputDeviceInfo> ListOutputDevices(std::string* problem) {
   std::vector<OutputDeviceInfo> devices;
-  const bool server = AddPulseSinks(devices);
-  AddPortAudioOutputs(devices, !server);
+  std::string why;
+  const ServerAnswer server = AddPulseSinks(devices, why);
+  if (server != ServerAnswer::kSilent) {
+    AddPortAudioOutputs(devices, server == ServerAnswer::kNone, why);
+    if (devices.empty() && why.empty())
+      why = "no output device: no sound server answers, and ALSA offers none";
+  }
+  if (problem != nullptr) *problem = why;
   return devices;
 }
 

@@ -24,7 +24,13 @@ struct OutputDeviceInfo {
 
 // Every output device, default-marked: a server's default sink when a server answers, else
 // PortAudio's default output. Library noise on standard error is kept off the terminal.
-std::vector<OutputDeviceInfo> ListOutputDevices();
+// Bounded: a sound server that takes the connection and does not answer is given up on after
+// kServerAnswerUsec (PulseConnection.h), and then the PortAudio outputs are not looked at
+// either (their probing would wait on the same server for ever). problem, when given, is set
+// to why the list is incomplete or empty in the user's words ("the sound server at ... is not
+// answering", "no output device: no sound server answers, and ALSA offers none"), or
+// cleared.
+std::vector<OutputDeviceInfo> ListOutputDevices(std::string* problem = nullptr);
 
 // The device whose id or name is text (ids first, then names; case-sensitive); nullopt when
 // none is. The empty text is the default device.

@@ -4,6 +4,7 @@
 
 #include "audio/AlsaProbe.h"
 #include "audio/MMErrorMessage.h"
+#include "audio/PulseConnection.h"
 #include "audio/StreamWriter.h"
 #include "audio/Watchdog.h"
 #include "output/ThreadPriority.h"
@@ -53,6 +54,14 @@ uint32_t DeviceState::Open(const std::string& deviceName, const output::OutputFo
     openDetail = "no sound card and no default output device";
     return kMmNoDriver;
   }
+  // PortAudio's probing opens every ALSA PCM, the pulse plugin's among them, which waits for
+  // ever on a sound server that took its connection and does not answer: such a server is
+  // named instead, after a bounded wait.
+  openProblem = SilentServerProblem();
+  if (!openProblem.empty()) {
+    openDetail = openProblem.c_str();
+    return kMmNoDriver;
+  }
   format = f;
   if (const uint32_t code = StartSession(); code != kMmNoError) return code;
   if (const uint32_t code = OpenStream(deviceName, suggestedLatency); code != kMmNoError)
@@ -76,7 +85,7 @@ uint32_t DeviceState::StartSession() {
   session.emplace();
   if (session->ok()) return kMmNoError;
   const PaError err = session->error();
-  openDetail = Pa_GetErrorText(err);
+  openDetail = session->errorText();  // static texts, alive after the session
   session.reset();
   return err == paInsufficientMemory ? kMmNoMem : kMmError;
 }

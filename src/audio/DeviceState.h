@@ -96,6 +96,7 @@ struct DeviceState {
   std::thread watchdog;
   bool open = false;  // Open succeeded, kClosed not yet taken
   const char* openDetail = "";
+  std::string openProblem;  // what openDetail points at when the words are made at the open
 
  private:
   uint32_t StartSession();

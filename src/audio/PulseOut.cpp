@@ -596,11 +596,18 @@ uint32_t PulseOut::Open(const std::string& deviceId, const output::OutputFormat&
     if (pa_stream_connect_playback(d.stream, sink, &attr, flags, nullptr, nullptr) < 0) {
       d.openDetail = pa_strerror(pa_context_errno(d.conn.ctx));
     } else {
+      // A server that stops answering between the connect and the stream's setup is given up
+      // on as one that never answered.
+      const PulseDeadline deadline(d.conn, kServerAnswerUsec);
       for (;;) {
         const pa_stream_state_t state = pa_stream_get_state(d.stream);
         if (state == PA_STREAM_READY) break;
         if (!PA_STREAM_IS_GOOD(state)) {
           d.openDetail = pa_strerror(pa_context_errno(d.conn.ctx));
+          break;
+        }
+        if (deadline.expired()) {
+          d.openDetail = "the sound server stopped answering while the stream was set up";
           break;
         }
         pa_threaded_mainloop_wait(d.conn.loop);
@@ -748,6 +755,7 @@ int64_t PulseOut::framesPlayed() const {
   return impl_->framesPlayed.load(std::memory_order_relaxed);
 }
 double PulseOut::outputLatencySeconds() const { return impl_->latency; }
+bool PulseOut::serverSilent() const { return !impl_->open && impl_->conn.silent(); }
 
 bool PulseServerReachable() {
   PulseConnection probe;

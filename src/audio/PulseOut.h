@@ -57,6 +57,10 @@ class PulseOut final : public output::OutputDevice {
   int64_t underruns() const override;
   int64_t framesPlayed() const override;
   double outputLatencySeconds() const override;
+  // The latest Open failed on a server that took the connection and did not answer in time:
+  // the caller should not try the same server through another library (which may wait for
+  // ever), but report openErrorDetail(), which names the server.
+  bool serverSilent() const;
 
   // Owner's thread. The latest move of this open's stream that has not been taken yet; false
   // when there is none. Learning that one waits is a lock-free look; only taking it holds the

@@ -20,12 +20,12 @@ namespace tessimar::audio {
 
 // Raised whenever the table or a type it passes changes, so that a program never uses a module
 // of another build's layout.
-inline constexpr int kSoundInterfaceVersion = 1;
+inline constexpr int kSoundInterfaceVersion = 2;
 
 // What the module offers, as audio/DeviceList.h and audio/SoundOutput.h describe them.
 struct SoundBackEnds {
   int interfaceVersion = 0;
-  std::vector<OutputDeviceInfo> (*listOutputDevices)() = nullptr;
+  std::vector<OutputDeviceInfo> (*listOutputDevices)(std::string* problem) = nullptr;
   std::optional<OutputDeviceInfo> (*findOutputDevice)(const std::vector<OutputDeviceInfo>& devices,
                                                       std::string_view text) = nullptr;
   // A SoundOutput; notify as its own (any thread, never blocks).

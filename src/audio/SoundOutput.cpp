@@ -14,10 +14,11 @@ uint32_t SoundOutput::Open(const std::string& deviceId, const output::OutputForm
   const std::string_view id = deviceId;
   uint32_t code = kMmNoDriver;
   if (id.empty()) {
-    // No server (or none that answers): plain ALSA.
+    // No server: plain ALSA. A server that is there and silent is reported as it is: ALSA's
+    // default is most likely routed to that same server.
     active_ = &pulse_;
     code = pulse_.Open("", format, latencySeconds);
-    if (code == kMmNoDriver) {
+    if (code == kMmNoDriver && !pulse_.serverSilent()) {
       active_ = &wave_;
       code = wave_.Open("", format, latencySeconds);
     }

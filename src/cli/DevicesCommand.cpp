@@ -32,7 +32,12 @@ int RunDevices(int argc, char** argv) {
   if (const std::optional<int> status = ParseArguments(app, argc, argv, kCommand)) return *status;
   const audio::SoundBackEnds* sound = LoadSoundOutput(kCommand);
   if (sound == nullptr) return 1;
-  const std::vector<audio::OutputDeviceInfo> devices = sound->listOutputDevices();
+  std::string problem;
+  const std::vector<audio::OutputDeviceInfo> devices = sound->listOutputDevices(&problem);
+  // A list that is empty or cut short says why on standard error and ends with status 1; the
+  // JSON array stays valid (what was found, often nothing) for a reader of standard output.
+  const int status = problem.empty() ? kExitSuccess : 1;
+  if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", kCommand, problem.c_str());
   if (json) {
     std::printf("[");
     for (std::size_t i = 0; i < devices.size(); ++i) {
@@ -44,13 +49,13 @@ int RunDevices(int argc, char** argv) {
           JsonString(d.backEnd).c_str(), LatencyMillis(d), d.isDefault ? "true" : "false");
     }
     std::printf("%s]\n", devices.empty() ? "" : "\n");
-    return kExitSuccess;
+    return status;
   }
   for (const audio::OutputDeviceInfo& d : devices) {
     std::printf("%s %s\t%s\t%s\t%ld ms\n", d.isDefault ? "*" : " ", d.id.c_str(), d.name.c_str(),
                 d.backEnd.c_str(), LatencyMillis(d));
   }
-  return kExitSuccess;
+  return status;
 }
 
 const audio::SoundBackEnds* LoadSoundOutput(const char* command) {
@@ -67,8 +72,14 @@ const audio::SoundBackEnds* LoadSoundOutput(const char* command) {
 std::optional<std::string> ChooseOutputDevice(const audio::SoundBackEnds& sound,
                                               const char* command, const std::string& text) {
   if (text.empty()) return std::string();
-  const std::optional<audio::OutputDeviceInfo> found =
-      sound.findOutputDevice(sound.listOutputDevices(), text);
+  std::string problem;
+  const std::vector<audio::OutputDeviceInfo> devices = sound.listOutputDevices(&problem);
+  const std::optional<audio::OutputDeviceInfo> found = sound.findOutputDevice(devices, text);
+  if (!found && !problem.empty()) {
+    // Not "no device of that name": the list could not be read in full.
+    std::fprintf(stderr, "%s: %s\n", command, problem.c_str());
+    return std::nullopt;
+  }
   if (!found) {
     std::fprintf(stderr, "%s: no output device named \"%s\" (\"tessimar devices\" lists them)\n",
                  command, text.c_str());

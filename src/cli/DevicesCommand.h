@@ -16,7 +16,8 @@ int RunDevices(int argc, char** argv);
 const audio::SoundBackEnds* LoadSoundOutput(const char* command);
 
 // The device id that text (an id or a name from the list; empty: the default) stands for, or
-// nullopt after printing "COMMAND: no output device named ..." on standard error.
+// nullopt after printing "COMMAND: no output device named ..." on standard error, or the
+// reason the list could not be read (a sound server that does not answer).
 std::optional<std::string> ChooseOutputDevice(const audio::SoundBackEnds& sound,
                                               const char* command, const std::string& text);
 

@@ -37,8 +37,20 @@ constexpr const char kCommand[] = "tessimar play";
 // Woken by device reports (any thread) and by the signal handler; both only write to it.
 int g_wakeFd = -1;
 volatile std::sig_atomic_t g_signal = 0;
+// Set while the main thread is inside the sound libraries before the run starts (the device
+// list, the open): they may wait on a sound server that does not answer, for a bounded while
+// in this program's own waits and without a bound inside PortAudio's probing of ALSA plugins.
+// Nothing is playing yet, so a signal then ends the process from the handler at once.
+volatile std::sig_atomic_t g_exitAtSignal = 0;
+// The terminal's settings before RawKeys changed them, for the handler to put back.
+termios g_savedTerminal{};
+volatile std::sig_atomic_t g_terminalChanged = 0;
 
 void OnSignal(int signal) {
+  if (g_exitAtSignal != 0) {
+    if (g_terminalChanged != 0) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
+    ::_exit(128 + signal);  // async-signal-safe; a thread stuck in a library is not waited for
+  }
   g_signal = signal;
   const uint64_t one = 1;
   const ssize_t n = ::write(g_wakeFd, &one, sizeof one);
@@ -69,9 +81,12 @@ class RawKeys {
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
+    g_savedTerminal = saved_;
     active_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+    g_terminalChanged = active_ ? 1 : 0;
   }
   ~RawKeys() {
+    g_terminalChanged = 0;
     if (active_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
   }
   RawKeys(const RawKeys&) = delete;
@@ -176,6 +191,16 @@ class SignalScope {
   struct sigaction oldTerm_ {};
 };
 
+// g_exitAtSignal for a scope, or until End.
+class ExitAtSignal {
+ public:
+  ExitAtSignal() { g_exitAtSignal = 1; }
+  ~ExitAtSignal() { End(); }
+  ExitAtSignal(const ExitAtSignal&) = delete;
+  ExitAtSignal& operator=(const ExitAtSignal&) = delete;
+  void End() { g_exitAtSignal = 0; }
+};
+
 class WakeFd {
  public:
   WakeFd() { g_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
@@ -203,6 +228,7 @@ int Play(const CommandOptions& options) {
   SignalScope signals;
   g_signal = 0;
   RawKeys keys;
+  ExitAtSignal exitAtSignal;
 
   const audio::SoundBackEnds* sound = LoadSoundOutput(kCommand);
   if (sound == nullptr) return 1;
@@ -226,6 +252,7 @@ int Play(const CommandOptions& options) {
       options.seconds ? FramesAtRate(g.selection.format.sampleRate, *options.seconds) : -1;
   run.SetPlayLimit(limit);
   run.Toggle();
+  exitAtSignal.End();  // the run has started (or failed): signals stop it cleanly from here on
   if (owner.refused) return UsageError(kCommand, StartProblemUsage(*owner.refused, options));
   if (owner.openError) {
     std::fprintf(stderr, "%s: %s\n", kCommand, ForTerminal(*owner.openError).c_str());

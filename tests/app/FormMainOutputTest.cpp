@@ -77,6 +77,29 @@ void ExpectCaptureIs(const QByteArray& capture, const QByteArray& samples) {
   EXPECT_EQ(tail.count('\0'), tail.size()) << "something other than silence after the plan";
 }
 
+// A stored device that is not there is named in the status line at the launch, and Start then
+// plays on the default output (the file device here); the stored choice is kept for the day the
+// device is back.
+TEST_F(FormMainOutputTest, StoredDeviceThatIsNotThereIsNamedAndTheDefaultPlays) {
+  StoreSettings({{QStringLiteral("OutputDevice"), QStringLiteral("Unplugged Card")}});
+  w_ = OpenWindow();
+  EXPECT_EQ(w_.Child<QLabel>("lblStatusNote")->text().toStdString(),
+            "The output device \"Unplugged Card\" is not there: playing on the default output.");
+  ClickItem(w_, "grpSweepSpeed", 8);  // "No sweep"
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return Button()->text() == QStringLiteral("&Stop   "); }, 5000));
+  EXPECT_TRUE(w_.Child<QLabel>("lblOutputDevice")
+                  ->text()
+                  .startsWith(QStringLiteral("Playing on the default output (alsa)")))
+      << w_.Child<QLabel>("lblOutputDevice")->text().toStdString();
+  QTest::qWait(100);
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return Idle() && !g().run.running; }, 5000));
+  EXPECT_FALSE(ReadCapture().isEmpty());
+  EXPECT_TRUE(answers_.boxes().empty());
+  EXPECT_EQ(StoredSettings()[QStringLiteral("OutputDevice")], QStringLiteral("Unplugged Card"));
+}
+
 TEST_F(FormMainOutputTest, SlowRunFromTheStartButtonPlaysWhatExportWrites) {
   w_ = OpenWindow();
   ClickItem(w_, "grpSweepSpeed", 2);                // "Slow"

@@ -6,6 +6,7 @@
 // PipeWire's pulse server.
 // Every cycle waits for the device in real time, so "timing".
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 
@@ -323,6 +324,93 @@ const WindowPath kDeviceChoicePaths[] = {
 INSTANTIATE_TEST_SUITE_P(Servers, WindowDeviceChoiceTest, ::testing::ValuesIn(kDeviceChoicePaths),
                          [](const ::testing::TestParamInfo<WindowPath>& info) {
                            return std::string(info.param.name);
+                         });
+
+// A sound server that takes connections and answers nothing (stopped with SIGSTOP): the window
+// opens, lists its devices and refuses Start within bounds, naming the server each time; its
+// thread is never held by the server for longer than the device list's own deadline.
+class WindowFrozenServerTest : public WindowTest, public ::testing::WithParamInterface<ServerKind> {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    const std::string home = std::getenv("HOME");
+    server_ = std::make_unique<SoundServer>(GetParam(), AlsaRoute::kPulsePlugin);
+    ::setenv("HOME", home.c_str(), 1);
+    ASSERT_TRUE(server_->ok()) << server_->problem();
+  }
+  void TearDown() override {
+    WindowTest::TearDown();
+    server_.reset();
+  }
+  QString Silent() const {
+    return QStringLiteral("the sound server at %1 (PulseAudio or PipeWire) is not answering")
+        .arg(QString::fromStdString(server_->socketPath()));
+  }
+  // Start, then the box that refuses it: within 3 s, naming the server; nothing runs.
+  void ExpectStartRefusedNamingTheServer() {
+    auto* button = w_.Child<app::StartStopButton>("BitBtnStartStop");
+    QElapsedTimer clock;
+    clock.start();
+    button->click();
+    ASSERT_TRUE(WaitFor([&] { return !answers_.boxes().empty(); }, 5000));
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_TRUE(answers_.boxes().front().text.contains(Silent()))
+        << answers_.boxes().front().text.toStdString();
+    EXPECT_EQ(button->text(), QStringLiteral("&Start   "));
+    EXPECT_FALSE(w_->generator().run.running);
+  }
+  std::unique_ptr<SoundServer> server_;
+};
+
+TEST_P(WindowFrozenServerTest, OpensListsAndRefusesStartWithinBoundsNamingTheServer) {
+  server_->Freeze();
+  StoreSettings({{QStringLiteral("OutputDevice"), QStringLiteral("Null Output")}});
+  QElapsedTimer clock;
+  clock.start();
+  w_ = OpenWindow();
+  EXPECT_LT(clock.elapsed(), 3000);
+  EXPECT_EQ(w_.Child<QLabel>("lblStatusNote")->text(),
+            QStringLiteral("The output device \"Null Output\" is not there: playing on the default "
+                           "output (%1).")
+                .arg(Silent()));
+
+  auto* menu = w_.Child<app::OutputDeviceMenu>("OptionsOutputDevice");
+  ASSERT_NE(menu, nullptr);
+  clock.restart();
+  menu->Refresh();
+  EXPECT_LT(clock.elapsed(), 3000);
+  ASSERT_FALSE(menu->actions().isEmpty());
+  EXPECT_EQ(menu->actions().back()->text(), Silent());
+  EXPECT_FALSE(menu->actions().back()->isEnabled());
+
+  ExpectStartRefusedNamingTheServer();
+}
+
+// The PortAudio device chosen while the server answered, Start after it froze: PortAudio's
+// probing is not entered, the server is named.
+TEST_P(WindowFrozenServerTest, PortAudioDeviceChosenBeforeTheFreezeIsRefusedNamingTheServer) {
+  w_ = OpenWindow();
+  auto* menu = w_.Child<app::OutputDeviceMenu>("OptionsOutputDevice");
+  ASSERT_NE(menu, nullptr);
+  menu->Refresh();
+  bool chosen = false;
+  for (QAction* a : menu->actions()) {
+    if (a->toolTip() == QStringLiteral("alsa:default (alsa)")) {
+      a->trigger();
+      chosen = true;
+      break;
+    }
+  }
+  ASSERT_TRUE(chosen) << "no alsa:default in Output Device";
+  server_->Freeze();
+  ExpectStartRefusedNamingTheServer();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, WindowFrozenServerTest,
+                         ::testing::Values(ServerKind::kPulseDefault, ServerKind::kPipeWire),
+                         [](const ::testing::TestParamInfo<ServerKind>& info) {
+                           return std::string(info.param == ServerKind::kPipeWire ? "PipeWire"
+                                                                                  : "PulseAudio");
                          });
 
 INSTANTIATE_TEST_SUITE_P(Paths, WindowSoundPathTest, ::testing::ValuesIn(kPaths),

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -276,6 +277,30 @@ TEST_F(PlayFileDevice, NoDeviceAtAllFailsWithTheOpenMessage) {
   EXPECT_NE(play.errText.find("Error opening waveform audio.\nno device driver present"),
             std::string::npos)
       << play.errText;
+}
+
+// A name that is no device is refused, naming it, and nothing plays on the default instead.
+TEST_F(PlayFileDevice, UnknownDeviceNameIsRefusedAndNothingPlays) {
+  std::remove((*folder_ + "/capture.raw").c_str());
+  const Outcome play = RunProcess(
+      Command("play", {"--device", "typo", "--speed", "No sweep", "--seconds", "1"}), Env(), 10000);
+  EXPECT_EQ(play.status, 1) << play.errText;
+  EXPECT_NE(play.errText.find("tessimar play: no output device named \"typo\""), std::string::npos)
+      << play.errText;
+  EXPECT_TRUE(Capture().empty()) << "the default output was opened";
+}
+
+// No server and no ALSA output: the list says so on standard error with status 1, in both forms.
+TEST_F(PlayFileDevice, DevicesWithNoDeviceAtAllSaySoWithStatus1) {
+  for (const char* form : {"", "--json"}) {
+    SCOPED_TRACE(form);
+    std::vector<std::string> args;
+    if (*form != 0) args.push_back(form);
+    const Outcome list = RunProcess(Command("devices", args), Env("none.conf"), 10000);
+    EXPECT_EQ(list.status, 1) << list.errText;
+    EXPECT_NE(list.errText.find("tessimar devices: no output device"), std::string::npos)
+        << list.errText;
+  }
 }
 
 TEST_F(PlayFileDevice, CtrlCStopsCleanlyWithStatus130) {

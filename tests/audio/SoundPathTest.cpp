@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -258,6 +260,108 @@ TEST_P(SoundPathTest, SlowLoopPausesOneSecondBetweenPasses) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, SoundPathTest, ::testing::ValuesIn(kPaths),
                          [](const ::testing::TestParamInfo<SoundPath>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// PortAudio's own underflow count on a paced ALSA device: the pulse plugin on the tuned sink
+// (whose buffer gives the stream's write space back as it plays). A process stopped for 0.5 s
+// mid-run leaves the device dry for far longer than its buffer, and says so at the end.
+TEST(PortAudioSoundPath, StoppedProcessCountsAnUnderrunOnAnAlsaDevice) {
+  SoundServer server(ServerKind::kPulseTuned, AlsaRoute::kPulsePlugin);
+  ASSERT_TRUE(server.ok()) << server.problem();
+  const Outcome play = RunProcess({TESSIMAR_EXE, "play", "--device", "alsa:default", "--speed",
+                                   "No sweep", "--seconds", "3", "-q"},
+                                  {}, 15000, 1500, SIGSTOP, 2000);
+  EXPECT_EQ(play.status, 0) << play.errText;
+  EXPECT_NE(play.errText.find("underruns (gaps in the sound)"), std::string::npos) << play.errText;
+}
+
+// A sound server that is there (its socket takes connections) and answers nothing, as one stopped
+// with SIGSTOP: every command that would talk to it names it within 3 s and ends with status 1,
+// instead of waiting inside the sound libraries (PortAudio's probing of the pulse ALSA plugin
+// waits for ever); Ctrl-C and SIGTERM end play at once meanwhile.
+struct FrozenServer {
+  const char* name;
+  ServerKind kind;
+};
+
+void PrintTo(const FrozenServer& server, std::ostream* out) { *out << server.name; }
+
+class FrozenServerTest : public ::testing::TestWithParam<FrozenServer> {
+ protected:
+  void SetUp() override {
+    server = std::make_unique<SoundServer>(GetParam().kind, AlsaRoute::kPulsePlugin);
+    ASSERT_TRUE(server->ok()) << server->problem();
+    server->Freeze();
+  }
+  void TearDown() override { server.reset(); }
+  std::unique_ptr<SoundServer> server;
+};
+
+TEST_P(FrozenServerTest, PlayAndDevicesNameTheServerWithin3sAndStatus1) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"play", "--seconds", "2"},
+      {"play", "--seconds", "2", "--device", "alsa:default"},
+      {"play", "--seconds", "2", "--device", "pulse:testsink"},
+      {"devices"},
+      {"devices", "--json"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    std::vector<std::string> argv{TESSIMAR_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    SCOPED_TRACE(args[0] + (args.size() > 3 ? " " + args.back() : std::string()));
+    const Outcome run = RunProcess(argv, {}, 10000);
+    EXPECT_EQ(run.status, 1) << run.errText;
+    EXPECT_LT(run.seconds, 3.0) << run.errText;
+    EXPECT_NE(run.errText.find("the sound server at " + server->socketPath()), std::string::npos)
+        << run.errText;
+    EXPECT_NE(run.errText.find("is not answering"), std::string::npos) << run.errText;
+  }
+}
+
+TEST_P(FrozenServerTest, SignalsEndPlayAtOnceWhileTheServerIsAsked) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    for (const char* device : {"", "alsa:default"}) {
+      SCOPED_TRACE(std::to_string(signal) + " " + device);
+      const Outcome play = RunProcess({TESSIMAR_EXE, "play", "--device", device, "--seconds", "2"},
+                                      {}, 10000, 300, signal);
+      EXPECT_EQ(play.status, 128 + signal) << play.errText;
+      EXPECT_LT(play.seconds, 0.9) << play.errText;
+    }
+  }
+}
+
+// ALSA's pulse plugin pointed at a frozen server of its own while the program's own server is
+// none (PULSE_SERVER names an empty socket path): nothing can tell beforehand that PortAudio's
+// probing will wait for ever, so its start is given up on after its own bound, and play and
+// devices end with status 1 and say so; a signal meanwhile ends play at once.
+TEST(PortAudioSoundPath, AlsaPluginOnAFrozenServerIsGivenUpOnWithinItsBound) {
+  SoundServer server(ServerKind::kPulseDefault, AlsaRoute::kPulsePlugin);
+  ASSERT_TRUE(server.ok()) << server.problem();
+  const std::string conf = server.folder() + "/frozen-plugin.conf";
+  const std::string where = "unix:" + server.socketPath();
+  std::ofstream(conf) << "pcm.!default { type pulse server \"" << where
+                      << "\" }\nctl.!default { type pulse server \"" << where << "\" }\n";
+  const Environment env{{"ALSA_CONFIG_PATH", conf},
+                        {"PULSE_SERVER", "unix:" + server.folder() + "/nobody"}};
+  server.Freeze();
+  for (const char* command : {"play", "devices"}) {
+    SCOPED_TRACE(command);
+    const Outcome run = RunProcess({TESSIMAR_EXE, command}, env, 15000);
+    EXPECT_EQ(run.status, 1) << run.errText;
+    EXPECT_LT(run.seconds, 4.0 + 2.0) << run.errText;
+    EXPECT_NE(run.errText.find("the sound system did not start within 4 s"), std::string::npos)
+        << run.errText;
+  }
+  const Outcome stopped = RunProcess({TESSIMAR_EXE, "play"}, env, 15000, 500, SIGINT);
+  EXPECT_EQ(stopped.status, 130) << stopped.errText;
+  EXPECT_LT(stopped.seconds, 1.2) << stopped.errText;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FrozenServerTest,
+                         ::testing::Values(FrozenServer{"PulseAudio", ServerKind::kPulseDefault},
+                                           FrozenServer{"PipeWire", ServerKind::kPipeWire}),
+                         [](const ::testing::TestParamInfo<FrozenServer>& info) {
                            return std::string(info.param.name);
                          });
 

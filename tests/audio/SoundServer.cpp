@@ -85,6 +85,7 @@ SoundServer::SoundServer(ServerKind kind, AlsaRoute route)
 }
 
 SoundServer::~SoundServer() {
+  Thaw();  // a stopped server would not see the stop script's SIGTERM
   if (kind_ == ServerKind::kPulseDefault || kind_ == ServerKind::kPulseTuned) {
     std::system(("sh '" + Script("pulse_sink.sh") + "' stop '" + folder_ + "/server'").c_str());
   } else if (kind_ == ServerKind::kPipeWire) {
@@ -101,10 +102,21 @@ int SoundServer::Pid(const std::string& name) const {
   return pid;
 }
 
-void SoundServer::Kill() {
+void SoundServer::SignalAll(int signal) {
   for (const char* name : {"pulse", "pipewire-pulse", "pipewire"}) {
-    if (const int pid = Pid(name); pid > 0) ::kill(pid, SIGKILL);
+    if (const int pid = Pid(name); pid > 0) ::kill(pid, signal);
   }
+}
+
+void SoundServer::Kill() { SignalAll(SIGKILL); }
+void SoundServer::Freeze() { SignalAll(SIGSTOP); }
+void SoundServer::Thaw() { SignalAll(SIGCONT); }
+
+std::string SoundServer::socketPath() const {
+  const char* server = std::getenv("PULSE_SERVER");
+  std::string path = server != nullptr ? server : "";
+  if (path.starts_with("unix:")) path.erase(0, 5);
+  return path;
 }
 
 Child SoundServer::Record(const std::string& path) const {

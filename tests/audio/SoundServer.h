@@ -40,11 +40,18 @@ class SoundServer {
   std::string capturePath() const { return folder_ + "/capture.raw"; }
 
   void Kill();  // SIGKILL to the server (pulseaudio; pipewire and its pulse server)
+  // SIGSTOP to the same processes: a server that is there, takes connections and says
+  // nothing. Thaw (SIGCONT) undoes it; the destructor thaws first.
+  void Freeze();
+  void Thaw();
+  // Where the server listens, as the program names it (PULSE_SERVER without "unix:").
+  std::string socketPath() const;
   // parec on testsink's monitor, raw s16le stereo 44100 Hz, into path.
   Child Record(const std::string& path) const;
 
  private:
   int Pid(const std::string& name) const;
+  void SignalAll(int signal);
   ServerKind kind_;
   std::string folder_;
   std::string problem_;
