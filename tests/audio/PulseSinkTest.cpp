@@ -128,7 +128,7 @@ struct SinkFormat {
   const char* sinkKind;      // pulse_sink.sh's
   const char* recordFormat;  // parec's word for the same samples
   int rate;
-  std::size_t frameBytes;  // stereo
+  std::size_t frameBytes;                       // stereo
   std::vector<std::vector<std::string>> cases;  // play / export arguments, --seconds last
 };
 
@@ -137,19 +137,31 @@ void PrintTo(const SinkFormat& f, std::ostream* os) { *os << f.name; }
 class PulseSinkFormat : public ::testing::TestWithParam<SinkFormat> {};
 
 const SinkFormat kSinkFormats[] = {
-    {"Float48000", "float48", "float32le", 48000, 8,
+    {"Float48000",
+     "float48",
+     "float32le",
+     48000,
+     8,
      {{"--rate", "48000", "--format", "f32", "--oscillator", "precise", "--speed", "fast-smooth",
        "--seconds", "3"},
       {"--rate", "48000", "--format", "f32", "--oscillator", "precise", "--speed", "slow",
        "--duration", "5", "--steps", "40", "--f1", "100.5", "--seconds", "5"}}},
-    {"S24At44100", "s24le44", "s24le", 44100, 6,
+    {"S24At44100",
+     "s24le44",
+     "s24le",
+     44100,
+     6,
      {{"--format", "s24", "--speed", "fast-smooth", "--seconds", "2"},
       {"--format", "s24", "--speed", "slow", "--duration", "2", "--steps", "20", "--f1", "100.5",
        "--seconds", "2"}}},
-    {"S16At48000", "s16le48", "s16le", 48000, 4,
+    {"S16At48000",
+     "s16le48",
+     "s16le",
+     48000,
+     4,
      {{"--rate", "48000", "--format", "s16", "--speed", "fast-smooth", "--seconds", "2"},
-      {"--rate", "48000", "--format", "s16", "--speed", "slow", "--duration", "2", "--steps",
-       "20", "--f1", "100.5", "--seconds", "2"}}},
+      {"--rate", "48000", "--format", "s16", "--speed", "slow", "--duration", "2", "--steps", "20",
+       "--f1", "100.5", "--seconds", "2"}}},
 };
 
 TEST_P(PulseSinkFormat, ReachesTheMonitorBitExactOnEveryBackEnd) {
@@ -163,8 +175,8 @@ TEST_P(PulseSinkFormat, ReachesTheMonitorBitExactOnEveryBackEnd) {
     exportArgs.insert(exportArgs.end(), args.begin(), args.end());
     ASSERT_EQ(RunProcess(exportArgs).status, 0);
     const std::vector<uint8_t> exported = WaveData(wav);
-    ASSERT_EQ(exported.size(), std::stoul(args.back()) * static_cast<std::size_t>(f.rate) *
-                                   f.frameBytes);
+    ASSERT_EQ(exported.size(),
+              std::stoul(args.back()) * static_cast<std::size_t>(f.rate) * f.frameBytes);
     const std::string speed = *(std::find(args.begin(), args.end(), "--speed") + 1);
     for (const char* device : {"", "alsa:default"}) {
       SCOPED_TRACE(speed + " " + (device[0] == '\0' ? "native" : device));
@@ -186,14 +198,14 @@ TEST_P(PulseSinkFormat, ReachesTheMonitorBitExactOnEveryBackEnd) {
       const auto sound =
           std::find_if(exported.begin(), exported.end(), [](uint8_t b) { return b != 0; });
       ASSERT_NE(sound, exported.end());
-      const auto from = exported.begin() + ((sound - exported.begin()) / frame + f.rate / 50) * frame;
+      const auto from =
+          exported.begin() + ((sound - exported.begin()) / frame + f.rate / 50) * frame;
       const auto probe = std::search(recorded.begin(), recorded.end(), from, from + 256 * frame);
       ASSERT_NE(probe, recorded.end()) << "the export's frames are not at the monitor";
       ASSERT_GE(recorded.end() - probe, exported.end() - from);
       const auto differ = std::mismatch(from, exported.end(), probe);
-      EXPECT_EQ(differ.first, exported.end())
-          << "the monitor differs from the export from frame "
-          << (differ.first - exported.begin()) / frame;
+      EXPECT_EQ(differ.first, exported.end()) << "the monitor differs from the export from frame "
+                                              << (differ.first - exported.begin()) / frame;
     }
   }
 }
