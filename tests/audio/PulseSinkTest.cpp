@@ -254,9 +254,10 @@ TEST_F(PulseSinkTest, KilledSoundServerEndsThePlayWithStatus1Quickly) {
       << play.errText;
 }
 
-// A server that stops answering (SIGSTOP). Through PortAudio the writer then hangs inside the
-// library: the watchdog reports it, the stop's bounded wait gives the device up, and the command
-// still ends with a message. The native back end sees its played position stand still, fails
+// A server that stops answering (SIGSTOP). Through PortAudio the writer sees its write space
+// stand still (or hangs inside the library, and the watchdog reports it); the stop then waits
+// inside the library, the run gives the device up after its short wait, and the command still
+// ends with the failure's message. The native back end sees its played position stand still, fails
 // the stream and closes without waiting on the server.
 TEST_F(PulseSinkTest, FrozenSoundServerEndsThePlayWithStatus1WithinBounds) {
   struct Case {
@@ -266,7 +267,7 @@ TEST_F(PulseSinkTest, FrozenSoundServerEndsThePlayWithStatus1WithinBounds) {
   };
   // A looped buffer on the native back end: no position is fetched, the server's requests for
   // audio stop.
-  for (const Case& c : {Case{"alsa:default", "No sweep", "did not report closing"},
+  for (const Case& c : {Case{"alsa:default", "No sweep", "the sound device stopped"},
                         Case{"", "No sweep", "the sound device stopped playing"},
                         Case{"", "Fast (smooth)", "the sound device stopped playing"}}) {
     SCOPED_TRACE(std::string(c.device) + " " + c.speed);

@@ -79,6 +79,7 @@ SoundServer::SoundServer(ServerKind kind, AlsaRoute route)
 }
 
 SoundServer::~SoundServer() {
+  Freeze(false);  // a frozen server would not hear the stop
   if (kind_ == ServerKind::kPulseDefault || kind_ == ServerKind::kPulseTuned) {
     std::system(("sh '" + Script("pulse_sink.sh") + "' stop '" + folder_ + "/server'").c_str());
   } else if (kind_ == ServerKind::kPipeWire) {
@@ -99,6 +100,18 @@ void SoundServer::Kill() {
   for (const char* name : {"pulse", "pipewire-pulse", "pipewire"}) {
     if (const int pid = Pid(name); pid > 0) ::kill(pid, SIGKILL);
   }
+}
+
+void SoundServer::Freeze(bool frozen) {
+  for (const char* name : {"pulse", "pipewire-pulse", "pipewire"}) {
+    if (const int pid = Pid(name); pid > 0) ::kill(pid, frozen ? SIGSTOP : SIGCONT);
+  }
+}
+
+bool SoundServer::Suspend(bool suspended) const {
+  const std::string command =
+      std::string("pactl suspend-sink testsink ") + (suspended ? "1" : "0") + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
 }
 
 Child SoundServer::Record(const std::string& path) const {

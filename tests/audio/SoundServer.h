@@ -40,6 +40,10 @@ class SoundServer {
   std::string capturePath() const { return folder_ + "/capture.raw"; }
 
   void Kill();  // SIGKILL to the server (pulseaudio; pipewire and its pulse server)
+  // SIGSTOP / SIGCONT to the same processes: a server held up (a frozen machine, a debugger).
+  void Freeze(bool frozen);
+  // pactl suspend-sink testsink 1 / 0; false when pactl failed.
+  bool Suspend(bool suspended) const;
   // parec on testsink's monitor, raw s16le stereo 44100 Hz, into path.
   Child Record(const std::string& path) const;
 
