@@ -310,6 +310,14 @@ struct PulseOut::Impl {
         Fail(pa_strerror(pa_context_errno(conn.ctx)));
         return;
       }
+      if (corked) {
+        // The first audio is in: the server may read from here (the uncork follows the write on
+        // the connection, so the server has it first).
+        corked = false;
+        if (pa_operation* op = pa_stream_cork(stream, 0, nullptr, nullptr)) {
+          pa_operation_unref(op);
+        }
+      }
       if (dry) {
         // Audio after the stream ran dry: the listener heard a gap.
         dry = false;
@@ -432,6 +440,7 @@ struct PulseOut::Impl {
   Clock::time_point dueAt = Clock::now();        // when unplayed.front() is predicted heard
   bool dueKnown = false;                         // dueAt is from the latest timing
   bool priorityRaised = false;  // by this open's loop thread (a new thread each open)
+  bool corked = true;           // started corked: nothing written yet in this open
   bool ready = false;
   bool started = false;  // the played position has moved once
   bool playing = false;
@@ -500,6 +509,7 @@ uint32_t PulseOut::Open(const std::string& deviceId, const output::OutputFormat&
     d.current = nullptr;
     d.writeIndex = d.playedIndex = d.playedBase = d.playedFramesBefore = d.writtenFrames = 0;
     d.dueKnown = d.priorityRaised = d.holdKnown = false;
+    d.corked = true;
     d.emptied = d.started = d.playing = d.dry = d.timingPending = d.flushPending = d.resync = false;
     d.failed = d.closing = d.closingDone = d.abandoned = d.limitReported = false;
     d.framesPlayed.store(0);
@@ -534,8 +544,12 @@ uint32_t PulseOut::Open(const std::string& deviceId, const output::OutputFormat&
                       ? static_cast<uint32_t>(pa_usec_to_bytes(d.targetUsec / 2, &d.sampleSpec))
                       : static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
-    const auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_NOT_MONOTONIC);
+    // Started corked, until the first audio is written (Fill): with no start amount an uncorked
+    // stream is read from the moment it is ready, silence while it is empty, and the server
+    // then skips as much of the first audio as it had read ahead of it (a first header that
+    // came 300 ms after the open lost its first 300 ms, and the run ended that much early).
+    const auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_ADJUST_LATENCY | PA_STREAM_NOT_MONOTONIC | PA_STREAM_START_CORKED);
     const char* sink = deviceId.empty() ? nullptr : deviceId.c_str();
     if (pa_stream_connect_playback(d.stream, sink, &attr, flags, nullptr, nullptr) < 0) {
       d.openDetail = pa_strerror(pa_context_errno(d.conn.ctx));

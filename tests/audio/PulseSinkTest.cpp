@@ -336,6 +336,69 @@ TEST_F(PulseSinkTest, PageUpOnTheTerminalNudgesTheManualTone) {
   EXPECT_NEAR(RisingCrossings(recorded, 1.8, 2.3), 194, 2);  // 387 Hz
 }
 
+// The first header submitted a while after the open (a long block still being made, a busy
+// machine) plays from its first frame: the server reads nothing of the stream before there is
+// audio in it, so none of what comes is skipped. Every frame reaches the monitor, the first one
+// included (this sink does not rewrite a start), and the header is handed back no earlier than
+// it takes to play. Both back ends.
+TEST_F(PulseSinkTest, FirstHeaderSubmittedLateStillPlaysFromItsFirstFrame) {
+  for (const char* id : {"pulse:testsink", "alsa:default"}) {
+    SCOPED_TRACE(id);
+    constexpr uint32_t kFrames = 22050;  // 0.5 s
+    std::vector<int16_t> samples(2 * kFrames);
+    for (uint32_t f = 0; f < kFrames; ++f) {
+      samples[2 * f] = static_cast<int16_t>(1 + f % 30000);
+      samples[2 * f + 1] = static_cast<int16_t>(-1 - static_cast<int32_t>(f % 20000));
+    }
+    WaveHeader header;
+    header.data = reinterpret_cast<const unsigned char*>(samples.data());
+    header.bufferLength = kFrames * 4;
+    SoundOutput device([] {});
+    Clock::duration closedAfter{};
+    {
+      Child parec = sink->Record(rec);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ASSERT_EQ(device.Open(id, output::kDefaultOutputFormat, 0.15), kMmNoError);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const auto t0 = Clock::now();
+      device.Submit(header);
+      output::DeviceReport r;
+      bool closed = false;
+      while (!closed && Clock::now() - t0 < std::chrono::seconds(4)) {
+        while (device.TakeReport(r)) {
+          // Handed back once played: then close (a close hands back what is still queued).
+          if (r.kind == output::DeviceReport::Kind::kDone) device.Close();
+          if (r.kind == output::DeviceReport::Kind::kClosed) {
+            closed = true;
+            closedAfter = Clock::now() - t0;
+          }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      ASSERT_TRUE(closed);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_GE(closedAfter, std::chrono::milliseconds(480))
+        << std::chrono::duration<double>(closedAfter).count() << " s";
+    const std::vector<uint8_t> raw = ReadBytes(rec);
+    const int64_t at = FirstSound(raw);
+    ASSERT_GE(at, 0);
+    ASSERT_GE(raw.size(), static_cast<std::size_t>(at + kFrames) * 4);
+    const auto* played = reinterpret_cast<const uint8_t*>(samples.data());
+    const auto differ = std::mismatch(played, played + kFrames * 4, raw.data() + at * 4);
+    EXPECT_EQ(differ.first, played + kFrames * 4)
+        << "the monitor differs from the samples from frame " << (differ.first - played) / 4
+        << " (its first sound is sample frame " <<
+        [&] {
+          for (uint32_t f = 0; f < kFrames; ++f) {
+            if (std::memcmp(played + f * 4, raw.data() + at * 4, 4) == 0) return f;
+          }
+          return kFrames;
+        }()
+        << ")";
+  }
+}
+
 // Close without a reset plays out what the device already holds: about 2 s queued in a device
 // that buffers 2.5 s, closed at once. Every frame reaches the monitor, in order, and kClosed
 // comes no earlier than the audio takes to play. Both back ends.
