@@ -44,7 +44,7 @@ inline constexpr double kLoopedLatency = 0.2;
 // The shortest stand-still of a device's clock that counts as a gap in the sound (see
 // OutputDevice::standStills): about twice the longest pause between two moves of a playing
 // stream (measured on PulseAudio and PipeWire null sinks, both back ends: 128 ms while PipeWire
-// asks for a looped buffer's audio, 100 ms on PulseAudio, 75 ms for PortAudio's write space),
+// asks for a looped buffer's audio, 100 ms on PulseAudio and for PortAudio's write space),
 // below the 0.3 s a listener hears plainly.
 inline constexpr int64_t kStandStillGapMicros = 250000;
 
