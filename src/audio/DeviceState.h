@@ -82,6 +82,8 @@ struct DeviceState {
   std::condition_variable watchdogWake;
 
   std::atomic<int64_t> underruns{0};
+  std::atomic<int64_t> standStills{0};       // over the object's life, as underruns
+  std::atomic<int64_t> standStillMicros{0};  // their total length
   std::atomic<int64_t> framesPlayed{0};
   // steady_clock ticks of the writer's latest turn of its loop: the watchdog's evidence that
   // the writer is not stuck inside the sound system.

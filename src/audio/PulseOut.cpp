@@ -43,9 +43,13 @@ constexpr pa_usec_t kWantedTickUsec = 250 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kDueTickUsec = 2 * PA_USEC_PER_MSEC;
 // Target lengths from this up are asked for in halves (see the buffer attributes at Open).
 constexpr pa_usec_t kHalvesFromUsec = 200 * PA_USEC_PER_MSEC;
-// A stall is no progress for this many times the server's buffer, and never less than kMinStall.
-constexpr int kStallBuffers = 4;
-constexpr auto kMinStall = std::chrono::milliseconds(1000);
+// A stall is no progress for this long while audio is buffered: the open fails. A second is
+// far above any pause of a playing stream (its position moves every 10 ms or so, the server asks
+// for audio every 100 ms at the longest), so a stream that holds still longer has stopped: a
+// frozen server, a suspended sink. Shorter stand-stills from kStandStillGapMicros up are gaps,
+// counted with their length.
+constexpr auto kStallLimit = std::chrono::milliseconds(1000);
+constexpr auto kStandStillGap = std::chrono::microseconds(output::kStandStillGapMicros);
 // Room for a sink's name or description in the fixed fields a move is kept in (terminator
 // included); longer ones are cut.
 constexpr std::size_t kNameSize = 256;
@@ -117,6 +121,8 @@ struct PulseOut::Impl {
     auto* d = static_cast<Impl*>(self);
     d->OnLoopThread();
     d->lastRequest = Clock::now();
+    // The server asks for what it has read: once the stream has started, a move of its clock.
+    if (d->started) d->Moved(d->lastRequest);
     d->Fill(bytes);
   }
   static void OnUnderflow(pa_stream*, void* self) {
@@ -238,31 +244,38 @@ struct PulseOut::Impl {
   }
 
   // Every tick: fresh timing, and the stall check (which also catches a server that no longer
-  // answers timing requests).
+  // answers timing requests). The clock is the played position and the server's requests for
+  // audio (OnWrite), whichever moved last. A looped buffer plays on and the server asks for
+  // more as it plays, so its position is not fetched unless someone reads it.
   void Tick() {
     if (stream == nullptr || failed || closingDone) return;
-    if (!NeedsFineTick() && !positionWanted.load(std::memory_order_relaxed) && started &&
-        current != nullptr && IsLooped(*current)) {
-      // A looped buffer plays on: the server asks for more as it plays, so a server that stops
-      // asking has stopped playing. (Before the first move, an idle sink may hold the start.)
-      lastMove = Clock::now();
-      if (lastMove - lastRequest > StallLimit()) Fail("the sound device stopped playing");
-      return;
+    const bool looped = started && current != nullptr && IsLooped(*current);
+    if (!looped || NeedsFineTick() || positionWanted.load(std::memory_order_relaxed)) {
+      RequestTiming();
     }
-    RequestTiming();
     if (flushPending) return;
-    const bool buffered = writeIndex > playedIndex;
     const Clock::time_point now = Clock::now();
-    if (!buffered || !started) {
-      lastMove = now;
+    if (!looped && writeIndex <= playedIndex) {
+      lastMove = now;  // nothing to play: nothing to wait for
       return;
     }
-    if (now - lastMove > StallLimit()) Fail("the sound device stopped playing");
+    // Before the first move an idle sink may hold the start for as long as the audio it already
+    // had (its latency at the first answer: up to 2 s on PulseAudio's null sink); the limit
+    // counts from the end of that hold.
+    const Clock::time_point since = started ? lastMove : std::max(lastMove, holdEnd);
+    if (now - since > kStallLimit) Fail("the sound device stopped playing");
   }
 
-  Clock::duration StallLimit() const {
-    const auto buffer = std::chrono::microseconds(static_cast<int64_t>(bufferUsec));
-    return std::max<Clock::duration>(kMinStall, kStallBuffers * buffer);
+  // The stream's clock moved at now: a stand-still from kStandStillGap up before it was a gap.
+  void Moved(Clock::time_point now) {
+    const auto still = now - lastMove;
+    if (started && still >= kStandStillGap && !failed) {
+      standStills.fetch_add(1, std::memory_order_relaxed);
+      standStillMicros.fetch_add(
+          std::chrono::duration_cast<std::chrono::microseconds>(still).count(),
+          std::memory_order_relaxed);
+    }
+    lastMove = now;
   }
 
   // New timing information: how far the server has played; hand back what has gone out.
@@ -278,18 +291,18 @@ struct PulseOut::Impl {
       Fill(pa_stream_writable_size(stream));
     }
     const int64_t sinkBytes = static_cast<int64_t>(pa_usec_to_bytes(t->sink_usec, &sampleSpec));
-    bufferUsec =
-        pa_bytes_to_usec(static_cast<uint64_t>(std::max<int64_t>(0, writeIndex - t->read_index)),
-                         &sampleSpec) +
-        t->sink_usec;
-    bufferUsec = std::max<pa_usec_t>(bufferUsec, targetUsec + t->sink_usec);
+    const Clock::time_point now = Clock::now();
+    if (!holdKnown) {
+      // The first answer: the sink plays what it already holds before our first frame.
+      holdKnown = true;
+      holdEnd = now + std::chrono::microseconds(static_cast<int64_t>(t->sink_usec));
+    }
     // The sink's latency is the audio ahead in the sink; once the server has read all of ours,
     // what follows it there is not ours, so the last of ours is out one sink latency later.
     // PipeWire's pulse server leaves the read index short of the write index at the end (940
     // bytes short of 352800 in a 2 s run) and reports the underflow instead: a stream that has
     // run dry has been read whole.
     int64_t played = t->read_index - sinkBytes;
-    const Clock::time_point now = Clock::now();
     if (t->read_index >= writeIndex || dry) {
       if (!emptied) {
         emptied = true;
@@ -302,7 +315,7 @@ struct PulseOut::Impl {
     played = std::clamp<int64_t>(played, playedIndex, writeIndex);
     if (played != playedIndex) {
       playedIndex = played;
-      lastMove = now;
+      Moved(now);
       started = true;
     }
     framesPlayed.store(playedFramesBefore + (playedIndex - playedBase) / bytesPerFrame,
@@ -341,6 +354,8 @@ struct PulseOut::Impl {
       frames = std::min<int64_t>(frames,
                                  static_cast<int64_t>(bytes / static_cast<size_t>(bytesPerFrame)));
       if (limit >= 0) frames = std::min(frames, limit - writtenFrames);
+      // Audio into an emptied stream: its clock starts again from here, not from the last look.
+      if (writeIndex <= playedIndex) lastMove = Clock::now();
       void* buffer = nullptr;
       size_t size = static_cast<size_t>(frames * bytesPerFrame);
       if (pa_stream_begin_write(stream, &buffer, &size) < 0 || buffer == nullptr) break;
@@ -354,6 +369,14 @@ struct PulseOut::Impl {
       if (pa_stream_write(stream, buffer, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
         Fail(pa_strerror(pa_context_errno(conn.ctx)));
         return;
+      }
+      if (corked) {
+        // The first audio is in: the server may read from here (the uncork follows the write on
+        // the connection, so the server has it first).
+        corked = false;
+        if (pa_operation* op = pa_stream_cork(stream, 0, nullptr, nullptr)) {
+          pa_operation_unref(op);
+        }
       }
       if (dry) {
         // Audio after the stream ran dry: the listener heard a gap.
@@ -467,15 +490,17 @@ struct PulseOut::Impl {
   int64_t playedFramesBefore = 0;  // frames counted played before playedBase
   int64_t writtenFrames = 0;
   int64_t limit = -1;
-  pa_usec_t targetUsec = 0;  // the stream's target length
-  pa_usec_t bufferUsec = 0;  // what the server holds for the stream, as it last reported
-  Clock::time_point lastMove = Clock::now();
+  pa_usec_t targetUsec = 0;                      // the stream's target length
+  Clock::time_point lastMove = Clock::now();     // the stream's clock last moved (or open)
+  Clock::time_point holdEnd = Clock::now();      // an idle sink's start hold ends (first answer)
+  bool holdKnown = false;                        // holdEnd is from the first timing answer
   Clock::time_point lastRequest = Clock::now();  // the server's latest write request (or submit)
   Clock::time_point emptiedOut = Clock::now();   // when the audio of an emptied stream is out
   bool emptied = false;                          // the server has read everything written
   Clock::time_point dueAt = Clock::now();        // when unplayed.front() is predicted heard
   bool dueKnown = false;                         // dueAt is from the latest timing
   bool priorityRaised = false;  // by this open's loop thread (a new thread each open)
+  bool corked = true;           // started corked: nothing written yet in this open
   bool ready = false;
   bool started = false;  // the played position has moved once
   bool playing = false;
@@ -493,6 +518,8 @@ struct PulseOut::Impl {
   const char* openDetail = "";
   double latency = 0.0;
   std::atomic<int64_t> underruns{0};
+  std::atomic<int64_t> standStills{0};       // over the object's life, as underruns
+  std::atomic<int64_t> standStillMicros{0};  // their total length
   std::atomic<int64_t> framesPlayed{0};
   std::atomic<bool> positionWanted{false};  // SetPositionWanted: any thread, read by the loop
 
@@ -551,17 +578,18 @@ uint32_t PulseOut::Open(const std::string& deviceId, const output::OutputFormat&
     d.unplayed.clear();
     d.current = nullptr;
     d.writeIndex = d.playedIndex = d.playedBase = d.playedFramesBefore = d.writtenFrames = 0;
-    d.dueKnown = d.priorityRaised = false;
+    d.dueKnown = d.priorityRaised = d.holdKnown = false;
+    d.corked = true;
     d.emptied = d.started = d.playing = d.dry = d.timingPending = d.flushPending = d.resync = false;
     d.failed = d.closing = d.closingDone = d.abandoned = d.limitReported = false;
     d.framesPlayed.store(0);
     d.targetUsec = static_cast<pa_usec_t>(latencySeconds * PA_USEC_PER_SEC);
-    d.bufferUsec = d.targetUsec;
     d.lastMove = Clock::now();
     d.lastRequest = d.lastMove;
     Impl::CopyName(d.openedSink, deviceId.c_str());
     d.moveQueries = 0;
     d.movesTaken = d.moves.load(std::memory_order_relaxed);  // a move of an earlier open is old
+    d.holdEnd = d.lastMove;
 
     pa_channel_map channels;
     ChannelMapOf(format, channels);  // IsSupportedFormat has checked the mask
@@ -590,8 +618,12 @@ uint32_t PulseOut::Open(const std::string& deviceId, const output::OutputFormat&
                       ? static_cast<uint32_t>(pa_usec_to_bytes(d.targetUsec / 2, &d.sampleSpec))
                       : static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
-    const auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_NOT_MONOTONIC);
+    // Started corked, until the first audio is written (Fill): with no start amount an uncorked
+    // stream is read from the moment it is ready, silence while it is empty, and the server
+    // then skips as much of the first audio as it had read ahead of it (a first header that
+    // came 300 ms after the open lost its first 300 ms, and the run ended that much early).
+    const auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_ADJUST_LATENCY | PA_STREAM_NOT_MONOTONIC | PA_STREAM_START_CORKED);
     const char* sink = deviceId.empty() ? nullptr : deviceId.c_str();
     if (pa_stream_connect_playback(d.stream, sink, &attr, flags, nullptr, nullptr) < 0) {
       d.openDetail = pa_strerror(pa_context_errno(d.conn.ctx));
@@ -751,6 +783,10 @@ bool PulseOut::TakeMove(StreamMove& move) {
 
 bool PulseOut::isOpen() const { return impl_->open; }
 int64_t PulseOut::underruns() const { return impl_->underruns.load(std::memory_order_relaxed); }
+int64_t PulseOut::standStills() const { return impl_->standStills.load(std::memory_order_relaxed); }
+int64_t PulseOut::standStillMicros() const {
+  return impl_->standStillMicros.load(std::memory_order_relaxed);
+}
 int64_t PulseOut::framesPlayed() const {
   return impl_->framesPlayed.load(std::memory_order_relaxed);
 }

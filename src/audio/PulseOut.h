@@ -13,10 +13,11 @@
 //   the oldest held header is predicted to have been heard;
 // - Close drains the stream on the server (pa_stream_drain) and reports kClosed when the server
 //   says the last frame has played;
-// - a stall is a stream with audio buffered whose played position has not moved for four
-//   times the buffer the server reports (stream target plus sink latency), at least 1 s; while
-//   a looped buffer plays (nothing to hand back), the position is not fetched at all and a
-//   stall is a server that has not asked for audio for that long;
+// - the stream's clock is its played position and the server's requests for audio (while a
+//   looped buffer plays, with nothing to hand back, only the requests: the position is not
+//   fetched); a stall is a stream with audio buffered whose clock has not moved for 1 s (from
+//   the end of an idle sink's start hold, before the first move): kFailed; a shorter
+//   stand-still from output::kStandStillGapMicros up is counted as a gap with its length;
 // - an underrun is the stream running dry while the run still had audio to give: counted when
 //   audio follows a dry stream, not at the end of a run;
 // - a server that goes away fails the stream at once (kFailed with libpulse's words);
@@ -55,6 +56,8 @@ class PulseOut final : public output::OutputDevice {
   void SetPositionWanted(bool wanted) override;
   bool isOpen() const override;
   int64_t underruns() const override;
+  int64_t standStills() const override;
+  int64_t standStillMicros() const override;
   int64_t framesPlayed() const override;
   double outputLatencySeconds() const override;
   // The latest Open failed on a server that took the connection and did not answer in time:

@@ -43,6 +43,10 @@ class SoundOutput final : public output::OutputDevice {
   }
   bool isOpen() const override { return active_->isOpen(); }
   int64_t underruns() const override { return pulse_.underruns() + wave_.underruns(); }
+  int64_t standStills() const override { return pulse_.standStills() + wave_.standStills(); }
+  int64_t standStillMicros() const override {
+    return pulse_.standStillMicros() + wave_.standStillMicros();
+  }
   int64_t framesPlayed() const override { return active_->framesPlayed(); }
   double outputLatencySeconds() const override { return active_->outputLatencySeconds(); }
 

@@ -14,10 +14,13 @@
 #include "audio/LibraryNoise.h"
 #include "audio/MMErrorMessage.h"
 #include "audio/WriterTiming.h"
+#include "output/OutputDevice.h"
 #include "synth/SampleFormat.h"
 
 namespace tessimar::audio {
 namespace {
+
+constexpr auto kStandStillGap = std::chrono::microseconds(output::kStandStillGapMicros);
 
 // Silence for kMaxWriteFrames frames of any encoding: all-zero bytes are 0 in integers and 0.0
 // in float, and 8 bytes a frame is the widest (float stereo).
@@ -96,8 +99,9 @@ class StreamWriter {
   bool moved_ = false;  // the write space has moved since the stream started
   long lastAvail_ = -1;
   int64_t bufferedAtWrite_ = 0;  // frames the stream held right after the latest write
-  Clock::time_point lastMove_ = Clock::now();   // the write space last changed
-  Clock::time_point lastWrite_ = Clock::now();  // the latest write call returned
+  Clock::time_point lastMove_ = Clock::now();    // the write space last changed
+  Clock::time_point lastPlayed_ = Clock::now();  // it last grew (the device played), or was empty
+  Clock::time_point lastWrite_ = Clock::now();   // the latest write call returned
 };
 
 // One turn: take the owner's requests; while the stream plays, see how far it has got, hand
@@ -200,25 +204,36 @@ bool StreamWriter::Measure(Level& level, int64_t limit) {
 
 // A write space that moves restarts the stall clock. One that has not moved for the stall
 // limit while audio is buffered is a device that stopped playing: true, with the stream stopped
-// and kFailed queued.
+// and kFailed queued. Room that grows after the device played nothing for kStandStillGap or
+// more, with audio buffered, ends a stand-still: a gap, counted with its length.
 bool StreamWriter::Stalled(const Level& level) {
+  const Clock::time_point now = Clock::now();
+  if (level.buffered == 0) lastPlayed_ = now;  // nothing to play: nothing to wait for
   if (level.avail != lastAvail_) {
     // More room than at the last look: the device has played (our writes only take room).
-    if (level.avail > lastAvail_) moved_ = true;
+    if (level.avail > lastAvail_) {
+      const auto still = now - lastPlayed_;
+      if (moved_ && still >= kStandStillGap) {
+        s_.standStills.fetch_add(1, std::memory_order_relaxed);
+        s_.standStillMicros.fetch_add(
+            std::chrono::duration_cast<std::chrono::microseconds>(still).count(),
+            std::memory_order_relaxed);
+      }
+      moved_ = true;
+      lastPlayed_ = now;
+    }
     lastAvail_ = level.avail;
-    lastMove_ = Clock::now();
+    lastMove_ = now;
     return false;
   }
-  if (level.buffered == 0 || Clock::now() - lastMove_ <= StallLimit()) return false;
+  if (level.buffered == 0 || now - lastMove_ <= StallLimit()) return false;
   FailAndStop("the sound device stopped playing");
   return true;
 }
 
-// Several of the stream's own buffer lengths, at least kStallLimit; before the first move, the
-// sound server's start hold (kStartHoldLimit).
+// kStallLimit; before the first move, the sound server's start hold (kStartHoldLimit).
 Clock::duration StreamWriter::StallLimit() const {
-  if (!moved_) return kStartHoldLimit;
-  return std::max<Clock::duration>(kStallLimit, kStallBuffers * latencyTime_);
+  return moved_ ? Clock::duration(kStallLimit) : Clock::duration(kStartHoldLimit);
 }
 
 // Reports done every written header whose last frame has played, and the play limit once
@@ -304,6 +319,10 @@ bool StreamWriter::WriteChunk(const Level& level, int64_t limit) {
   bufferedAtWrite_ = level.buffered + frames;
   if (err == paOutputUnderflowed || dry) {
     CountUnderflow();
+    // A stream that ran dry starts again as at the start: through the pulse plugin on an idle
+    // PulseAudio sink its write space then stands still for up to 2 s (kStartHoldLimit).
+    moved_ = false;
+    lastMove_ = lastWrite_;
   } else if (err != paNoError) {
     FailAndStop(Pa_GetErrorText(err));
     return true;
@@ -380,6 +399,7 @@ bool StreamWriter::StartStream() {
   moved_ = false;
   lastAvail_ = startAvail_;
   lastMove_ = Clock::now();
+  lastPlayed_ = lastMove_;
   return startAvail_ >= 0;
 }
 

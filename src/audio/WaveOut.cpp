@@ -60,9 +60,11 @@ void WaveOut::Abandon() {
   shared_->Abandon(shared_);
   // The writer is stuck inside the library and will not stop the filter itself.
   PortAudioNoiseFilter().Stop();
-  // A fresh state for the next open; the underrun count is the object's, over all opens.
+  // A fresh state for the next open; the gap counts are the object's, over all opens.
   auto fresh = std::make_shared<Shared>(shared_->notify);
   fresh->underruns.store(shared_->underruns.load());
+  fresh->standStills.store(shared_->standStills.load());
+  fresh->standStillMicros.store(shared_->standStillMicros.load());
   shared_ = std::move(fresh);
 }
 
@@ -70,6 +72,12 @@ void WaveOut::SetPlayLimit(int64_t frames) { shared_->SetPlayLimit(frames); }
 
 bool WaveOut::isOpen() const { return shared_->open; }
 int64_t WaveOut::underruns() const { return shared_->underruns.load(std::memory_order_relaxed); }
+int64_t WaveOut::standStills() const {
+  return shared_->standStills.load(std::memory_order_relaxed);
+}
+int64_t WaveOut::standStillMicros() const {
+  return shared_->standStillMicros.load(std::memory_order_relaxed);
+}
 int64_t WaveOut::framesPlayed() const {
   return shared_->framesPlayed.load(std::memory_order_relaxed);
 }

@@ -77,8 +77,10 @@ class WaveOut final : public output::OutputDevice {
   // kLimitReached. Negative: no limit (the default). Call before the first Submit.
   void SetPlayLimit(int64_t frames) override;
 
-  bool isOpen() const override;           // between a successful Open and taking kClosed
-  int64_t underruns() const override;     // output underflows counted over the object's life
+  bool isOpen() const override;          // between a successful Open and taking kClosed
+  int64_t underruns() const override;    // output underflows counted over the object's life
+  int64_t standStills() const override;  // the write space stood still (OutputDevice's)
+  int64_t standStillMicros() const override;
   int64_t framesPlayed() const override;  // frames of this open that have gone out of the device
   double outputLatencySeconds() const override;  // PortAudio's reported latency of the stream
 

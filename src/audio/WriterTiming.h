@@ -12,12 +12,12 @@ using Clock = std::chrono::steady_clock;
 inline constexpr long kMaxWriteFrames = 4096;
 // Smaller free space is left until it grows (5.8 ms), unless the whole buffer is that small.
 inline constexpr long kMinWriteFrames = 256;
-// A stream whose free space has not moved for kStallBuffers times its latency (at least
-// kStallLimit) while audio is buffered has stopped playing: a dead sound server, a removed
-// device. The watchdog uses kStallLimit past the latency for a writer that has not come back
-// from PortAudio.
+// A stream whose free space has not moved for kStallLimit while audio is buffered has stopped
+// playing: a dead or frozen sound server, a suspended sink, a removed device. A shorter
+// stand-still of what has played, from output::kStandStillGapMicros up, is a gap, counted with
+// its length. The watchdog uses kStallLimit past the latency for a writer that has not come
+// back from PortAudio.
 inline constexpr auto kStallLimit = std::chrono::milliseconds(1000);
-inline constexpr int kStallBuffers = 4;
 // Before its first move a stream may legitimately hold still for as long as the sound server's
 // own buffer: an idle PulseAudio null sink plays out 2 s it already holds before a new stream's
 // first frame (measured through the pulse ALSA plugin: 0.45 to 2.0 s of unmoved write space).

@@ -296,6 +296,13 @@ int Play(const CommandOptions& options) {
     std::fprintf(stderr, "%s: %lld underruns (gaps in the sound)\n", kCommand,
                  static_cast<long long>(run.underruns()));
   }
+  // The device's own stand-stills (a sound server held up for a moment): a gap that is not the
+  // program's, however fast it refilled. One past a second has failed the run instead.
+  if (run.standStills() > 0) {
+    std::fprintf(stderr, "%s: %lld %s where the sound device stood still, %.2f s in all\n",
+                 kCommand, static_cast<long long>(run.standStills()),
+                 run.standStills() == 1 ? "gap" : "gaps", run.standStillSeconds());
+  }
   if (owner.failure) {
     std::fprintf(stderr, "%s: %s\n", kCommand, ForTerminal(*owner.failure).c_str());
     return 1;

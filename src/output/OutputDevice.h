@@ -41,6 +41,13 @@ inline constexpr double kSteppedLatency = 0.15;
 // start-up delay and saves wake-ups.
 inline constexpr double kLoopedLatency = 0.2;
 
+// The shortest stand-still of a device's clock that counts as a gap in the sound (see
+// OutputDevice::standStills): about twice the longest pause between two moves of a playing
+// stream (measured on PulseAudio and PipeWire null sinks, both back ends: 128 ms while PipeWire
+// asks for a looped buffer's audio, 100 ms on PulseAudio and for PortAudio's write space),
+// below the 0.3 s a listener hears plainly.
+inline constexpr int64_t kStandStillGapMicros = 250000;
+
 // The device id that names the system's default output.
 inline const std::string kDefaultDevice;
 
@@ -90,8 +97,14 @@ class OutputDevice {
   // position is always current ignore it.
   virtual void SetPositionWanted(bool wanted) { static_cast<void>(wanted); }
 
-  virtual bool isOpen() const = 0;                  // between a successful Open and taking kClosed
-  virtual int64_t underruns() const = 0;            // gaps in the output over the object's life
+  virtual bool isOpen() const = 0;        // between a successful Open and taking kClosed
+  virtual int64_t underruns() const = 0;  // gaps in the output over the object's life
+  // Stand-stills over the object's life: times the device's clock stood still for longer than
+  // kStandStillGap while it had audio to play and then went on (a sound server held up for a
+  // moment), and their total length in microseconds. One that lasts past the device's stall
+  // limit (a second) fails the open instead (kFailed, "the sound device stopped playing").
+  virtual int64_t standStills() const { return 0; }
+  virtual int64_t standStillMicros() const { return 0; }
   virtual int64_t framesPlayed() const = 0;         // frames of this open that have been played
   virtual double outputLatencySeconds() const = 0;  // the device's latency of the open stream
 };

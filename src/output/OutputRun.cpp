@@ -99,6 +99,10 @@ OutputRun::~OutputRun() = default;
 bool OutputRun::running() const { return g_.run.running; }
 bool OutputRun::deviceOpen() const { return device_.isOpen(); }
 int64_t OutputRun::underruns() const { return device_.underruns(); }
+int64_t OutputRun::standStills() const { return device_.standStills(); }
+double OutputRun::standStillSeconds() const {
+  return static_cast<double>(device_.standStillMicros()) / 1e6;
+}
 int64_t OutputRun::framesPlayed() const { return device_.framesPlayed(); }
 double OutputRun::outputLatencySeconds() const { return device_.outputLatencySeconds(); }
 
@@ -287,7 +291,7 @@ void OutputRun::HandleFailure(const DeviceReport& report) {
   device_.Close();
   // A writer stuck inside the sound system never reports closing: the bounded wait gives it
   // up and closes the run, which then reports the failure.
-  if (!inStopWait_) WaitForClose();
+  if (!inStopWait_) WaitForClose(kFailedCloseWaitMillis);
 }
 
 bool OutputRun::DispatchReports() {
@@ -305,10 +309,10 @@ bool OutputRun::DispatchReports() {
   return true;
 }
 
-void OutputRun::WaitForClose() {
+void OutputRun::WaitForClose(int32_t millis) {
   const bool outer = inStopWait_;
   inStopWait_ = true;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kStopWaitMillis);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(millis);
   for (;;) {
     const bool more = DispatchReports();
     if (!device_.isOpen()) break;
@@ -325,10 +329,15 @@ void OutputRun::WaitForClose() {
     g_.run.stopping = true;
     g_.run.running = false;
     playedToEnd_ = false;
-    if (!failurePending_) failureText_.clear();
-    if (!failureText_.empty()) failureText_ += '\r';
-    failureText_ += kNeverClosed;
-    failurePending_ = true;
+    // After a failure the device reported, the failure's own shorter wait is no news: that
+    // failure is what the owner hears. The stop's whole bound is (its words name it).
+    if (!failurePending_) {
+      failureText_ = kNeverClosed;
+      failurePending_ = true;
+    } else if (millis >= kStopWaitMillis) {
+      failureText_ += '\r';
+      failureText_ += kNeverClosed;
+    }
     MMWomClose();
   }
 }

@@ -85,6 +85,8 @@ class OutputRun {
   void setStepWarningShown(bool shown) { stepWarningShown_ = shown; }
   bool sweepPlayedToEnd() const { return playedToEnd_; }  // the last run ended by itself
   int64_t underruns() const;            // gaps the device reported, over the run's life
+  int64_t standStills() const;          // the device's clock stood still (OutputDevice's)
+  double standStillSeconds() const;     // their total length
   int64_t framesPlayed() const;         // frames the present (or last) open has played
   double outputLatencySeconds() const;  // the device's latency of the open stream
   // Step buffers submitted in the present (or last) run.
@@ -92,6 +94,10 @@ class OutputRun {
 
   // The longest StopOutput waits for the closed report.
   static constexpr int32_t kStopWaitMillis = 2000;
+  // The longest a close after a failure the device reported itself is waited for: a frozen
+  // sound server holds PortAudio's stop inside the library, and the failure has been found
+  // already, so the run ends with it soon rather than after the stop's whole bound.
+  static constexpr int32_t kFailedCloseWaitMillis = 500;
 
   // Step buffers in flight in the stepped speeds. A buffer is handed back only once it has
   // been heard, so what is queued behind the step being heard is all the time a refill has,
@@ -115,7 +121,8 @@ class OutputRun {
   // holds noted; nothing once the signal has ended or a stop is under way. reportMarker: a marker
   // gap is reported at once (the first two steps of a run), else when the step before it begins.
   void RefillStepBuffer(int32_t buffer, bool reportMarker);
-  void WaitForClose();  // StopOutput's bounded wait; abandons a device that never closes
+  // StopOutput's bounded wait (millis); abandons a device that never closes.
+  void WaitForClose(int32_t millis = kStopWaitMillis);
   void FailAtOpen(const char* why);  // nothing could be queued: close, report at the close
 
   Generator& g_;

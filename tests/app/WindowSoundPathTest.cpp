@@ -413,6 +413,30 @@ INSTANTIATE_TEST_SUITE_P(Servers, WindowFrozenServerTest,
                                                                                   : "PulseAudio");
                          });
 
+// A server held up mid-run (SIGSTOP) for longer than a second: the window shows the
+// device-stopped message and goes idle within 2 s of the stall's start. 3 s in, past an idle
+// sink's start hold.
+TEST_P(WindowSoundPathTest, ServerHeldUpMidRunStopsTheRunWithTheDeviceStoppedMessage) {
+  if (GetParam().kind == ServerKind::kFileDevice) GTEST_SKIP() << "no server to stop";
+  w_ = OpenWindow();
+  if (*GetParam().deviceId != '\0') ChooseDevice(QString::fromLatin1(GetParam().deviceId));
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return ButtonText() == QStringLiteral("&Stop   "); }, 3000));
+  QTest::qWait(3000);
+  ASSERT_TRUE(w_->generator().run.running);
+  server_->Freeze();
+  const bool idle = WaitFor(
+      [&] { return ButtonText() == QStringLiteral("&Start   ") && !answers_.boxes().empty(); },
+      2000);
+  server_->Thaw();
+  ASSERT_TRUE(idle) << "the run did not stop within 2 s of the stall";
+  EXPECT_FALSE(w_->generator().run.running);
+  ASSERT_EQ(answers_.boxes().size(), 1u);
+  const std::string text = answers_.boxes().front().text.toStdString();
+  EXPECT_NE(text.find("The sound output failed while playing."), std::string::npos) << text;
+  EXPECT_NE(text.find("the sound device stopped playing"), std::string::npos) << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, WindowSoundPathTest, ::testing::ValuesIn(kPaths),
                          [](const ::testing::TestParamInfo<WindowPath>& info) {
                            return std::string(info.param.name);

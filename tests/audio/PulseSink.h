@@ -12,7 +12,8 @@ class PulseSink {
  public:
   // Starts the server under a fresh temporary folder and sets this process's environment
   // (PULSE_SERVER, PULSE_RUNTIME_PATH, PULSE_STATE_PATH, HOME, ALSA_CONFIG_PATH).
-  // kind: pulse_sink.sh's sink kind ("tuned": s16le 44100 Hz; "float48": float32le 48000 Hz).
+  // kind: pulse_sink.sh's sink kind ("tuned": s16le 44100 Hz; "float48": float32le 48000 Hz;
+  // "s24le44": s24le 44100 Hz; "s16le48": s16le 48000 Hz).
   explicit PulseSink(const std::string& script, const std::string& kind = "tuned");
   ~PulseSink();  // stops the server
   PulseSink(const PulseSink&) = delete;

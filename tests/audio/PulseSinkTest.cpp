@@ -118,32 +118,71 @@ TEST_F(PulseSinkTest, FastSmoothIsItsBlockRepeatedSeamlessly) {
   EXPECT_TRUE(std::equal(exported.begin() + block, exported.end(), exported.begin()));
 }
 
-// 48 kHz float on a sink of that format, natively and through PortAudio and ALSA's pulse
-// plugin: the device opens in the format and the monitor gives back the export's frames: the
-// looped block repeated seamlessly, and a slow sweep with every step whole and in order (the
-// first 20 ms may be lost to the server's start, as above).
-TEST(PulseSinkFormat, FloatAt48kHzReachesTheMonitorBitExactOnEveryBackEnd) {
-  PulseSink sink(PULSE_SINK_SCRIPT, "float48");
-  const std::string rec = sink.folder() + "/rec.raw";
-  const std::string wav = sink.folder() + "/export.wav";
-  constexpr std::size_t kFrame = 8;  // float stereo
-  const std::vector<std::vector<std::string>> cases = {
-      {"--rate", "48000", "--format", "f32", "--oscillator", "precise", "--speed", "fast-smooth",
+// Formats other than the default on a sink of the same format, natively and through PortAudio
+// and ALSA's pulse plugin: the device opens in the format and the monitor gives back the
+// export's frames bit for bit: the looped block repeated seamlessly, and a slow sweep with every
+// step whole and in order (the first 20 ms may be lost to the server's start, as above). A
+// sample format the server reads otherwise (24 bits taken as big-endian, say) is noise here.
+struct SinkFormat {
+  const char* name;
+  const char* sinkKind;      // pulse_sink.sh's
+  const char* recordFormat;  // parec's word for the same samples
+  int rate;
+  std::size_t frameBytes;                       // stereo
+  std::vector<std::vector<std::string>> cases;  // play / export arguments, --seconds last
+};
+
+void PrintTo(const SinkFormat& f, std::ostream* os) { *os << f.name; }
+
+class PulseSinkFormat : public ::testing::TestWithParam<SinkFormat> {};
+
+const SinkFormat kSinkFormats[] = {
+    {"Float48000",
+     "float48",
+     "float32le",
+     48000,
+     8,
+     {{"--rate", "48000", "--format", "f32", "--oscillator", "precise", "--speed", "fast-smooth",
        "--seconds", "3"},
       {"--rate", "48000", "--format", "f32", "--oscillator", "precise", "--speed", "slow",
-       "--duration", "5", "--steps", "40", "--f1", "100.5", "--seconds", "5"},
-  };
-  for (const auto& args : cases) {
+       "--duration", "5", "--steps", "40", "--f1", "100.5", "--seconds", "5"}}},
+    {"S24At44100",
+     "s24le44",
+     "s24le",
+     44100,
+     6,
+     {{"--format", "s24", "--speed", "fast-smooth", "--seconds", "2"},
+      {"--format", "s24", "--speed", "slow", "--duration", "2", "--steps", "20", "--f1", "100.5",
+       "--seconds", "2"}}},
+    {"S16At48000",
+     "s16le48",
+     "s16le",
+     48000,
+     4,
+     {{"--rate", "48000", "--format", "s16", "--speed", "fast-smooth", "--seconds", "2"},
+      {"--rate", "48000", "--format", "s16", "--speed", "slow", "--duration", "2", "--steps", "20",
+       "--f1", "100.5", "--seconds", "2"}}},
+};
+
+TEST_P(PulseSinkFormat, ReachesTheMonitorBitExactOnEveryBackEnd) {
+  const SinkFormat& f = GetParam();
+  PulseSink sink(PULSE_SINK_SCRIPT, f.sinkKind);
+  const std::string rec = sink.folder() + "/rec.raw";
+  const std::string wav = sink.folder() + "/export.wav";
+  const auto frame = static_cast<std::ptrdiff_t>(f.frameBytes);
+  for (const auto& args : f.cases) {
     std::vector<std::string> exportArgs{TESSIMAR_EXE, "export", wav};
     exportArgs.insert(exportArgs.end(), args.begin(), args.end());
     ASSERT_EQ(RunProcess(exportArgs).status, 0);
     const std::vector<uint8_t> exported = WaveData(wav);
-    ASSERT_EQ(exported.size(), std::stoul(args.back()) * 48000 * kFrame);
+    ASSERT_EQ(exported.size(),
+              std::stoul(args.back()) * static_cast<std::size_t>(f.rate) * f.frameBytes);
+    const std::string speed = *(std::find(args.begin(), args.end(), "--speed") + 1);
     for (const char* device : {"", "alsa:default"}) {
-      SCOPED_TRACE(args[7] + " " + (device[0] == '\0' ? "native" : device));
+      SCOPED_TRACE(speed + " " + (device[0] == '\0' ? "native" : device));
       Outcome play;
       {
-        Child parec = sink.Record(rec, "float32le", 48000);
+        Child parec = sink.Record(rec, f.recordFormat, f.rate);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         std::vector<std::string> playArgs{TESSIMAR_EXE, "play"};
         if (device[0] != '\0') playArgs.insert(playArgs.end(), {"--device", device});
@@ -159,17 +198,22 @@ TEST(PulseSinkFormat, FloatAt48kHzReachesTheMonitorBitExactOnEveryBackEnd) {
       const auto sound =
           std::find_if(exported.begin(), exported.end(), [](uint8_t b) { return b != 0; });
       ASSERT_NE(sound, exported.end());
-      const auto from = exported.begin() + ((sound - exported.begin()) / kFrame + 960) * kFrame;
-      const auto probe = std::search(recorded.begin(), recorded.end(), from, from + 256 * kFrame);
+      const auto from =
+          exported.begin() + ((sound - exported.begin()) / frame + f.rate / 50) * frame;
+      const auto probe = std::search(recorded.begin(), recorded.end(), from, from + 256 * frame);
       ASSERT_NE(probe, recorded.end()) << "the export's frames are not at the monitor";
       ASSERT_GE(recorded.end() - probe, exported.end() - from);
       const auto differ = std::mismatch(from, exported.end(), probe);
-      EXPECT_EQ(differ.first, exported.end())
-          << "the monitor differs from the export from frame "
-          << (differ.first - exported.begin()) / static_cast<std::ptrdiff_t>(kFrame);
+      EXPECT_EQ(differ.first, exported.end()) << "the monitor differs from the export from frame "
+                                              << (differ.first - exported.begin()) / frame;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, PulseSinkFormat, ::testing::ValuesIn(kSinkFormats),
+                         [](const ::testing::TestParamInfo<SinkFormat>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(PulseSinkTest, StopDuringPlaybackClosesTheDeviceWithin100ms) {
   for (const SpeedMode mode : {kNoSweep, kFastSmooth, kSlow}) {
@@ -210,9 +254,10 @@ TEST_F(PulseSinkTest, KilledSoundServerEndsThePlayWithStatus1Quickly) {
       << play.errText;
 }
 
-// A server that stops answering (SIGSTOP). Through PortAudio the writer then hangs inside the
-// library: the watchdog reports it, the stop's bounded wait gives the device up, and the command
-// still ends with a message. The native back end sees its played position stand still, fails
+// A server that stops answering (SIGSTOP). Through PortAudio the writer sees its write space
+// stand still (or hangs inside the library, and the watchdog reports it); the stop then waits
+// inside the library, the run gives the device up after its short wait, and the command still
+// ends with the failure's message. The native back end sees its played position stand still, fails
 // the stream and closes without waiting on the server.
 TEST_F(PulseSinkTest, FrozenSoundServerEndsThePlayWithStatus1WithinBounds) {
   struct Case {
@@ -222,7 +267,7 @@ TEST_F(PulseSinkTest, FrozenSoundServerEndsThePlayWithStatus1WithinBounds) {
   };
   // A looped buffer on the native back end: no position is fetched, the server's requests for
   // audio stop.
-  for (const Case& c : {Case{"alsa:default", "No sweep", "did not report closing"},
+  for (const Case& c : {Case{"alsa:default", "No sweep", "the sound device stopped"},
                         Case{"", "No sweep", "the sound device stopped playing"},
                         Case{"", "Fast (smooth)", "the sound device stopped playing"}}) {
     SCOPED_TRACE(std::string(c.device) + " " + c.speed);
@@ -289,6 +334,69 @@ TEST_F(PulseSinkTest, PageUpOnTheTerminalNudgesTheManualTone) {
   // Half a second well inside the run: the recording's last tenth of a second may be cut short
   // when the recorder is stopped on a busy machine.
   EXPECT_NEAR(RisingCrossings(recorded, 1.8, 2.3), 194, 2);  // 387 Hz
+}
+
+// The first header submitted a while after the open (a long block still being made, a busy
+// machine) plays from its first frame: the server reads nothing of the stream before there is
+// audio in it, so none of what comes is skipped. Every frame reaches the monitor, the first one
+// included (this sink does not rewrite a start), and the header is handed back no earlier than
+// it takes to play. Both back ends.
+TEST_F(PulseSinkTest, FirstHeaderSubmittedLateStillPlaysFromItsFirstFrame) {
+  for (const char* id : {"pulse:testsink", "alsa:default"}) {
+    SCOPED_TRACE(id);
+    constexpr uint32_t kFrames = 22050;  // 0.5 s
+    std::vector<int16_t> samples(2 * kFrames);
+    for (uint32_t f = 0; f < kFrames; ++f) {
+      samples[2 * f] = static_cast<int16_t>(1 + f % 30000);
+      samples[2 * f + 1] = static_cast<int16_t>(-1 - static_cast<int32_t>(f % 20000));
+    }
+    WaveHeader header;
+    header.data = reinterpret_cast<const unsigned char*>(samples.data());
+    header.bufferLength = kFrames * 4;
+    SoundOutput device([] {});
+    Clock::duration closedAfter{};
+    {
+      Child parec = sink->Record(rec);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ASSERT_EQ(device.Open(id, output::kDefaultOutputFormat, 0.15), kMmNoError);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const auto t0 = Clock::now();
+      device.Submit(header);
+      output::DeviceReport r;
+      bool closed = false;
+      while (!closed && Clock::now() - t0 < std::chrono::seconds(4)) {
+        while (device.TakeReport(r)) {
+          // Handed back once played: then close (a close hands back what is still queued).
+          if (r.kind == output::DeviceReport::Kind::kDone) device.Close();
+          if (r.kind == output::DeviceReport::Kind::kClosed) {
+            closed = true;
+            closedAfter = Clock::now() - t0;
+          }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      ASSERT_TRUE(closed);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_GE(closedAfter, std::chrono::milliseconds(480))
+        << std::chrono::duration<double>(closedAfter).count() << " s";
+    const std::vector<uint8_t> raw = ReadBytes(rec);
+    const int64_t at = FirstSound(raw);
+    ASSERT_GE(at, 0);
+    ASSERT_GE(raw.size(), static_cast<std::size_t>(at + kFrames) * 4);
+    const auto* played = reinterpret_cast<const uint8_t*>(samples.data());
+    const auto differ = std::mismatch(played, played + kFrames * 4, raw.data() + at * 4);
+    EXPECT_EQ(differ.first, played + kFrames * 4)
+        << "the monitor differs from the samples from frame " << (differ.first - played) / 4
+        << " (its first sound is sample frame " <<
+        [&] {
+          for (uint32_t f = 0; f < kFrames; ++f) {
+            if (std::memcmp(played + f * 4, raw.data() + at * 4, 4) == 0) return f;
+          }
+          return kFrames;
+        }()
+        << ")";
+  }
 }
 
 // Close without a reset plays out what the device already holds: about 2 s queued in a device

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -231,6 +234,84 @@ TEST_P(SoundPathTest, StoppedProcessCountsAnUnderrun) {
   const Outcome play = RunProcess(argv, {}, 15000, 3000, SIGSTOP, 3800);
   EXPECT_EQ(play.status, 0) << play.errText;
   EXPECT_NE(play.errText.find("underruns (gaps in the sound)"), std::string::npos) << play.errText;
+}
+
+// A sound server that stops playing mid-run, held up (SIGSTOP) or with its sink suspended, for
+// longer than a second: the run ends with the device-stopped message and status 1 within 2 s
+// of the stall's start, whatever the server does afterwards. 3 s in (past an idle sink's start
+// hold of up to 2 s).
+// On PulseAudio both back ends: PortAudio's stop then waits inside the pulse plugin for the
+// frozen server, and the run gives it up soon after the failure.
+TEST_P(SoundPathTest, ServerStalledMidPlayEndsTheRunWithin2s) {
+  if (!server->paced()) GTEST_SKIP() << "the file device has no server to stop";
+  std::vector<std::string> devices{GetParam().device};
+  if (server->kind() == ServerKind::kPulseDefault) devices.emplace_back("alsa:default");
+  for (const std::string& device : devices) {
+    for (const bool suspend : {false, true}) {
+      SCOPED_TRACE(std::string(suspend ? "suspend-sink " : "SIGSTOP ") + device);
+      // PipeWire's pulse server takes the suspend and leaves the sink running: the stream plays
+      // on at its own pace, so there is no stall to see.
+      if (suspend && server->kind() == ServerKind::kPipeWire) continue;
+      std::mutex m;
+      std::condition_variable cv;
+      bool ended = false;
+      std::thread staller([&] {
+        std::unique_lock lock(m);
+        if (cv.wait_for(lock, std::chrono::milliseconds(3000), [&] { return ended; })) return;
+        if (suspend) {
+          EXPECT_TRUE(server->Suspend(true));
+        } else {
+          server->Freeze();
+        }
+        // Held for 5 s, or until the run has ended.
+        cv.wait_for(lock, std::chrono::milliseconds(5000), [&] { return ended; });
+        if (suspend) {
+          EXPECT_TRUE(server->Suspend(false));
+        } else {
+          server->Thaw();
+        }
+      });
+      std::vector<std::string> argv = Play({"--speed", "No sweep", "--seconds", "10"});
+      argv[3] = device;
+      const Outcome play = RunProcess(argv, {}, 15000);
+      {
+        std::lock_guard lock(m);
+        ended = true;
+      }
+      cv.notify_all();
+      staller.join();
+      EXPECT_EQ(play.status, 1) << play.errText;
+      EXPECT_GT(play.seconds, 3.0) << play.errText;
+      EXPECT_LT(play.seconds, 3.0 + 2.0) << play.errText;
+      RecordProperty(suspend ? "suspend_to_exit_seconds" : "stop_to_exit_seconds",
+                     std::to_string(play.seconds - 3.0));
+      EXPECT_EQ(Count(play.errText, "The sound output failed while playing."), 1u) << play.errText;
+      EXPECT_EQ(Count(play.errText, "the sound device stopped playing"), 1u) << play.errText;
+    }
+  }
+}
+
+// A server held up for 0.3 s: the run plays on to its end (status 0) and reports the gap with
+// its length.
+TEST_P(SoundPathTest, ServerHeldUpBrieflyIsReportedAsAGapWithItsLength) {
+  if (!server->paced()) GTEST_SKIP() << "the file device has no server to stop";
+  std::thread staller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    server->Freeze();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    server->Thaw();
+  });
+  const Outcome play = RunProcess(Play({"--speed", "No sweep", "--seconds", "4"}), {}, 15000);
+  staller.join();
+  EXPECT_EQ(play.status, 0) << play.errText;
+  const std::string words = "tessimar play: 1 gap where the sound device stood still, ";
+  const std::size_t at = play.errText.find(words);
+  ASSERT_NE(at, std::string::npos) << play.errText;
+  const double seconds = std::strtod(play.errText.c_str() + at + words.size(), nullptr);
+  EXPECT_GE(seconds, 0.25) << play.errText;
+  EXPECT_LE(seconds, 0.6) << play.errText;
+  EXPECT_NE(play.errText.find(" s in all\n", at), std::string::npos) << play.errText;
+  RecordProperty("gap_seconds", std::to_string(seconds));
 }
 
 // "Slow - loop" waits one second between passes, as heard at the monitor. The device stays open

@@ -119,6 +119,13 @@ std::string SoundServer::socketPath() const {
   return path;
 }
 
+bool SoundServer::Suspend(bool suspended) const {
+  // Chosen whole, not summed: GCC 12 at -O2 sees a false bounds fault in such a sum.
+  const char* command = suspended ? "pactl suspend-sink testsink 1 >/dev/null 2>&1"
+                                  : "pactl suspend-sink testsink 0 >/dev/null 2>&1";
+  return std::system(command) == 0;
+}
+
 Child SoundServer::Record(const std::string& path) const {
   return Child({"parec", "-d", "testsink.monitor", "--raw", "--format=s16le", "--channels=2",
                 "--rate=44100", "--latency-msec=10"},

@@ -46,6 +46,8 @@ class SoundServer {
   void Thaw();
   // Where the server listens, as the program names it (PULSE_SERVER without "unix:").
   std::string socketPath() const;
+  // pactl suspend-sink testsink 1 / 0; false when pactl failed.
+  bool Suspend(bool suspended) const;
   // parec on testsink's monitor, raw s16le stereo 44100 Hz, into path.
   Child Record(const std::string& path) const;
 

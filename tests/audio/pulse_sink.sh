@@ -1,6 +1,6 @@
 #!/bin/sh
 # A private PulseAudio server with one null sink for the audio tests, for the calling test only.
-#   pulse_sink.sh start DIR [tuned|default|float48]
+#   pulse_sink.sh start DIR [tuned|default|float48|s24le44|s16le48]
 #                             starts it under DIR (runtime, state, HOME) and prints the
 #                             environment to use, one VAR=value a line; the pid is in DIR/pulse.pid
 #   pulse_sink.sh stop DIR    stops that server by its pid
@@ -8,7 +8,8 @@
 # norewinds=1 and the generator's format, which keeps the start of a stream from being
 # rewritten away; "default" has the module's default options, as a desktop's sink: an idle
 # sink then holds 2 s of audio ("configured 2000000 usec"); "float48" is "tuned" in 48 kHz
-# 32-bit float, for runs in that format.
+# 32-bit float, "s24le44" in 44.1 kHz 24-bit packed and "s16le48" in 48 kHz 16-bit, for runs in
+# those formats.
 # The server runs at the default priority; with PULSE_SINK_REALTIME=1 in the environment it
 # takes real-time scheduling as a desktop's server does (the daemon's own default), where the
 # system allows it.
@@ -21,6 +22,8 @@ kind=${3:-tuned}
 sink_options="format=s16le rate=44100 channels=2 norewinds=1"
 [ "$kind" = default ] && sink_options=""
 [ "$kind" = float48 ] && sink_options="format=float32le rate=48000 channels=2 norewinds=1"
+[ "$kind" = s24le44 ] && sink_options="format=s24le rate=44100 channels=2 norewinds=1"
+[ "$kind" = s16le48 ] && sink_options="format=s16le rate=48000 channels=2 norewinds=1"
 case "$cmd" in
 start)
   mkdir -p "$dir/runtime" "$dir/state" "$dir/home"
