@@ -175,18 +175,26 @@ std::vector<std::string> StreamSinks() {
 }
 
 // Options > Output Device on a server of the test's own (PulseAudio, PipeWire's pulse server).
-class WindowDeviceChoiceTest : public WindowSoundPathTest {};
+class WindowDeviceChoiceTest : public WindowSoundPathTest {
+ protected:
+  // A second null sink, "BenchAmp", loaded on the test's server and listed there; module is its
+  // module's index, for unloading it.
+  void LoadBenchAmp(std::string& module) {
+    module = Pactl(
+        "load-module module-null-sink sink_name=benchamp "
+        "sink_properties=device.description=BenchAmp");
+    ASSERT_FALSE(module.empty()) << "no second null sink";
+    ASSERT_TRUE(WaitFor([] { return !SinkField("benchamp", "Description").empty(); }, 3000));
+  }
+};
 
 // The user plays on a second sink, "BenchAmp"; its module is unloaded while it plays (a card
 // unplugged), and the server carries the stream on to testsink. The status line follows the
 // stream; the next Start plays on the default with the note a device missing at launch gets,
 // and the Output Device menu ticks the default.
 TEST_P(WindowDeviceChoiceTest, TheStatusLineFollowsTheStreamAndTheNextStartPlaysOnTheDefault) {
-  const std::string module = Pactl(
-      "load-module module-null-sink sink_name=benchamp "
-      "sink_properties=device.description=BenchAmp");
-  ASSERT_FALSE(module.empty()) << "no second null sink";
-  ASSERT_TRUE(WaitFor([] { return !SinkField("benchamp", "Description").empty(); }, 3000));
+  std::string module;
+  ASSERT_NO_FATAL_FAILURE(LoadBenchAmp(module));
   const QString testsinkName = QString::fromStdString(SinkField("testsink", "Description"));
   ASSERT_FALSE(testsinkName.isEmpty());
   ASSERT_NE(testsinkName, QStringLiteral("BenchAmp"));
@@ -248,11 +256,8 @@ TEST_P(WindowDeviceChoiceTest, TheStatusLineFollowsTheStreamAndTheNextStartPlays
 // the device. PipeWire's pulse server plays the stream on the default instead: the status line
 // names where it plays, not the device that is gone.
 TEST_P(WindowDeviceChoiceTest, AChosenSinkRemovedWhileStoppedIsNamedAtTheNextStart) {
-  const std::string module = Pactl(
-      "load-module module-null-sink sink_name=benchamp "
-      "sink_properties=device.description=BenchAmp");
-  ASSERT_FALSE(module.empty()) << "no second null sink";
-  ASSERT_TRUE(WaitFor([] { return !SinkField("benchamp", "Description").empty(); }, 3000));
+  std::string module;
+  ASSERT_NO_FATAL_FAILURE(LoadBenchAmp(module));
   const QString testsinkName = QString::fromStdString(SinkField("testsink", "Description"));
   w_ = OpenWindow();
   ChooseDevice(QStringLiteral("pulse:benchamp"));

@@ -336,6 +336,18 @@ TEST_F(PulseSinkTest, PageUpOnTheTerminalNudgesTheManualTone) {
   EXPECT_NEAR(RisingCrossings(recorded, 1.8, 2.3), 194, 2);  // 387 Hz
 }
 
+// Stereo frames that tell their place: the left channel counts up from 1 and the right down
+// from -1 (never 0, so the first sound at the monitor is the first frame), each with its own
+// period, so a frame lost, repeated or moved shows.
+std::vector<int16_t> CountingFrames(uint32_t frames) {
+  std::vector<int16_t> samples(2 * frames);
+  for (uint32_t f = 0; f < frames; ++f) {
+    samples[2 * f] = static_cast<int16_t>(1 + f % 30000);
+    samples[2 * f + 1] = static_cast<int16_t>(-1 - static_cast<int32_t>(f % 20000));
+  }
+  return samples;
+}
+
 // The first header submitted a while after the open (a long block still being made, a busy
 // machine) plays from its first frame: the server reads nothing of the stream before there is
 // audio in it, so none of what comes is skipped. Every frame reaches the monitor, the first one
@@ -345,11 +357,7 @@ TEST_F(PulseSinkTest, FirstHeaderSubmittedLateStillPlaysFromItsFirstFrame) {
   for (const char* id : {"pulse:testsink", "alsa:default"}) {
     SCOPED_TRACE(id);
     constexpr uint32_t kFrames = 22050;  // 0.5 s
-    std::vector<int16_t> samples(2 * kFrames);
-    for (uint32_t f = 0; f < kFrames; ++f) {
-      samples[2 * f] = static_cast<int16_t>(1 + f % 30000);
-      samples[2 * f + 1] = static_cast<int16_t>(-1 - static_cast<int32_t>(f % 20000));
-    }
+    const std::vector<int16_t> samples = CountingFrames(kFrames);
     WaveHeader header;
     header.data = reinterpret_cast<const unsigned char*>(samples.data());
     header.bufferLength = kFrames * 4;
@@ -406,11 +414,7 @@ TEST_F(PulseSinkTest, CloseWithoutResetPlaysOutTheQueuedAudio) {
   for (const char* id : {"alsa:default", "pulse:testsink"}) {
     SCOPED_TRACE(id);
     constexpr uint32_t kFrames = 88200;  // 2 s
-    std::vector<int16_t> samples(2 * kFrames);
-    for (uint32_t f = 0; f < kFrames; ++f) {
-      samples[2 * f] = static_cast<int16_t>(1 + f % 30000);
-      samples[2 * f + 1] = static_cast<int16_t>(-1 - static_cast<int32_t>(f % 20000));
-    }
+    const std::vector<int16_t> samples = CountingFrames(kFrames);
     WaveHeader header;
     header.data = reinterpret_cast<const unsigned char*>(samples.data());
     header.bufferLength = kFrames * 4;
