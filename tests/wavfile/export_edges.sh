@@ -222,8 +222,12 @@ run_named() {
   for round in 1 2; do
     "$TESSIMAR" export "$d/big.wav" "${LONGEST[@]}" 2>/dev/null &
     local pid=$!
+    # Round 1's leftover is there until round 2's export removes it, just before it makes its
+    # own: only a name other than that one is round 2's.
+    local previous=$killed
+    killed=""
     for _ in $(seq 1 1000); do
-      killed=$(cd "$d" && ls -A | grep -E '^\.big\.wav\.[a-z0-9]{6}\.tmp$')
+      killed=$(cd "$d" && ls -A | grep -E '^\.big\.wav\.[a-z0-9]{6}\.tmp$' | grep -vxF "${previous:-/}")
       [ -n "$killed" ] && break
       sleep 0.005
     done
