@@ -350,25 +350,28 @@ std::string FinishFineValues(CommandOptions& o) {
              "sine, e.g. 1.228V, 775mV or +4dBu";
     }
   }
+  // Far below any level a format has (12000 dB): LevelHundredthsProblem words what lies between;
+  // this bound only keeps the value in 32 bits.
+  constexpr int64_t kLevelParseLimit = int64_t{100} * kMaxFineLevelTenths * 10;
   for (auto [name, text, level] :
        {std::tuple{"--left-level", &o.leftLevelText, &o.leftLevelOption},
         std::tuple{"--right-level", &o.rightLevelText, &o.rightLevelOption}}) {
     if (!*text) continue;
     const LevelEntry entry = ParseLevelEntry(**text, o.calibration, 2);
-    if (entry.bare && (!entry.problem.empty() || entry.hundredths > int64_t{10} * 12000)) {
+    if (entry.bare && (!entry.problem.empty() || entry.hundredths > kLevelParseLimit)) {
       return std::string(name) + ": \"" + **text + "\" is not a level of 0 to " +
              (fine ? "120 dB below full scale (in 0.01 dB steps)"
                    : "41 dB below full scale (whole dB)");
     }
     if (!entry.problem.empty()) return std::string(name) + ": \"" + **text + "\" " + entry.problem;
-    if (entry.hundredths > int64_t{10} * 12000) {
+    if (entry.hundredths > kLevelParseLimit) {
       return std::string(name) + ": \"" + **text + "\" is " +
-             ScaledDecimalText(entry.hundredths, 2) + " dB below full scale, deeper than 120 dB";
+             ScaledDecimalText(entry.hundredths, 2) + " dB below full scale, far below 120 dB";
     }
     if (std::string problem =
             LevelHundredthsProblem(o.format, static_cast<int32_t>(entry.hundredths));
         !problem.empty()) {
-      return std::string(name) + ": " + (entry.bare ? "" : "\"" + **text + "\" gives ") + problem;
+      return std::string(name) + ": " + (entry.bare ? "" : "\"" + **text + "\": ") + problem;
     }
     *level = static_cast<int32_t>(entry.hundredths);
   }

@@ -221,7 +221,7 @@ TEST(CommandOptions, OutputFormatsAllowFineLevelsAndFrequencies) {
        "full-scale sine (e.g. --calibration 1.228V)",
        nullptr, 0, 0, 0},
       {"--left-level -20.5dBFS",
-       "--left-level: \"-20.5dBFS\" gives 20.5 dB: 0.01 dB steps need another output format than "
+       "--left-level: \"-20.5dBFS\": 20.5 dB: 0.01 dB steps need another output format than "
        "44.1 kHz 16-bit (whole dB there)",
        nullptr, 0, 0, 0},
       {"--format s24 --f1 1000.2505",

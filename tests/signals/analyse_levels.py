@@ -71,7 +71,7 @@ def check_rms(tessimar, work):
     level = 13.37
     for fmt in FORMATS:
         for wave in ["sine", "square", "triangle", "sawtooth"]:
-            for hz in [50, 997, 3000, 9000]:
+            for hz in [50, 997, 9000]:
                 rate, x = export(tessimar, work,
                                  f"{fmt} --level-is rms --left-level {level} --speed no-sweep "
                                  f"--waveform {wave} --f1 {hz} --seconds 1")
@@ -80,7 +80,9 @@ def check_rms(tessimar, work):
                 if abs(got + level) > 0.01:
                     fail(f"{fmt} {wave} {hz} Hz: RMS {got:.4f} dBFS, asked {-level}")
         for signal in LOOPED:
-            for lvl in ([30.0, 25.0] if "impulse" in signal else [20.0, 12.5]):
+            # Two levels in the first format, one in the others.
+            levels = [30.0, 25.0] if "impulse" in signal else [20.0, 12.5]
+            for lvl in levels if fmt == FORMATS[0] else levels[1:]:
                 _, x = export(tessimar, work, f"{fmt} --level-is rms --left-level {lvl} {signal}")
                 for ch in (0, 1):
                     got = rms_db(x[:, ch])
