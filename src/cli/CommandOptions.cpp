@@ -743,6 +743,20 @@ std::optional<std::string> ChannelNote(const CommandOptions& o) {
          "manual and no-sweep speeds and the test signals)";
 }
 
+std::optional<std::string> LevelNote(const CommandOptions& o) {
+  if (!o.calibration) return std::nullopt;
+  // A peak level in volts is the RMS voltage of a sine of that peak.
+  const std::string kind = o.levelRms ? "RMS" : "peak; in volts a sine's RMS";
+  const auto level = [&o](bool on, int32_t hundredths) {
+    return on ? LevelInUnits(hundredths, o.calibration) : std::string("off");
+  };
+  if (o.leftOn && o.rightOn && o.leftLevelHundredths == o.rightLevelHundredths) {
+    return "levels (" + kind + "): " + level(true, o.leftLevelHundredths);
+  }
+  return "levels (" + kind + "): left " + level(o.leftOn, o.leftLevelHundredths) + ", right " +
+         level(o.rightOn, o.rightLevelHundredths);
+}
+
 std::string FormatWarning(std::string_view caption, std::string_view body) {
   return std::string(caption) + ": " + ShownLineBreaks(body, "\n  ");
 }

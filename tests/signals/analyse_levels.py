@@ -164,6 +164,13 @@ def check_units(tessimar, work):
             if abs(got - want) > 0.0051:
                 fail(f"--calibration {calibration} --left-level {level}: {got:.4f} dBFS, "
                      f"want {want:.4f}")
+    # The levels are shown in every unit on standard error.
+    r = subprocess.run([tessimar, "export", os.path.join(work, "n.wav"), "--format", "s24",
+                        "--calibration", "1.228V", "--left-level", "-10dBu", "--level-is", "rms",
+                        "--signal", "din"], capture_output=True, text=True)
+    want = "note: levels (RMS): -14.00 dBFS = -10.00 dBu = -12.22 dBV = 0.245 V"
+    if r.returncode != 0 or want not in r.stderr:
+        fail(f"level note: exit {r.returncode}, said {r.stderr.strip()!r}")
     # A square at an RMS level in volts: its RMS voltage, not its peak.
     rate, x = export(tessimar, work, "--format f32 --oscillator precise --speed no-sweep "
                      "--waveform square --f1 1000 --seconds 1 --calibration 1.228V "
