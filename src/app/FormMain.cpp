@@ -567,6 +567,7 @@ void FormMain::UpdateLevels() {
   } else {
     lblRightLevel->setText(QStringLiteral("Off"));
   }
+  ShowLevelUnits();
   // Arming an armed timer keeps its countdown: changes within one second share one firing.
   if (!TimerLevelChg->isActive()) {
     TimerLevelChg->start();

@@ -305,6 +305,15 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   SignalWindow* signalWindow_ = nullptr;   // owned by the window; made at the first View > Signal
   TestSignalMenu* testSignals_ = nullptr;  // owned by the window
   bool applyingTestSignal_ = false;        // grpSweepSpeedClick runs for the menu
+
+  // Options > Calibration... (FormMainCalibration.cpp): the RMS voltage a full-scale sine
+  // measures at the output, kept in Tessimar.conf under "Calibration"; with it the level texts'
+  // tooltips give each level in dBFS, dBu, dBV and volts.
+  void BuildCalibrationMenu(QMenu* options);
+  void OptionsCalibrationClick();
+  void ShowLevelUnits();
+  QAction* OptionsCalibration = nullptr;
+  long double calibrationVolts_ = 0.0L;  // 0: none
 };
 
 }  // namespace tessimar::app

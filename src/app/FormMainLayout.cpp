@@ -374,6 +374,7 @@ void FormMain::BuildMenus() {
   options->setObjectName(QStringLiteral("Options"));
   BuildOutputDeviceMenu(options);
   BuildOutputFormatMenu(options);
+  BuildCalibrationMenu(options);
   options->addSeparator();
   OptionsDescribe = options->addAction(tr("Describe the signal in saved files"));
   OptionsDescribe->setObjectName(QStringLiteral("OptionsDescribe"));

@@ -21,6 +21,7 @@
 #include "synth/FineValue.h"
 #include "synth/FrequencyRange.h"
 #include "synth/Level.h"
+#include "synth/LevelUnits.h"
 #include "synth/StartPlan.h"
 #include "synth/ToneBursts.h"
 
@@ -341,23 +342,58 @@ std::string FinishFineValues(CommandOptions& o) {
     *millis = part;
     **text = std::to_string(*scaled / kFrequencyMillisPerHz);
   }
+  if (o.calibrationText) {
+    o.calibration = ParseCalibration(*o.calibrationText);
+    if (!o.calibration) {
+      return "--calibration: \"" + *o.calibrationText +
+             "\" is not a voltage: give the RMS voltage the output measures for a full-scale "
+             "sine, e.g. 1.228V, 775mV or +4dBu";
+    }
+  }
+  // Far below any level a format has (12000 dB): LevelHundredthsProblem words what lies between;
+  // this bound only keeps the value in 32 bits.
+  constexpr int64_t kLevelParseLimit = int64_t{100} * kMaxFineLevelTenths * 10;
   for (auto [name, text, level] :
        {std::tuple{"--left-level", &o.leftLevelText, &o.leftLevelOption},
         std::tuple{"--right-level", &o.rightLevelText, &o.rightLevelOption}}) {
     if (!*text) continue;
-    const std::optional<int64_t> tenths = ParseScaledDecimal(**text, 1);
-    if (!tenths || *tenths > int64_t{100} * kMaxFineLevelTenths) {
+    const LevelEntry entry = ParseLevelEntry(**text, o.calibration, 2);
+    if (entry.bare && (!entry.problem.empty() || entry.hundredths > kLevelParseLimit)) {
       return std::string(name) + ": \"" + **text + "\" is not a level of 0 to " +
-             (fine ? "120 dB below full scale (in 0.1 dB steps)"
+             (fine ? "120 dB below full scale (in 0.01 dB steps)"
                    : "41 dB below full scale (whole dB)");
     }
-    if (std::string problem = LevelProblem(o.format, static_cast<int32_t>(*tenths));
-        !problem.empty()) {
-      return std::string(name) + ": " + problem;
+    if (!entry.problem.empty()) return std::string(name) + ": \"" + **text + "\" " + entry.problem;
+    if (entry.hundredths > kLevelParseLimit) {
+      return std::string(name) + ": \"" + **text + "\" is " +
+             ScaledDecimalText(entry.hundredths, 2) + " dB below full scale, far below 120 dB";
     }
-    *level = static_cast<int32_t>(*tenths);
+    if (std::string problem =
+            LevelHundredthsProblem(o.format, static_cast<int32_t>(entry.hundredths));
+        !problem.empty()) {
+      return std::string(name) + ": " + (entry.bare ? "" : "\"" + **text + "\": ") + problem;
+    }
+    *level = static_cast<int32_t>(entry.hundredths);
   }
   return {};
+}
+
+// --level-is and --calibration (synth/RmsLevel.h, synth/LevelUnits.h).
+void AddLevelOptions(CLI::App& app, CommandOptions& o) {
+  AddChoice<bool>(
+      app, "--level-is", o.levelRms, {{"peak", false}, {"rms", true}},
+      "what the levels set (default peak). peak: a sine's, square's, triangle's or sawtooth's "
+      "peak; the two-tone pairs' summed peak; the multitone's sample peak; the bursts' peak "
+      "(at the Hann window's top); white noise's peak (its RMS is 4.77 dB lower); pink noise a "
+      "fixed gain (RMS -12.97 dBFS at 0 dB in the default format); the impulses' height. rms: "
+      "the RMS, a full-scale sine being 0 dBFS RMS: measured over the looped block of every "
+      "test signal, noise and the impulses; a sine sweep or tone is its peak level; square, "
+      "triangle and sawtooth take it on no-sweep only");
+  app.add_option_function<std::string>(
+         "--calibration", [&o](const std::string& v) { o.calibrationText = v; },
+         "the RMS voltage the output measures for a full-scale (0 dBFS) sine, e.g. 1.228V, "
+         "775mV or +4dBu: levels may then be given in dBu (0.775 V), dBV (1 V) or volts")
+      ->type_name("VOLTS");
 }
 
 }  // namespace
@@ -416,13 +452,16 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
   app.add_option_function<std::string>(
          "--left-level", [&o](const std::string& v) { o.leftLevelText = v; },
          "left level in dB below full scale, 0..41 (default 20); in other formats than the "
-         "default one in 0.1 dB steps to 120; outside independent it sets both channels")
-      ->type_name("DB");
+         "default one in 0.01 dB steps to 120; or signed with a unit: -20dBFS, and with "
+         "--calibration -10dBu, -6dBV, 0.5V, 250mV; outside independent it sets both channels")
+      ->type_name("LEVEL");
   app.add_option_function<std::string>(
          "--right-level", [&o](const std::string& v) { o.rightLevelText = v; },
          "right level in dB below full scale, 0..41 (default 20); in other formats than the "
-         "default one in 0.1 dB steps to 120; outside independent it sets both channels")
-      ->type_name("DB");
+         "default one in 0.01 dB steps to 120; or signed with a unit as --left-level; outside "
+         "independent it sets both channels")
+      ->type_name("LEVEL");
+  AddLevelOptions(app, o);
   app.add_flag_function(
       "--left-off", [&o](std::int64_t) { o.leftOn = false; },
       "switch the left channel off (silent)");
@@ -555,8 +594,8 @@ std::string FinishCommandOptions(CommandOptions& o) {
   if (std::string problem = FinishTestSignalOptions(o); !problem.empty()) return problem;
 
   if (o.channels == ChannelMode::kIndependent) {
-    if (o.leftLevelOption) o.leftLevelTenths = *o.leftLevelOption;
-    if (o.rightLevelOption) o.rightLevelTenths = *o.rightLevelOption;
+    if (o.leftLevelOption) o.leftLevelHundredths = *o.leftLevelOption;
+    if (o.rightLevelOption) o.rightLevelHundredths = *o.rightLevelOption;
   } else {
     // The bars are locked: one level for both channels.
     if (o.leftLevelOption && o.rightLevelOption && *o.leftLevelOption != *o.rightLevelOption) {
@@ -564,11 +603,11 @@ std::string FinishCommandOptions(CommandOptions& o) {
              "--channels independent for two levels";
     }
     const std::optional<int32_t> level = o.leftLevelOption ? o.leftLevelOption : o.rightLevelOption;
-    if (level) o.leftLevelTenths = o.rightLevelTenths = *level;
+    if (level) o.leftLevelHundredths = o.rightLevelHundredths = *level;
   }
   // Whole dB for what the default format shows (a fine level's whole part).
-  o.leftLevel = o.leftLevelTenths / kFineLevelStepsPerDb;
-  o.rightLevel = o.rightLevelTenths / kFineLevelStepsPerDb;
+  o.leftLevel = o.leftLevelHundredths / kLevelHundredthsPerDb;
+  o.rightLevel = o.rightLevelHundredths / kLevelHundredthsPerDb;
 
   o.durationSeconds =
       std::clamp(o.durationSeconds, defaults::kMinSweepSeconds, defaults::kMaxSweepSeconds);
@@ -657,6 +696,7 @@ std::string StartProblemUsage(std::string_view problem, const CommandOptions& o)
     return "--speed " + std::string(FindSpeed(o.speedMode)->shortForm) + ": " +
            std::string(problem) + "; give --seconds S to write S seconds of it";
   }
+  if (problem.rfind("--level-is", 0) == 0) return std::string(problem);  // RmsLevel.h's words
   if (problem.rfind("F1", 0) != 0 && problem.rfind("F2", 0) != 0) {
     return FormatOptionsText(o.format) + ": " + std::string(problem);
   }
@@ -701,6 +741,20 @@ std::optional<std::string> ChannelNote(const CommandOptions& o) {
   return "--channels 90: --speed " + std::string(speed->shortForm) +
          " plays the same signal on both channels (the quarter cycle applies to the slow, "
          "manual and no-sweep speeds and the test signals)";
+}
+
+std::optional<std::string> LevelNote(const CommandOptions& o) {
+  if (!o.calibration) return std::nullopt;
+  // A peak level in volts is the RMS voltage of a sine of that peak.
+  const std::string kind = o.levelRms ? "RMS" : "peak; in volts a sine's RMS";
+  const auto level = [&o](bool on, int32_t hundredths) {
+    return on ? LevelInUnits(hundredths, o.calibration) : std::string("off");
+  };
+  if (o.leftOn && o.rightOn && o.leftLevelHundredths == o.rightLevelHundredths) {
+    return "levels (" + kind + "): " + level(true, o.leftLevelHundredths);
+  }
+  return "levels (" + kind + "): left " + level(o.leftOn, o.leftLevelHundredths) + ", right " +
+         level(o.rightOn, o.rightLevelHundredths);
 }
 
 std::string FormatWarning(std::string_view caption, std::string_view body) {

@@ -64,6 +64,10 @@ std::vector<std::string> AliasWarnings(const CommandOptions& options);
 // same signal (the fast sweeps, white and pink noise, impulses); nullopt otherwise.
 std::optional<std::string> ChannelNote(const CommandOptions& options);
 
+// With --calibration, the note for standard error that gives the levels in dBFS, dBu, dBV and
+// volts ("levels (RMS): -14.00 dBFS = -10.00 dBu = -12.22 dBV = 0.2449 V"); nullopt without.
+std::optional<std::string> LevelNote(const CommandOptions& options);
+
 // One line per warning for standard error: caption, ": ", then the text with each '\r' shown
 // as a line break ("\n" followed by two blanks).
 std::string FormatWarning(std::string_view caption, std::string_view text);

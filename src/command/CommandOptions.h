@@ -39,13 +39,14 @@ struct CommandOptions {
   ChannelMode channels = ChannelMode::kInPhase;
   std::optional<std::string> leftLevelText;   // --left-level as typed: dB below full scale
   std::optional<std::string> rightLevelText;  // --right-level
-  std::optional<int32_t> leftLevelOption;     // --left-level in tenths of a dB, once checked
+  std::optional<int32_t> leftLevelOption;     // --left-level in hundredths of a dB, once checked
   std::optional<int32_t> rightLevelOption;    // --right-level
   int32_t leftLevel = defaults::kLeftLevel;   // resolved levels in whole dB (lock applied)
   int32_t rightLevel = defaults::kRightLevel;
-  // Resolved levels in tenths of a dB: 10 x leftLevel in the default format, finer in others.
-  int32_t leftLevelTenths = defaults::kLeftLevel * 10;
-  int32_t rightLevelTenths = defaults::kRightLevel * 10;
+  // Resolved levels in hundredths of a dB: 100 x leftLevel in the default format, finer in
+  // others.
+  int32_t leftLevelHundredths = defaults::kLeftLevel * 100;
+  int32_t rightLevelHundredths = defaults::kRightLevel * 100;
   // Output format (synth/SignalFormat.h): --rate, --format, --oscillator, --dither.
   SignalFormat format;
   bool leftOn = defaults::kLeftOn;                    // cleared by --left-off
@@ -71,6 +72,11 @@ struct CommandOptions {
   std::array<int32_t, 2> tones = {0, 0};  // resolved: Hz, 0 = the signal's own
   long double ratio = 0.0L;               // resolved: 0 = the signal's own
   std::vector<double> bursts;             // resolved: Hz; empty = the standard six
+
+  // Levels as RMS and in the bench's units (synth/RmsLevel.h, synth/LevelUnits.h).
+  bool levelRms = false;                       // --level-is rms; the default is peak
+  std::optional<std::string> calibrationText;  // --calibration as typed
+  std::optional<long double> calibration;      // its volts RMS for a 0 dBFS sine, once checked
 
   // Playing only.
   std::string device;  // --device: id or name from `tessimar devices`; empty: the default output

@@ -89,11 +89,15 @@ std::string ReproducingCommand(const CommandOptions& o, std::string_view file) {
     add("--bursts", list);
   }
   add("--channels", Word(kChannelWords, o.channels));
-  // Whole dB in the default format; tenths of a dB where the format allows them.
+  // Whole dB in the default format; hundredths of a dB where the format allows them.
   const bool fine = AllowsFineValues(o.format);
-  add("--left-level", fine ? ScaledDecimalText(o.leftLevelTenths, 1) : std::to_string(o.leftLevel));
+  add("--left-level",
+      fine ? ScaledDecimalText(o.leftLevelHundredths, 2) : std::to_string(o.leftLevel));
   add("--right-level",
-      fine ? ScaledDecimalText(o.rightLevelTenths, 1) : std::to_string(o.rightLevel));
+      fine ? ScaledDecimalText(o.rightLevelHundredths, 2) : std::to_string(o.rightLevel));
+  // Levels given in volts or dBu are written as the dB below full scale they resolved to, so the
+  // command needs no calibration; an RMS level says so.
+  if (o.levelRms) add("--level-is", "rms");
   if (!o.leftOn) add("--left-off");
   if (!o.rightOn) add("--right-off");
   add("--duration", std::to_string(o.durationSeconds));

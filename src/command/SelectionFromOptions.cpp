@@ -32,8 +32,8 @@ Selection SelectionFor(const CommandOptions& o) {
   s.sweepLinear = o.sweepLinear;
   s.channelMode = o.channels;
   s.waveform = o.waveform;
-  s.leftGain = o.leftOn ? LevelTenthsToGain(o.leftLevelTenths) : 0.0L;
-  s.rightGain = o.rightOn ? LevelTenthsToGain(o.rightLevelTenths) : 0.0L;
+  s.leftGain = o.leftOn ? LevelHundredthsToGain(o.leftLevelHundredths) : 0.0L;
+  s.rightGain = o.rightOn ? LevelHundredthsToGain(o.rightLevelHundredths) : 0.0L;
   s.format = o.format;
   s.declick = o.declick;
   s.trigger = o.trigger;
@@ -45,6 +45,7 @@ Selection SelectionFor(const CommandOptions& o) {
   s.burstFrequencies = o.bursts;
   s.f1Millis = o.f1Millis;
   s.f2Millis = o.f2Millis;
+  s.levelRms = o.levelRms;
   return s;
 }
 

@@ -49,11 +49,13 @@ std::optional<CommandOptions> OptionsForSelection(const Selection& s) {
       o.rightOn ? LevelTenthsOfGain(s.rightGain, s.format)
                 : (o.leftOn ? left : defaults::kRightLevel * kFineLevelStepsPerDb);
   if (!left || !right) return std::nullopt;
-  o.leftLevelTenths = *left;
-  o.rightLevelTenths = o.channels == ChannelMode::kIndependent ? *right : *left;
+  // The window's levels are tenths; the options hold hundredths.
+  o.leftLevelHundredths = *left * 10;
+  o.rightLevelHundredths = (o.channels == ChannelMode::kIndependent ? *right : *left) * 10;
   // Whole dB as the default format's options give them; finer levels only round here.
-  o.leftLevel = o.leftLevelTenths / kFineLevelStepsPerDb;
-  o.rightLevel = o.rightLevelTenths / kFineLevelStepsPerDb;
+  o.leftLevel = o.leftLevelHundredths / kLevelHundredthsPerDb;
+  o.rightLevel = o.rightLevelHundredths / kLevelHundredthsPerDb;
+  o.levelRms = s.levelRms;
   if (o.channels != ChannelMode::kIndependent && o.leftOn && o.rightOn && *left != *right) {
     return std::nullopt;
   }

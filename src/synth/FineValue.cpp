@@ -14,6 +14,16 @@ long double LevelTenthsToGain(int32_t tenths) {
   return std::pow(10.0L, exponent);
 }
 
+long double LevelHundredthsToGain(int32_t hundredths) {
+  if (hundredths % kLevelHundredthsPerDb == 0) {
+    return LevelToGain(hundredths / kLevelHundredthsPerDb);
+  }
+  const long double exponent = -(static_cast<long double>(hundredths) / 2000.0L);
+  return std::pow(10.0L, exponent);
+}
+
+int32_t MaxLevelHundredths(const SignalFormat& f) { return MaxLevelTenths(f) * 10; }
+
 int32_t MaxLevelTenths(const SignalFormat& f) {
   if (!AllowsFineValues(f)) return defaults::kLevelSteps * kFineLevelStepsPerDb;
   if (f.encoding == SampleEncoding::kS16 && f.dither == DitherKind::kNone) {
@@ -23,18 +33,22 @@ int32_t MaxLevelTenths(const SignalFormat& f) {
 }
 
 std::string LevelProblem(const SignalFormat& f, int32_t tenths) {
-  const std::string shown = ScaledDecimalText(tenths, 1) + " dB";
-  if (tenths < 0 || tenths > MaxLevelTenths(f)) {
+  return LevelHundredthsProblem(f, tenths * 10);
+}
+
+std::string LevelHundredthsProblem(const SignalFormat& f, int32_t hundredths) {
+  const std::string shown = ScaledDecimalText(hundredths, 2) + " dB";
+  if (hundredths < 0 || hundredths > MaxLevelHundredths(f)) {
     const bool undithered16 = AllowsFineValues(f) && MaxLevelTenths(f) < kMaxFineLevelTenths;
     return shown + " is outside 0 to " + ScaledDecimalText(MaxLevelTenths(f), 1) +
            " dB below full scale" +
            (!AllowsFineValues(f) ? " (down to 120 dB with another output format)"
-            : undithered16 && tenths > 0
+            : undithered16 && hundredths > 0
                 ? " (deeper is silence in 16 bits; 24-bit, float or TPDF dither go to 120 dB)"
                 : "");
   }
-  if (!AllowsFineValues(f) && tenths % kFineLevelStepsPerDb != 0) {
-    return shown + ": 0.1 dB steps need another output format than " + FormatCaption(f) +
+  if (!AllowsFineValues(f) && hundredths % kLevelHundredthsPerDb != 0) {
+    return shown + ": 0.01 dB steps need another output format than " + FormatCaption(f) +
            " (whole dB there)";
   }
   return {};

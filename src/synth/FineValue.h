@@ -37,6 +37,16 @@ std::string LevelProblem(const SignalFormat& f, int32_t tenths);
 // format that allows fine values, only 0 in the default one.
 std::string FrequencyFractionProblem(const SignalFormat& f, int32_t millis);
 
+// The command line's levels: 0.01 dB steps in every format that allows fine values (the window
+// keeps its 0.1 dB positions, which are hundredths divisible by 10).
+inline constexpr int32_t kLevelHundredthsPerDb = 100;
+// Gain of a level of hundredths/100 dB below full scale; exactly LevelTenthsToGain(h / 10) when h
+// is a multiple of 10 (the same quotient, correctly rounded), and LevelToGain for whole dB.
+long double LevelHundredthsToGain(int32_t hundredths);
+int32_t MaxLevelHundredths(const SignalFormat& f);
+// LevelProblem for a level in hundredths of a dB.
+std::string LevelHundredthsProblem(const SignalFormat& f, int32_t hundredths);
+
 // A decimal number of at most decimals places, scaled by 10^decimals: "20.5" with 1 gives 205,
 // "1000.25" with 3 gives 1000250. Leading and trailing blanks are allowed; a sign is not; empty,
 // more places, other characters or a value beyond 2^53 give nullopt.

@@ -52,6 +52,9 @@ struct Selection {
   // Thousandths of a hertz beyond f1 and f2, 0..999 (FineValue.h); 0 in the default format.
   int32_t f1Millis = 0;
   int32_t f2Millis = 0;
+  // The gains are RMS levels (RmsLevel.h: a full-scale sine is 0 dBFS RMS) rather than peaks;
+  // the start plays the peak gains that give them.
+  bool levelRms = false;
 
   bool operator==(const Selection&) const = default;
 };

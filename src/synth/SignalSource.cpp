@@ -10,6 +10,7 @@
 #include "synth/ManualFrequency.h"
 #include "synth/Noise.h"
 #include "synth/Oscillator.h"
+#include "synth/RmsLevel.h"
 #include "synth/SettingsDefaults.h"
 #include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
@@ -364,6 +365,29 @@ class EngineOf final : public SignalSource::Engine {
 }  // namespace
 
 SignalSource::SignalSource(Generator& g, ManualTuning* manual, const SourceOptions& options) {
+  // An RMS level is played as the peak gain that gives it: the engine is made with those gains
+  // (every renderer reads them as it prepares), and the selection gets its own back, so that the
+  // gains the tables and blocks are said to be made with are the levels the user set.
+  const long double leftLevel = g.selection.leftGain;
+  const long double rightLevel = g.selection.rightGain;
+  if (g.selection.levelRms) {
+    const PeakGains peaks = RmsPeakGains(g);
+    g.selection.leftGain = peaks.left;
+    g.selection.rightGain = peaks.right;
+    g.leftTableValid = g.rightTableValid = false;  // made for the levels, not these peaks
+  }
+  MakeEngine(g, manual, options);
+  if (g.selection.levelRms) {
+    g.selection.leftGain = leftLevel;
+    g.selection.rightGain = rightLevel;
+    g.leftGainUsed = leftLevel;
+    g.rightGainUsed = rightLevel;
+    // The tables hold the peak gains: the next start builds them again.
+    g.leftTableValid = g.rightTableValid = false;
+  }
+}
+
+void SignalSource::MakeEngine(Generator& g, ManualTuning* manual, const SourceOptions& options) {
   switch (g.selection.format.encoding) {
     case SampleEncoding::kS16:
       engine_ = std::make_unique<EngineOf<int16_t>>(g, manual, options);

@@ -82,6 +82,8 @@ class SignalSource {
   struct Engine;
 
  private:
+  void MakeEngine(Generator& g, ManualTuning* manual, const SourceOptions& options);
+
   std::unique_ptr<Engine> engine_;
 };
 

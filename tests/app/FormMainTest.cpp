@@ -122,17 +122,19 @@ TEST_F(FormMainTest, WindowIsFixedWithItsMenusAndLevelScale) {
   }
   EXPECT_EQ(
       menus,
-      (QStringList{QStringLiteral("&File: Save &As Wave... | - | E&xit"),
-                   QStringLiteral("&Options: Output &Device | Output &Format | - | Describe the "
-                                  "signal in saved files"),
-                   QStringLiteral("&View: &Signal"),
-                   QStringLiteral("&Test signal: &Sweep speed (as chosen in the "
-                                  "window) | - | SMPTE intermodulation (60 Hz + "
-                                  "7 kHz, 4:1) | DIN intermodulation (250 Hz + 8 "
-                                  "kHz, 4:1) | CCIF twin tone (19 kHz + 20 kHz) | "
-                                  "Multitone (31 tones, 1/3 octave) | Tone bursts "
-                                  "(20 .. 63 Hz)"),
-                   QStringLiteral("&Help: &About...")}));
+      (QStringList{
+          QStringLiteral("&File: Save &As Wave... | - | E&xit"),
+          QStringLiteral(
+              "&Options: Output &Device | Output &Format | &Calibration... | - | Describe the "
+              "signal in saved files"),
+          QStringLiteral("&View: &Signal"),
+          QStringLiteral("&Test signal: &Sweep speed (as chosen in the "
+                         "window) | - | SMPTE intermodulation (60 Hz + "
+                         "7 kHz, 4:1) | DIN intermodulation (250 Hz + 8 "
+                         "kHz, 4:1) | CCIF twin tone (19 kHz + 20 kHz) | "
+                         "Multitone (31 tones, 1/3 octave) | Tone bursts "
+                         "(20 .. 63 Hz)"),
+          QStringLiteral("&Help: &About...")}));
 
   // Nine labels "0" .. "-40" top to bottom; "0", "-5" red, "-10" olive yellow, the rest green.
   QList<QLabel*> scale;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -660,6 +661,46 @@ TEST_F(OutputFormatWindowTest, SaveAsWritesTheChosenFormat) {
         << "differs from the command line's export";
   }
   EXPECT_TRUE(answers_.boxes().empty());
+}
+
+// Options > Calibration...: the stored voltage comes back, and with it the level texts' tooltips
+// give each level in dBFS, dBu, dBV and volts; a new voltage is stored in the command line's
+// words, one that is no voltage is refused in a box, and an empty one takes the units away.
+TEST_F(OutputFormatWindowTest, CalibrationShowsTheLevelsInVoltsAndIsKept) {
+  StoreSettings({{QStringLiteral("Calibration"), QStringLiteral("1.228V")}});
+  w_ = OpenWindow();
+  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-20"));
+  EXPECT_EQ(Label("lblLeftLevel")->toolTip(),
+            QStringLiteral("-20.00 dBFS = -16.00 dBu = -18.22 dBV = 0.1228 V"));
+  EXPECT_EQ(Bar("tkbRightLevel")->toolTip(), Label("lblLeftLevel")->toolTip());
+
+  QString answer;
+  answers_.onOtherModal = [&answer](QWidget& modal) {
+    auto* dialog = qobject_cast<QInputDialog*>(&modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->objectName(), QStringLiteral("CalibrationDialog"));
+    dialog->setTextValue(answer);
+    dialog->accept();
+  };
+  answer = QStringLiteral("1000mV");
+  Item("OptionsCalibration")->trigger();
+  EXPECT_EQ(StoredSettings()[QStringLiteral("Calibration")], QStringLiteral("1V"));
+  EXPECT_EQ(Label("lblLeftLevel")->toolTip(),
+            QStringLiteral("-20.00 dBFS = -17.79 dBu = -20.00 dBV = 0.1 V"));
+  Bar("tkbLeftLevel")->setValue(6);
+  EXPECT_EQ(Label("lblLeftLevel")->toolTip(),
+            QStringLiteral("-6.00 dBFS = -3.79 dBu = -6.00 dBV = 0.5012 V"));
+
+  answer = QStringLiteral("loud");
+  Item("OptionsCalibration")->trigger();
+  ASSERT_EQ(answers_.boxes().size(), 1U);
+  EXPECT_TRUE(answers_.boxes().front().text.contains(QStringLiteral("is not a voltage")));
+  EXPECT_EQ(StoredSettings()[QStringLiteral("Calibration")], QStringLiteral("1V"));
+
+  answer = QString();
+  Item("OptionsCalibration")->trigger();
+  EXPECT_EQ(StoredSettings()[QStringLiteral("Calibration")], QString());
+  EXPECT_EQ(Label("lblLeftLevel")->toolTip(), QString());
 }
 
 }  // namespace

@@ -167,32 +167,33 @@ TEST(CommandOptions, FrequenciesThatAreNotWholeNumbersAreRefused) {
   }
 }
 
-// Outside the default format: levels in 0.1 dB steps to 120 dB and frequencies with three
-// decimals; inside it, the whole values as ever. A refusal names the option and why.
+// Outside the default format: levels in 0.01 dB steps (or signed with a unit) to 120 dB and
+// frequencies with three decimals; inside it, the whole values as ever. A refusal names the option
+// and why.
 TEST(CommandOptions, OutputFormatsAllowFineLevelsAndFrequencies) {
   const struct {
     const char* args;
     const char* usage;  // "" when accepted
     const char* f1Text;
     int32_t f1Millis;
-    int32_t leftTenths;
-    int32_t rightTenths;
+    int32_t leftHundredths;
+    int32_t rightHundredths;
   } cases[] = {
-      {"--rate 96000 --format s24 --f1 1000.25 --left-level 20.5", "", "1000", 250, 205, 205},
-      {"--oscillator precise --f1 ' 31.125 ' --left-level 96.3", "", "31", 125, 963, 963},
+      {"--rate 96000 --format s24 --f1 1000.25 --left-level 20.5", "", "1000", 250, 2050, 2050},
+      {"--oscillator precise --f1 ' 31.125 ' --left-level 96.3", "", "31", 125, 9630, 9630},
       // Undithered 16-bit stops where a tone's peak would round to 0 (20 log10(32767 / 0.5)).
       {"--oscillator precise --left-level 96.4",
        "--left-level: 96.4 dB is outside 0 to 96.3 dB below full scale (deeper is silence in 16 "
        "bits; 24-bit, float or TPDF dither go to 120 dB)",
        nullptr, 0, 0, 0},
-      {"--oscillator precise --dither tpdf --left-level 120", "", nullptr, 0, 1200, 1200},
-      {"--format s24 --left-level 120", "", nullptr, 0, 1200, 1200},
-      {"--format f32 --channels independent --left-level 0.1 --right-level 99.9", "", nullptr, 0, 1,
-       999},
-      {"--rate 48000 --f1 440", "", "440", 0, 200, 200},
-      {"--left-level 41", "", nullptr, 0, 410, 410},
+      {"--oscillator precise --dither tpdf --left-level 120", "", nullptr, 0, 12000, 12000},
+      {"--format s24 --left-level 120", "", nullptr, 0, 12000, 12000},
+      {"--format f32 --channels independent --left-level 0.1 --right-level 99.9", "", nullptr, 0,
+       10, 9990},
+      {"--rate 48000 --f1 440", "", "440", 0, 2000, 2000},
+      {"--left-level 41", "", nullptr, 0, 4100, 4100},
       {"--left-level 20.5",
-       "--left-level: 20.5 dB: 0.1 dB steps need another output format than "
+       "--left-level: 20.5 dB: 0.01 dB steps need another output format than "
        "44.1 kHz 16-bit (whole dB there)",
        nullptr, 0, 0, 0},
       {"--left-level 42",
@@ -201,8 +202,27 @@ TEST(CommandOptions, OutputFormatsAllowFineLevelsAndFrequencies) {
        nullptr, 0, 0, 0},
       {"--format s24 --right-level 120.1",
        "--right-level: 120.1 dB is outside 0 to 120 dB below full scale", nullptr, 0, 0, 0},
-      {"--format s24 --left-level 20.55",
-       "--left-level: \"20.55\" is not a level of 0 to 120 dB below full scale (in 0.1 dB steps)",
+      {"--format s24 --left-level 20.555",
+       "--left-level: \"20.555\" is not a level of 0 to 120 dB below full scale (in 0.01 dB "
+       "steps)",
+       nullptr, 0, 0, 0},
+      {"--format s24 --left-level 20.01", "", nullptr, 0, 2001, 2001},
+      // Units: signed, with a calibration for the voltages (0.775 V x 10^(-10/20) / 1.228 V is
+      // -14.00 dBFS; 0.5 V / 1 V is -6.02 dBFS).
+      {"--format s24 --left-level -20.25dBFS", "", nullptr, 0, 2025, 2025},
+      {"--format s24 --calibration 1.228V --left-level -10dBu", "", nullptr, 0, 1400, 1400},
+      {"--format f32 --calibration 1V --channels independent --left-level 0.5V --right-level "
+       "-6dBV",
+       "", nullptr, 0, 602, 600},
+      {"--left-level -20dBFS", "", nullptr, 0, 2000, 2000},
+      {"--left-level -20dBu",
+       "--left-level: \"-20dBu\" needs --calibration V to be a level: "
+       "dBu, dBV and volts are reckoned from the RMS voltage the output measures for a "
+       "full-scale sine (e.g. --calibration 1.228V)",
+       nullptr, 0, 0, 0},
+      {"--left-level -20.5dBFS",
+       "--left-level: \"-20.5dBFS\": 20.5 dB: 0.01 dB steps need another output format than "
+       "44.1 kHz 16-bit (whole dB there)",
        nullptr, 0, 0, 0},
       {"--format s24 --f1 1000.2505",
        "--f1: \"1000.2505\" is not a frequency in Hz with at most three decimals", nullptr, 0, 0,
@@ -213,8 +233,8 @@ TEST(CommandOptions, OutputFormatsAllowFineLevelsAndFrequencies) {
        nullptr, 0, 0, 0},
       {"--dither tpdf --oscillator precise --format s24",
        "--dither: dither applies to 16-bit output only, not s24", nullptr, 0, 0, 0},
-      {"--rate 96000 --phase-step 10 --f1 440.5", "", "440", 500, 200, 200},
-      {"--format f32 --describe --left-level 99.9", "", nullptr, 0, 999, 999},
+      {"--rate 96000 --phase-step 10 --f1 440.5", "", "440", 500, 2000, 2000},
+      {"--format f32 --describe --left-level 99.9", "", nullptr, 0, 9990, 9990},
       {"--rate 96000 --format s24 --oscillator precise --signal ccif --tones 19000,20000.5",
        "--tones: must be two whole frequencies F1,F2 in Hz, 1 <= F1 < F2 <= 22049, not "
        "19000,20000.5",
@@ -230,8 +250,8 @@ TEST(CommandOptions, OutputFormatsAllowFineLevelsAndFrequencies) {
       EXPECT_EQ(o.f1Text.value_or(""), c.f1Text) << c.args;
     }
     EXPECT_EQ(o.f1Millis, c.f1Millis) << c.args;
-    EXPECT_EQ(o.leftLevelTenths, c.leftTenths) << c.args;
-    EXPECT_EQ(o.rightLevelTenths, c.rightTenths) << c.args;
+    EXPECT_EQ(o.leftLevelHundredths, c.leftHundredths) << c.args;
+    EXPECT_EQ(o.rightLevelHundredths, c.rightHundredths) << c.args;
   }
   for (const char* refused :
        {"--rate 22050", "--format s32", "--oscillator exact", "--dither rpdf"}) {

@@ -59,6 +59,14 @@ const Case kCases[] = {
      "--waveform sine --channels in-phase --left-level 41 --right-level 41 --duration 45 "
      "--steps 180 --declick --no-trigger --rate 44100 --format s16 --oscillator precise "
      "--dither tpdf"},
+    // An RMS level given in dBu: written as the hundredths of a dB below full scale it came to
+    // (0.775 V x 10^(-24.5/20) / 1.228 V is -28.4983 dBFS), with no calibration needed again.
+    {"--format f32 --signal multitone --level-is rms --calibration 1.228V --left-level -24.5dBu "
+     "--describe",
+     "tessimar export x.wav --speed multitone --range speech --f1 300 --f2 3000 --sweep log "
+     "--waveform sine --channels in-phase --left-level 28.5 --right-level 28.5 --level-is rms "
+     "--duration 45 --steps 180 --declick --no-trigger --rate 44100 --format f32 --oscillator "
+     "table --dither none --describe"},
 };
 
 TEST(ReproducingCommand, SpellsOutEveryOptionAndReadsBackTheSame) {
@@ -76,8 +84,9 @@ TEST(ReproducingCommand, SpellsOutEveryOptionAndReadsBackTheSame) {
     EXPECT_EQ(again.seconds, given.seconds);
     EXPECT_EQ(again.leftLevel, given.leftLevel);
     EXPECT_EQ(again.rightLevel, given.rightLevel);
-    EXPECT_EQ(again.leftLevelTenths, given.leftLevelTenths);
-    EXPECT_EQ(again.rightLevelTenths, given.rightLevelTenths);
+    EXPECT_EQ(again.leftLevelHundredths, given.leftLevelHundredths);
+    EXPECT_EQ(again.rightLevelHundredths, given.rightLevelHundredths);
+    EXPECT_EQ(again.levelRms, given.levelRms);
     EXPECT_EQ(again.f1Millis, given.f1Millis);
     EXPECT_EQ(again.f2Millis, given.f2Millis);
     EXPECT_EQ(again.format, given.format);
