@@ -12,6 +12,7 @@
 
 #include "buildinfo/BuildInfo.h"
 #include "cli/CloseMatch.h"
+#include "cli/MultitoneOptions.h"
 #include "cli/TerminalText.h"
 #include "cli/UsageError.h"
 #include "command/SelectionFromOptions.h"
@@ -501,6 +502,7 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
   app.add_flag("--describe", o.describe,
                "export: add cue points, the block's loop and the reproducing command to the file");
   AddTestSignalOptions(app, o);
+  AddMultitoneOptions(app, o);
   AddFormatOptions(app, o);
 }
 
@@ -577,6 +579,7 @@ std::string FinishCommandOptions(CommandOptions& o) {
     return "--steps: " + std::to_string(o.steps) + " steps do not fit " +
            std::to_string(o.durationSeconds) + " s (at most one step per millisecond)";
   }
+  if (std::string problem = FinishMultitoneOptions(o); !problem.empty()) return problem;
   return {};
 }
 

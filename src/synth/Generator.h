@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "synth/FrequencyRange.h"
+#include "synth/MultitonePlan.h"
 #include "synth/SampleFormat.h"
 #include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
@@ -52,6 +53,8 @@ struct Selection {
   // Thousandths of a hertz beyond f1 and f2, 0..999 (FineValue.h); 0 in the default format.
   int32_t f1Millis = 0;
   int32_t f2Millis = 0;
+  // The measurement multitone's tones, block and level (MultitonePlan.h).
+  MultitonePlan multitone;
 
   bool operator==(const Selection&) const = default;
 };
