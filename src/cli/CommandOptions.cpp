@@ -215,7 +215,9 @@ void AddTestSignalOptions(CLI::App& app, CommandOptions& o) {
          "--signal", [&o](const std::string& v) { o.signal = v; },
          "test signal instead of a sweep speed: smpte 60 Hz + 7 kHz 4:1, din 250 Hz + 8 kHz "
          "4:1, ccif 19 + 20 kHz, multitone 31 tones at 1/3-octave centres, bursts of 6.5 "
-         "cycles at 20..63 Hz each followed by 1 s of silence")
+         "cycles at 20..63 Hz each followed by 1 s of silence, measurement-multitone 31 "
+         "tones free of 2nd and 3rd-order products on the bins of 2^n frames (its options: "
+         "--spacing, --count, --from, --to, --length, --level-sets)")
       ->check(CLI::IsMember(names).description(""))
       ->type_name(typeName);
   app.add_option_function<std::string>(

@@ -17,12 +17,14 @@
 // side of its centre) and above the tone below; when no bin there keeps the set free the plan is
 // refused. Products of three different tones (a + b - c) are not avoided.
 //
-// Phases: from Newman's rule, phi_k = pi (k - 1)^2 / K, the largest |sum| is lowered by 100
+// Phases: from Newman's rule, phi_k = pi (k - 1)^2 / K, the largest |sum| is lowered by 30
 // steps of gradient descent on the sum of |x|^p over the block (p rising from 8 to 64, each
-// phase moved by at most 0.05 rad per step), keeping the lowest-crest set met; the sums are made
-// with a radix-2 FFT on a grid of at least four samples per cycle of the highest tone. This is
-// deterministic: the same plan at the same rate gives the same phases. The default 31 tones
-// reach 9.5 dB (44.1 kHz) where Newman's phases give 11.7 dB.
+// phase moved by at most 0.1 rad per step), keeping the set of the lowest peak met; the sums are
+// made with a radix-2 FFT on a grid of at least four samples per cycle of the highest tone (at
+// most the block). This is deterministic: the same plan at the same rate gives the same phases.
+// The default 31 tones measure a crest factor of 9.71 dB at 44.1 kHz, 9.83 at 48, 10.01 at 96
+// and 10.25 at 192 kHz (Newman's phases: 11.65 and 11.75 dB at 44.1 and 48 kHz); the design
+// takes about 0.3 s at 44.1 kHz, so the last one made is kept for the next render.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -9,12 +9,14 @@ bins      at 44.1 kHz in 16-bit, 24-bit and float, at 48, 96 and 192 kHz, and fo
           nothing above -100 dBFS between them (24-bit and float), each inside its centre's
           band, and no 2a, 3a, a + b, |a - b|, 2a + b or |2a - b| of any two tones on a tone's bin
           (every pair, both ways); the crest factor of the default is at most 11.5 dB; a played
-          export is the block repeated without a join.
+          export is the block repeated without a join; the same check finds the products on the
+          plain multitone's tones.
 levels    --level-sets tone and rms in 24-bit and float: each tone's peak, or the sum's RMS
           (0 dB the RMS of a full-scale sine), within 0.01 dB of the level; the default (peak)
           puts the block's peak at the level; a level that would clip is refused (exit 2).
 describe  the cues of a described file name every tone found in its FFT, bin and frequency;
-          the stored command reproduces the file's samples; wrong option values exit 2.
+          the stored command reproduces the file's samples; sox and libsndfile read 16-bit,
+          24-bit and float files; wrong option values exit 2.
 """
 import math
 import os
@@ -148,6 +150,14 @@ def run_bins(tessimar, work):
                 print(f"{name}: 20 tones within 250 Hz of 500, 1000, .. 10000 Hz, no products")
             continue
         check_block(name, data[:, 0], got_rate, frames, centres, ratio, -100.0)
+    # The check above finds the faults of the plain multitone: its tones' second harmonics and
+    # products land on its own tone bins.
+    _, plain, _ = export(tessimar, os.path.join(work, "plain.wav"), ["--signal", "multitone"])
+    plain_hits = product_hits(found_tones(plain[:, 0], -60.0)[0])
+    if not plain_hits:
+        fail("the plain multitone shows no products on its tones: the check sees nothing")
+    else:
+        print(f"plain multitone: {len(plain_hits)} products on tone bins, e.g. {plain_hits[0]}")
     # Looped without a join: three seconds of playing are the block over and over.
     _, block, _ = export(tessimar, os.path.join(work, "block.wav"),
                          ["--signal", "measurement-multitone", "--rate", "48000"])
@@ -259,6 +269,20 @@ def run_describe(tessimar, work):
             fail(f"{name}: the stored command gives other samples: {comment}")
         else:
             print(f"{name}: the stored command gives the same samples")
+    # sox and libsndfile read each format as written: rate, channels and frames.
+    for fmt in ("s16", "s24", "f32"):
+        path = os.path.join(work, f"readers-{fmt}.wav")
+        export(tessimar, path, ["--signal", "measurement-multitone", "--describe", "--format",
+                                fmt, "--rate", "48000"])
+        soxi = subprocess.run(["soxi", "-s", path], capture_output=True, text=True)
+        info = subprocess.run(["sndfile-info", path], capture_output=True, text=True)
+        if soxi.returncode != 0 or soxi.stdout.strip() != "65536" or info.returncode != 0 \
+                or "Frames      : 65536" not in info.stdout \
+                or "Sample Rate : 48000" not in info.stdout:
+            fail(f"readers {fmt}: soxi {soxi.stdout.strip()!r} {soxi.stderr.strip()!r}, "
+                 f"sndfile-info {info.returncode}")
+        else:
+            print(f"readers {fmt}: soxi and sndfile-info read 65536 frames at 48000 Hz")
     for args, words in (
             (["--spacing", "fifth"], "--spacing: must be"),
             (["--spacing", "decade:0"], "--spacing: must be"),
