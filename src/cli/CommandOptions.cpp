@@ -12,6 +12,7 @@
 
 #include "buildinfo/BuildInfo.h"
 #include "cli/CloseMatch.h"
+#include "cli/MultitoneOptions.h"
 #include "cli/TerminalText.h"
 #include "cli/UsageError.h"
 #include "command/SelectionFromOptions.h"
@@ -215,7 +216,9 @@ void AddTestSignalOptions(CLI::App& app, CommandOptions& o) {
          "--signal", [&o](const std::string& v) { o.signal = v; },
          "test signal instead of a sweep speed: smpte 60 Hz + 7 kHz 4:1, din 250 Hz + 8 kHz "
          "4:1, ccif 19 + 20 kHz, multitone 31 tones at 1/3-octave centres, bursts of 6.5 "
-         "cycles at 20..63 Hz each followed by 1 s of silence")
+         "cycles at 20..63 Hz each followed by 1 s of silence, measurement-multitone 31 "
+         "tones free of 2nd and 3rd-order products on the bins of 2^n frames (its options: "
+         "--spacing, --count, --from, --to, --length, --level-sets)")
       ->check(CLI::IsMember(names).description(""))
       ->type_name(typeName);
   app.add_option_function<std::string>(
@@ -540,6 +543,7 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
   app.add_flag("--describe", o.describe,
                "export: add cue points, the block's loop and the reproducing command to the file");
   AddTestSignalOptions(app, o);
+  AddMultitoneOptions(app, o);
   AddFormatOptions(app, o);
 }
 
@@ -616,6 +620,7 @@ std::string FinishCommandOptions(CommandOptions& o) {
     return "--steps: " + std::to_string(o.steps) + " steps do not fit " +
            std::to_string(o.durationSeconds) + " s (at most one step per millisecond)";
   }
+  if (std::string problem = FinishMultitoneOptions(o); !problem.empty()) return problem;
   return {};
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "synth/FrequencyRange.h"
+#include "synth/MultitonePlan.h"
 #include "synth/SettingsDefaults.h"
 #include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
@@ -72,6 +73,14 @@ struct CommandOptions {
   std::array<int32_t, 2> tones = {0, 0};  // resolved: Hz, 0 = the signal's own
   long double ratio = 0.0L;               // resolved: 0 = the signal's own
   std::vector<double> bursts;             // resolved: Hz; empty = the standard six
+  // The measurement multitone's options as typed (measurement-multitone only), and resolved.
+  std::optional<std::string> spacingText;    // --spacing
+  std::optional<std::string> countText;      // --count
+  std::optional<std::string> fromText;       // --from
+  std::optional<std::string> toText;         // --to
+  std::optional<std::string> lengthText;     // --length
+  std::optional<std::string> levelSetsText;  // --level-sets
+  MultitonePlan multitone;
 
   // Levels as RMS and in the bench's units (synth/RmsLevel.h, synth/LevelUnits.h).
   bool levelRms = false;                       // --level-is rms; the default is peak

@@ -7,6 +7,7 @@
 #include "command/CommandOptions.h"
 #include "command/SelectionFromOptions.h"
 #include "synth/FineValue.h"
+#include "synth/MultitonePlan.h"
 #include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
 
@@ -33,6 +34,28 @@ std::string ShortestDouble(double v) {
   char text[64];
   const auto r = std::to_chars(text, text + sizeof text, v);
   return std::string(text, r.ptr);
+}
+
+// The measurement multitone's options that differ from its defaults.
+template <class Add>
+void AddMultitoneWords(const MultitonePlan& plan, Add& add) {
+  const MultitonePlan standard;
+  if (plan.spacing != standard.spacing) {
+    constexpr const char* kSpacingWords[] = {"third-octave", "octave", "decade:", "linear"};
+    std::string word = Word(kSpacingWords, plan.spacing);
+    if (plan.spacing == ToneSpacing::kPerDecade) word += std::to_string(plan.perDecade);
+    add("--spacing", word);
+  }
+  if (plan.spacing == ToneSpacing::kLinear && plan.count != standard.count) {
+    add("--count", std::to_string(plan.count));
+  }
+  if (plan.fromHz != standard.fromHz) add("--from", ShortestDouble(plan.fromHz));
+  if (plan.toHz != standard.toHz) add("--to", ShortestDouble(plan.toHz));
+  if (plan.length != standard.length) add("--length", std::to_string(plan.length));
+  if (plan.level != standard.level) {
+    constexpr const char* kLevelWords[] = {"peak", "tone", "rms"};
+    add("--level-sets", Word(kLevelWords, plan.level));
+  }
 }
 
 }  // namespace
@@ -88,6 +111,7 @@ std::string ReproducingCommand(const CommandOptions& o, std::string_view file) {
     }
     add("--bursts", list);
   }
+  AddMultitoneWords(o.multitone, add);
   add("--channels", Word(kChannelWords, o.channels));
   // Whole dB in the default format; hundredths of a dB where the format allows them.
   const bool fine = AllowsFineValues(o.format);

@@ -43,6 +43,7 @@ Selection SelectionFor(const CommandOptions& o) {
   s.tones = o.tones;
   s.toneRatio = o.ratio;
   s.burstFrequencies = o.bursts;
+  s.multitone = o.multitone;
   s.f1Millis = o.f1Millis;
   s.f2Millis = o.f2Millis;
   s.levelRms = o.levelRms;

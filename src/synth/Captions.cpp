@@ -7,6 +7,7 @@
 
 #include "synth/FineValue.h"
 #include "synth/Generator.h"
+#include "synth/MultitonePlan.h"
 #include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
 #include "synth/ToneBursts.h"
@@ -47,6 +48,15 @@ std::string TestSignalCaption(const Selection& s) {
           std::to_string(bursts.size()) + (bursts.size() == 1 ? " burst, " : " bursts, ");
       if (*low == *high) return count + Shortest(*low) + " Hz";
       return count + Shortest(*low) + " .. " + Shortest(*high) + " Hz";
+    }
+    case kMeasurementMultitone: {
+      // "31 tones, 20 Hz .. 20 kHz, product-free": the centres' count and the plan's band.
+      const std::size_t n = MultitoneCentres(s.multitone).size();
+      const auto hertz = [](double hz) {
+        return hz >= 1000.0 ? Shortest(hz / 1000.0) + " kHz" : Shortest(hz) + " Hz";
+      };
+      return std::to_string(n) + (n == 1 ? " tone, " : " tones, ") + hertz(s.multitone.fromHz) +
+             " .. " + hertz(s.multitone.toHz) + ", product-free";
     }
     default: break;
   }

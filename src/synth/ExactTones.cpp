@@ -51,6 +51,7 @@ void RenderExactTones(BlockRender<T>& r, std::span<const ExactTone> tones, PeakR
   if (rule == PeakRule::kAmplitudeSum) {
     for (const ExactTone& t : tones) amplitudeSum += std::fabs(t.amplitude);
   }
+  if (rule == PeakRule::kAsGiven) amplitudeSum = 1.0;
   const auto n = static_cast<std::size_t>(frames);
   std::vector<double> sine(n);
   for (std::size_t j = 0; j < n; ++j) {

@@ -21,6 +21,7 @@ struct ExactTone {
 enum class PeakRule : uint8_t {
   kAmplitudeSum,  // the amplitudes add up to A: each tone's level is exact, the sum never clips
   kBlockPeak,     // the largest |sum| over the block is A (many tones, whose sum never peaks)
+  kAsGiven,       // a tone of amplitude 1 has the peak A; the sum may exceed it
 };
 
 // Fills r (r.frames a multiple of 4) with the sum of tones scaled by rule, on each channel at

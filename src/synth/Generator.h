@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "synth/FrequencyRange.h"
+#include "synth/MultitonePlan.h"
 #include "synth/SampleFormat.h"
 #include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
@@ -55,6 +56,8 @@ struct Selection {
   // The gains are RMS levels (RmsLevel.h: a full-scale sine is 0 dBFS RMS) rather than peaks;
   // the start plays the peak gains that give them.
   bool levelRms = false;
+  // The measurement multitone's tones, block and level (MultitonePlan.h).
+  MultitonePlan multitone;
 
   bool operator==(const Selection&) const = default;
 };

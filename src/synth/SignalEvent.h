@@ -17,6 +17,7 @@ struct SignalEvent {
     kTone,        // a step buffer of a steady tone begins, the left channel at hz
     kPhaseStep,   // both phases have just jumped by degrees
     kRestart,     // "Slow - loop" begins its plan again after its pause (count: restarts so far)
+    kBlockTone,   // a tone of the looped block at hz, bin count of a block of length frames
   };
   Kind kind = Kind::kBlock;
   int64_t frame = 0;

@@ -2,6 +2,7 @@
 
 #include "synth/FastSweep.h"
 #include "synth/Generator.h"
+#include "synth/MeasurementMultitone.h"
 #include "synth/Multitone.h"
 #include "synth/Noise.h"
 #include "synth/SteppedSignal.h"
@@ -115,6 +116,13 @@ constexpr SpeedTraits kRows[] = {
      .testSignal = true,
      .passFrames = BurstSequenceFrames,
      .render = RenderToneBursts},
+    {.code = kMeasurementMultitone,
+     .item = "Measurement multitone (31 tones, product-free)",
+     .shortForm = "measurement-multitone",
+     .kind = SpeedKind::kLooped,
+     .testSignal = true,
+     .passFrames = MeasurementMultitoneFrames,
+     .render = RenderMeasurementMultitone},
 };
 
 }  // namespace

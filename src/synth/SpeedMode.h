@@ -40,6 +40,8 @@ enum class SpeedMode : uint8_t {
   kCcif = 11,        // 19 kHz + 20 kHz, 1:1
   kMultitone = 12,   // 31 tones at 1/3-octave centres (Multitone.h)
   kToneBursts = 13,  // Hann bursts of 6.5 cycles, 1 s apart (ToneBursts.h)
+  // Tones free of products on the bins of 2^n frames (MeasurementMultitone.h).
+  kMeasurementMultitone = 30,
 };
 // The codes are used by their names throughout the program: kSlow, kManual, ...
 using enum SpeedMode;

@@ -36,6 +36,13 @@ SignalDescription DescribeSignal(const std::vector<SignalEvent>& events, int64_t
       case Kind::kPhaseStep: d.cues.push_back({e.frame, PhaseStepLabel(e.degrees)}); break;
       case Kind::kRestart: d.cues.push_back({e.frame, "restart " + std::to_string(e.count)}); break;
       case Kind::kTone: break;
+      case Kind::kBlockTone: {
+        char text[96];
+        std::snprintf(text, sizeof text, "tone %.3Lf Hz, bin %d of %lld", e.hz, e.count,
+                      static_cast<long long>(e.length));
+        d.cues.push_back({e.frame, text});
+        break;
+      }
     }
   }
   return d;

@@ -9,6 +9,7 @@
 //   a marker gap                "marker 2052 Hz"
 //   a phase step                "phase +45°"
 //   a restart of "Slow - loop"  "restart 1"
+//   a tone of a block           "tone 19.513 Hz, bin 29 of 65536" (the measurement multitone)
 // The steady tones' step buffers are not cued. Events at or past the file's frames are left out.
 #include <cstdint>
 #include <string>

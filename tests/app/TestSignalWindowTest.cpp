@@ -71,7 +71,9 @@ TEST_F(TestSignalWindowTest, MenuPlaysInPlaceOfTheSweepSpeedUntilOneIsChosen) {
                       Row{"TestSignal_din", kDin, "DIN 250 Hz + 8 kHz, 4:1"},
                       Row{"TestSignal_ccif", kCcif, "CCIF 19 kHz + 20 kHz, 1:1"},
                       Row{"TestSignal_multitone", kMultitone, "31 tones, 20 Hz .. 20 kHz"},
-                      Row{"TestSignal_bursts", kToneBursts, "6 bursts, 20 .. 63 Hz"}}) {
+                      Row{"TestSignal_bursts", kToneBursts, "6 bursts, 20 .. 63 Hz"},
+                      Row{"TestSignal_measurement-multitone", kMeasurementMultitone,
+                          "31 tones, 20 Hz .. 20 kHz, product-free"}}) {
     SCOPED_TRACE(r.item);
     Item(r.item)->trigger();
     EXPECT_TRUE(Item(r.item)->isChecked());
@@ -171,8 +173,8 @@ TEST_F(TestSignalWindowTest, ChoiceIsKeptInItsOwnKey) {
        {Case{nullptr, kSlowLoop, "TestSignalSweep"}, Case{"", kSlowLoop, "TestSignalSweep"},
         Case{"slow", kSlowLoop, "TestSignalSweep"},  // a sweep speed: not a signal
         Case{"noise", kSlowLoop, "TestSignalSweep"},
-        Case{"multitone", kMultitone, "TestSignal_multitone"},
-        Case{"din", kDin, "TestSignal_din"}}) {
+        Case{"multitone", kMultitone, "TestSignal_multitone"}, Case{"din", kDin, "TestSignal_din"},
+        Case{"measurement-multitone", kMeasurementMultitone, "TestSignal_measurement-multitone"}}) {
     SCOPED_TRACE(c.stored == nullptr ? "(none)" : c.stored);
     std::map<QString, QString> values = {{QStringLiteral("SweepSpeed"), QStringLiteral("3")}};
     if (c.stored != nullptr) values[app::TestSignalMenu::Key()] = QString::fromLatin1(c.stored);
