@@ -54,7 +54,7 @@ struct CommandOptions {
   int32_t steps = 180;                                // --steps: step count before the plan check
   bool declick = defaults::kDeclick;                  // --declick / --no-declick
   bool trigger = defaults::kTrigger;                  // --trigger / --no-trigger
-  std::optional<uint64_t> seed;              // --seed: white-noise seed; else from the clock
+  std::optional<uint64_t> seed;                       // --seed: every noise's seed; else their own
   std::optional<double> seconds;             // --seconds: render playing instead of one pass
   bool markers = defaults::kOctaveMarker;    // --markers (playing only)
   bool phaseStepping = false;                // on when --phase-step or --phase-period is given
@@ -71,6 +71,12 @@ struct CommandOptions {
   std::array<int32_t, 2> tones = {0, 0};  // resolved: Hz, 0 = the signal's own
   long double ratio = 0.0L;               // resolved: 0 = the signal's own
   std::vector<double> bursts;             // resolved: Hz; empty = the standard six
+
+  // Periodic noise (synth/PeriodicNoise.h).
+  std::optional<std::string> lengthText;         // --length FRAMES as typed
+  std::optional<std::string> bandText;           // --band LO-HI or a band's name as typed
+  int64_t noiseFrames = 0;                       // resolved: 0 = the rate's default
+  std::array<double, 2> noiseBand = {0.0, 0.0};  // resolved: Hz; 0 = 20 Hz .. 20 kHz
 
   // Playing only.
   std::string device;  // --device: id or name from `tessimar devices`; empty: the default output

@@ -45,6 +45,9 @@ Selection SelectionFor(const CommandOptions& o) {
   s.burstFrequencies = o.bursts;
   s.f1Millis = o.f1Millis;
   s.f2Millis = o.f2Millis;
+  s.noiseSeed = o.seed;
+  s.noiseFrames = o.noiseFrames;
+  s.noiseBand = o.noiseBand;
   return s;
 }
 

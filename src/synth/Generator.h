@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "synth/FrequencyRange.h"
@@ -52,6 +53,10 @@ struct Selection {
   // Thousandths of a hertz beyond f1 and f2, 0..999 (FineValue.h); 0 in the default format.
   int32_t f1Millis = 0;
   int32_t f2Millis = 0;
+  // The noises' parameters (PeriodicNoise.h, Noise.h); the defaults change nothing that was.
+  std::optional<uint64_t> noiseSeed;  // --seed: the noises' phases or draws; none: their own
+  int64_t noiseFrames = 0;            // periodic noise: a power of two; 0: the rate's default
+  std::array<double, 2> noiseBand = {0.0, 0.0};  // Hz, band pink's edges; 0: 20 Hz .. 20 kHz
 
   bool operator==(const Selection&) const = default;
 };

@@ -40,6 +40,10 @@ enum class SpeedMode : uint8_t {
   kCcif = 11,        // 19 kHz + 20 kHz, 1:1
   kMultitone = 12,   // 31 tones at 1/3-octave centres (Multitone.h)
   kToneBursts = 13,  // Hann bursts of 6.5 cycles, 1 s apart (ToneBursts.h)
+  // Periodic noise of 2^n frames (PeriodicNoise.h).
+  kPeriodicWhite = 16,  // flat magnitude on every bin
+  kPeriodicPink = 17,   // 1/f power on every bin
+  kBandPink = 18,       // 1/f power on the bins of a band, crest factor bounded
 };
 // The codes are used by their names throughout the program: kSlow, kManual, ...
 using enum SpeedMode;

@@ -188,7 +188,8 @@ Selection EveryFieldChanged() {
   Selection s;
   auto& [speedMode, sweepLinear, channelMode, rangeIndex, lockFrequencies, f1, f2, userF1, userF2,
          stepCount, stepMillis, markersEnabled, waveform, declick, trigger, leftGain, rightGain,
-         tones, toneRatio, burstFrequencies, format, f1Millis, f2Millis] = s;
+         tones, toneRatio, burstFrequencies, format, f1Millis, f2Millis, noiseSeed, noiseFrames,
+         noiseBand] = s;
   speedMode = kSlow;
   sweepLinear = true;
   channelMode = ChannelMode::k90;
@@ -212,6 +213,9 @@ Selection EveryFieldChanged() {
   format = SignalFormat{96000, SampleEncoding::kS24, OscillatorKind::kPrecise};
   f1Millis = 250;
   f2Millis = 5;
+  noiseSeed = 9;
+  noiseFrames = 4096;
+  noiseBand = {500.0, 2000.0};
   return s;
 }
 
@@ -220,12 +224,12 @@ TEST(CopySelection, CopiesTheWholeSelectionAndNothingOfTheRun) {
   // Each field on its own makes a different value: operator== sees every one of them.
   const Selection plain;
   ASSERT_NE(chosen, plain);
-  for (int field = 0; field < 23; ++field) {
+  for (int field = 0; field < 26; ++field) {
     Selection one = plain;
     auto& [a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17, a18, a19,
-           a20, a21, a22] = one;
+           a20, a21, a22, a23, a24, a25] = one;
     const auto& [b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15, b16, b17,
-                 b18, b19, b20, b21, b22] = chosen;
+                 b18, b19, b20, b21, b22, b23, b24, b25] = chosen;
     switch (field) {
       case 0: a0 = b0; break;
       case 1: a1 = b1; break;
@@ -249,7 +253,10 @@ TEST(CopySelection, CopiesTheWholeSelectionAndNothingOfTheRun) {
       case 19: a19 = b19; break;
       case 20: a20 = b20; break;
       case 21: a21 = b21; break;
-      default: a22 = b22; break;
+      case 22: a22 = b22; break;
+      case 23: a23 = b23; break;
+      case 24: a24 = b24; break;
+      default: a25 = b25; break;
     }
     EXPECT_NE(one, plain) << "field " << field;
   }
