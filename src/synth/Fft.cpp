@@ -14,16 +14,22 @@ void Radix2Dft(std::vector<std::complex<double>>& a, int sign) {
     j ^= bit;
     if (i < j) std::swap(a[i], a[j]);
   }
+  // Each stage's twiddles once, then its butterflies group by group, so that memory is walked
+  // in order (a butterfly's operands and operations are the same in any order of the loop).
+  std::vector<Complex> w(n / 2);
   for (std::size_t len = 2; len <= n; len <<= 1) {
     const std::size_t half = len / 2;
     for (std::size_t k = 0; k < half; ++k) {
-      const Complex w =
-          std::polar(1.0, sign * 2.0 * std::numbers::pi * static_cast<double>(k) / len);
-      for (std::size_t i = k; i < n; i += len) {
-        const Complex u = a[i];
-        const Complex v = a[i + half] * w;
-        a[i] = u + v;
-        a[i + half] = u - v;
+      w[k] = std::polar(1.0, sign * 2.0 * std::numbers::pi * static_cast<double>(k) / len);
+    }
+    for (std::size_t start = 0; start < n; start += len) {
+      Complex* lo = a.data() + start;
+      Complex* hi = lo + half;
+      for (std::size_t k = 0; k < half; ++k) {
+        const Complex u = lo[k];
+        const Complex v = hi[k] * w[k];
+        lo[k] = u + v;
+        hi[k] = u - v;
       }
     }
   }

@@ -57,37 +57,49 @@ Complex Response(const RateGains& g, double hz) {
 }
 
 // x[n] = sum_k spectrum[k] e^{+i 2 pi k n / N} for any N (Bluestein: a chirp convolution done
-// with power-of-two DFTs).
-std::vector<Complex> InverseDft(const std::vector<Complex>& spectrum) {
-  const auto n = static_cast<int64_t>(spectrum.size());
-  std::size_t m = 1;
-  while (m < static_cast<std::size_t>(2 * n - 1)) m <<= 1;
-  // chirp[k] = e^{i pi k^2 / N}, the square taken modulo 2N so the angle keeps its precision.
-  std::vector<Complex> chirp(static_cast<std::size_t>(n));
-  for (int64_t k = 0; k < n; ++k) {
-    const int64_t q = (k * k) % (2 * n);
-    chirp[static_cast<std::size_t>(k)] =
-        std::polar(1.0, std::numbers::pi * static_cast<double>(q) / n);
+// with power-of-two DFTs). The chirp and its transform depend on N alone: made once per block.
+class InverseDft {
+ public:
+  explicit InverseDft(int64_t n) : n_(n), chirp_(static_cast<std::size_t>(n)) {
+    while (m_ < static_cast<std::size_t>(2 * n - 1)) m_ <<= 1;
+    // chirp[k] = e^{i pi k^2 / N}, the square taken modulo 2N so the angle keeps its precision.
+    for (int64_t k = 0; k < n; ++k) {
+      const int64_t q = (k * k) % (2 * n);
+      chirp_[static_cast<std::size_t>(k)] =
+          std::polar(1.0, std::numbers::pi * static_cast<double>(q) / n);
+    }
+    b_.resize(m_);
+    for (int64_t k = 0; k < n; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      b_[i] = std::conj(chirp_[i]);
+      if (k > 0) b_[m_ - i] = std::conj(chirp_[i]);
+    }
+    Radix2Dft(b_, -1);
   }
-  std::vector<Complex> a(m);
-  std::vector<Complex> b(m);
-  for (int64_t k = 0; k < n; ++k) {
-    const auto i = static_cast<std::size_t>(k);
-    a[i] = spectrum[i] * chirp[i];
-    b[i] = std::conj(chirp[i]);
-    if (k > 0) b[m - i] = std::conj(chirp[i]);
+
+  std::vector<Complex> operator()(const std::vector<Complex>& spectrum) const {
+    std::vector<Complex> a(m_);
+    for (int64_t k = 0; k < n_; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      a[i] = spectrum[i] * chirp_[i];
+    }
+    Radix2Dft(a, -1);
+    for (std::size_t i = 0; i < m_; ++i) a[i] *= b_[i];
+    Radix2Dft(a, +1);
+    std::vector<Complex> x(static_cast<std::size_t>(n_));
+    for (int64_t k = 0; k < n_; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      x[i] = chirp_[i] * a[i] / static_cast<double>(m_);
+    }
+    return x;
   }
-  Radix2Dft(a, -1);
-  Radix2Dft(b, -1);
-  for (std::size_t i = 0; i < m; ++i) a[i] *= b[i];
-  Radix2Dft(a, +1);
-  std::vector<Complex> x(static_cast<std::size_t>(n));
-  for (int64_t k = 0; k < n; ++k) {
-    const auto i = static_cast<std::size_t>(k);
-    x[i] = chirp[i] * a[i] / static_cast<double>(m);
-  }
-  return x;
-}
+
+ private:
+  int64_t n_;
+  std::size_t m_ = 1;
+  std::vector<Complex> chirp_;
+  std::vector<Complex> b_;  // the conjugate chirp, wrapped, transformed
+};
 
 std::vector<double> MakeBlock(int32_t sampleRate, int64_t frames, uint64_t seed);
 
@@ -150,9 +162,10 @@ std::vector<double> MakeBlock(int32_t sampleRate, int64_t frames, uint64_t seed)
   // transformed, given back its magnitudes (the limited phases kept) and transformed again, a
   // few times; the spectrum stays the filter's, the peak comes down.
   const double rms = BuiltInRms();
+  const InverseDft inverse(frames);
   std::vector<double> block(n);
   for (int32_t round = 0;; ++round) {
-    const std::vector<Complex> x = InverseDft(spectrum);
+    const std::vector<Complex> x = inverse(spectrum);
     double sum = 0.0;
     for (const Complex& v : x) sum += v.real() * v.real();
     const double scale = rms / std::sqrt(sum / static_cast<double>(n));
@@ -168,7 +181,7 @@ std::vector<double> MakeBlock(int32_t sampleRate, int64_t frames, uint64_t seed)
     }
     // The forward DFT as the conjugate of the inverse of the conjugate.
     for (Complex& v : limited) v = std::conj(v);
-    std::vector<Complex> transformed = InverseDft(limited);
+    std::vector<Complex> transformed = inverse(limited);
     for (std::size_t k = 0; k < n; ++k) {
       const double a = std::abs(transformed[k]);
       spectrum[k] = a > 0.0 ? std::conj(transformed[k]) * (magnitude[k] / a) : Complex{};

@@ -131,7 +131,9 @@ TEST_F(FormMainTest, WindowIsFixedWithItsMenusAndLevelScale) {
                                   "7 kHz, 4:1) | DIN intermodulation (250 Hz + 8 "
                                   "kHz, 4:1) | CCIF twin tone (19 kHz + 20 kHz) | "
                                   "Multitone (31 tones, 1/3 octave) | Tone bursts "
-                                  "(20 .. 63 Hz)"),
+                                  "(20 .. 63 Hz) | Periodic white noise (2^n frames) | "
+                                  "Periodic pink noise (2^n frames) | Band-limited pink noise "
+                                  "(20 Hz .. 20 kHz)"),
                    QStringLiteral("&Help: &About...")}));
 
   // Nine labels "0" .. "-40" top to bottom; "0", "-5" red, "-10" olive yellow, the rest green.

@@ -67,15 +67,15 @@ TEST_F(TestSignalWindowTest, MenuPlaysInPlaceOfTheSweepSpeedUntilOneIsChosen) {
     SpeedMode code;
     const char* now;  // lblFnow: the signal and its tones
   };
-  for (const Row r : {Row{"TestSignal_smpte", kSmpte, "SMPTE 60 Hz + 7 kHz, 4:1"},
-                      Row{"TestSignal_din", kDin, "DIN 250 Hz + 8 kHz, 4:1"},
-                      Row{"TestSignal_ccif", kCcif, "CCIF 19 kHz + 20 kHz, 1:1"},
-                      Row{"TestSignal_multitone", kMultitone, "31 tones, 20 Hz .. 20 kHz"},
-                      Row{"TestSignal_bursts", kToneBursts, "6 bursts, 20 .. 63 Hz"},
-                      Row{"TestSignal_periodic-white", kPeriodicWhite, "65536 frames, seed 0"},
-                      Row{"TestSignal_periodic-pink", kPeriodicPink, "65536 frames, seed 0"},
-                      Row{"TestSignal_band-pink", kBandPink,
-                          "20 .. 20000 Hz, 65536 frames, seed 0"}}) {
+  for (const Row r :
+       {Row{"TestSignal_smpte", kSmpte, "SMPTE 60 Hz + 7 kHz, 4:1"},
+        Row{"TestSignal_din", kDin, "DIN 250 Hz + 8 kHz, 4:1"},
+        Row{"TestSignal_ccif", kCcif, "CCIF 19 kHz + 20 kHz, 1:1"},
+        Row{"TestSignal_multitone", kMultitone, "31 tones, 20 Hz .. 20 kHz"},
+        Row{"TestSignal_bursts", kToneBursts, "6 bursts, 20 .. 63 Hz"},
+        Row{"TestSignal_periodic-white", kPeriodicWhite, "65536 frames, seed 0"},
+        Row{"TestSignal_periodic-pink", kPeriodicPink, "65536 frames, seed 0"},
+        Row{"TestSignal_band-pink", kBandPink, "20 .. 20000 Hz, 65536 frames, seed 0"}}) {
     SCOPED_TRACE(r.item);
     Item(r.item)->trigger();
     EXPECT_TRUE(Item(r.item)->isChecked());

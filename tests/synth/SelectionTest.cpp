@@ -56,7 +56,7 @@ TEST(SpeedModes, EveryItemAndShortFormHasItsCodeAndNothingElseMatches) {
 // The display order is what the stored SweepSpeed indexes; a row moved would change what every
 // stored setting means.
 TEST(SpeedModes, DisplayOrderAndTraits) {
-  const std::array<const char*, 14> order = {"Fast (smooth)",
+  const std::array<const char*, 17> order = {"Fast (smooth)",
                                              "Fast (stepped)",
                                              "Slow",
                                              "Slow - loop",
@@ -69,7 +69,10 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
                                              "DIN intermodulation (250 Hz + 8 kHz, 4:1)",
                                              "CCIF twin tone (19 kHz + 20 kHz)",
                                              "Multitone (31 tones, 1/3 octave)",
-                                             "Tone bursts (20 .. 63 Hz)"};
+                                             "Tone bursts (20 .. 63 Hz)",
+                                             "Periodic white noise (2^n frames)",
+                                             "Periodic pink noise (2^n frames)",
+                                             "Band-limited pink noise (20 Hz .. 20 kHz)"};
   ASSERT_EQ(kSpeedModes.size(), order.size());
   for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(kSpeedModes[i].item, order[i]) << i;
 
@@ -113,12 +116,14 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
   // multitone, the six bursts of 6.5 cycles each with its second of silence.
   for (const auto& [code, frames] :
        {std::pair{kSmpte, 44100}, std::pair{kCcif, 44100}, std::pair{kMultitone, 65536},
-        std::pair{kToneBursts, 316948}}) {
+        std::pair{kToneBursts, 316948}, std::pair{kPeriodicWhite, 65536},
+        std::pair{kPeriodicPink, 65536}, std::pair{kBandPink, 65536}}) {
     Selection s;
     s.speedMode = code;
     EXPECT_EQ(PassFrames(s), frames) << static_cast<int>(code);
   }
-  for (const char* name : {"smpte", "din", "ccif", "multitone", "bursts"}) {
+  for (const char* name : {"smpte", "din", "ccif", "multitone", "bursts", "periodic-white",
+                           "periodic-pink", "band-pink"}) {
     ASSERT_TRUE(SpeedModeFromName(name).has_value()) << name;
     EXPECT_TRUE(FindSpeed(*SpeedModeFromName(name))->testSignal) << name;
   }
