@@ -85,27 +85,49 @@ double PeakOf(const std::vector<double>& x) {
   return peak;
 }
 
+// The block whose spectrum is half with every bin a quarter cycle ahead.
+std::vector<double> QuarterAhead(const Spectrum& half, int64_t frames) {
+  Spectrum ahead = half;
+  for (Complex& v : ahead) v *= Complex(0.0, 1.0);
+  return BlockOf(ahead, frames);
+}
+
+// The transform of x clipped at kCrestClip.
+Spectrum ClippedSpectrum(const std::vector<double>& x) {
+  Spectrum a(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) a[i] = std::clamp(x[i], -kCrestClip, kCrestClip);
+  Radix2Dft(a, -1);
+  return a;
+}
+
 // Band pink's crest rounds: the block clipped at kCrestClip, transformed, its magnitudes given
 // back (the clipped block's phases kept, nothing outside the band), until the crest is below
-// the target. The spectrum of the block returned is always the magnitudes asked for. The
-// spectrum of the best block is left in half.
-std::vector<double> LowerCrest(Spectrum& half, const std::vector<double>& magnitude,
-                               int64_t frames) {
+// the target. With quarter, the block a quarter cycle ahead (the right channel in "90
+// degrees") is clipped too and its phases, turned back, averaged in, so that both blocks come
+// down. The spectrum of the block returned is always the magnitudes asked for; the spectrum of
+// the best block is left in half.
+std::vector<double> LowerCrest(Spectrum& half, const std::vector<double>& magnitude, int64_t frames,
+                               bool quarter) {
   const auto n = static_cast<std::size_t>(frames);
-  std::vector<double> best = BlockOf(half, frames);
-  double bestPeak = PeakOf(best);
-  std::vector<double> x = best;
+  const auto peakOf = [&](const std::vector<double>& x) {
+    return quarter ? std::max(PeakOf(x), PeakOf(QuarterAhead(half, frames))) : PeakOf(x);
+  };
+  std::vector<double> x = BlockOf(half, frames);
+  std::vector<double> best = x;
+  double bestPeak = peakOf(x);
   Spectrum bestHalf = half;
   for (int32_t round = 0; round < kCrestRounds && bestPeak > kBandPinkCrestTarget; ++round) {
-    Spectrum a(n);
-    for (std::size_t i = 0; i < n; ++i) a[i] = std::clamp(x[i], -kCrestClip, kCrestClip);
-    Radix2Dft(a, -1);
+    Spectrum a = ClippedSpectrum(x);
+    if (quarter) {
+      const Spectrum b = ClippedSpectrum(QuarterAhead(half, frames));
+      for (std::size_t k = 1; 2 * k < n; ++k) a[k] += b[k] * Complex(0.0, -1.0);
+    }
     for (std::size_t k = 1; 2 * k < n; ++k) {
       const double m = std::abs(a[k]);
       half[k] = m > 0.0 ? a[k] * (magnitude[k] / m) : Complex(magnitude[k], 0.0);
     }
     x = BlockOf(half, frames);
-    const double peak = PeakOf(x);
+    const double peak = peakOf(x);
     if (peak < bestPeak) {
       bestPeak = peak;
       best = x;
@@ -133,14 +155,15 @@ std::shared_ptr<const PeriodicNoiseBlock> Make(const NoiseKey& key) {
   NoiseSource phases(key.seed);
   Spectrum left = RandomPhases(magnitude, phases);
   const bool bound = key.code == kBandPink;
-  block->left = bound ? LowerCrest(left, magnitude, key.frames) : BlockOf(left, key.frames);
+  const bool quarter = key.channels == ChannelMode::k90;
+  block->left =
+      bound ? LowerCrest(left, magnitude, key.frames, quarter) : BlockOf(left, key.frames);
   if (key.channels == ChannelMode::kIndependent) {
     Spectrum right = RandomPhases(magnitude, phases);
-    block->right = bound ? LowerCrest(right, magnitude, key.frames) : BlockOf(right, key.frames);
-  } else if (key.channels == ChannelMode::k90) {
-    // A quarter cycle ahead: each bin's phase plus pi/2.
-    for (Complex& v : left) v *= Complex(0.0, 1.0);
-    block->right = BlockOf(left, key.frames);
+    block->right =
+        bound ? LowerCrest(right, magnitude, key.frames, false) : BlockOf(right, key.frames);
+  } else if (quarter) {
+    block->right = QuarterAhead(left, key.frames);  // each bin's phase plus pi/2
   } else {
     block->right = block->left;
   }

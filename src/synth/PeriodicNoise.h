@@ -19,7 +19,8 @@
 // (NoiseLevelProblem), never clipped.
 //
 // Channels: in phase both channels carry the block, in "180 degrees" the right one its negation,
-// in "90 degrees" the right one the block with every bin a quarter cycle ahead (same magnitudes),
+// in "90 degrees" the right one the block with every bin a quarter cycle ahead (same magnitudes;
+// band pink's rounds bring both channels' crest down together),
 // and in "Independent" the right channel has phases of its own (drawn after the left's), so the
 // two are uncorrelated.
 #include <array>

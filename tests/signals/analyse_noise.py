@@ -17,7 +17,8 @@ Usage: analyse_noise.py TESSIMAR GROUP   (GROUP: periodic, band, pink, channels,
             --seed changes the block, the same seed repeats it.
   channels  --channels independent: the channels' bins have unrelated phases (their mean
             cosine within 5 sigma of 0) and the waveforms' correlation coefficient is near 0;
-            180: the right channel is the left negated; 90: each bin a quarter cycle ahead.
+            180: the right channel is the left negated; 90: each bin a quarter cycle ahead;
+            band-pink's crest factor at most 12 dB on both channels in each.
   levels    a level whose peak would pass full scale is refused with the least level that
             fits; sox and libsndfile read a file of every encoding.
 """
@@ -241,6 +242,8 @@ def run_channels(tessimar, work):
         if not np.array_equal(y[:, 1], -y[:, 0]):
             fail(f"{sig} 180: the right channel is not the left negated")
         _, z = export(tessimar, work, "c", f"{sig} --channels 90 --format f32")
+        if "band-pink" in sig and max(crest_db(z[:, 0]), crest_db(z[:, 1])) > 12.0:
+            fail(f"{sig} 90: a channel's crest above 12 dB")
         _, _, _, a, b, used = whitened_cos(z[:, 0], z[:, 1])
         ahead = np.angle(b[used] / a[used])
         worst = float(np.max(np.abs(ahead - math.pi / 2)))
