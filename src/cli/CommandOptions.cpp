@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -23,6 +24,7 @@
 #include "synth/FrequencyRange.h"
 #include "synth/Level.h"
 #include "synth/LevelUnits.h"
+#include "synth/PeriodicNoise.h"
 #include "synth/StartPlan.h"
 #include "synth/ToneBursts.h"
 
@@ -218,7 +220,10 @@ void AddTestSignalOptions(CLI::App& app, CommandOptions& o) {
          "4:1, ccif 19 + 20 kHz, multitone 31 tones at 1/3-octave centres, bursts of 6.5 "
          "cycles at 20..63 Hz each followed by 1 s of silence, measurement-multitone 31 "
          "tones free of 2nd and 3rd-order products on the bins of 2^n frames (its options: "
-         "--spacing, --count, --from, --to, --length, --level-sets)")
+         "--spacing, --count, --from, --to, --length, --level-sets), periodic-white and "
+         "periodic-pink noise of 2^n frames (--length, --seed), band-pink pink noise in --band "
+         "with its crest factor at most 12 dB; for these three noises the level sets the RMS, a "
+         "full-scale sine being 0 dB, and a level whose peak would pass full scale is refused")
       ->check(CLI::IsMember(names).description(""))
       ->type_name(typeName);
   app.add_option_function<std::string>(
@@ -271,6 +276,73 @@ std::string FinishTestSignalOptions(CommandOptions& o) {
              *o.burstsText;
     }
     o.bursts = v;
+  }
+  return {};
+}
+
+// --- Periodic noise: the options and their checks ---
+
+void AddNoiseOptions(CLI::App& app, CommandOptions& o) {
+  app.add_option_function<std::string>(
+         "--length", [&o](const std::string& v) { o.lengthText = v; },
+         "frames of the looped block of periodic-white, periodic-pink and band-pink (a power "
+         "of two, 1024..1048576) and of measurement-multitone (4096..1048576); by default "
+         "65536 at 44.1 and 48 kHz, 131072 at 88.2 and 96 kHz, 262144 at 192 kHz")
+      ->type_name("FRAMES");
+  app.add_option_function<std::string>(
+         "--band", [&o](const std::string& v) { o.bandText = v; },
+         "band of band-pink in Hz, LO-HI (e.g. 500-2000), or full 20-20000 (default), speaker "
+         "500-2000, subwoofer 20-80")
+      ->type_name("LO-HI|NAME");
+}
+
+// The noise options' values and where they apply; "" when fine.
+std::string FinishNoiseOptions(CommandOptions& o) {
+  const int32_t rate = o.format.sampleRate;
+  // The measurement multitone takes --length too, and checks it itself (MultitoneOptions.cpp).
+  if (o.lengthText && o.speedMode != kMeasurementMultitone) {
+    if (!IsPeriodicNoise(o.speedMode)) {
+      return "--length: applies to --signal measurement-multitone, periodic-white, "
+             "periodic-pink or band-pink only";
+    }
+    const std::optional<long long> v =
+        DecimalWhole(*o.lengthText, kMinNoiseFrames, kMaxNoiseFrames);
+    if (!v || (*v & (*v - 1)) != 0) {
+      return "--length: must be a power of two from 1024 to 1048576 frames, not " + *o.lengthText;
+    }
+    o.noiseFrames = *v;
+  }
+  if (o.bandText) {
+    if (o.speedMode != kBandPink) return "--band: applies to --signal band-pink only";
+    const std::string text = TrimBlanks(*o.bandText);
+    std::optional<std::array<double, 2>> band;
+    for (const NoiseBand& b : kNoiseBands) {
+      if (text == b.name) band = std::array<double, 2>{b.lowHz, b.highHz};
+    }
+    // LO-HI: the first '-' after the first character parts them (neither may be negative).
+    const std::size_t dash = text.find('-', 1);
+    if (!band && dash != std::string::npos) {
+      const std::optional<double> low = DecimalReal(text.substr(0, dash));
+      const std::optional<double> high = DecimalReal(text.substr(dash + 1));
+      if (low && high) band = std::array<double, 2>{*low, *high};
+    }
+    if (!band || !((*band)[0] > 0.0 && (*band)[0] < (*band)[1] && (*band)[1] <= rate / 2.0)) {
+      return "--band: must be LO-HI in Hz with 0 < LO < HI <= " + std::to_string(rate / 2) +
+             " (half the rate), or full, speaker or subwoofer; not " + *o.bandText;
+    }
+    o.noiseBand = *band;
+  }
+  if (o.speedMode == kBandPink) {
+    const int64_t frames = o.noiseFrames != 0 ? o.noiseFrames : DefaultNoiseFrames(rate);
+    const std::array<double, 2> band =
+        o.noiseBand[1] != 0.0 ? o.noiseBand
+                              : std::array<double, 2>{kNoiseBands[0].lowHz, kNoiseBands[0].highHz};
+    if (BinsInBand(rate, frames, band[0], band[1]) == 0) {
+      char spacing[32];
+      std::snprintf(spacing, sizeof spacing, "%g", static_cast<double>(rate) / frames);
+      return "--band: no bin of a " + std::to_string(frames) + "-frame block lies in the band " +
+             "(bins are " + spacing + " Hz apart); give a wider band or a longer --length";
+    }
   }
   return {};
 }
@@ -493,7 +565,9 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
       "--no-trigger", [&o] { o.trigger = false; }, "no burst (the default; wins over --trigger)");
   app.add_option_function<uint64_t>(
          "--seed", [&o](const uint64_t& v) { o.seed = v; },
-         "white-noise seed, for a repeatable file (default: from the clock)")
+         "seed of every noise: white's draws, the phases of pink, periodic-white, "
+         "periodic-pink and band-pink (default: white from the clock, the others a fixed "
+         "seed of their own, the same every run)")
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
             // Decimal digits only, within 64 bits: a sign or a wider number is refused, not
@@ -544,6 +618,7 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
                "export: add cue points, the block's loop and the reproducing command to the file");
   AddTestSignalOptions(app, o);
   AddMultitoneOptions(app, o);
+  AddNoiseOptions(app, o);
   AddFormatOptions(app, o);
 }
 
@@ -596,6 +671,7 @@ std::string FinishCommandOptions(CommandOptions& o) {
   if (!code) return "--speed: unknown sweep speed \"" + o.speedText + "\"";
   o.speedMode = *code;
   if (std::string problem = FinishTestSignalOptions(o); !problem.empty()) return problem;
+  if (std::string problem = FinishNoiseOptions(o); !problem.empty()) return problem;
 
   if (o.channels == ChannelMode::kIndependent) {
     if (o.leftLevelOption) o.leftLevelHundredths = *o.leftLevelOption;
@@ -702,6 +778,11 @@ std::string StartProblemUsage(std::string_view problem, const CommandOptions& o)
            std::string(problem) + "; give --seconds S to write S seconds of it";
   }
   if (problem.rfind("--level-is", 0) == 0) return std::string(problem);  // RmsLevel.h's words
+  if (problem.rfind(kNoiseLevelProblemStart, 0) == 0) {
+    return (o.channels == ChannelMode::kIndependent ? "--left-level/--right-level: "
+                                                    : "--left-level: ") +
+           std::string(problem);
+  }
   if (problem.rfind("F1", 0) != 0 && problem.rfind("F2", 0) != 0) {
     return FormatOptionsText(o.format) + ": " + std::string(problem);
   }

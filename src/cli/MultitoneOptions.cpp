@@ -53,11 +53,8 @@ void AddMultitoneOptions(CLI::App& app, command::CommandOptions& o) {
                  "measurement-multitone: highest tone centre in Hz, below half the rate "
                  "(default 20000)")
       ->type_name("HZ");
-  app.add_option("--length", o.lengthText,
-                 "measurement-multitone: frames of the looped block, a power of two from 4096 "
-                 "to 1048576 (default 65536 at 44100 and 48000 Hz, 131072 at 88200 and 96000, "
-                 "262144 at 192000)")
-      ->type_name("FRAMES");
+  // --length is registered once with the noises' options (CommandOptions.cpp): one word for
+  // the block of every 2^n-frame signal.
   app.add_option("--level-sets", o.levelSetsText,
                  "measurement-multitone: what the level sets: peak, the block's largest sample "
                  "(default, never clips); tone, each tone's peak (0 dB: a full-scale sine); "
@@ -71,7 +68,7 @@ std::string FinishMultitoneOptions(command::CommandOptions& o) {
   for (const auto& [name, text] :
        {std::pair{"--spacing", &o.spacingText}, std::pair{"--count", &o.countText},
         std::pair{"--from", &o.fromText}, std::pair{"--to", &o.toText},
-        std::pair{"--length", &o.lengthText}, std::pair{"--level-sets", &o.levelSetsText}}) {
+        std::pair{"--level-sets", &o.levelSetsText}}) {
     if (*text && !ours) {
       return std::string(name) + ": applies to --signal measurement-multitone only";
     }

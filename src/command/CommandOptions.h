@@ -56,7 +56,7 @@ struct CommandOptions {
   int32_t steps = 180;                                // --steps: step count before the plan check
   bool declick = defaults::kDeclick;                  // --declick / --no-declick
   bool trigger = defaults::kTrigger;                  // --trigger / --no-trigger
-  std::optional<uint64_t> seed;              // --seed: white-noise seed; else from the clock
+  std::optional<uint64_t> seed;                       // --seed: every noise's seed; else their own
   std::optional<double> seconds;             // --seconds: render playing instead of one pass
   bool markers = defaults::kOctaveMarker;    // --markers (playing only)
   bool phaseStepping = false;                // on when --phase-step or --phase-period is given
@@ -78,7 +78,7 @@ struct CommandOptions {
   std::optional<std::string> countText;      // --count
   std::optional<std::string> fromText;       // --from
   std::optional<std::string> toText;         // --to
-  std::optional<std::string> lengthText;     // --length
+  std::optional<std::string> lengthText;     // --length FRAMES as typed (2^n-frame blocks)
   std::optional<std::string> levelSetsText;  // --level-sets
   MultitonePlan multitone;
 
@@ -86,6 +86,11 @@ struct CommandOptions {
   bool levelRms = false;                       // --level-is rms; the default is peak
   std::optional<std::string> calibrationText;  // --calibration as typed
   std::optional<long double> calibration;      // its volts RMS for a 0 dBFS sine, once checked
+
+  // Periodic noise (synth/PeriodicNoise.h).
+  std::optional<std::string> bandText;           // --band LO-HI or a band's name as typed
+  int64_t noiseFrames = 0;                       // resolved: 0 = the rate's default
+  std::array<double, 2> noiseBand = {0.0, 0.0};  // resolved: Hz; 0 = 20 Hz .. 20 kHz
 
   // Playing only.
   std::string device;  // --device: id or name from `tessimar devices`; empty: the default output

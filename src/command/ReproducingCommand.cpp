@@ -112,6 +112,10 @@ std::string ReproducingCommand(const CommandOptions& o, std::string_view file) {
     add("--bursts", list);
   }
   AddMultitoneWords(o.multitone, add);
+  if (o.noiseFrames != 0) add("--length", std::to_string(o.noiseFrames));
+  if (o.noiseBand[1] != 0.0) {
+    add("--band", ShortestDouble(o.noiseBand[0]) + "-" + ShortestDouble(o.noiseBand[1]));
+  }
   add("--channels", Word(kChannelWords, o.channels));
   // Whole dB in the default format; hundredths of a dB where the format allows them.
   const bool fine = AllowsFineValues(o.format);

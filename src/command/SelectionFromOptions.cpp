@@ -47,6 +47,9 @@ Selection SelectionFor(const CommandOptions& o) {
   s.f1Millis = o.f1Millis;
   s.f2Millis = o.f2Millis;
   s.levelRms = o.levelRms;
+  s.noiseSeed = o.seed;
+  s.noiseFrames = o.noiseFrames;
+  s.noiseBand = o.noiseBand;
   return s;
 }
 

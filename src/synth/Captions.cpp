@@ -8,6 +8,7 @@
 #include "synth/FineValue.h"
 #include "synth/Generator.h"
 #include "synth/MultitonePlan.h"
+#include "synth/PeriodicNoise.h"
 #include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
 #include "synth/ToneBursts.h"
@@ -60,6 +61,7 @@ std::string TestSignalCaption(const Selection& s) {
     }
     default: break;
   }
+  if (IsPeriodicNoise(s.speedMode)) return PeriodicNoiseCaption(s);
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "synth/FrequencyRange.h"
@@ -58,6 +59,10 @@ struct Selection {
   bool levelRms = false;
   // The measurement multitone's tones, block and level (MultitonePlan.h).
   MultitonePlan multitone;
+  // The noises' parameters (PeriodicNoise.h, Noise.h); the defaults change nothing that was.
+  std::optional<uint64_t> noiseSeed;  // --seed: the noises' phases or draws; none: their own
+  int64_t noiseFrames = 0;            // periodic noise: a power of two; 0: the rate's default
+  std::array<double, 2> noiseBand = {0.0, 0.0};  // Hz, band pink's edges; 0: 20 Hz .. 20 kHz
 
   bool operator==(const Selection&) const = default;
 };

@@ -39,7 +39,9 @@ void PinkNoise(BlockRender<T>& r) {
   NoteGainsUsed(g);
   const long double left = g.selection.leftGain;
   const long double right = RightFactor(g.selection);
-  if (r.rate == kSampleRate) {
+  // The built-in block is the default format's pink noise, with no --seed: its bytes stay as
+  // they always were. Every other format, and every seed, gets the filter's true pink block.
+  if (IsDefaultFormat(g.selection.format) && !g.selection.noiseSeed) {
     if (g.pinkNoise == nullptr) g.pinkNoise = PinkNoiseBlock();
     // The block's values are 16-bit samples: one is full scale / 32767 of the grid.
     constexpr long double kUnit = SampleGrid<T>::kFullScale / 32767.0L;
@@ -50,7 +52,8 @@ void PinkNoise(BlockRender<T>& r) {
     }
     return;
   }
-  const std::vector<double> mono = PinkFilterBlock(r.rate, r.frames);
+  const std::vector<double> mono =
+      PinkFilterBlock(r.rate, r.frames, g.selection.noiseSeed.value_or(kPinkSeed));
   constexpr auto kScale = static_cast<double>(SampleGrid<T>::kFullScale);
   const auto leftGain = static_cast<double>(left);
   const auto rightGain = static_cast<double>(right);

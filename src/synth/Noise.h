@@ -7,8 +7,9 @@
 //   white  one uniform draw r (0 <= r < 1) per frame over the encoding's whole range:
 //          gain x (2r - 1) x 32768 in 16-bit (so -32768 <= x < 32768 at 0 dB, +32768 limited),
 //          x 8388608 in 24-bit, x 1 in float; a new block at every start
-//   pink   the built-in block (PinkNoiseBlock) at 44.1 kHz, gain x value; PinkFilter's block at
-//          the other rates; the same block every time
+//   pink   the built-in block (PinkNoiseBlock) in the default format with no seed, gain x
+//          value; PinkFilter's block (true pink) in every other format and with a seed, its
+//          phases from the seed; the same block every time at the same seed
 //   pulse  raised cosines of one period: 252 frames from frame 1 (its last value left out, so
 //          frames 1..251 hold 16383.5 x (1 - cos(m pi / 126)), m = 0..250) and 20 frames from
 //          frame 17641 (0.4 s later), at 44.1 kHz; in frames of the rate elsewhere

@@ -5,6 +5,7 @@
 #include "synth/MeasurementMultitone.h"
 #include "synth/Multitone.h"
 #include "synth/Noise.h"
+#include "synth/PeriodicNoise.h"
 #include "synth/SteppedSignal.h"
 #include "synth/ToneBursts.h"
 #include "synth/TwoToneSignal.h"
@@ -123,6 +124,27 @@ constexpr SpeedTraits kRows[] = {
      .testSignal = true,
      .passFrames = MeasurementMultitoneFrames,
      .render = RenderMeasurementMultitone},
+    {.code = kPeriodicWhite,
+     .item = "Periodic white noise (2^n frames)",
+     .shortForm = "periodic-white",
+     .kind = SpeedKind::kLooped,
+     .testSignal = true,
+     .passFrames = PeriodicNoiseFrames,
+     .render = RenderPeriodicNoise},
+    {.code = kPeriodicPink,
+     .item = "Periodic pink noise (2^n frames)",
+     .shortForm = "periodic-pink",
+     .kind = SpeedKind::kLooped,
+     .testSignal = true,
+     .passFrames = PeriodicNoiseFrames,
+     .render = RenderPeriodicNoise},
+    {.code = kBandPink,
+     .item = "Band-limited pink noise (20 Hz .. 20 kHz)",
+     .shortForm = "band-pink",
+     .kind = SpeedKind::kLooped,
+     .testSignal = true,
+     .passFrames = PeriodicNoiseFrames,
+     .render = RenderPeriodicNoise},
 };
 
 }  // namespace

@@ -42,6 +42,10 @@ enum class SpeedMode : uint8_t {
   kToneBursts = 13,  // Hann bursts of 6.5 cycles, 1 s apart (ToneBursts.h)
   // Tones free of products on the bins of 2^n frames (MeasurementMultitone.h).
   kMeasurementMultitone = 30,
+  // Periodic noise of 2^n frames (PeriodicNoise.h).
+  kPeriodicWhite = 16,  // flat magnitude on every bin
+  kPeriodicPink = 17,   // 1/f power on every bin
+  kBandPink = 18,       // 1/f power on the bins of a band, crest factor bounded
 };
 // The codes are used by their names throughout the program: kSlow, kManual, ...
 using enum SpeedMode;

@@ -4,6 +4,7 @@
 
 #include "synth/DecimalText.h"
 #include "synth/Generator.h"
+#include "synth/PeriodicNoise.h"
 #include "synth/RmsLevel.h"
 #include "synth/SampleFormat.h"
 #include "synth/SettingsDefaults.h"
@@ -84,6 +85,7 @@ StartPlan Plan(const Selection& s, const StartInputs& in, StartPurpose purpose) 
   plan.problem = FrequencyProblem(s.speedMode, in.f1, in.f2);
   if (plan.problem.empty()) plan.problem = FormatProblem(s.format);
   if (plan.problem.empty()) plan.problem = RmsLevelProblem(plan.selection);
+  if (plan.problem.empty()) plan.problem = NoiseLevelProblem(s);
   if (!plan.problem.empty() || !IsSlowMode(s.speedMode)) {
     plan.selection.markersEnabled = in.markers;
     return plan;

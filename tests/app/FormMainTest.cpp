@@ -134,7 +134,9 @@ TEST_F(FormMainTest, WindowIsFixedWithItsMenusAndLevelScale) {
                          "kHz, 4:1) | CCIF twin tone (19 kHz + 20 kHz) | "
                          "Multitone (31 tones, 1/3 octave) | Tone bursts "
                          "(20 .. 63 Hz) | Measurement multitone (31 "
-                         "tones, product-free)"),
+                         "tones, product-free) | Periodic white noise (2^n "
+                         "frames) | Periodic pink noise (2^n frames) | "
+                         "Band-limited pink noise (20 Hz .. 20 kHz)"),
           QStringLiteral("&Help: &About...")}));
 
   // Nine labels "0" .. "-40" top to bottom; "0", "-5" red, "-10" olive yellow, the rest green.

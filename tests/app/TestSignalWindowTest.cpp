@@ -67,13 +67,17 @@ TEST_F(TestSignalWindowTest, MenuPlaysInPlaceOfTheSweepSpeedUntilOneIsChosen) {
     SpeedMode code;
     const char* now;  // lblFnow: the signal and its tones
   };
-  for (const Row r : {Row{"TestSignal_smpte", kSmpte, "SMPTE 60 Hz + 7 kHz, 4:1"},
-                      Row{"TestSignal_din", kDin, "DIN 250 Hz + 8 kHz, 4:1"},
-                      Row{"TestSignal_ccif", kCcif, "CCIF 19 kHz + 20 kHz, 1:1"},
-                      Row{"TestSignal_multitone", kMultitone, "31 tones, 20 Hz .. 20 kHz"},
-                      Row{"TestSignal_bursts", kToneBursts, "6 bursts, 20 .. 63 Hz"},
-                      Row{"TestSignal_measurement-multitone", kMeasurementMultitone,
-                          "31 tones, 20 Hz .. 20 kHz, product-free"}}) {
+  for (const Row r :
+       {Row{"TestSignal_smpte", kSmpte, "SMPTE 60 Hz + 7 kHz, 4:1"},
+        Row{"TestSignal_din", kDin, "DIN 250 Hz + 8 kHz, 4:1"},
+        Row{"TestSignal_ccif", kCcif, "CCIF 19 kHz + 20 kHz, 1:1"},
+        Row{"TestSignal_multitone", kMultitone, "31 tones, 20 Hz .. 20 kHz"},
+        Row{"TestSignal_bursts", kToneBursts, "6 bursts, 20 .. 63 Hz"},
+        Row{"TestSignal_measurement-multitone", kMeasurementMultitone,
+            "31 tones, 20 Hz .. 20 kHz, product-free"},
+        Row{"TestSignal_periodic-white", kPeriodicWhite, "65536 frames, seed 0"},
+        Row{"TestSignal_periodic-pink", kPeriodicPink, "65536 frames, seed 0"},
+        Row{"TestSignal_band-pink", kBandPink, "20 .. 20000 Hz, 65536 frames, seed 0"}}) {
     SCOPED_TRACE(r.item);
     Item(r.item)->trigger();
     EXPECT_TRUE(Item(r.item)->isChecked());
@@ -254,6 +258,9 @@ TEST_F(TestSignalWindowTest, EveryRowSavedInEveryFormatIsWhatExportWrites) {
       {nullptr, 0, "ccif", {q("--signal"), q("ccif")}},
       {nullptr, 0, "multitone", {q("--signal"), q("multitone")}},
       {nullptr, 0, "bursts", {q("--signal"), q("bursts")}},
+      {nullptr, 0, "periodic-white", {q("--signal"), q("periodic-white")}},
+      {nullptr, 0, "periodic-pink", {q("--signal"), q("periodic-pink")}},
+      {nullptr, 0, "band-pink", {q("--signal"), q("band-pink")}},
   };
   struct Format {
     std::vector<const char*> items;  // the Output Format menu's

@@ -34,6 +34,10 @@ def burst_frames():
     return sum(math.floor(6.5 * RATE / f + 0.5) + RATE for f in (20, 25, 31.5, 40, 50, 63))
 
 
+def noise_frames():
+    return 65536 * (1 if RATE <= 48000 else 2 if RATE <= 96000 else 4)
+
+
 # The rows: the command-line words, and the frames of one pass (None: a steady tone, no pass).
 # Slow sweeps are 5 s of 20 steps of 250 ms (--duration 5 --steps 20).
 STEP = 250 * RATE // 1000
@@ -52,6 +56,11 @@ ROWS = [
     ("--signal ccif", RATE),
     ("--signal multitone", scaled(65536) // 4 * 4),
     ("--signal bursts", burst_frames()),
+    # Periodic noise: 65536 frames at 44.1 and 48 kHz, doubled with each doubling of the rate.
+    ("--signal periodic-white", noise_frames()),
+    ("--signal periodic-pink", noise_frames()),
+    ("--signal band-pink", noise_frames()),
+    ("--signal band-pink --band subwoofer --length 262144 --seed 9", 262144),
 ]
 
 FORMATS = [f"--rate {RATE} --format {e}" for e in ("s16", "s24", "f32")]

@@ -18,9 +18,9 @@ headers) and analysed with numpy's FFT:
   frequency  a fit over 10 s at 96 kHz (of the tone's phase, second by second) lies within 1e-6
              relative of fractional requests.
   levels     RMS of a 24-bit precise sine within 0.01 dB of the request from 0 to -100 dB.
-  pink       pink noise at 48 to 192 kHz: octave bands within 0.5 dB of pink from 31.5 Hz to
-             16 kHz, RMS within 0.01 dB of the built-in block's, below full scale, no jump at
-             the loop.
+  pink       pink noise at 44.1 kHz (outside the default format) to 192 kHz: octave bands
+             within 0.5 dB of pink from 31.5 Hz to 16 kHz, RMS within 0.01 dB of the built-in
+             block's, below full scale, no jump at the loop.
   table      prints the README's table of measured THD+N for each oscillator and format.
 One second of a coherently sampled tone (1000 whole cycles in the FFT) keeps the window's
 leakage within three bins of the tone, so the residual is the signal's own.
@@ -218,7 +218,8 @@ def octave_bands_db(x, rate):
 def run_pink(tessimar, work):
     _, built = export(tessimar, work, "pink-builtin", "--speed pink --left-level 0 --format f32")
     want_rms = math.sqrt(np.mean(built ** 2))
-    for rate in [48000, 88200, 96000, 192000]:
+    # 44.1 kHz in float is outside the default format: the filter's block there too.
+    for rate in [44100, 48000, 88200, 96000, 192000]:
         got_rate, x = export(tessimar, work, f"pink-{rate}",
                              f"--speed pink --left-level 0 --rate {rate} --format f32")
         name = f"pink {rate}"

@@ -56,7 +56,7 @@ TEST(SpeedModes, EveryItemAndShortFormHasItsCodeAndNothingElseMatches) {
 // The display order is what the stored SweepSpeed indexes; a row moved would change what every
 // stored setting means.
 TEST(SpeedModes, DisplayOrderAndTraits) {
-  const std::array<const char*, 15> order = {"Fast (smooth)",
+  const std::array<const char*, 18> order = {"Fast (smooth)",
                                              "Fast (stepped)",
                                              "Slow",
                                              "Slow - loop",
@@ -70,7 +70,11 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
                                              "CCIF twin tone (19 kHz + 20 kHz)",
                                              "Multitone (31 tones, 1/3 octave)",
                                              "Tone bursts (20 .. 63 Hz)",
-                                             "Measurement multitone (31 tones, product-free)"};
+                                             "Measurement multitone (31 tones, product-free)",
+
+                                             "Periodic white noise (2^n frames)",
+                                             "Periodic pink noise (2^n frames)",
+                                             "Band-limited pink noise (20 Hz .. 20 kHz)"};
   ASSERT_EQ(kSpeedModes.size(), order.size());
   for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(kSpeedModes[i].item, order[i]) << i;
 
@@ -114,13 +118,15 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
   // multitone, the six bursts of 6.5 cycles each with its second of silence.
   for (const auto& [code, frames] :
        {std::pair{kSmpte, 44100}, std::pair{kCcif, 44100}, std::pair{kMultitone, 65536},
-        std::pair{kToneBursts, 316948}, std::pair{kMeasurementMultitone, 65536}}) {
+        std::pair{kToneBursts, 316948}, std::pair{kMeasurementMultitone, 65536},
+        std::pair{kPeriodicWhite, 65536}, std::pair{kPeriodicPink, 65536},
+        std::pair{kBandPink, 65536}}) {
     Selection s;
     s.speedMode = code;
     EXPECT_EQ(PassFrames(s), frames) << static_cast<int>(code);
   }
-  for (const char* name :
-       {"smpte", "din", "ccif", "multitone", "bursts", "measurement-multitone"}) {
+  for (const char* name : {"smpte", "din", "ccif", "multitone", "bursts", "measurement-multitone",
+                           "periodic-white", "periodic-pink", "band-pink"}) {
     ASSERT_TRUE(SpeedModeFromName(name).has_value()) << name;
     EXPECT_TRUE(FindSpeed(*SpeedModeFromName(name))->testSignal) << name;
   }
@@ -190,7 +196,8 @@ Selection EveryFieldChanged() {
   Selection s;
   auto& [speedMode, sweepLinear, channelMode, rangeIndex, lockFrequencies, f1, f2, userF1, userF2,
          stepCount, stepMillis, markersEnabled, waveform, declick, trigger, leftGain, rightGain,
-         tones, toneRatio, burstFrequencies, format, f1Millis, f2Millis, levelRms, multitone] = s;
+         tones, toneRatio, burstFrequencies, format, f1Millis, f2Millis, levelRms, multitone,
+         noiseSeed, noiseFrames, noiseBand] = s;
   speedMode = kSlow;
   sweepLinear = true;
   channelMode = ChannelMode::k90;
@@ -216,6 +223,9 @@ Selection EveryFieldChanged() {
   f2Millis = 5;
   levelRms = true;
   multitone.spacing = ToneSpacing::kOctave;
+  noiseSeed = 9;
+  noiseFrames = 4096;
+  noiseBand = {500.0, 2000.0};
   return s;
 }
 
@@ -224,12 +234,12 @@ TEST(CopySelection, CopiesTheWholeSelectionAndNothingOfTheRun) {
   // Each field on its own makes a different value: operator== sees every one of them.
   const Selection plain;
   ASSERT_NE(chosen, plain);
-  for (int field = 0; field < 25; ++field) {
+  for (int field = 0; field < 28; ++field) {
     Selection one = plain;
     auto& [a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17, a18, a19,
-           a20, a21, a22, a23, a24] = one;
+           a20, a21, a22, a23, a24, a25, a26, a27] = one;
     const auto& [b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15, b16, b17,
-                 b18, b19, b20, b21, b22, b23, b24] = chosen;
+                 b18, b19, b20, b21, b22, b23, b24, b25, b26, b27] = chosen;
     switch (field) {
       case 0: a0 = b0; break;
       case 1: a1 = b1; break;
@@ -255,7 +265,10 @@ TEST(CopySelection, CopiesTheWholeSelectionAndNothingOfTheRun) {
       case 21: a21 = b21; break;
       case 22: a22 = b22; break;
       case 23: a23 = b23; break;
-      default: a24 = b24; break;
+      case 24: a24 = b24; break;
+      case 25: a25 = b25; break;
+      case 26: a26 = b26; break;
+      default: a27 = b27; break;
     }
     EXPECT_NE(one, plain) << "field " << field;
   }

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Fits the pink filter of the rates other than 44100 Hz (synth/PinkFilter.cpp).
+"""Fits the pink filter of every rate (synth/PinkFilter.cpp).
 
 Kellett's refined pink filter is a bank of one-pole low-passes whose corners (about 8, 47, 221,
 1006 and 4196 Hz) are set for 44100 Hz, with a direct term and two terms near 22 kHz that shape
@@ -29,7 +29,8 @@ def response(rate, gains, direct, f=F):
 
 
 def main():
-    for rate in [48000, 88200, 96000, 192000]:
+    # A row's overall scale is free: the block is brought to a set RMS.
+    for rate in [44100, 48000, 88200, 96000, 192000]:
         def error(x):
             h = np.abs(response(rate, x[:6], x[6]))
             return 20 * np.log10(h) + 10 * np.log10(F / 1000.0) - x[7]
