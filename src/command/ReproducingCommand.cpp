@@ -88,6 +88,10 @@ std::string ReproducingCommand(const CommandOptions& o, std::string_view file) {
     }
     add("--bursts", list);
   }
+  if (o.speedMode == kSyncSweep || o.speedMode == kLinearSweep) {
+    add("--sweep-seconds", ShortestDouble(o.sweepSeconds));
+    add("--lead-in", ShortestDouble(o.leadIn));
+  }
   add("--channels", Word(kChannelWords, o.channels));
   // Whole dB in the default format; tenths of a dB where the format allows them.
   const bool fine = AllowsFineValues(o.format);

@@ -9,6 +9,7 @@
 #include "synth/Generator.h"
 #include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
+#include "synth/SweepSignal.h"
 #include "synth/ToneBursts.h"
 #include "synth/TwoToneSignal.h"
 
@@ -26,6 +27,17 @@ std::string Shortest(double v) {
 std::string CompactHertz(int32_t hz) {
   if (hz >= 1000 && hz % 1000 == 0) return std::to_string(hz / 1000) + " kHz";
   return std::to_string(hz) + " Hz";
+}
+
+// "sync sweep 20 .. 20000 Hz, 10.6 s" (the sweep's length as played at the selection's rate).
+std::string SweepCaption(const Selection& s) {
+  const bool exponential = s.speedMode == kSyncSweep;
+  const int32_t rate = s.format.sampleRate > 0 ? s.format.sampleRate : kSampleRate;
+  const SweepShape shape = SweepShapeOf(s, rate, exponential);
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f s", static_cast<double>(shape.sweepFrames) / rate);
+  return std::string(exponential ? "sync sweep " : "linear sweep ") + Shortest(shape.f1) + " .. " +
+         Shortest(shape.f2) + " Hz, " + seconds;
 }
 
 }  // namespace
@@ -48,6 +60,8 @@ std::string TestSignalCaption(const Selection& s) {
       if (*low == *high) return count + Shortest(*low) + " Hz";
       return count + Shortest(*low) + " .. " + Shortest(*high) + " Hz";
     }
+    case kSyncSweep:
+    case kLinearSweep: return SweepCaption(s);
     default: break;
   }
   return {};

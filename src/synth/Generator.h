@@ -52,6 +52,9 @@ struct Selection {
   // Thousandths of a hertz beyond f1 and f2, 0..999 (FineValue.h); 0 in the default format.
   int32_t f1Millis = 0;
   int32_t f2Millis = 0;
+  // The continuous sweeps (SweepSignal.h): the length asked for and the silence ahead of it.
+  double sweepSeconds = 10.0;
+  double leadInSeconds = 0.0;
 
   bool operator==(const Selection&) const = default;
 };

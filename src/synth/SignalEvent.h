@@ -17,6 +17,8 @@ struct SignalEvent {
     kTone,        // a step buffer of a steady tone begins, the left channel at hz
     kPhaseStep,   // both phases have just jumped by degrees
     kRestart,     // "Slow - loop" begins its plan again after its pause (count: restarts so far)
+    kSweepBegin,  // a continuous sweep's first frame, at hz (its F1); length: its frames
+    kSweepEnd,    // a continuous sweep's last frame, at hz (its F2)
   };
   Kind kind = Kind::kBlock;
   int64_t frame = 0;

@@ -5,6 +5,7 @@
 #include "synth/Multitone.h"
 #include "synth/Noise.h"
 #include "synth/SteppedSignal.h"
+#include "synth/SweepSignal.h"
 #include "synth/ToneBursts.h"
 #include "synth/TwoToneSignal.h"
 
@@ -115,6 +116,24 @@ constexpr SpeedTraits kRows[] = {
      .testSignal = true,
      .passFrames = BurstSequenceFrames,
      .render = RenderToneBursts},
+    {.code = kSyncSweep,
+     .item = "Synchronized exponential sweep (F1 .. F2)",
+     .shortForm = "sync-sweep",
+     .kind = SpeedKind::kLooped,
+     .usesF1 = true,
+     .usesF2 = true,
+     .testSignal = true,
+     .passFrames = SyncSweepFrames,
+     .render = RenderSyncSweep},
+    {.code = kLinearSweep,
+     .item = "Linear sweep (F1 .. F2)",
+     .shortForm = "linear-sweep",
+     .kind = SpeedKind::kLooped,
+     .usesF1 = true,
+     .usesF2 = true,
+     .testSignal = true,
+     .passFrames = LinearSweepFrames,
+     .render = RenderLinearSweep},
 };
 
 }  // namespace

@@ -40,6 +40,9 @@ enum class SpeedMode : uint8_t {
   kCcif = 11,        // 19 kHz + 20 kHz, 1:1
   kMultitone = 12,   // 31 tones at 1/3-octave centres (Multitone.h)
   kToneBursts = 13,  // Hann bursts of 6.5 cycles, 1 s apart (ToneBursts.h)
+  // The continuous sweeps, F1 to F2 (SweepSignal.h).
+  kSyncSweep = 14,    // synchronized exponential sweep
+  kLinearSweep = 15,  // linear sweep
 };
 // The codes are used by their names throughout the program: kSlow, kManual, ...
 using enum SpeedMode;

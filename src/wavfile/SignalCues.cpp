@@ -36,6 +36,8 @@ SignalDescription DescribeSignal(const std::vector<SignalEvent>& events, int64_t
       case Kind::kPhaseStep: d.cues.push_back({e.frame, PhaseStepLabel(e.degrees)}); break;
       case Kind::kRestart: d.cues.push_back({e.frame, "restart " + std::to_string(e.count)}); break;
       case Kind::kTone: break;
+      case Kind::kSweepBegin: d.cues.push_back({e.frame, "sweep " + FrequencyLabel(e.hz)}); break;
+      case Kind::kSweepEnd: d.cues.push_back({e.frame, "sweep end " + FrequencyLabel(e.hz)}); break;
     }
   }
   return d;

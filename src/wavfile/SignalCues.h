@@ -9,6 +9,8 @@
 //   a marker gap                "marker 2052 Hz"
 //   a phase step                "phase +45°"
 //   a restart of "Slow - loop"  "restart 1"
+//   a continuous sweep          "sweep 20.000 Hz" at its first frame, "sweep end 20000.000 Hz"
+//                               at its last
 // The steady tones' step buffers are not cued. Events at or past the file's frames are left out.
 #include <cstdint>
 #include <string>

@@ -131,7 +131,8 @@ TEST_F(FormMainTest, WindowIsFixedWithItsMenusAndLevelScale) {
                                   "7 kHz, 4:1) | DIN intermodulation (250 Hz + 8 "
                                   "kHz, 4:1) | CCIF twin tone (19 kHz + 20 kHz) | "
                                   "Multitone (31 tones, 1/3 octave) | Tone bursts "
-                                  "(20 .. 63 Hz)"),
+                                  "(20 .. 63 Hz) | Synchronized exponential sweep (F1 .. "
+                                  "F2) | Linear sweep (F1 .. F2)"),
                    QStringLiteral("&Help: &About...")}));
 
   // Nine labels "0" .. "-40" top to bottom; "0", "-5" red, "-10" olive yellow, the rest green.
