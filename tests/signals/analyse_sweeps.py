@@ -24,6 +24,7 @@ import math
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -91,6 +92,47 @@ def definition(kind, f1, f2, seconds, rate):
     return x * w, L, fade
 
 
+def chunks(path):
+    """The RIFF file's chunks by id (the LIST chunks by their list type), bodies as bytes."""
+    data = open(path, "rb").read()
+    found = {}
+    at = 12
+    while at + 8 <= len(data):
+        cid, size = data[at:at + 4].decode("latin-1"), struct.unpack("<I", data[at + 4:at + 8])[0]
+        body = data[at + 8:at + 8 + size]
+        found[cid + ("/" + body[:4].decode("latin-1") if cid == "LIST" else "")] = body
+        at += 8 + size + (size & 1)
+    return found
+
+
+def sub_chunks(body):
+    at, out = 4, []
+    while at + 8 <= len(body):
+        cid, size = body[at:at + 4].decode("latin-1"), struct.unpack("<I", body[at + 4:at + 8])[0]
+        out.append((cid, body[at + 8:at + 8 + size]))
+        at += 8 + size + (size & 1)
+    return out
+
+
+def described(path):
+    """Cue positions with their labels, and the ICMT comment, read from the file's chunks."""
+    c = chunks(path)
+    cues = {}
+    body = c.get("cue ", b"")
+    for i in range(struct.unpack("<I", body[:4])[0] if body else 0):
+        ident, position = struct.unpack("<II", body[4 + 24 * i:12 + 24 * i])
+        cues[ident] = position
+    labels = {}
+    for cid, sub in sub_chunks(c.get("LIST/adtl", b"")):
+        if cid == "labl":
+            labels[struct.unpack("<I", sub[:4])[0]] = sub[4:].split(b"\0")[0].decode()
+    comment = ""
+    for cid, sub in sub_chunks(c.get("LIST/INFO", b"")):
+        if cid == "ICMT":
+            comment = sub.split(b"\0")[0].decode()
+    return sorted((cues[i], labels.get(i, "")) for i in cues), comment
+
+
 def lsb(dtype):
     return {"int16": 1.0 / 32767.0, "int32": 1.0 / 8388607.0, "float32": 1e-7}[dtype]
 
@@ -98,7 +140,7 @@ def lsb(dtype):
 def run_shape(tessimar, work):
     cases = [
         # kind, f1, f2, seconds, lead-in, format options
-        ("sync", 20, 20000, 3.0, 0.5, []),
+        ("sync", 20, 20000, 3.0, 0.5, ["--describe"]),
         ("sync", 100, 10000, 1.0, 0.0, ["--rate", "96000", "--format", "s24"]),
         ("sync", 20, 24000, 2.0, 0.25, ["--rate", "48000", "--format", "f32"]),
         ("linear", 20, 20000, 2.0, 0.1, []),
@@ -116,6 +158,16 @@ def run_shape(tessimar, work):
         if len(data) != lead_frames + len(x):
             fail(f"{name}: {len(data)} frames, want {lead_frames} + {len(x)}")
             continue
+        if "--describe" in options:
+            # The file says where the sweep lies and how to make it again.
+            cues, comment = described(path)
+            want = [(lead_frames, f"sweep {f1:.3f} Hz"),
+                    (lead_frames + len(x) - 1, f"sweep end {f2:.3f} Hz")]
+            words = (f"--speed {kind}-sweep", f"--f1 {f1} ", f"--f2 {f2} ",
+                     f"--sweep-seconds {seconds:g} ", f"--lead-in {lead:g} ")
+            print(f"{name}: cues {cues}")
+            if cues != want or not all(w in comment for w in words):
+                fail(f"{name}: cues {cues}, want {want}; comment {comment!r}")
         if np.any(data[:lead_frames] != 0.0):
             fail(f"{name}: the lead-in of {lead_frames} frames is not silent")
         left = data[lead_frames:, 0]
