@@ -670,15 +670,18 @@ std::optional<int> ParseSubcommand(const char* command, const char* description,
                    "the .wav file to write (replaced only once complete), or - for standard output")
         ->required()
         ->type_name("");
+  }
+  AddCommandOptions(app, options);
+  if (file == nullptr) AddPlayOptions(app, options);  // play has no FILE
+  if (file != nullptr) {
     app.add_option_function<std::string>(
            "--inverse", [&options](const std::string& v) { options.inverseFile = v; },
            "also write the inverse filter of sync-sweep or linear-sweep to INVERSE, in the same "
            "format and rate: the sweep reversed in time (for sync-sweep falling 6 dB per "
-           "octave), so that the sweep convolved with it is a band-limited impulse")
+           "octave), so that the sweep convolved with it is a band-limited impulse; with "
+           "--describe its comment states the pass-band gain and the impulse's frame")
         ->type_name("INVERSE");
   }
-  AddCommandOptions(app, options);
-  if (file == nullptr) AddPlayOptions(app, options);  // play has no FILE
   std::vector<std::string> args = ArgumentsForParse(argc, argv);
   try {
     app.parse(args);
