@@ -26,6 +26,7 @@
 #include "synth/LevelUnits.h"
 #include "synth/PeriodicNoise.h"
 #include "synth/StartPlan.h"
+#include "synth/SweepSignal.h"
 #include "synth/ToneBursts.h"
 
 namespace tessimar::cli {
@@ -206,6 +207,62 @@ bool SplitNumbers(const std::string& text, std::vector<double>& out) {
   }
 }
 
+void AddSweepOptions(CLI::App& app, CommandOptions& o) {
+  app.add_option_function<std::string>(
+         "--sweep-seconds", [&o](const std::string& v) { o.sweepSecondsText = v; },
+         "length of sync-sweep or linear-sweep, 0.1..3600 s (default 10); sync-sweep moves it "
+         "to the nearest length at which F1 x L is a whole number, L = length / ln(F2/F1)")
+      ->type_name("S");
+  app.add_option_function<std::string>(
+         "--lead-in", [&o](const std::string& v) { o.leadInText = v; },
+         "silence ahead of sync-sweep or linear-sweep in each pass, 0..3600 s (default 0)")
+      ->type_name("S");
+}
+
+// The sweeps' options; "" when fine.
+std::string FinishSweepOptions(CommandOptions& o) {
+  const bool sweep = o.speedMode == kSyncSweep || o.speedMode == kLinearSweep;
+  for (auto [name, text, target, least] :
+       {std::tuple{"--sweep-seconds", &o.sweepSecondsText, &o.sweepSeconds, kMinSweepSeconds},
+        std::tuple{"--lead-in", &o.leadInText, &o.leadIn, 0.0}}) {
+    if (!*text) continue;
+    if (!sweep) return std::string(name) + ": applies to --signal sync-sweep or linear-sweep only";
+    const std::optional<double> v = DecimalReal(**text);
+    const double most = target == &o.leadIn ? kMaxLeadInSeconds : kMaxSweepSeconds;
+    if (!v || !(*v >= least && *v <= most)) {
+      return std::string(name) + ": must be " + (least > 0.0 ? "0.1" : "0") +
+             " to 3600 seconds, not " + **text;
+    }
+    *target = *v;
+  }
+  if (o.inverseFile && !sweep) {
+    return "--inverse: applies to --signal sync-sweep or linear-sweep only";
+  }
+  if (sweep) {
+    // The pass is held whole in memory: lead-in and sweep within kMaxSweepFrames.
+    const StartInputs start = command::StartInputsFor(o);
+    Selection s;
+    s.f1 = start.f1.hz;
+    s.f2 = start.f2.hz;
+    s.f1Millis = o.f1Millis;
+    s.f2Millis = o.f2Millis;
+    s.sweepSeconds = o.sweepSeconds;
+    s.leadInSeconds = o.leadIn;
+    const SweepShape shape = SweepShapeOf(s, o.format.sampleRate, o.speedMode == kSyncSweep);
+    if (shape.askedFrames > kMaxSweepFrames) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "--sweep-seconds: the sweep and its lead-in (%.1f s) must stay within %.1f s "
+                    "at %d Hz (a pass is held whole in memory)",
+                    static_cast<double>(shape.askedFrames) / o.format.sampleRate,
+                    static_cast<double>(kMaxSweepFrames) / o.format.sampleRate,
+                    o.format.sampleRate);
+      return text;
+    }
+  }
+  return {};
+}
+
 void AddTestSignalOptions(CLI::App& app, CommandOptions& o) {
   std::vector<std::string> names;
   std::string typeName;
@@ -223,7 +280,9 @@ void AddTestSignalOptions(CLI::App& app, CommandOptions& o) {
          "--spacing, --count, --from, --to, --length, --level-sets), periodic-white and "
          "periodic-pink noise of 2^n frames (--length, --seed), band-pink pink noise in --band "
          "with its crest factor at most 12 dB; for these three noises the level sets the RMS, a "
-         "full-scale sine being 0 dB, and a level whose peak would pass full scale is refused")
+         "full-scale sine being 0 dB, and a level whose peak would pass full scale is refused; "
+         "sync-sweep a synchronized exponential sweep and linear-sweep a linear one from --f1 "
+         "to --f2 (level: the sweep's peak)")
       ->check(CLI::IsMember(names).description(""))
       ->type_name(typeName);
   app.add_option_function<std::string>(
@@ -240,6 +299,7 @@ void AddTestSignalOptions(CLI::App& app, CommandOptions& o) {
          "burst frequencies in Hz, 20..20000, 1 to 8 of them, in playing order (default "
          "20,25,31.5,40,50,63)")
       ->type_name("LIST");
+  AddSweepOptions(app, o);
 }
 
 // The test-signal options' values and where they apply; "" when fine.
@@ -277,7 +337,7 @@ std::string FinishTestSignalOptions(CommandOptions& o) {
     }
     o.bursts = v;
   }
-  return {};
+  return FinishSweepOptions(o);
 }
 
 // --- Periodic noise: the options and their checks ---
@@ -732,6 +792,15 @@ std::optional<int> ParseSubcommand(const char* command, const char* description,
   }
   AddCommandOptions(app, options);
   if (file == nullptr) AddPlayOptions(app, options);  // play has no FILE
+  if (file != nullptr) {
+    app.add_option_function<std::string>(
+           "--inverse", [&options](const std::string& v) { options.inverseFile = v; },
+           "also write the inverse filter of sync-sweep or linear-sweep to INVERSE, in the same "
+           "format and rate: the sweep reversed in time (for sync-sweep falling 6 dB per "
+           "octave), so that the sweep convolved with it is a band-limited impulse; with "
+           "--describe its comment states the pass-band gain and the impulse's frame")
+        ->type_name("INVERSE");
+  }
   std::vector<std::string> args = ArgumentsForParse(argc, argv);
   try {
     app.parse(args);

@@ -19,6 +19,7 @@
 #include "synth/ManualFrequency.h"
 #include "synth/SignalSource.h"
 #include "synth/StartPlan.h"
+#include "wavfile/SweepInverse.h"
 #include "wavfile/WavExport.h"
 
 namespace tessimar::cli {
@@ -82,6 +83,11 @@ int RunExport(int argc, char** argv) {
     return UsageError(kCommand,
                       "--describe: the description is written after the samples, which a stream "
                       "cannot go back to; give a FILE instead of -");
+  }
+  if (options.inverseFile && (options.inverseFile->empty() || *options.inverseFile == "-" ||
+                              *options.inverseFile == file)) {
+    return UsageError(kCommand,
+                      "--inverse: give a file name of its own (not empty, not -, not FILE)");
   }
   if (!options.seconds && options.markers) {
     return UsageError(kCommand,
@@ -153,6 +159,16 @@ int RunExport(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", kCommand,
                  result.message.empty() ? "export cancelled" : result.message.c_str());
     return 1;
+  }
+  if (options.inverseFile) {
+    // The sweep's inverse filter, once the sweep itself is in place.
+    const wavfile::ExportResult inverse = wavfile::ExportSweepInverse(
+        g.selection, *options.inverseFile, &progress, options.describe ? &comment : nullptr);
+    if (!inverse.ok()) {
+      std::fprintf(stderr, "%s: %s\n", kCommand,
+                   inverse.message.empty() ? "export cancelled" : inverse.message.c_str());
+      return 1;
+    }
   }
   return 0;
 }

@@ -92,6 +92,13 @@ struct CommandOptions {
   int64_t noiseFrames = 0;                       // resolved: 0 = the rate's default
   std::array<double, 2> noiseBand = {0.0, 0.0};  // resolved: Hz; 0 = 20 Hz .. 20 kHz
 
+  // The continuous sweeps (synth/SweepSignal.h).
+  std::optional<std::string> sweepSecondsText;  // --sweep-seconds S as typed (sweeps only)
+  std::optional<std::string> leadInText;        // --lead-in S as typed (sweeps only)
+  double sweepSeconds = 10.0;                   // resolved: 0.1 .. 3600
+  double leadIn = 0.0;                          // resolved: 0 .. 3600
+  std::optional<std::string> inverseFile;       // export --inverse FILE: the inverse filter
+
   // Playing only.
   std::string device;  // --device: id or name from `tessimar devices`; empty: the default output
 };

@@ -116,6 +116,10 @@ std::string ReproducingCommand(const CommandOptions& o, std::string_view file) {
   if (o.noiseBand[1] != 0.0) {
     add("--band", ShortestDouble(o.noiseBand[0]) + "-" + ShortestDouble(o.noiseBand[1]));
   }
+  if (o.speedMode == kSyncSweep || o.speedMode == kLinearSweep) {
+    add("--sweep-seconds", ShortestDouble(o.sweepSeconds));
+    add("--lead-in", ShortestDouble(o.leadIn));
+  }
   add("--channels", Word(kChannelWords, o.channels));
   // Whole dB in the default format; hundredths of a dB where the format allows them.
   const bool fine = AllowsFineValues(o.format);

@@ -50,6 +50,8 @@ Selection SelectionFor(const CommandOptions& o) {
   s.noiseSeed = o.seed;
   s.noiseFrames = o.noiseFrames;
   s.noiseBand = o.noiseBand;
+  s.sweepSeconds = o.sweepSeconds;
+  s.leadInSeconds = o.leadIn;
   return s;
 }
 

@@ -43,6 +43,8 @@ std::optional<CommandOptions> OptionsForSelection(const Selection& s) {
   o.format = s.format;
   o.f1Millis = s.f1Millis;
   o.f2Millis = s.f2Millis;
+  o.sweepSeconds = s.sweepSeconds;
+  o.leadIn = s.leadInSeconds;
   const std::optional<int32_t> left = o.leftOn ? LevelTenthsOfGain(s.leftGain, s.format)
                                                : defaults::kLeftLevel * kFineLevelStepsPerDb;
   const std::optional<int32_t> right =

@@ -11,6 +11,7 @@
 #include "synth/PeriodicNoise.h"
 #include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
+#include "synth/SweepSignal.h"
 #include "synth/ToneBursts.h"
 #include "synth/TwoToneSignal.h"
 
@@ -28,6 +29,17 @@ std::string Shortest(double v) {
 std::string CompactHertz(int32_t hz) {
   if (hz >= 1000 && hz % 1000 == 0) return std::to_string(hz / 1000) + " kHz";
   return std::to_string(hz) + " Hz";
+}
+
+// "sync sweep 20 .. 20000 Hz, 10.6 s" (the sweep's length as played at the selection's rate).
+std::string SweepCaption(const Selection& s) {
+  const bool exponential = s.speedMode == kSyncSweep;
+  const int32_t rate = s.format.sampleRate > 0 ? s.format.sampleRate : kSampleRate;
+  const SweepShape shape = SweepShapeOf(s, rate, exponential);
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f s", static_cast<double>(shape.sweepFrames) / rate);
+  return std::string(exponential ? "sync sweep " : "linear sweep ") + Shortest(shape.f1) + " .. " +
+         Shortest(shape.f2) + " Hz, " + seconds;
 }
 
 }  // namespace
@@ -59,6 +71,8 @@ std::string TestSignalCaption(const Selection& s) {
       return std::to_string(n) + (n == 1 ? " tone, " : " tones, ") + hertz(s.multitone.fromHz) +
              " .. " + hertz(s.multitone.toHz) + ", product-free";
     }
+    case kSyncSweep:
+    case kLinearSweep: return SweepCaption(s);
     default: break;
   }
   if (IsPeriodicNoise(s.speedMode)) return PeriodicNoiseCaption(s);

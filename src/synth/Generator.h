@@ -63,6 +63,9 @@ struct Selection {
   std::optional<uint64_t> noiseSeed;  // --seed: the noises' phases or draws; none: their own
   int64_t noiseFrames = 0;            // periodic noise: a power of two; 0: the rate's default
   std::array<double, 2> noiseBand = {0.0, 0.0};  // Hz, band pink's edges; 0: 20 Hz .. 20 kHz
+  // The continuous sweeps (SweepSignal.h): the length asked for and the silence ahead of it.
+  double sweepSeconds = 10.0;
+  double leadInSeconds = 0.0;
 
   bool operator==(const Selection&) const = default;
 };

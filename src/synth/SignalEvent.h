@@ -18,6 +18,8 @@ struct SignalEvent {
     kPhaseStep,   // both phases have just jumped by degrees
     kRestart,     // "Slow - loop" begins its plan again after its pause (count: restarts so far)
     kBlockTone,   // a tone of the looped block at hz, bin count of a block of length frames
+    kSweepBegin,  // a continuous sweep's first frame, at hz (its F1); length: its frames
+    kSweepEnd,    // a continuous sweep's last frame, at hz (its F2)
   };
   Kind kind = Kind::kBlock;
   int64_t frame = 0;

@@ -7,6 +7,7 @@
 #include "synth/Noise.h"
 #include "synth/PeriodicNoise.h"
 #include "synth/SteppedSignal.h"
+#include "synth/SweepSignal.h"
 #include "synth/ToneBursts.h"
 #include "synth/TwoToneSignal.h"
 
@@ -145,6 +146,24 @@ constexpr SpeedTraits kRows[] = {
      .testSignal = true,
      .passFrames = PeriodicNoiseFrames,
      .render = RenderPeriodicNoise},
+    {.code = kSyncSweep,
+     .item = "Synchronized exponential sweep (F1 .. F2)",
+     .shortForm = "sync-sweep",
+     .kind = SpeedKind::kLooped,
+     .usesF1 = true,
+     .usesF2 = true,
+     .testSignal = true,
+     .passFrames = SyncSweepFrames,
+     .render = RenderSyncSweep},
+    {.code = kLinearSweep,
+     .item = "Linear sweep (F1 .. F2)",
+     .shortForm = "linear-sweep",
+     .kind = SpeedKind::kLooped,
+     .usesF1 = true,
+     .usesF2 = true,
+     .testSignal = true,
+     .passFrames = LinearSweepFrames,
+     .render = RenderLinearSweep},
 };
 
 }  // namespace

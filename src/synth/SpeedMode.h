@@ -46,6 +46,9 @@ enum class SpeedMode : uint8_t {
   kPeriodicWhite = 16,  // flat magnitude on every bin
   kPeriodicPink = 17,   // 1/f power on every bin
   kBandPink = 18,       // 1/f power on the bins of a band, crest factor bounded
+  // The continuous sweeps, F1 to F2 (SweepSignal.h).
+  kSyncSweep = 14,    // synchronized exponential sweep
+  kLinearSweep = 15,  // linear sweep
 };
 // The codes are used by their names throughout the program: kSlow, kManual, ...
 using enum SpeedMode;

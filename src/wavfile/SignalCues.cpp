@@ -43,6 +43,8 @@ SignalDescription DescribeSignal(const std::vector<SignalEvent>& events, int64_t
         d.cues.push_back({e.frame, text});
         break;
       }
+      case Kind::kSweepBegin: d.cues.push_back({e.frame, "sweep " + FrequencyLabel(e.hz)}); break;
+      case Kind::kSweepEnd: d.cues.push_back({e.frame, "sweep end " + FrequencyLabel(e.hz)}); break;
     }
   }
   return d;

@@ -10,6 +10,8 @@
 //   a phase step                "phase +45°"
 //   a restart of "Slow - loop"  "restart 1"
 //   a tone of a block           "tone 19.513 Hz, bin 29 of 65536" (the measurement multitone)
+//   a continuous sweep          "sweep 20.000 Hz" at its first frame, "sweep end 20000.000 Hz"
+//                               at its last
 // The steady tones' step buffers are not cued. Events at or past the file's frames are left out.
 #include <cstdint>
 #include <string>

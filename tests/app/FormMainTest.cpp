@@ -136,7 +136,9 @@ TEST_F(FormMainTest, WindowIsFixedWithItsMenusAndLevelScale) {
                          "(20 .. 63 Hz) | Measurement multitone (31 "
                          "tones, product-free) | Periodic white noise (2^n "
                          "frames) | Periodic pink noise (2^n frames) | "
-                         "Band-limited pink noise (20 Hz .. 20 kHz)"),
+                         "Band-limited pink noise (20 Hz .. 20 kHz) | "
+                         "Synchronized exponential sweep (F1 .. F2) | "
+                         "Linear sweep (F1 .. F2)"),
           QStringLiteral("&Help: &About...")}));
 
   // Nine labels "0" .. "-40" top to bottom; "0", "-5" red, "-10" olive yellow, the rest green.

@@ -46,6 +46,15 @@ const Case kCases[] = {
      "tessimar export x.wav --speed bursts --range speech --f1 300 --f2 3000 --sweep log "
      "--waveform sawtooth --bursts 20,31.5,63 --channels in-phase --left-level 20 "
      "--right-level 20 --duration 45 --steps 180 --declick --no-trigger"},
+    // The continuous sweeps name their length and lead-in, given or not.
+    {"--signal sync-sweep --range wide --sweep-seconds 2.5 --lead-in 0.125",
+     "tessimar export x.wav --speed sync-sweep --range wide --f1 20 --f2 20000 --sweep log "
+     "--waveform sine --sweep-seconds 2.5 --lead-in 0.125 --channels in-phase --left-level 20 "
+     "--right-level 20 --duration 45 --steps 180 --declick --no-trigger"},
+    {"--signal linear-sweep",
+     "tessimar export x.wav --speed linear-sweep --range speech --f1 300 --f2 3000 --sweep log "
+     "--waveform sine --sweep-seconds 10 --lead-in 0 --channels in-phase --left-level 20 "
+     "--right-level 20 --duration 45 --steps 180 --declick --no-trigger"},
     // Another format: all four format words, tenths of a dB and thousandths of a hertz.
     {"--rate 96000 --format s24 --oscillator precise --speed slow --f1 1000.25 --f2 4000.5 "
      "--channels independent --left-level 20.5 --right-level 99.9 --seconds 12 --phase-step 90 "

@@ -6,6 +6,7 @@
 #include <array>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "RenderedSignal.h"
@@ -56,7 +57,7 @@ TEST(SpeedModes, EveryItemAndShortFormHasItsCodeAndNothingElseMatches) {
 // The display order is what the stored SweepSpeed indexes; a row moved would change what every
 // stored setting means.
 TEST(SpeedModes, DisplayOrderAndTraits) {
-  const std::array<const char*, 18> order = {"Fast (smooth)",
+  const std::array<const char*, 20> order = {"Fast (smooth)",
                                              "Fast (stepped)",
                                              "Slow",
                                              "Slow - loop",
@@ -71,10 +72,12 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
                                              "Multitone (31 tones, 1/3 octave)",
                                              "Tone bursts (20 .. 63 Hz)",
                                              "Measurement multitone (31 tones, product-free)",
-
                                              "Periodic white noise (2^n frames)",
                                              "Periodic pink noise (2^n frames)",
-                                             "Band-limited pink noise (20 Hz .. 20 kHz)"};
+                                             "Band-limited pink noise (20 Hz .. 20 kHz)",
+
+                                             "Synchronized exponential sweep (F1 .. F2)",
+                                             "Linear sweep (F1 .. F2)"};
   ASSERT_EQ(kSpeedModes.size(), order.size());
   for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(kSpeedModes[i].item, order[i]) << i;
 
@@ -104,7 +107,7 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
   EXPECT_FALSE(FindSpeed(kPinkNoise)->usesF1);
 
   // The test signals follow the sweep speeds, so the stored SweepSpeed indexes keep their rows;
-  // each is a looped block that uses neither F1 nor F2.
+  // each is a looped block, and only the continuous sweeps use F1 and F2 (from F1 to F2).
   bool seenTestSignal = false;
   for (const SpeedTraits& t : kSpeedModes) {
     SCOPED_TRACE(std::string(t.item));
@@ -112,7 +115,10 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
     seenTestSignal = seenTestSignal || t.testSignal;
     if (!t.testSignal) continue;
     EXPECT_EQ(t.kind, SpeedKind::kLooped);
-    EXPECT_FALSE(t.usesF1 || t.usesF2 || t.fastSweep);
+    const bool sweep = t.code == kSyncSweep || t.code == kLinearSweep;
+    EXPECT_EQ(t.usesF1, sweep);
+    EXPECT_EQ(t.usesF2, sweep);
+    EXPECT_FALSE(t.fastSweep);
   }
   // The standard blocks' lengths at 44.1 kHz: one second of the pairs, 2^16 frames of the
   // multitone, the six bursts of 6.5 cycles each with its second of silence.
@@ -125,8 +131,21 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
     s.speedMode = code;
     EXPECT_EQ(PassFrames(s), frames) << static_cast<int>(code);
   }
-  for (const char* name : {"smpte", "din", "ccif", "multitone", "bursts", "measurement-multitone",
-                           "periodic-white", "periodic-pink", "band-pink"}) {
+  // The sweeps: 10 s at 20 Hz .. 20 kHz is L = 29 / 20 s, round(L ln 1000 x 44100) frames
+  // (10.016 s); the linear sweep keeps its 10 s; a lead-in adds its frames.
+  for (const auto& [code, lead, frames] :
+       {std::tuple{kSyncSweep, 0.0, 441716}, std::tuple{kSyncSweep, 0.5, 441716 + 22050},
+        std::tuple{kLinearSweep, 0.0, 441000}, std::tuple{kLinearSweep, 0.25, 441000 + 11025}}) {
+    Selection s;
+    s.speedMode = code;
+    s.f1 = 20;
+    s.f2 = 20000;
+    s.leadInSeconds = lead;
+    EXPECT_EQ(PassFrames(s), frames) << static_cast<int>(code) << " " << lead;
+  }
+  for (const char* name :
+       {"smpte", "din", "ccif", "multitone", "bursts", "measurement-multitone", "periodic-white",
+        "periodic-pink", "band-pink", "sync-sweep", "linear-sweep"}) {
     ASSERT_TRUE(SpeedModeFromName(name).has_value()) << name;
     EXPECT_TRUE(FindSpeed(*SpeedModeFromName(name))->testSignal) << name;
   }
@@ -138,7 +157,7 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
 
 // A code no row has plays nothing: it is neither looped nor stepped, and its signal is empty.
 TEST(SpeedModes, UnknownCodePlaysNothing) {
-  for (const auto code : {uint8_t{14}, uint8_t{200}, uint8_t{255}}) {
+  for (const auto code : {uint8_t{100}, uint8_t{200}, uint8_t{255}}) {
     const auto speed = static_cast<SpeedMode>(code);
     EXPECT_EQ(FindSpeed(speed), nullptr);
     EXPECT_FALSE(IsLoopedMode(speed));
@@ -197,7 +216,7 @@ Selection EveryFieldChanged() {
   auto& [speedMode, sweepLinear, channelMode, rangeIndex, lockFrequencies, f1, f2, userF1, userF2,
          stepCount, stepMillis, markersEnabled, waveform, declick, trigger, leftGain, rightGain,
          tones, toneRatio, burstFrequencies, format, f1Millis, f2Millis, levelRms, multitone,
-         noiseSeed, noiseFrames, noiseBand] = s;
+         noiseSeed, noiseFrames, noiseBand, sweepSeconds, leadInSeconds] = s;
   speedMode = kSlow;
   sweepLinear = true;
   channelMode = ChannelMode::k90;
@@ -226,6 +245,8 @@ Selection EveryFieldChanged() {
   noiseSeed = 9;
   noiseFrames = 4096;
   noiseBand = {500.0, 2000.0};
+  sweepSeconds = 2.5;
+  leadInSeconds = 0.5;
   return s;
 }
 
@@ -234,12 +255,12 @@ TEST(CopySelection, CopiesTheWholeSelectionAndNothingOfTheRun) {
   // Each field on its own makes a different value: operator== sees every one of them.
   const Selection plain;
   ASSERT_NE(chosen, plain);
-  for (int field = 0; field < 28; ++field) {
+  for (int field = 0; field < 30; ++field) {
     Selection one = plain;
     auto& [a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17, a18, a19,
-           a20, a21, a22, a23, a24, a25, a26, a27] = one;
+           a20, a21, a22, a23, a24, a25, a26, a27, a28, a29] = one;
     const auto& [b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15, b16, b17,
-                 b18, b19, b20, b21, b22, b23, b24, b25, b26, b27] = chosen;
+                 b18, b19, b20, b21, b22, b23, b24, b25, b26, b27, b28, b29] = chosen;
     switch (field) {
       case 0: a0 = b0; break;
       case 1: a1 = b1; break;
@@ -268,7 +289,9 @@ TEST(CopySelection, CopiesTheWholeSelectionAndNothingOfTheRun) {
       case 24: a24 = b24; break;
       case 25: a25 = b25; break;
       case 26: a26 = b26; break;
-      default: a27 = b27; break;
+      case 27: a27 = b27; break;
+      case 28: a28 = b28; break;
+      default: a29 = b29; break;
     }
     EXPECT_NE(one, plain) << "field " << field;
   }
