@@ -20,7 +20,9 @@
 #include "synth/DecimalText.h"
 #include "synth/FineValue.h"
 #include "synth/FrequencyRange.h"
+#include "synth/HarmonicTone.h"
 #include "synth/Level.h"
+#include "synth/PulseWave.h"
 #include "synth/StartPlan.h"
 #include "synth/ToneBursts.h"
 
@@ -214,7 +216,12 @@ void AddTestSignalOptions(CLI::App& app, CommandOptions& o) {
          "--signal", [&o](const std::string& v) { o.signal = v; },
          "test signal instead of a sweep speed: smpte 60 Hz + 7 kHz 4:1, din 250 Hz + 8 kHz "
          "4:1, ccif 19 + 20 kHz, multitone 31 tones at 1/3-octave centres, bursts of 6.5 "
-         "cycles at 20..63 Hz each followed by 1 s of silence")
+         "cycles at 20..63 Hz each followed by 1 s of silence; harmonics: a sine at F1 with "
+         "added harmonics (--harmonics), the level its summed peak; pulse: a band-limited "
+         "square at F1 with a duty cycle (--duty), the level its peak; jitter: a tone at a "
+         "quarter of the rate (peak set by the level) plus a 1 LSB square at a 192nd of the "
+         "rate; dim: a band-limited 3.15 kHz square and a 15 kHz sine, 4:1, the level the "
+         "sum's peak")
       ->check(CLI::IsMember(names).description(""))
       ->type_name(typeName);
   app.add_option_function<std::string>(
@@ -267,6 +274,72 @@ std::string FinishTestSignalOptions(CommandOptions& o) {
              *o.burstsText;
     }
     o.bursts = v;
+  }
+  return {};
+}
+
+// --- Tones: the options of harmonics and pulse, and their checks ---
+
+void AddToneOptions(CLI::App& app, CommandOptions& o) {
+  app.add_option_function<std::string>(
+         "--harmonics", [&o](const std::string& v) { o.harmonicsText = v; },
+         "the harmonics added to --signal harmonics: N:DBC or N:DBC@DEG, comma-separated, N "
+         "2..10 (each once), DBC its level relative to the fundamental, -200..0 dBc, DEG its "
+         "phase in degrees, -360..360 (default 0: sine phase with the fundamental at the "
+         "block's start); none: no harmonics. Default 2:-60,3:-70")
+      ->type_name("LIST");
+  app.add_option_function<std::string>(
+         "--duty", [&o](const std::string& v) { o.dutyText = v; },
+         "duty cycle of --signal pulse in percent, 1..99 (default 50): the share of each "
+         "period from its rising edge to its falling one")
+      ->type_name("PERCENT");
+}
+
+// The tones' options and F1 as harmonics and pulse play it; "" when fine.
+std::string FinishToneOptions(CommandOptions& o) {
+  const bool harmonics = o.speedMode == kHarmonics;
+  const bool pulse = o.speedMode == kPulse;
+  if (o.harmonicsText) {
+    if (!harmonics) return "--harmonics: applies to --signal harmonics only";
+    ParsedHarmonics parsed = ParseHarmonics(*o.harmonicsText);
+    if (!parsed.problem.empty()) return "--harmonics: " + parsed.problem;
+    o.harmonics = std::move(parsed.harmonics);
+  }
+  if (o.dutyText) {
+    if (!pulse) return "--duty: applies to --signal pulse only";
+    std::vector<double> v;
+    if (!SplitNumbers(*o.dutyText, v) || v.size() != 1 ||
+        !(v[0] >= kMinDutyPercent && v[0] <= kMaxDutyPercent)) {
+      return "--duty: must be a number of percent from 1 to 99, not " + *o.dutyText;
+    }
+    o.duty = v[0];
+  }
+  if (!harmonics && !pulse) return {};
+  const std::string name = harmonics ? "harmonics" : "pulse";
+  // The one-second block holds whole cycles of whole hertz only.
+  if (o.f1Millis != 0) {
+    return "--f1: --signal " + name +
+           " plays whole hertz (its one-second block holds whole cycles); give F1 without a "
+           "fraction";
+  }
+  const int64_t f1 = command::StartInputsFor(o).f1.hz;
+  const int64_t rate = o.format.sampleRate;
+  if (pulse && f1 < kMinPulseHz) {
+    return "--f1: --signal pulse plays 20 Hz and above, not " + std::to_string(f1) + " Hz";
+  }
+  if (2 * f1 >= rate) {
+    return "--f1: --signal " + name + " needs F1 below half the sample rate (" +
+           FrequencyCaption(rate / 2.0L) + "), not " + std::to_string(f1) + " Hz";
+  }
+  if (harmonics) {
+    for (const AddedHarmonic& h : o.harmonics ? *o.harmonics : kDefaultHarmonics) {
+      if (2 * h.order * f1 < rate) continue;
+      return "--harmonics: harmonic " + std::to_string(h.order) + " of " + std::to_string(f1) +
+             " Hz lies at " + std::to_string(h.order * f1) +
+             " Hz, not below half the sample "
+             "rate (" +
+             FrequencyCaption(rate / 2.0L) + "); lower --f1 or leave it out";
+    }
   }
   return {};
 }
@@ -501,6 +574,7 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
   app.add_flag("--describe", o.describe,
                "export: add cue points, the block's loop and the reproducing command to the file");
   AddTestSignalOptions(app, o);
+  AddToneOptions(app, o);
   AddFormatOptions(app, o);
 }
 
@@ -553,6 +627,7 @@ std::string FinishCommandOptions(CommandOptions& o) {
   if (!code) return "--speed: unknown sweep speed \"" + o.speedText + "\"";
   o.speedMode = *code;
   if (std::string problem = FinishTestSignalOptions(o); !problem.empty()) return problem;
+  if (std::string problem = FinishToneOptions(o); !problem.empty()) return problem;
 
   if (o.channels == ChannelMode::kIndependent) {
     if (o.leftLevelOption) o.leftLevelTenths = *o.leftLevelOption;

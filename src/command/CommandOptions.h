@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "synth/AddedHarmonic.h"
 #include "synth/FrequencyRange.h"
 #include "synth/SettingsDefaults.h"
 #include "synth/SignalFormat.h"
@@ -71,6 +72,12 @@ struct CommandOptions {
   std::array<int32_t, 2> tones = {0, 0};  // resolved: Hz, 0 = the signal's own
   long double ratio = 0.0L;               // resolved: 0 = the signal's own
   std::vector<double> bursts;             // resolved: Hz; empty = the standard six
+
+  // Tones (synth/HarmonicTone.h, PulseWave.h).
+  std::optional<std::string> harmonicsText;  // --harmonics LIST as typed (harmonics only)
+  std::optional<std::string> dutyText;       // --duty PERCENT as typed (pulse only)
+  std::optional<std::vector<AddedHarmonic>> harmonics;  // resolved: nullopt = the default set
+  double duty = 0.0;                                    // resolved: percent, 0 = 50
 
   // Playing only.
   std::string device;  // --device: id or name from `tessimar devices`; empty: the default output

@@ -6,6 +6,7 @@
 
 #include "command/CommandOptions.h"
 #include "command/SelectionFromOptions.h"
+#include "synth/AddedHarmonic.h"
 #include "synth/FineValue.h"
 #include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
@@ -88,6 +89,8 @@ std::string ReproducingCommand(const CommandOptions& o, std::string_view file) {
     }
     add("--bursts", list);
   }
+  if (o.harmonics) add("--harmonics", HarmonicsText(*o.harmonics));
+  if (o.duty != 0.0) add("--duty", ShortestDouble(o.duty));
   add("--channels", Word(kChannelWords, o.channels));
   // Whole dB in the default format; tenths of a dB where the format allows them.
   const bool fine = AllowsFineValues(o.format);

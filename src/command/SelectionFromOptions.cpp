@@ -45,6 +45,8 @@ Selection SelectionFor(const CommandOptions& o) {
   s.burstFrequencies = o.bursts;
   s.f1Millis = o.f1Millis;
   s.f2Millis = o.f2Millis;
+  s.harmonics = o.harmonics;
+  s.dutyPercent = o.duty;
   return s;
 }
 

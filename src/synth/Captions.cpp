@@ -7,6 +7,8 @@
 
 #include "synth/FineValue.h"
 #include "synth/Generator.h"
+#include "synth/HarmonicTone.h"
+#include "synth/PulseWave.h"
 #include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
 #include "synth/ToneBursts.h"
@@ -26,6 +28,31 @@ std::string Shortest(double v) {
 std::string CompactHertz(int32_t hz) {
   if (hz >= 1000 && hz % 1000 == 0) return std::to_string(hz / 1000) + " kHz";
   return std::to_string(hz) + " Hz";
+}
+
+// The tones' captions: "Harmonics 1000 Hz, THD 0.105 %", "Pulse 1000 Hz, 25 % duty",
+// "Jitter test 11025 Hz + 229.69 Hz, 1 LSB", "DIM 3.15 kHz square + 15 kHz, 4:1".
+std::string ToneCaption(const Selection& s) {
+  char text[96] = {};
+  switch (s.speedMode) {
+    case kHarmonics: {
+      double power = 0.0;
+      for (const AddedHarmonic& h : HarmonicList(s)) power += std::pow(10.0, h.levelDbc / 10.0);
+      std::snprintf(text, sizeof text, "Harmonics %d Hz, THD %.3g %%", s.f1,
+                    100.0 * std::sqrt(power));
+      return text;
+    }
+    case kPulse:
+      return "Pulse " + std::to_string(std::max(s.f1, kMinPulseHz)) + " Hz, " +
+             Shortest(PulseDutyPercent(s)) + " % duty";
+    case kJitterTest:
+      std::snprintf(text, sizeof text, "Jitter test %s + %.2f Hz, 1 LSB",
+                    Shortest(s.format.sampleRate / 4.0).c_str(), s.format.sampleRate / 192.0);
+      return text;
+    case kDim: return "DIM 3.15 kHz square + 15 kHz, 4:1";
+    default: break;
+  }
+  return {};
 }
 
 }  // namespace
@@ -50,7 +77,7 @@ std::string TestSignalCaption(const Selection& s) {
     }
     default: break;
   }
-  return {};
+  return ToneCaption(s);
 }
 
 std::string FrequencyCaption(long double hz) {

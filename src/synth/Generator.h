@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "synth/AddedHarmonic.h"
 #include "synth/FrequencyRange.h"
 #include "synth/SampleFormat.h"
 #include "synth/SignalFormat.h"
@@ -52,6 +54,9 @@ struct Selection {
   // Thousandths of a hertz beyond f1 and f2, 0..999 (FineValue.h); 0 in the default format.
   int32_t f1Millis = 0;
   int32_t f2Millis = 0;
+  // The tones' parameters (HarmonicTone.h, PulseWave.h); the defaults are each signal's own.
+  std::optional<std::vector<AddedHarmonic>> harmonics;  // nullopt: 2nd -60 dBc, 3rd -70 dBc
+  double dutyPercent = 0.0;                             // pulse duty cycle; 0: 50 %
 
   bool operator==(const Selection&) const = default;
 };

@@ -252,6 +252,10 @@ TEST_F(TestSignalWindowTest, EveryRowSavedInEveryFormatIsWhatExportWrites) {
       {nullptr, 0, "ccif", {q("--signal"), q("ccif")}},
       {nullptr, 0, "multitone", {q("--signal"), q("multitone")}},
       {nullptr, 0, "bursts", {q("--signal"), q("bursts")}},
+      {nullptr, 0, "harmonics", {q("--signal"), q("harmonics")}},
+      {nullptr, 0, "pulse", {q("--signal"), q("pulse")}},
+      {nullptr, 0, "jitter", {q("--signal"), q("jitter")}},
+      {nullptr, 0, "dim", {q("--signal"), q("dim")}},
   };
   struct Format {
     std::vector<const char*> items;  // the Output Format menu's

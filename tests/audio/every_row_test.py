@@ -52,6 +52,10 @@ ROWS = [
     ("--signal ccif", RATE),
     ("--signal multitone", scaled(65536) // 4 * 4),
     ("--signal bursts", burst_frames()),
+    ("--signal harmonics --f1 1000", RATE),
+    ("--signal pulse --f1 1000 --duty 25", RATE),
+    ("--signal jitter", 256 * 192),
+    ("--signal dim", RATE),
 ]
 
 FORMATS = [f"--rate {RATE} --format {e}" for e in ("s16", "s24", "f32")]

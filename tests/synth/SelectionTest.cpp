@@ -56,7 +56,7 @@ TEST(SpeedModes, EveryItemAndShortFormHasItsCodeAndNothingElseMatches) {
 // The display order is what the stored SweepSpeed indexes; a row moved would change what every
 // stored setting means.
 TEST(SpeedModes, DisplayOrderAndTraits) {
-  const std::array<const char*, 14> order = {"Fast (smooth)",
+  const std::array<const char*, 18> order = {"Fast (smooth)",
                                              "Fast (stepped)",
                                              "Slow",
                                              "Slow - loop",
@@ -69,7 +69,11 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
                                              "DIN intermodulation (250 Hz + 8 kHz, 4:1)",
                                              "CCIF twin tone (19 kHz + 20 kHz)",
                                              "Multitone (31 tones, 1/3 octave)",
-                                             "Tone bursts (20 .. 63 Hz)"};
+                                             "Tone bursts (20 .. 63 Hz)",
+                                             "Sine with harmonics (F1, 2nd .. 10th)",
+                                             "Pulse (F1, duty cycle)",
+                                             "Jitter test (fs/4 + LSB square at fs/192)",
+                                             "DIM intermodulation (3.15 kHz square + 15 kHz, 4:1)"};
   ASSERT_EQ(kSpeedModes.size(), order.size());
   for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(kSpeedModes[i].item, order[i]) << i;
 
@@ -99,7 +103,7 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
   EXPECT_FALSE(FindSpeed(kPinkNoise)->usesF1);
 
   // The test signals follow the sweep speeds, so the stored SweepSpeed indexes keep their rows;
-  // each is a looped block that uses neither F1 nor F2.
+  // each is a looped block that never uses F2 (harmonics and pulse play at F1).
   bool seenTestSignal = false;
   for (const SpeedTraits& t : kSpeedModes) {
     SCOPED_TRACE(std::string(t.item));
@@ -107,18 +111,21 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
     seenTestSignal = seenTestSignal || t.testSignal;
     if (!t.testSignal) continue;
     EXPECT_EQ(t.kind, SpeedKind::kLooped);
-    EXPECT_FALSE(t.usesF1 || t.usesF2 || t.fastSweep);
+    EXPECT_FALSE(t.usesF2 || t.fastSweep);
+    EXPECT_EQ(t.usesF1, t.code == kHarmonics || t.code == kPulse);
   }
   // The standard blocks' lengths at 44.1 kHz: one second of the pairs, 2^16 frames of the
   // multitone, the six bursts of 6.5 cycles each with its second of silence.
   for (const auto& [code, frames] :
        {std::pair{kSmpte, 44100}, std::pair{kCcif, 44100}, std::pair{kMultitone, 65536},
-        std::pair{kToneBursts, 316948}}) {
+        std::pair{kToneBursts, 316948}, std::pair{kHarmonics, 44100}, std::pair{kPulse, 44100},
+        std::pair{kJitterTest, 49152}, std::pair{kDim, 44100}}) {
     Selection s;
     s.speedMode = code;
     EXPECT_EQ(PassFrames(s), frames) << static_cast<int>(code);
   }
-  for (const char* name : {"smpte", "din", "ccif", "multitone", "bursts"}) {
+  for (const char* name :
+       {"smpte", "din", "ccif", "multitone", "bursts", "harmonics", "pulse", "jitter", "dim"}) {
     ASSERT_TRUE(SpeedModeFromName(name).has_value()) << name;
     EXPECT_TRUE(FindSpeed(*SpeedModeFromName(name))->testSignal) << name;
   }
@@ -188,7 +195,8 @@ Selection EveryFieldChanged() {
   Selection s;
   auto& [speedMode, sweepLinear, channelMode, rangeIndex, lockFrequencies, f1, f2, userF1, userF2,
          stepCount, stepMillis, markersEnabled, waveform, declick, trigger, leftGain, rightGain,
-         tones, toneRatio, burstFrequencies, format, f1Millis, f2Millis] = s;
+         tones, toneRatio, burstFrequencies, format, f1Millis, f2Millis, harmonics, dutyPercent] =
+      s;
   speedMode = kSlow;
   sweepLinear = true;
   channelMode = ChannelMode::k90;
@@ -212,6 +220,8 @@ Selection EveryFieldChanged() {
   format = SignalFormat{96000, SampleEncoding::kS24, OscillatorKind::kPrecise};
   f1Millis = 250;
   f2Millis = 5;
+  harmonics = std::vector<AddedHarmonic>{{4, -80.0, 45.0}};
+  dutyPercent = 25.0;
   return s;
 }
 
@@ -220,12 +230,12 @@ TEST(CopySelection, CopiesTheWholeSelectionAndNothingOfTheRun) {
   // Each field on its own makes a different value: operator== sees every one of them.
   const Selection plain;
   ASSERT_NE(chosen, plain);
-  for (int field = 0; field < 23; ++field) {
+  for (int field = 0; field < 25; ++field) {
     Selection one = plain;
     auto& [a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17, a18, a19,
-           a20, a21, a22] = one;
+           a20, a21, a22, a23, a24] = one;
     const auto& [b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15, b16, b17,
-                 b18, b19, b20, b21, b22] = chosen;
+                 b18, b19, b20, b21, b22, b23, b24] = chosen;
     switch (field) {
       case 0: a0 = b0; break;
       case 1: a1 = b1; break;
@@ -249,7 +259,9 @@ TEST(CopySelection, CopiesTheWholeSelectionAndNothingOfTheRun) {
       case 19: a19 = b19; break;
       case 20: a20 = b20; break;
       case 21: a21 = b21; break;
-      default: a22 = b22; break;
+      case 22: a22 = b22; break;
+      case 23: a23 = b23; break;
+      default: a24 = b24; break;
     }
     EXPECT_NE(one, plain) << "field " << field;
   }
