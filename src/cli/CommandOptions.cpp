@@ -293,12 +293,27 @@ void AddToneOptions(CLI::App& app, CommandOptions& o) {
          "duty cycle of --signal pulse in percent, 1..99 (default 50): the share of each "
          "period from its rising edge to its falling one")
       ->type_name("PERCENT");
+  app.add_option_function<std::string>(
+         "--cycles", [&o](const std::string& v) { o.cyclesText = v; },
+         "cycles of each burst of --signal bursts, 0.5..100 in half cycles (default 6.5)")
+      ->type_name("N");
+  app.add_option_function<std::string>(
+         "--gap", [&o](const std::string& v) { o.gapText = v; },
+         "seconds of silence after each burst of --signal bursts, 0..5 (default 1)")
+      ->type_name("S");
+  app.add_option_function<std::string>(
+         "--window", [&o](const std::string& v) { o.windowText = v; },
+         "window of the bursts of --signal bursts: hann (default) or rect")
+      ->type_name("hann|rect");
 }
 
-// The tones' options and F1 as harmonics and pulse play it; "" when fine.
+// The tones' options, the bursts' beyond the preset, and F1 as harmonics and pulse play it;
+// "" when fine.
 std::string FinishToneOptions(CommandOptions& o) {
   const bool harmonics = o.speedMode == kHarmonics;
   const bool pulse = o.speedMode == kPulse;
+  const bool bursts = o.speedMode == kToneBursts;
+  std::vector<double> v;
   if (o.harmonicsText) {
     if (!harmonics) return "--harmonics: applies to --signal harmonics only";
     ParsedHarmonics parsed = ParseHarmonics(*o.harmonicsText);
@@ -307,12 +322,34 @@ std::string FinishToneOptions(CommandOptions& o) {
   }
   if (o.dutyText) {
     if (!pulse) return "--duty: applies to --signal pulse only";
-    std::vector<double> v;
     if (!SplitNumbers(*o.dutyText, v) || v.size() != 1 ||
         !(v[0] >= kMinDutyPercent && v[0] <= kMaxDutyPercent)) {
       return "--duty: must be a number of percent from 1 to 99, not " + *o.dutyText;
     }
     o.duty = v[0];
+  }
+  if (o.cyclesText) {
+    if (!bursts) return "--cycles: applies to --signal bursts only";
+    if (!SplitNumbers(*o.cyclesText, v) || v.size() != 1 || !(v[0] >= kMinBurstCycles) ||
+        !(v[0] <= kMaxBurstCycles) || 2.0 * v[0] != std::floor(2.0 * v[0])) {
+      return "--cycles: must be 0.5 to 100 cycles in half cycles (6.5, 10, 0.5), not " +
+             *o.cyclesText;
+    }
+    o.burstCycles = v[0];
+  }
+  if (o.gapText) {
+    if (!bursts) return "--gap: applies to --signal bursts only";
+    if (!SplitNumbers(*o.gapText, v) || v.size() != 1 || !(v[0] >= 0.0) ||
+        !(v[0] <= kMaxBurstGapSeconds)) {
+      return "--gap: must be 0 to 5 seconds, not " + *o.gapText;
+    }
+    o.burstGapSeconds = v[0];
+  }
+  if (o.windowText) {
+    if (!bursts) return "--window: applies to --signal bursts only";
+    const std::string w = TrimBlanks(*o.windowText);
+    if (w != "hann" && w != "rect") return "--window: must be hann or rect, not " + *o.windowText;
+    o.burstRectangular = w == "rect";
   }
   if (!harmonics && !pulse) return {};
   const std::string name = harmonics ? "harmonics" : "pulse";

@@ -78,6 +78,13 @@ struct CommandOptions {
   std::optional<std::string> dutyText;       // --duty PERCENT as typed (pulse only)
   std::optional<std::vector<AddedHarmonic>> harmonics;  // resolved: nullopt = the default set
   double duty = 0.0;                                    // resolved: percent, 0 = 50
+  // Tone bursts beyond the preset (synth/ToneBursts.h): --cycles, --gap, --window.
+  std::optional<std::string> cyclesText;
+  std::optional<std::string> gapText;
+  std::optional<std::string> windowText;
+  double burstCycles = 0.0;               // resolved: 0 = 6.5
+  std::optional<double> burstGapSeconds;  // resolved: nullopt = 1 s
+  bool burstRectangular = false;          // resolved: --window rect
 
   // Playing only.
   std::string device;  // --device: id or name from `tessimar devices`; empty: the default output

@@ -91,6 +91,9 @@ std::string ReproducingCommand(const CommandOptions& o, std::string_view file) {
   }
   if (o.harmonics) add("--harmonics", HarmonicsText(*o.harmonics));
   if (o.duty != 0.0) add("--duty", ShortestDouble(o.duty));
+  if (o.burstCycles != 0.0) add("--cycles", ShortestDouble(o.burstCycles));
+  if (o.burstGapSeconds) add("--gap", ShortestDouble(*o.burstGapSeconds));
+  if (o.burstRectangular) add("--window", "rect");
   add("--channels", Word(kChannelWords, o.channels));
   // Whole dB in the default format; tenths of a dB where the format allows them.
   const bool fine = AllowsFineValues(o.format);

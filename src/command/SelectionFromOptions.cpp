@@ -47,6 +47,9 @@ Selection SelectionFor(const CommandOptions& o) {
   s.f2Millis = o.f2Millis;
   s.harmonics = o.harmonics;
   s.dutyPercent = o.duty;
+  s.burstCycles = o.burstCycles;
+  s.burstGapSeconds = o.burstGapSeconds;
+  s.burstRectangular = o.burstRectangular;
   return s;
 }
 

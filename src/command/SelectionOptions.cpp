@@ -97,6 +97,9 @@ std::optional<CommandOptions> OptionsForSelection(const Selection& s) {
     if (!found) return std::nullopt;
   }
   if (!ToneOptions(s, o)) return std::nullopt;
+  o.burstCycles = s.burstCycles;
+  o.burstGapSeconds = s.burstGapSeconds;
+  o.burstRectangular = s.burstRectangular;
   return o;
 }
 

@@ -70,8 +70,13 @@ std::string TestSignalCaption(const Selection& s) {
     case kToneBursts: {
       const std::span<const double> bursts = BurstList(s);
       const auto [low, high] = std::minmax_element(bursts.begin(), bursts.end());
-      const std::string count =
-          std::to_string(bursts.size()) + (bursts.size() == 1 ? " burst, " : " bursts, ");
+      // The preset says no more; other cycles, gaps and the rectangular window are named.
+      std::string shape;
+      if (s.burstCycles > 0.0) shape += " of " + Shortest(s.burstCycles) + " cycles";
+      if (s.burstRectangular) shape += " (rect)";
+      if (s.burstGapSeconds) shape += ", " + Shortest(*s.burstGapSeconds) + " s apart";
+      const std::string count = std::to_string(bursts.size()) +
+                                (bursts.size() == 1 ? " burst" : " bursts") + shape + ", ";
       if (*low == *high) return count + Shortest(*low) + " Hz";
       return count + Shortest(*low) + " .. " + Shortest(*high) + " Hz";
     }

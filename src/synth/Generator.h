@@ -57,6 +57,9 @@ struct Selection {
   // The tones' parameters (HarmonicTone.h, PulseWave.h); the defaults are each signal's own.
   std::optional<std::vector<AddedHarmonic>> harmonics;  // nullopt: 2nd -60 dBc, 3rd -70 dBc
   double dutyPercent = 0.0;                             // pulse duty cycle; 0: 50 %
+  double burstCycles = 0.0;               // cycles of each tone burst; 0: 6.5 (ToneBursts.h)
+  std::optional<double> burstGapSeconds;  // silence after each burst; nullopt: 1 s
+  bool burstRectangular = false;          // bursts under a rectangular window, not Hann
 
   bool operator==(const Selection&) const = default;
 };

@@ -62,6 +62,10 @@ const Case kCases[] = {
      "tessimar export x.wav --speed pulse --range speech --f1 440 --f2 3000 --sweep log "
      "--waveform sine --duty 12.5 --channels in-phase --left-level 20 --right-level 20 "
      "--duration 45 --steps 180 --declick --no-trigger"},
+    {"--signal bursts --cycles 10.5 --gap 0 --window rect",
+     "tessimar export x.wav --speed bursts --range speech --f1 300 --f2 3000 --sweep log "
+     "--waveform sine --cycles 10.5 --gap 0 --window rect --channels in-phase --left-level 20 "
+     "--right-level 20 --duration 45 --steps 180 --declick --no-trigger"},
     // Another format: all four format words, tenths of a dB and thousandths of a hertz.
     {"--rate 96000 --format s24 --oscillator precise --speed slow --f1 1000.25 --f2 4000.5 "
      "--channels independent --left-level 20.5 --right-level 99.9 --seconds 12 --phase-step 90 "

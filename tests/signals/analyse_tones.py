@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The tones (harmonics, pulse, jitter, dim) measured against their definitions.
 
-Usage: analyse_tones.py TESSIMAR GROUP    (GROUP: harmonics, pulse, jitter, dim, readers)
+Usage: analyse_tones.py TESSIMAR GROUP
+       (GROUP: harmonics, pulse, jitter, dim, bursts, readers)
 
 Every case exports a real file with `tessimar export`, reads it back with scipy's WAV reader
 (16-bit, 24-bit and float) and checks it with numpy, from the definitions written here:
@@ -22,6 +23,10 @@ Every case exports a real file with `tessimar export`, reads it back with scipy'
   dim        3150 Hz square's odd harmonics up to 30 kHz and below half the rate at 4 / (k pi),
              the 15 kHz sine at 1/4 of the square's flat level (its peak-to-peak a quarter of the
              square's), within 0.01 dB; nothing else; the peak is the level.
+  bursts     bursts of other cycles (0.5 .. 100), gaps and windows: each burst within 1 LSB of
+             A w(j / L) sin(2 pi C j / L), its zero crossings 2C - 1, its envelope the window's
+             (rectangular: flat at A; Hann: the raised cosine), each gap exactly its silent frames;
+             the preset's own values leave the preset's bytes as they are; refusals in words.
   readers    sox (soxi) and libsndfile (sndfile-info) read one file of each signal in each
              encoding with the rate, channels and frames written.
 """
@@ -292,6 +297,74 @@ def run_dim(tessimar, work):
         check_peak(name, x[:, 0], peak_units(0, full), full)
 
 
+# --- bursts beyond the preset ---
+
+def run_bursts(tessimar, work):
+    cases = [
+        ("100,1000", 10, 0.25, "hann", "--rate 48000 --format s24"),
+        ("50,440,3000", 0.5, 0, "rect", "--rate 96000 --format f32"),
+        ("20", 100, 5, "hann", "--rate 44100 --format s24"),
+        ("1000,63", 2.5, 0.1, "rect", ""),
+    ]
+    for freqs, cycles, gap, window, fmt in cases:
+        name = f"bursts {freqs} Hz, {cycles} cycles, {gap} s gap, {window} {fmt or 'default'}"
+        rate, x, full = export(tessimar, work, "bursts",
+                               f"--signal bursts --bursts {freqs} --cycles {cycles} --gap {gap} "
+                               f"--window {window} --left-level 0 {fmt}")
+        A = peak_units(0, full)
+        lsb = 1.0 if full > 1.0 else 2.0 ** -23
+        gap_frames = math.floor(gap * rate + 0.5)
+        at = 0
+        for f in (float(v) for v in freqs.split(",")):
+            L = math.floor(cycles * rate / f + 0.5)
+            burst = x[at:at + L, 0]
+            j = np.arange(L)
+            w = np.ones(L) if window == "rect" else 0.5 * (1.0 - np.cos(2.0 * np.pi * j / L))
+            want = A * w * np.sin(2.0 * np.pi * cycles * j / L)
+            if full > 1.0:
+                want = np.rint(want)
+            error = float(np.max(np.abs(burst - want))) / lsb
+            check(error <= 1.0, f"{name}: the {f:g} Hz burst is {error:.2f} LSB from the "
+                                f"{window} window's definition")
+            # The cycles counted: sign changes inside the burst, over its samples that are not 0
+            # (a zero crossing may fall on a sample).
+            signs = np.sign(burst[burst != 0])
+            crossings = int(np.count_nonzero(signs[1:] != signs[:-1]))
+            check(crossings == int(2 * cycles) - 1,
+                  f"{name}: {crossings} zero crossings in the {f:g} Hz burst, want "
+                  f"{int(2 * cycles) - 1}")
+            # The envelope: rectangular stays at A, Hann follows the raised cosine.
+            envelope = np.abs(burst) / np.maximum(np.abs(np.sin(2.0 * np.pi * cycles * j / L)),
+                                                  1e-9)
+            strong = np.abs(np.sin(2.0 * np.pi * cycles * j / L)) > 0.5
+            shape = float(np.max(np.abs(envelope[strong] / A - w[strong])))
+            check(shape < 1e-4 if full > 1.0 and A > 1e5 else shape < 1e-3,
+                  f"{name}: envelope {shape:.2e} from the window")
+            silence = x[at + L:at + L + gap_frames]
+            check(len(silence) == gap_frames and not np.any(silence),
+                  f"{name}: the gap after {f:g} Hz is not {gap_frames} silent frames")
+            at += L + gap_frames
+        check(at == len(x), f"{name}: {len(x)} frames, want {at}")
+        check(float(np.max(np.abs(x))) <= A, f"{name}: a sample beyond the level")
+        print(f"{name}: layout, cycles, window and gaps as defined ({len(x)} frames)")
+    # The preset stays the preset: naming its own values changes no byte.
+    for fmt in ("", "--rate 96000 --format s24"):
+        paths = []
+        for i, extra in enumerate(("", "--cycles 6.5 --gap 1 --window hann")):
+            path = os.path.join(work, f"preset{i}.wav")
+            subprocess.run([tessimar, "export", "-q", path, "--signal", "bursts"] + fmt.split()
+                           + extra.split(), check=True)
+            paths.append(open(path, "rb").read())
+        check(paths[0] == paths[1], f"bursts {fmt}: the preset's own values change the file")
+    for args, words in (("--signal bursts --cycles 0.25", "in half cycles"),
+                        ("--signal bursts --cycles 6.4", "in half cycles"),
+                        ("--signal bursts --cycles 100.5", "in half cycles"),
+                        ("--signal bursts --gap 6", "0 to 5 seconds"),
+                        ("--signal bursts --window hamming", "hann or rect"),
+                        ("--signal smpte --cycles 3", "applies to --signal bursts only")):
+        refused(tessimar, work, args, words)
+
+
 # --- readers ---
 
 def run_readers(tessimar, work):
@@ -315,7 +388,7 @@ def run_readers(tessimar, work):
 
 
 GROUPS = {"harmonics": run_harmonics, "pulse": run_pulse, "jitter": run_jitter, "dim": run_dim,
-          "readers": run_readers}
+          "bursts": run_bursts, "readers": run_readers}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[2] not in GROUPS:

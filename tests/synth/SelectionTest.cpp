@@ -195,8 +195,8 @@ Selection EveryFieldChanged() {
   Selection s;
   auto& [speedMode, sweepLinear, channelMode, rangeIndex, lockFrequencies, f1, f2, userF1, userF2,
          stepCount, stepMillis, markersEnabled, waveform, declick, trigger, leftGain, rightGain,
-         tones, toneRatio, burstFrequencies, format, f1Millis, f2Millis, harmonics, dutyPercent] =
-      s;
+         tones, toneRatio, burstFrequencies, format, f1Millis, f2Millis, harmonics, dutyPercent,
+         burstCycles, burstGapSeconds, burstRectangular] = s;
   speedMode = kSlow;
   sweepLinear = true;
   channelMode = ChannelMode::k90;
@@ -222,6 +222,9 @@ Selection EveryFieldChanged() {
   f2Millis = 5;
   harmonics = std::vector<AddedHarmonic>{{4, -80.0, 45.0}};
   dutyPercent = 25.0;
+  burstCycles = 10.5;
+  burstGapSeconds = 0.0;
+  burstRectangular = true;
   return s;
 }
 
@@ -230,12 +233,12 @@ TEST(CopySelection, CopiesTheWholeSelectionAndNothingOfTheRun) {
   // Each field on its own makes a different value: operator== sees every one of them.
   const Selection plain;
   ASSERT_NE(chosen, plain);
-  for (int field = 0; field < 25; ++field) {
+  for (int field = 0; field < 28; ++field) {
     Selection one = plain;
     auto& [a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17, a18, a19,
-           a20, a21, a22, a23, a24] = one;
+           a20, a21, a22, a23, a24, a25, a26, a27] = one;
     const auto& [b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15, b16, b17,
-                 b18, b19, b20, b21, b22, b23, b24] = chosen;
+                 b18, b19, b20, b21, b22, b23, b24, b25, b26, b27] = chosen;
     switch (field) {
       case 0: a0 = b0; break;
       case 1: a1 = b1; break;
@@ -261,7 +264,10 @@ TEST(CopySelection, CopiesTheWholeSelectionAndNothingOfTheRun) {
       case 21: a21 = b21; break;
       case 22: a22 = b22; break;
       case 23: a23 = b23; break;
-      default: a24 = b24; break;
+      case 24: a24 = b24; break;
+      case 25: a25 = b25; break;
+      case 26: a26 = b26; break;
+      default: a27 = b27; break;
     }
     EXPECT_NE(one, plain) << "field " << field;
   }
