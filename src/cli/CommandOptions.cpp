@@ -17,6 +17,7 @@
 #include "command/SelectionFromOptions.h"
 #include "synth/Aliasing.h"
 #include "synth/Captions.h"
+#include "synth/CustomTones.h"
 #include "synth/DecimalText.h"
 #include "synth/FineValue.h"
 #include "synth/FrequencyRange.h"
@@ -221,23 +222,64 @@ void AddTestSignalOptions(CLI::App& app, CommandOptions& o) {
          "square at F1 with a duty cycle (--duty), the level its peak; jitter: a tone at a "
          "quarter of the rate (peak set by the level) plus a 1 LSB square at a 192nd of the "
          "rate; dim: a band-limited 3.15 kHz square and a 15 kHz sine, 4:1, the level the "
-         "sum's peak")
+         "sum's peak; tones: two or three tones (--tones, --ratio; default 1000, 1500 and 2000 "
+         "Hz, equal), the level their summed peak")
       ->check(CLI::IsMember(names).description(""))
       ->type_name(typeName);
   app.add_option_function<std::string>(
          "--tones", [&o](const std::string& v) { o.tonesText = v; },
-         "the two tones of smpte, din or ccif in whole Hz, 1..22049, low first (e.g. 60,7000)")
+         "the two tones of smpte, din or ccif in whole Hz, 1..22049, low first (e.g. 60,7000); "
+         "the two or three tones of --signal tones, increasing, below half the rate (default "
+         "1000,1500,2000)")
       ->type_name("F1,F2");
   app.add_option_function<std::string>(
          "--ratio", [&o](const std::string& v) { o.ratioText = v; },
          "amplitude ratio of the low tone to the high one for smpte, din or ccif, 0.001..1000 "
-         "(smpte, din 4; ccif 1)")
+         "(smpte, din 4; ccif 1); for --signal tones one relative amplitude per tone, "
+         "comma-separated, 0.001..1000 each (default equal), or one ratio for two tones")
       ->type_name("R");
   app.add_option_function<std::string>(
          "--bursts", [&o](const std::string& v) { o.burstsText = v; },
          "burst frequencies in Hz, 20..20000, 1 to 8 of them, in playing order (default "
          "20,25,31.5,40,50,63)")
       ->type_name("LIST");
+}
+
+// --tones and --ratio of --signal tones: two or three whole frequencies, increasing, below half
+// the rate; one relative amplitude per tone (or, for two tones, one ratio of the low to the
+// high as for the pairs), each 0.001..1000; "" when fine.
+std::string FinishCustomTones(CommandOptions& o) {
+  std::vector<double> v;
+  const int64_t rate = o.format.sampleRate;
+  if (o.tonesText) {
+    bool ok = SplitNumbers(*o.tonesText, v) && v.size() >= 2 &&
+              v.size() <= static_cast<std::size_t>(kMaxCustomTones);
+    for (std::size_t i = 0; ok && i < v.size(); ++i) {
+      ok = v[i] == std::floor(v[i]) && v[i] >= 1 && 2 * v[i] < static_cast<double>(rate) &&
+           (i == 0 || v[i - 1] < v[i]);
+    }
+    if (!ok) {
+      return "--tones: must be two or three whole frequencies in Hz, increasing, from 1 to "
+             "below half the sample rate (" +
+             FrequencyCaption(rate / 2.0L) + "), e.g. 1000,1500,2000, not " + *o.tonesText;
+    }
+    o.toneList.assign(v.begin(), v.end());
+  }
+  if (o.ratioText) {
+    const std::size_t count = o.toneList.empty() ? kTripleTone.size() : o.toneList.size();
+    const bool ok =
+        SplitNumbers(*o.ratioText, v) && (v.size() == count || (count == 2 && v.size() == 1)) &&
+        std::all_of(v.begin(), v.end(), [](double a) { return a >= 0.001 && a <= 1000.0; });
+    if (!ok) {
+      return "--ratio: must be " + std::to_string(count) +
+             " relative amplitudes, one per tone, each 0.001 to 1000" +
+             (count == 2 ? " (or one ratio of the low tone to the high)" : "") + ", not " +
+             *o.ratioText;
+    }
+    // One ratio R of two tones is the pair's R : 1.
+    o.toneAmplitudes = v.size() == 1 ? std::vector<double>{v.front(), 1.0} : v;
+  }
+  return {};
 }
 
 // The test-signal options' values and where they apply; "" when fine.
@@ -247,8 +289,12 @@ std::string FinishTestSignalOptions(CommandOptions& o) {
   }
   const bool pair = o.speedMode == kSmpte || o.speedMode == kDin || o.speedMode == kCcif;
   std::vector<double> v;
-  if (o.tonesText) {
-    if (!pair) return "--tones: applies to --signal smpte, din or ccif only";
+  const bool custom = o.speedMode == kCustomTones;
+  if (custom) {
+    if (std::string problem = FinishCustomTones(o); !problem.empty()) return problem;
+  }
+  if (o.tonesText && !custom) {
+    if (!pair) return "--tones: applies to --signal smpte, din, ccif or tones only";
     if (!SplitNumbers(*o.tonesText, v) || v.size() != 2 || v[0] != std::floor(v[0]) ||
         v[1] != std::floor(v[1]) || v[0] < 1 || v[1] > 22049 || !(v[0] < v[1])) {
       return "--tones: must be two whole frequencies F1,F2 in Hz, 1 <= F1 < F2 <= 22049, not " +
@@ -256,8 +302,8 @@ std::string FinishTestSignalOptions(CommandOptions& o) {
     }
     o.tones = {static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1])};
   }
-  if (o.ratioText) {
-    if (!pair) return "--ratio: applies to --signal smpte, din or ccif only";
+  if (o.ratioText && !custom) {
+    if (!pair) return "--ratio: applies to --signal smpte, din, ccif or tones only";
     if (!SplitNumbers(*o.ratioText, v) || v.size() != 1 || !(v[0] >= 0.001 && v[0] <= 1000.0)) {
       return "--ratio: must be a number from 0.001 to 1000, not " + *o.ratioText;
     }

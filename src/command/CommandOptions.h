@@ -85,6 +85,9 @@ struct CommandOptions {
   double burstCycles = 0.0;               // resolved: 0 = 6.5
   std::optional<double> burstGapSeconds;  // resolved: nullopt = 1 s
   bool burstRectangular = false;          // resolved: --window rect
+  // --signal tones: --tones F1,F2[,F3] and --ratio A1,A2[,A3] (or R for two tones).
+  std::vector<int32_t> toneList;       // resolved: Hz; empty = 1000, 1500, 2000
+  std::vector<double> toneAmplitudes;  // resolved: one per tone; empty = equal
 
   // Playing only.
   std::string device;  // --device: id or name from `tessimar devices`; empty: the default output

@@ -94,6 +94,16 @@ std::string ReproducingCommand(const CommandOptions& o, std::string_view file) {
   if (o.burstCycles != 0.0) add("--cycles", ShortestDouble(o.burstCycles));
   if (o.burstGapSeconds) add("--gap", ShortestDouble(*o.burstGapSeconds));
   if (o.burstRectangular) add("--window", "rect");
+  if (!o.toneList.empty()) {
+    std::string list;
+    for (const int32_t hz : o.toneList) list += (list.empty() ? "" : ",") + std::to_string(hz);
+    add("--tones", list);
+  }
+  if (!o.toneAmplitudes.empty()) {
+    std::string list;
+    for (const double a : o.toneAmplitudes) list += (list.empty() ? "" : ",") + ShortestDouble(a);
+    add("--ratio", list);
+  }
   add("--channels", Word(kChannelWords, o.channels));
   // Whole dB in the default format; tenths of a dB where the format allows them.
   const bool fine = AllowsFineValues(o.format);

@@ -50,6 +50,8 @@ Selection SelectionFor(const CommandOptions& o) {
   s.burstCycles = o.burstCycles;
   s.burstGapSeconds = o.burstGapSeconds;
   s.burstRectangular = o.burstRectangular;
+  s.toneList = o.toneList;
+  s.toneAmplitudes = o.toneAmplitudes;
   return s;
 }
 

@@ -100,6 +100,8 @@ std::optional<CommandOptions> OptionsForSelection(const Selection& s) {
   o.burstCycles = s.burstCycles;
   o.burstGapSeconds = s.burstGapSeconds;
   o.burstRectangular = s.burstRectangular;
+  o.toneList = s.toneList;
+  o.toneAmplitudes = s.toneAmplitudes;
   return o;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "synth/CustomTones.h"
 #include "synth/FineValue.h"
 #include "synth/Generator.h"
 #include "synth/HarmonicTone.h"
@@ -50,6 +51,15 @@ std::string ToneCaption(const Selection& s) {
                     Shortest(s.format.sampleRate / 4.0).c_str(), s.format.sampleRate / 192.0);
       return text;
     case kDim: return "DIM 3.15 kHz square + 15 kHz, 4:1";
+    case kCustomTones: {
+      // "3 tones, 1 kHz + 1500 Hz + 2 kHz"
+      const std::vector<int32_t> hz = CustomToneList(s);
+      std::string caption = std::to_string(hz.size()) + " tones, ";
+      for (std::size_t i = 0; i < hz.size(); ++i) {
+        caption += (i == 0 ? "" : " + ") + CompactHertz(hz[i]);
+      }
+      return caption;
+    }
     default: break;
   }
   return {};

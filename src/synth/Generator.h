@@ -60,6 +60,8 @@ struct Selection {
   double burstCycles = 0.0;               // cycles of each tone burst; 0: 6.5 (ToneBursts.h)
   std::optional<double> burstGapSeconds;  // silence after each burst; nullopt: 1 s
   bool burstRectangular = false;          // bursts under a rectangular window, not Hann
+  std::vector<int32_t> toneList;       // Hz, the 2 or 3 tones of "tones"; empty: 1000, 1500, 2000
+  std::vector<double> toneAmplitudes;  // their relative amplitudes, one each; empty: equal
 
   bool operator==(const Selection&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "synth/SpeedMode.h"
 
+#include "synth/CustomTones.h"
 #include "synth/DimSignal.h"
 #include "synth/FastSweep.h"
 #include "synth/Generator.h"
@@ -151,6 +152,13 @@ constexpr SpeedTraits kRows[] = {
      .testSignal = true,
      .passFrames = HarmonicSumFrames,
      .render = RenderDim},
+    {.code = kCustomTones,
+     .item = "Two or three tones (1 + 1.5 + 2 kHz)",
+     .shortForm = "tones",
+     .kind = SpeedKind::kLooped,
+     .testSignal = true,
+     .passFrames = CustomTonesFrames,
+     .render = RenderCustomTones},
 };
 
 }  // namespace

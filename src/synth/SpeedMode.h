@@ -41,10 +41,11 @@ enum class SpeedMode : uint8_t {
   kMultitone = 12,   // 31 tones at 1/3-octave centres (Multitone.h)
   kToneBursts = 13,  // Hann bursts of 6.5 cycles, 1 s apart (ToneBursts.h)
   // Tones for checking analysers and amplifiers.
-  kHarmonics = 20,   // sine at F1 with added harmonics (HarmonicTone.h)
-  kPulse = 21,       // band-limited pulse at F1 with a duty cycle (PulseWave.h)
-  kJitterTest = 22,  // fs/4 tone + 1 LSB square at fs/192 (JitterTest.h)
-  kDim = 23,         // 3150 Hz band-limited square + 15 kHz sine (DimSignal.h)
+  kHarmonics = 20,    // sine at F1 with added harmonics (HarmonicTone.h)
+  kPulse = 21,        // band-limited pulse at F1 with a duty cycle (PulseWave.h)
+  kJitterTest = 22,   // fs/4 tone + 1 LSB square at fs/192 (JitterTest.h)
+  kDim = 23,          // 3150 Hz band-limited square + 15 kHz sine (DimSignal.h)
+  kCustomTones = 24,  // two or three tones, the triple tone by default (CustomTones.h)
 };
 // The codes are used by their names throughout the program: kSlow, kManual, ...
 using enum SpeedMode;

@@ -256,6 +256,7 @@ TEST_F(TestSignalWindowTest, EveryRowSavedInEveryFormatIsWhatExportWrites) {
       {nullptr, 0, "pulse", {q("--signal"), q("pulse")}},
       {nullptr, 0, "jitter", {q("--signal"), q("jitter")}},
       {nullptr, 0, "dim", {q("--signal"), q("dim")}},
+      {nullptr, 0, "tones", {q("--signal"), q("tones")}},
   };
   struct Format {
     std::vector<const char*> items;  // the Output Format menu's

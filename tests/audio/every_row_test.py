@@ -56,6 +56,7 @@ ROWS = [
     ("--signal pulse --f1 1000 --duty 25", RATE),
     ("--signal jitter", 256 * 192),
     ("--signal dim", RATE),
+    ("--signal tones --tones 440,1000,5000 --ratio 1,2,0.5", RATE),
 ]
 
 FORMATS = [f"--rate {RATE} --format {e}" for e in ("s16", "s24", "f32")]

@@ -66,6 +66,14 @@ const Case kCases[] = {
      "tessimar export x.wav --speed bursts --range speech --f1 300 --f2 3000 --sweep log "
      "--waveform sine --cycles 10.5 --gap 0 --window rect --channels in-phase --left-level 20 "
      "--right-level 20 --duration 45 --steps 180 --declick --no-trigger"},
+    {"--signal tones --tones 440,1000,5000 --ratio 1,2,0.5",
+     "tessimar export x.wav --speed tones --range speech --f1 300 --f2 3000 --sweep log "
+     "--waveform sine --tones 440,1000,5000 --ratio 1,2,0.5 --channels in-phase --left-level 20 "
+     "--right-level 20 --duration 45 --steps 180 --declick --no-trigger"},
+    {"--signal tones --tones 60,7000 --ratio 4",
+     "tessimar export x.wav --speed tones --range speech --f1 300 --f2 3000 --sweep log "
+     "--waveform sine --tones 60,7000 --ratio 4,1 --channels in-phase --left-level 20 "
+     "--right-level 20 --duration 45 --steps 180 --declick --no-trigger"},
     // Another format: all four format words, tenths of a dB and thousandths of a hertz.
     {"--rate 96000 --format s24 --oscillator precise --speed slow --f1 1000.25 --f2 4000.5 "
      "--channels independent --left-level 20.5 --right-level 99.9 --seconds 12 --phase-step 90 "

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The tones (harmonics, pulse, jitter, dim) measured against their definitions.
+"""The tones (harmonics, pulse, jitter, dim, bursts, two or three tones) measured against their
+definitions.
 
 Usage: analyse_tones.py TESSIMAR GROUP
-       (GROUP: harmonics, pulse, jitter, dim, bursts, readers)
+       (GROUP: harmonics, pulse, jitter, dim, bursts, tones, readers)
 
 Every case exports a real file with `tessimar export`, reads it back with scipy's WAV reader
 (16-bit, 24-bit and float) and checks it with numpy, from the definitions written here:
@@ -27,6 +28,8 @@ Every case exports a real file with `tessimar export`, reads it back with scipy'
              A w(j / L) sin(2 pi C j / L), its zero crossings 2C - 1, its envelope the window's
              (rectangular: flat at A; Hann: the raised cosine), each gap exactly its silent frames;
              the preset's own values leave the preset's bytes as they are; refusals in words.
+  tones      two or three tones (the 1000 + 1500 + 2000 Hz triple by default): each on its bin at
+             its share a_i / sum(a) of the summed peak within 0.01 dB, nothing else; refusals.
   readers    sox (soxi) and libsndfile (sndfile-info) read one file of each signal in each
              encoding with the rate, channels and frames written.
 """
@@ -365,10 +368,43 @@ def run_bursts(tessimar, work):
         refused(tessimar, work, args, words)
 
 
+# --- two or three tones ---
+
+def run_tones(tessimar, work):
+    for args, hz, amps, fmt in (
+            ("", (1000, 1500, 2000), (1, 1, 1), ""),
+            ("--tones 440,1000,5000 --ratio 1,2,0.5", (440, 1000, 5000), (1, 2, 0.5),
+             "--rate 48000 --format s24"),
+            ("--tones 60,7000 --ratio 4", (60, 7000), (4, 1), "--rate 96000 --format f32"),
+            ("--tones 19000,20000,23000", (19000, 20000, 23000), (1, 1, 1),
+             "--rate 48000 --format s24")):
+        name = f"tones {args or 'default'} {fmt or 'default format'}"
+        rate, x, full = export(tessimar, work, "tones", f"--signal tones {args} --left-level 0 "
+                                                        f"{fmt}")
+        check(len(x) == rate, f"{name}: {len(x)} frames, want one second")
+        A = peak_units(0, full)
+        X = np.abs(spectrum(x[:, 0]))
+        for f, a in zip(hz, amps):
+            want = A * a / sum(amps)
+            error = 20.0 * math.log10(X[f] / want)
+            check(abs(error) <= LEVEL_DB, f"{name}: {f} Hz {error:+.4f} dB from {want:.6g}")
+        partials = {f: (a, 0.0) for f, a in zip(hz, amps)}
+        check_partials(name, x[:, 0], rate, partials, -140.0 if fmt else -98.0)
+        check(float(np.max(np.abs(x))) <= A, f"{name}: a sample beyond the level")
+    for args, words in (("--signal tones --tones 1000", "two or three whole frequencies"),
+                        ("--signal tones --tones 1000,900", "increasing"),
+                        ("--signal tones --tones 1,2,3,4", "two or three"),
+                        ("--signal tones --tones 1000,22050", "below half the sample rate"),
+                        ("--signal tones --ratio 1,2", "3 relative amplitudes"),
+                        ("--signal tones --tones 100,200 --ratio 0", "0.001 to 1000"),
+                        ("--signal multitone --tones 100,200", "applies to --signal")):
+        refused(tessimar, work, args, words)
+
+
 # --- readers ---
 
 def run_readers(tessimar, work):
-    for signal in ("harmonics", "pulse", "jitter", "dim"):
+    for signal in ("harmonics", "pulse", "jitter", "dim", "tones"):
         for enc, bits, sox_encoding in (("s16", 16, "Signed Integer PCM"),
                                         ("s24", 24, "Signed Integer PCM"),
                                         ("f32", 32, "Floating Point PCM")):
@@ -388,7 +424,7 @@ def run_readers(tessimar, work):
 
 
 GROUPS = {"harmonics": run_harmonics, "pulse": run_pulse, "jitter": run_jitter, "dim": run_dim,
-          "bursts": run_bursts, "readers": run_readers}
+          "bursts": run_bursts, "tones": run_tones, "readers": run_readers}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[2] not in GROUPS:

@@ -56,7 +56,7 @@ TEST(SpeedModes, EveryItemAndShortFormHasItsCodeAndNothingElseMatches) {
 // The display order is what the stored SweepSpeed indexes; a row moved would change what every
 // stored setting means.
 TEST(SpeedModes, DisplayOrderAndTraits) {
-  const std::array<const char*, 18> order = {"Fast (smooth)",
+  const std::array<const char*, 19> order = {"Fast (smooth)",
                                              "Fast (stepped)",
                                              "Slow",
                                              "Slow - loop",
@@ -73,7 +73,8 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
                                              "Sine with harmonics (F1, 2nd .. 10th)",
                                              "Pulse (F1, duty cycle)",
                                              "Jitter test (fs/4 + LSB square at fs/192)",
-                                             "DIM intermodulation (3.15 kHz square + 15 kHz, 4:1)"};
+                                             "DIM intermodulation (3.15 kHz square + 15 kHz, 4:1)",
+                                             "Two or three tones (1 + 1.5 + 2 kHz)"};
   ASSERT_EQ(kSpeedModes.size(), order.size());
   for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(kSpeedModes[i].item, order[i]) << i;
 
@@ -119,13 +120,13 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
   for (const auto& [code, frames] :
        {std::pair{kSmpte, 44100}, std::pair{kCcif, 44100}, std::pair{kMultitone, 65536},
         std::pair{kToneBursts, 316948}, std::pair{kHarmonics, 44100}, std::pair{kPulse, 44100},
-        std::pair{kJitterTest, 49152}, std::pair{kDim, 44100}}) {
+        std::pair{kJitterTest, 49152}, std::pair{kDim, 44100}, std::pair{kCustomTones, 44100}}) {
     Selection s;
     s.speedMode = code;
     EXPECT_EQ(PassFrames(s), frames) << static_cast<int>(code);
   }
-  for (const char* name :
-       {"smpte", "din", "ccif", "multitone", "bursts", "harmonics", "pulse", "jitter", "dim"}) {
+  for (const char* name : {"smpte", "din", "ccif", "multitone", "bursts", "harmonics", "pulse",
+                           "jitter", "dim", "tones"}) {
     ASSERT_TRUE(SpeedModeFromName(name).has_value()) << name;
     EXPECT_TRUE(FindSpeed(*SpeedModeFromName(name))->testSignal) << name;
   }
@@ -196,7 +197,7 @@ Selection EveryFieldChanged() {
   auto& [speedMode, sweepLinear, channelMode, rangeIndex, lockFrequencies, f1, f2, userF1, userF2,
          stepCount, stepMillis, markersEnabled, waveform, declick, trigger, leftGain, rightGain,
          tones, toneRatio, burstFrequencies, format, f1Millis, f2Millis, harmonics, dutyPercent,
-         burstCycles, burstGapSeconds, burstRectangular] = s;
+         burstCycles, burstGapSeconds, burstRectangular, toneList, toneAmplitudes] = s;
   speedMode = kSlow;
   sweepLinear = true;
   channelMode = ChannelMode::k90;
@@ -225,6 +226,8 @@ Selection EveryFieldChanged() {
   burstCycles = 10.5;
   burstGapSeconds = 0.0;
   burstRectangular = true;
+  toneList = {500, 700};
+  toneAmplitudes = {1.0, 2.0};
   return s;
 }
 
@@ -233,12 +236,12 @@ TEST(CopySelection, CopiesTheWholeSelectionAndNothingOfTheRun) {
   // Each field on its own makes a different value: operator== sees every one of them.
   const Selection plain;
   ASSERT_NE(chosen, plain);
-  for (int field = 0; field < 28; ++field) {
+  for (int field = 0; field < 30; ++field) {
     Selection one = plain;
     auto& [a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17, a18, a19,
-           a20, a21, a22, a23, a24, a25, a26, a27] = one;
+           a20, a21, a22, a23, a24, a25, a26, a27, a28, a29] = one;
     const auto& [b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15, b16, b17,
-                 b18, b19, b20, b21, b22, b23, b24, b25, b26, b27] = chosen;
+                 b18, b19, b20, b21, b22, b23, b24, b25, b26, b27, b28, b29] = chosen;
     switch (field) {
       case 0: a0 = b0; break;
       case 1: a1 = b1; break;
@@ -267,7 +270,9 @@ TEST(CopySelection, CopiesTheWholeSelectionAndNothingOfTheRun) {
       case 24: a24 = b24; break;
       case 25: a25 = b25; break;
       case 26: a26 = b26; break;
-      default: a27 = b27; break;
+      case 27: a27 = b27; break;
+      case 28: a28 = b28; break;
+      default: a29 = b29; break;
     }
     EXPECT_NE(one, plain) << "field " << field;
   }
