@@ -221,9 +221,9 @@ void AddTestSignalOptions(CLI::App& app, CommandOptions& o) {
          "added harmonics (--harmonics), the level its summed peak; pulse: a band-limited "
          "square at F1 with a duty cycle (--duty), the level its peak; jitter: a tone at a "
          "quarter of the rate (peak set by the level) plus a 1 LSB square at a 192nd of the "
-         "rate; dim: a band-limited 3.15 kHz square and a 15 kHz sine, 4:1, the level the "
-         "sum's peak; tones: two or three tones (--tones, --ratio; default 1000, 1500 and 2000 "
-         "Hz, equal), the level their summed peak")
+         "rate, written exactly (never dithered); dim: a band-limited 3.15 kHz square and a "
+         "15 kHz sine, 4:1, the level the sum's peak; tones: two or three tones (--tones, "
+         "--ratio; default 1000, 1500 and 2000 Hz, equal), the level their summed peak")
       ->check(CLI::IsMember(names).description(""))
       ->type_name(typeName);
   app.add_option_function<std::string>(
