@@ -131,7 +131,11 @@ TEST_F(FormMainTest, WindowIsFixedWithItsMenusAndLevelScale) {
                                   "7 kHz, 4:1) | DIN intermodulation (250 Hz + 8 "
                                   "kHz, 4:1) | CCIF twin tone (19 kHz + 20 kHz) | "
                                   "Multitone (31 tones, 1/3 octave) | Tone bursts "
-                                  "(20 .. 63 Hz)"),
+                                  "(20 .. 63 Hz) | Sine with harmonics (F1, 2nd .. "
+                                  "10th) | Pulse (F1, duty cycle) | Jitter test (fs/4 "
+                                  "+ LSB square at fs/192) | DIM intermodulation "
+                                  "(3.15 kHz square + 15 kHz, 4:1) | Two or three "
+                                  "tones (1 + 1.5 + 2 kHz)"),
                    QStringLiteral("&Help: &About...")}));
 
   // Nine labels "0" .. "-40" top to bottom; "0", "-5" red, "-10" olive yellow, the rest green.
