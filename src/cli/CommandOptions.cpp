@@ -19,12 +19,15 @@
 #include "command/SelectionFromOptions.h"
 #include "synth/Aliasing.h"
 #include "synth/Captions.h"
+#include "synth/CustomTones.h"
 #include "synth/DecimalText.h"
 #include "synth/FineValue.h"
 #include "synth/FrequencyRange.h"
+#include "synth/HarmonicTone.h"
 #include "synth/Level.h"
 #include "synth/LevelUnits.h"
 #include "synth/PeriodicNoise.h"
+#include "synth/PulseWave.h"
 #include "synth/StartPlan.h"
 #include "synth/SweepSignal.h"
 #include "synth/ToneBursts.h"
@@ -282,17 +285,27 @@ void AddTestSignalOptions(CLI::App& app, CommandOptions& o) {
          "with its crest factor at most 12 dB; for these three noises the level sets the RMS, a "
          "full-scale sine being 0 dB, and a level whose peak would pass full scale is refused; "
          "sync-sweep a synchronized exponential sweep and linear-sweep a linear one from --f1 "
-         "to --f2 (level: the sweep's peak)")
+         "to --f2 (level: the sweep's peak); "
+         "harmonics: a sine at F1 with "
+         "added harmonics (--harmonics), the level its summed peak; pulse: a band-limited "
+         "square at F1 with a duty cycle (--duty), the level its peak; jitter: a tone at a "
+         "quarter of the rate (peak set by the level) plus a 1 LSB square at a 192nd of the "
+         "rate, written exactly (never dithered); dim: a band-limited 3.15 kHz square and a "
+         "15 kHz sine, 4:1, the level the sum's peak; tones: two or three tones (--tones, "
+         "--ratio; default 1000, 1500 and 2000 Hz, equal), the level their summed peak")
       ->check(CLI::IsMember(names).description(""))
       ->type_name(typeName);
   app.add_option_function<std::string>(
          "--tones", [&o](const std::string& v) { o.tonesText = v; },
-         "the two tones of smpte, din or ccif in whole Hz, 1..22049, low first (e.g. 60,7000)")
+         "the two tones of smpte, din or ccif in whole Hz, 1..22049, low first (e.g. 60,7000); "
+         "the two or three tones of --signal tones, increasing, below half the rate (default "
+         "1000,1500,2000)")
       ->type_name("F1,F2");
   app.add_option_function<std::string>(
          "--ratio", [&o](const std::string& v) { o.ratioText = v; },
          "amplitude ratio of the low tone to the high one for smpte, din or ccif, 0.001..1000 "
-         "(smpte, din 4; ccif 1)")
+         "(smpte, din 4; ccif 1); for --signal tones one relative amplitude per tone, "
+         "comma-separated, 0.001..1000 each (default equal), or one ratio for two tones")
       ->type_name("R");
   app.add_option_function<std::string>(
          "--bursts", [&o](const std::string& v) { o.burstsText = v; },
@@ -302,6 +315,43 @@ void AddTestSignalOptions(CLI::App& app, CommandOptions& o) {
   AddSweepOptions(app, o);
 }
 
+// --tones and --ratio of --signal tones: two or three whole frequencies, increasing, below half
+// the rate; one relative amplitude per tone (or, for two tones, one ratio of the low to the
+// high as for the pairs), each 0.001..1000; "" when fine.
+std::string FinishCustomTones(CommandOptions& o) {
+  std::vector<double> v;
+  const int64_t rate = o.format.sampleRate;
+  if (o.tonesText) {
+    bool ok = SplitNumbers(*o.tonesText, v) && v.size() >= 2 &&
+              v.size() <= static_cast<std::size_t>(kMaxCustomTones);
+    for (std::size_t i = 0; ok && i < v.size(); ++i) {
+      ok = v[i] == std::floor(v[i]) && v[i] >= 1 && 2 * v[i] < static_cast<double>(rate) &&
+           (i == 0 || v[i - 1] < v[i]);
+    }
+    if (!ok) {
+      return "--tones: must be two or three whole frequencies in Hz, increasing, from 1 to "
+             "below half the sample rate (" +
+             FrequencyCaption(rate / 2.0L) + "), e.g. 1000,1500,2000, not " + *o.tonesText;
+    }
+    o.toneList.assign(v.begin(), v.end());
+  }
+  if (o.ratioText) {
+    const std::size_t count = o.toneList.empty() ? kTripleTone.size() : o.toneList.size();
+    const bool ok =
+        SplitNumbers(*o.ratioText, v) && (v.size() == count || (count == 2 && v.size() == 1)) &&
+        std::all_of(v.begin(), v.end(), [](double a) { return a >= 0.001 && a <= 1000.0; });
+    if (!ok) {
+      return "--ratio: must be " + std::to_string(count) +
+             " relative amplitudes, one per tone, each 0.001 to 1000" +
+             (count == 2 ? " (or one ratio of the low tone to the high)" : "") + ", not " +
+             *o.ratioText;
+    }
+    // One ratio R of two tones is the pair's R : 1.
+    o.toneAmplitudes = v.size() == 1 ? std::vector<double>{v.front(), 1.0} : v;
+  }
+  return {};
+}
+
 // The test-signal options' values and where they apply; "" when fine.
 std::string FinishTestSignalOptions(CommandOptions& o) {
   if (o.signal) {
@@ -309,8 +359,12 @@ std::string FinishTestSignalOptions(CommandOptions& o) {
   }
   const bool pair = o.speedMode == kSmpte || o.speedMode == kDin || o.speedMode == kCcif;
   std::vector<double> v;
-  if (o.tonesText) {
-    if (!pair) return "--tones: applies to --signal smpte, din or ccif only";
+  const bool custom = o.speedMode == kCustomTones;
+  if (custom) {
+    if (std::string problem = FinishCustomTones(o); !problem.empty()) return problem;
+  }
+  if (o.tonesText && !custom) {
+    if (!pair) return "--tones: applies to --signal smpte, din, ccif or tones only";
     if (!SplitNumbers(*o.tonesText, v) || v.size() != 2 || v[0] != std::floor(v[0]) ||
         v[1] != std::floor(v[1]) || v[0] < 1 || v[1] > 22049 || !(v[0] < v[1])) {
       return "--tones: must be two whole frequencies F1,F2 in Hz, 1 <= F1 < F2 <= 22049, not " +
@@ -318,8 +372,8 @@ std::string FinishTestSignalOptions(CommandOptions& o) {
     }
     o.tones = {static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1])};
   }
-  if (o.ratioText) {
-    if (!pair) return "--ratio: applies to --signal smpte, din or ccif only";
+  if (o.ratioText && !custom) {
+    if (!pair) return "--ratio: applies to --signal smpte, din, ccif or tones only";
     if (!SplitNumbers(*o.ratioText, v) || v.size() != 1 || !(v[0] >= 0.001 && v[0] <= 1000.0)) {
       return "--ratio: must be a number from 0.001 to 1000, not " + *o.ratioText;
     }
@@ -402,6 +456,109 @@ std::string FinishNoiseOptions(CommandOptions& o) {
       std::snprintf(spacing, sizeof spacing, "%g", static_cast<double>(rate) / frames);
       return "--band: no bin of a " + std::to_string(frames) + "-frame block lies in the band " +
              "(bins are " + spacing + " Hz apart); give a wider band or a longer --length";
+    }
+  }
+  return {};
+}
+
+// --- Tones: the options of harmonics and pulse, and their checks ---
+
+void AddToneOptions(CLI::App& app, CommandOptions& o) {
+  app.add_option_function<std::string>(
+         "--harmonics", [&o](const std::string& v) { o.harmonicsText = v; },
+         "the harmonics added to --signal harmonics: N:DBC or N:DBC@DEG, comma-separated, N "
+         "2..10 (each once), DBC its level relative to the fundamental, -200..0 dBc, DEG its "
+         "phase in degrees, -360..360 (default 0: sine phase with the fundamental at the "
+         "block's start); none: no harmonics. Default 2:-60,3:-70")
+      ->type_name("LIST");
+  app.add_option_function<std::string>(
+         "--duty", [&o](const std::string& v) { o.dutyText = v; },
+         "duty cycle of --signal pulse in percent, 1..99 (default 50): the share of each "
+         "period from its rising edge to its falling one")
+      ->type_name("PERCENT");
+  app.add_option_function<std::string>(
+         "--cycles", [&o](const std::string& v) { o.cyclesText = v; },
+         "cycles of each burst of --signal bursts, 0.5..100 in half cycles (default 6.5)")
+      ->type_name("N");
+  app.add_option_function<std::string>(
+         "--gap", [&o](const std::string& v) { o.gapText = v; },
+         "seconds of silence after each burst of --signal bursts, 0..5 (default 1)")
+      ->type_name("S");
+  app.add_option_function<std::string>(
+         "--window", [&o](const std::string& v) { o.windowText = v; },
+         "window of the bursts of --signal bursts: hann (default) or rect")
+      ->type_name("hann|rect");
+}
+
+// The tones' options, the bursts' beyond the preset, and F1 as harmonics and pulse play it;
+// "" when fine.
+std::string FinishToneOptions(CommandOptions& o) {
+  const bool harmonics = o.speedMode == kHarmonics;
+  const bool pulse = o.speedMode == kPulse;
+  const bool bursts = o.speedMode == kToneBursts;
+  std::vector<double> v;
+  if (o.harmonicsText) {
+    if (!harmonics) return "--harmonics: applies to --signal harmonics only";
+    ParsedHarmonics parsed = ParseHarmonics(*o.harmonicsText);
+    if (!parsed.problem.empty()) return "--harmonics: " + parsed.problem;
+    o.harmonics = std::move(parsed.harmonics);
+  }
+  if (o.dutyText) {
+    if (!pulse) return "--duty: applies to --signal pulse only";
+    if (!SplitNumbers(*o.dutyText, v) || v.size() != 1 ||
+        !(v[0] >= kMinDutyPercent && v[0] <= kMaxDutyPercent)) {
+      return "--duty: must be a number of percent from 1 to 99, not " + *o.dutyText;
+    }
+    o.duty = v[0];
+  }
+  if (o.cyclesText) {
+    if (!bursts) return "--cycles: applies to --signal bursts only";
+    if (!SplitNumbers(*o.cyclesText, v) || v.size() != 1 || !(v[0] >= kMinBurstCycles) ||
+        !(v[0] <= kMaxBurstCycles) || 2.0 * v[0] != std::floor(2.0 * v[0])) {
+      return "--cycles: must be 0.5 to 100 cycles in half cycles (6.5, 10, 0.5), not " +
+             *o.cyclesText;
+    }
+    o.burstCycles = v[0];
+  }
+  if (o.gapText) {
+    if (!bursts) return "--gap: applies to --signal bursts only";
+    if (!SplitNumbers(*o.gapText, v) || v.size() != 1 || !(v[0] >= 0.0) ||
+        !(v[0] <= kMaxBurstGapSeconds)) {
+      return "--gap: must be 0 to 5 seconds, not " + *o.gapText;
+    }
+    o.burstGapSeconds = v[0];
+  }
+  if (o.windowText) {
+    if (!bursts) return "--window: applies to --signal bursts only";
+    const std::string w = TrimBlanks(*o.windowText);
+    if (w != "hann" && w != "rect") return "--window: must be hann or rect, not " + *o.windowText;
+    o.burstRectangular = w == "rect";
+  }
+  if (!harmonics && !pulse) return {};
+  const std::string name = harmonics ? "harmonics" : "pulse";
+  // The one-second block holds whole cycles of whole hertz only.
+  if (o.f1Millis != 0) {
+    return "--f1: --signal " + name +
+           " plays whole hertz (its one-second block holds whole cycles); give F1 without a "
+           "fraction";
+  }
+  const int64_t f1 = command::StartInputsFor(o).f1.hz;
+  const int64_t rate = o.format.sampleRate;
+  if (pulse && f1 < kMinPulseHz) {
+    return "--f1: --signal pulse plays 20 Hz and above, not " + std::to_string(f1) + " Hz";
+  }
+  if (2 * f1 >= rate) {
+    return "--f1: --signal " + name + " needs F1 below half the sample rate (" +
+           FrequencyCaption(rate / 2.0L) + "), not " + std::to_string(f1) + " Hz";
+  }
+  if (harmonics) {
+    for (const AddedHarmonic& h : o.harmonics ? *o.harmonics : kDefaultHarmonics) {
+      if (2 * h.order * f1 < rate) continue;
+      return "--harmonics: harmonic " + std::to_string(h.order) + " of " + std::to_string(f1) +
+             " Hz lies at " + std::to_string(h.order * f1) +
+             " Hz, not below half the sample "
+             "rate (" +
+             FrequencyCaption(rate / 2.0L) + "); lower --f1 or leave it out";
     }
   }
   return {};
@@ -679,6 +836,7 @@ void AddCommandOptions(CLI::App& app, CommandOptions& o) {
   AddTestSignalOptions(app, o);
   AddMultitoneOptions(app, o);
   AddNoiseOptions(app, o);
+  AddToneOptions(app, o);
   AddFormatOptions(app, o);
 }
 
@@ -732,6 +890,7 @@ std::string FinishCommandOptions(CommandOptions& o) {
   o.speedMode = *code;
   if (std::string problem = FinishTestSignalOptions(o); !problem.empty()) return problem;
   if (std::string problem = FinishNoiseOptions(o); !problem.empty()) return problem;
+  if (std::string problem = FinishToneOptions(o); !problem.empty()) return problem;
 
   if (o.channels == ChannelMode::kIndependent) {
     if (o.leftLevelOption) o.leftLevelHundredths = *o.leftLevelOption;

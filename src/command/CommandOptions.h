@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "synth/AddedHarmonic.h"
 #include "synth/FrequencyRange.h"
 #include "synth/MultitonePlan.h"
 #include "synth/SettingsDefaults.h"
@@ -98,6 +99,22 @@ struct CommandOptions {
   double sweepSeconds = 10.0;                   // resolved: 0.1 .. 3600
   double leadIn = 0.0;                          // resolved: 0 .. 3600
   std::optional<std::string> inverseFile;       // export --inverse FILE: the inverse filter
+
+  // Tones (synth/HarmonicTone.h, PulseWave.h).
+  std::optional<std::string> harmonicsText;  // --harmonics LIST as typed (harmonics only)
+  std::optional<std::string> dutyText;       // --duty PERCENT as typed (pulse only)
+  std::optional<std::vector<AddedHarmonic>> harmonics;  // resolved: nullopt = the default set
+  double duty = 0.0;                                    // resolved: percent, 0 = 50
+  // Tone bursts beyond the preset (synth/ToneBursts.h): --cycles, --gap, --window.
+  std::optional<std::string> cyclesText;
+  std::optional<std::string> gapText;
+  std::optional<std::string> windowText;
+  double burstCycles = 0.0;               // resolved: 0 = 6.5
+  std::optional<double> burstGapSeconds;  // resolved: nullopt = 1 s
+  bool burstRectangular = false;          // resolved: --window rect
+  // --signal tones: --tones F1,F2[,F3] and --ratio A1,A2[,A3] (or R for two tones).
+  std::vector<int32_t> toneList;       // resolved: Hz; empty = 1000, 1500, 2000
+  std::vector<double> toneAmplitudes;  // resolved: one per tone; empty = equal
 
   // Playing only.
   std::string device;  // --device: id or name from `tessimar devices`; empty: the default output

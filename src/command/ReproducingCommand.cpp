@@ -6,6 +6,7 @@
 
 #include "command/CommandOptions.h"
 #include "command/SelectionFromOptions.h"
+#include "synth/AddedHarmonic.h"
 #include "synth/FineValue.h"
 #include "synth/MultitonePlan.h"
 #include "synth/SignalFormat.h"
@@ -119,6 +120,21 @@ std::string ReproducingCommand(const CommandOptions& o, std::string_view file) {
   if (o.speedMode == kSyncSweep || o.speedMode == kLinearSweep) {
     add("--sweep-seconds", ShortestDouble(o.sweepSeconds));
     add("--lead-in", ShortestDouble(o.leadIn));
+  }
+  if (o.harmonics) add("--harmonics", HarmonicsText(*o.harmonics));
+  if (o.duty != 0.0) add("--duty", ShortestDouble(o.duty));
+  if (o.burstCycles != 0.0) add("--cycles", ShortestDouble(o.burstCycles));
+  if (o.burstGapSeconds) add("--gap", ShortestDouble(*o.burstGapSeconds));
+  if (o.burstRectangular) add("--window", "rect");
+  if (!o.toneList.empty()) {
+    std::string list;
+    for (const int32_t hz : o.toneList) list += (list.empty() ? "" : ",") + std::to_string(hz);
+    add("--tones", list);
+  }
+  if (!o.toneAmplitudes.empty()) {
+    std::string list;
+    for (const double a : o.toneAmplitudes) list += (list.empty() ? "" : ",") + ShortestDouble(a);
+    add("--ratio", list);
   }
   add("--channels", Word(kChannelWords, o.channels));
   // Whole dB in the default format; hundredths of a dB where the format allows them.

@@ -52,6 +52,13 @@ Selection SelectionFor(const CommandOptions& o) {
   s.noiseBand = o.noiseBand;
   s.sweepSeconds = o.sweepSeconds;
   s.leadInSeconds = o.leadIn;
+  s.harmonics = o.harmonics;
+  s.dutyPercent = o.duty;
+  s.burstCycles = o.burstCycles;
+  s.burstGapSeconds = o.burstGapSeconds;
+  s.burstRectangular = o.burstRectangular;
+  s.toneList = o.toneList;
+  s.toneAmplitudes = o.toneAmplitudes;
   return s;
 }
 

@@ -2,7 +2,9 @@
 
 #include "synth/FineValue.h"
 #include "synth/Generator.h"
+#include "synth/HarmonicTone.h"
 #include "synth/Level.h"
+#include "synth/PulseWave.h"
 #include "synth/SettingsDefaults.h"
 #include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
@@ -19,6 +21,28 @@ std::optional<int32_t> LevelTenthsOfGain(long double gain, const SignalFormat& f
     if (LevelTenthsToGain(tenths) == gain) return tenths;
   }
   return std::nullopt;
+}
+
+// The tones at F1 as the command line takes them, with the same samples: whole hertz (the
+// renderer drops a fraction), a pulse at 20 Hz at least (it plays lower F1 there), only the
+// harmonics below half the rate (the renderer leaves the others out). False where the command
+// line has no such signal (F1 at or above half the rate).
+bool ToneOptions(const Selection& s, CommandOptions& o) {
+  if (s.speedMode != kHarmonics && s.speedMode != kPulse) return true;
+  o.f1Millis = 0;
+  const int64_t rate = s.format.sampleRate;
+  if (s.speedMode == kPulse) {
+    if (s.f1 < kMinPulseHz) o.f1 = ParsedFrequency::Of(kMinPulseHz);
+    o.duty = s.dutyPercent;
+    return 2 * int64_t{o.f1->hz} < rate;
+  }
+  if (2 * int64_t{s.f1} >= rate) return false;
+  std::vector<AddedHarmonic> kept;
+  for (const AddedHarmonic& h : HarmonicList(s)) {
+    if (2 * int64_t{h.order} * s.f1 < rate) kept.push_back(h);
+  }
+  if (s.harmonics || kept != kDefaultHarmonics) o.harmonics = kept;
+  return true;
 }
 
 }  // namespace
@@ -76,6 +100,12 @@ std::optional<CommandOptions> OptionsForSelection(const Selection& s) {
     }
     if (!found) return std::nullopt;
   }
+  if (!ToneOptions(s, o)) return std::nullopt;
+  o.burstCycles = s.burstCycles;
+  o.burstGapSeconds = s.burstGapSeconds;
+  o.burstRectangular = s.burstRectangular;
+  o.toneList = s.toneList;
+  o.toneAmplitudes = s.toneAmplitudes;
   return o;
 }
 

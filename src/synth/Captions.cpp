@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "synth/CustomTones.h"
 #include "synth/FineValue.h"
 #include "synth/Generator.h"
+#include "synth/HarmonicTone.h"
 #include "synth/MultitonePlan.h"
 #include "synth/PeriodicNoise.h"
+#include "synth/PulseWave.h"
 #include "synth/SignalFormat.h"
 #include "synth/SpeedMode.h"
 #include "synth/SweepSignal.h"
@@ -42,6 +45,40 @@ std::string SweepCaption(const Selection& s) {
          Shortest(shape.f2) + " Hz, " + seconds;
 }
 
+// The tones' captions: "Harmonics 1000 Hz, THD 0.105 %", "Pulse 1000 Hz, 25 % duty",
+// "Jitter test 11025 Hz + 229.69 Hz, 1 LSB", "DIM 3.15 kHz square + 15 kHz, 4:1".
+std::string ToneCaption(const Selection& s) {
+  char text[96] = {};
+  switch (s.speedMode) {
+    case kHarmonics: {
+      double power = 0.0;
+      for (const AddedHarmonic& h : HarmonicList(s)) power += std::pow(10.0, h.levelDbc / 10.0);
+      std::snprintf(text, sizeof text, "Harmonics %d Hz, THD %.3g %%", s.f1,
+                    100.0 * std::sqrt(power));
+      return text;
+    }
+    case kPulse:
+      return "Pulse " + std::to_string(std::max(s.f1, kMinPulseHz)) + " Hz, " +
+             Shortest(PulseDutyPercent(s)) + " % duty";
+    case kJitterTest:
+      std::snprintf(text, sizeof text, "Jitter test %s + %.2f Hz, 1 LSB",
+                    Shortest(s.format.sampleRate / 4.0).c_str(), s.format.sampleRate / 192.0);
+      return text;
+    case kDim: return "DIM 3.15 kHz square + 15 kHz, 4:1";
+    case kCustomTones: {
+      // "3 tones, 1 kHz + 1500 Hz + 2 kHz"
+      const std::vector<int32_t> hz = CustomToneList(s);
+      std::string caption = std::to_string(hz.size()) + " tones, ";
+      for (std::size_t i = 0; i < hz.size(); ++i) {
+        caption += (i == 0 ? "" : " + ") + CompactHertz(hz[i]);
+      }
+      return caption;
+    }
+    default: break;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string TestSignalCaption(const Selection& s) {
@@ -57,8 +94,13 @@ std::string TestSignalCaption(const Selection& s) {
     case kToneBursts: {
       const std::span<const double> bursts = BurstList(s);
       const auto [low, high] = std::minmax_element(bursts.begin(), bursts.end());
-      const std::string count =
-          std::to_string(bursts.size()) + (bursts.size() == 1 ? " burst, " : " bursts, ");
+      // The preset says no more; other cycles, gaps and the rectangular window are named.
+      std::string shape;
+      if (s.burstCycles > 0.0) shape += " of " + Shortest(s.burstCycles) + " cycles";
+      if (s.burstRectangular) shape += " (rect)";
+      if (s.burstGapSeconds) shape += ", " + Shortest(*s.burstGapSeconds) + " s apart";
+      const std::string count = std::to_string(bursts.size()) +
+                                (bursts.size() == 1 ? " burst" : " bursts") + shape + ", ";
       if (*low == *high) return count + Shortest(*low) + " Hz";
       return count + Shortest(*low) + " .. " + Shortest(*high) + " Hz";
     }
@@ -76,7 +118,7 @@ std::string TestSignalCaption(const Selection& s) {
     default: break;
   }
   if (IsPeriodicNoise(s.speedMode)) return PeriodicNoiseCaption(s);
-  return {};
+  return ToneCaption(s);
 }
 
 std::string FrequencyCaption(long double hz) {

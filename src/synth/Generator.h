@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "synth/AddedHarmonic.h"
 #include "synth/FrequencyRange.h"
 #include "synth/MultitonePlan.h"
 #include "synth/SampleFormat.h"
@@ -66,6 +67,14 @@ struct Selection {
   // The continuous sweeps (SweepSignal.h): the length asked for and the silence ahead of it.
   double sweepSeconds = 10.0;
   double leadInSeconds = 0.0;
+  // The tones' parameters (HarmonicTone.h, PulseWave.h); the defaults are each signal's own.
+  std::optional<std::vector<AddedHarmonic>> harmonics;  // nullopt: 2nd -60 dBc, 3rd -70 dBc
+  double dutyPercent = 0.0;                             // pulse duty cycle; 0: 50 %
+  double burstCycles = 0.0;               // cycles of each tone burst; 0: 6.5 (ToneBursts.h)
+  std::optional<double> burstGapSeconds;  // silence after each burst; nullopt: 1 s
+  bool burstRectangular = false;          // bursts under a rectangular window, not Hann
+  std::vector<int32_t> toneList;       // Hz, the 2 or 3 tones of "tones"; empty: 1000, 1500, 2000
+  std::vector<double> toneAmplitudes;  // their relative amplitudes, one each; empty: equal
 
   bool operator==(const Selection&) const = default;
 };

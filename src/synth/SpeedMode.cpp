@@ -1,11 +1,17 @@
 #include "synth/SpeedMode.h"
 
+#include "synth/CustomTones.h"
+#include "synth/DimSignal.h"
 #include "synth/FastSweep.h"
 #include "synth/Generator.h"
+#include "synth/HarmonicSum.h"
+#include "synth/HarmonicTone.h"
+#include "synth/JitterTest.h"
 #include "synth/MeasurementMultitone.h"
 #include "synth/Multitone.h"
 #include "synth/Noise.h"
 #include "synth/PeriodicNoise.h"
+#include "synth/PulseWave.h"
 #include "synth/SteppedSignal.h"
 #include "synth/SweepSignal.h"
 #include "synth/ToneBursts.h"
@@ -164,6 +170,44 @@ constexpr SpeedTraits kRows[] = {
      .testSignal = true,
      .passFrames = LinearSweepFrames,
      .render = RenderLinearSweep},
+    // Tones: harmonics and pulse play at F1, the jitter test and DIM at their own frequencies.
+    {.code = kHarmonics,
+     .item = "Sine with harmonics (F1, 2nd .. 10th)",
+     .shortForm = "harmonics",
+     .kind = SpeedKind::kLooped,
+     .usesF1 = true,
+     .testSignal = true,
+     .passFrames = HarmonicSumFrames,
+     .render = RenderHarmonicTone},
+    {.code = kPulse,
+     .item = "Pulse (F1, duty cycle)",
+     .shortForm = "pulse",
+     .kind = SpeedKind::kLooped,
+     .usesF1 = true,
+     .testSignal = true,
+     .passFrames = HarmonicSumFrames,
+     .render = RenderPulseWave},
+    {.code = kJitterTest,
+     .item = "Jitter test (fs/4 + LSB square at fs/192)",
+     .shortForm = "jitter",
+     .kind = SpeedKind::kLooped,
+     .testSignal = true,
+     .passFrames = JitterTestFrames,
+     .render = RenderJitterTest},
+    {.code = kDim,
+     .item = "DIM intermodulation (3.15 kHz square + 15 kHz, 4:1)",
+     .shortForm = "dim",
+     .kind = SpeedKind::kLooped,
+     .testSignal = true,
+     .passFrames = HarmonicSumFrames,
+     .render = RenderDim},
+    {.code = kCustomTones,
+     .item = "Two or three tones (1 + 1.5 + 2 kHz)",
+     .shortForm = "tones",
+     .kind = SpeedKind::kLooped,
+     .testSignal = true,
+     .passFrames = CustomTonesFrames,
+     .render = RenderCustomTones},
 };
 
 }  // namespace

@@ -49,6 +49,12 @@ enum class SpeedMode : uint8_t {
   // The continuous sweeps, F1 to F2 (SweepSignal.h).
   kSyncSweep = 14,    // synchronized exponential sweep
   kLinearSweep = 15,  // linear sweep
+  // Tones for checking analysers and amplifiers.
+  kHarmonics = 20,    // sine at F1 with added harmonics (HarmonicTone.h)
+  kPulse = 21,        // band-limited pulse at F1 with a duty cycle (PulseWave.h)
+  kJitterTest = 22,   // fs/4 tone + 1 LSB square at fs/192 (JitterTest.h)
+  kDim = 23,          // 3150 Hz band-limited square + 15 kHz sine (DimSignal.h)
+  kCustomTones = 24,  // two or three tones, the triple tone by default (CustomTones.h)
 };
 // The codes are used by their names throughout the program: kSlow, kManual, ...
 using enum SpeedMode;

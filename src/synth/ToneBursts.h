@@ -22,9 +22,17 @@ inline constexpr int32_t kMaxBursts = 8;
 inline constexpr double kMinBurstHz = 20.0;  // lower frequencies play at 20 Hz
 inline constexpr double kMaxBurstHz = 20000.0;
 inline constexpr double kStandardBursts[] = {20.0, 25.0, 31.5, 40.0, 50.0, 63.0};
+inline constexpr double kMinBurstCycles = 0.5;
+inline constexpr double kMaxBurstCycles = 100.0;
+inline constexpr double kMaxBurstGapSeconds = 5.0;
 
-// Frames of one burst at hz at the rate.
-int64_t BurstFrames(double hz, int32_t rate = 44100);
+// The cycles of each burst and the frames of the silence after it at the rate, as the
+// selection plays them.
+double BurstCycles(const Selection& s);
+int64_t BurstGapFrames(const Selection& s, int32_t rate);
+
+// Frames of one burst of cycles cycles at hz at the rate.
+int64_t BurstFrames(double hz, int32_t rate = 44100, double cycles = kBurstCycles);
 // The frequencies the selection plays: its own list, or the standard six.
 std::span<const double> BurstList(const Selection& s);
 // Frames of the whole sequence (each burst and its silence): the row's pass length.

@@ -138,7 +138,11 @@ TEST_F(FormMainTest, WindowIsFixedWithItsMenusAndLevelScale) {
                          "frames) | Periodic pink noise (2^n frames) | "
                          "Band-limited pink noise (20 Hz .. 20 kHz) | "
                          "Synchronized exponential sweep (F1 .. F2) | "
-                         "Linear sweep (F1 .. F2)"),
+                         "Linear sweep (F1 .. F2) | Sine with harmonics (F1, "
+                         "2nd .. 10th) | Pulse (F1, duty cycle) | Jitter test "
+                         "(fs/4 + LSB square at fs/192) | DIM intermodulation "
+                         "(3.15 kHz square + 15 kHz, 4:1) | Two or three "
+                         "tones (1 + 1.5 + 2 kHz)"),
           QStringLiteral("&Help: &About...")}));
 
   // Nine labels "0" .. "-40" top to bottom; "0", "-5" red, "-10" olive yellow, the rest green.

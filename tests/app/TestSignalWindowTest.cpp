@@ -261,6 +261,11 @@ TEST_F(TestSignalWindowTest, EveryRowSavedInEveryFormatIsWhatExportWrites) {
       {nullptr, 0, "periodic-white", {q("--signal"), q("periodic-white")}},
       {nullptr, 0, "periodic-pink", {q("--signal"), q("periodic-pink")}},
       {nullptr, 0, "band-pink", {q("--signal"), q("band-pink")}},
+      {nullptr, 0, "harmonics", {q("--signal"), q("harmonics")}},
+      {nullptr, 0, "pulse", {q("--signal"), q("pulse")}},
+      {nullptr, 0, "jitter", {q("--signal"), q("jitter")}},
+      {nullptr, 0, "dim", {q("--signal"), q("dim")}},
+      {nullptr, 0, "tones", {q("--signal"), q("tones")}},
   };
   struct Format {
     std::vector<const char*> items;  // the Output Format menu's

@@ -61,6 +61,11 @@ ROWS = [
     ("--signal periodic-pink", noise_frames()),
     ("--signal band-pink", noise_frames()),
     ("--signal band-pink --band subwoofer --length 262144 --seed 9", 262144),
+    ("--signal harmonics --f1 1000", RATE),
+    ("--signal pulse --f1 1000 --duty 25", RATE),
+    ("--signal jitter", 256 * 192),
+    ("--signal dim", RATE),
+    ("--signal tones --tones 440,1000,5000 --ratio 1,2,0.5", RATE),
 ]
 
 FORMATS = [f"--rate {RATE} --format {e}" for e in ("s16", "s24", "f32")]

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "cli/CommandOptions.h"
 #include "command/ReproducingCommand.h"
 #include "command/SelectionFromOptions.h"
 #include "command/SelectionOptions.h"
+#include "synth/Generator.h"
+#include "synth/SignalSource.h"
 #include "synth/StartPlan.h"
 
 namespace tessimar::cli {
@@ -54,6 +57,31 @@ const Case kCases[] = {
     {"--signal linear-sweep",
      "tessimar export x.wav --speed linear-sweep --range speech --f1 300 --f2 3000 --sweep log "
      "--waveform sine --sweep-seconds 10 --lead-in 0 --channels in-phase --left-level 20 "
+     "--right-level 20 --duration 45 --steps 180 --declick --no-trigger"},
+    {"--signal harmonics --f1 1000 --harmonics ' 2:-60, 3:-70.5@90,10:-100@-180'",
+     "tessimar export x.wav --speed harmonics --range speech --f1 1000 --f2 3000 --sweep log "
+     "--waveform sine --harmonics 2:-60,3:-70.5@90,10:-100@-180 --channels in-phase "
+     "--left-level 20 --right-level 20 --duration 45 --steps 180 --declick --no-trigger"},
+    {"--signal harmonics --harmonics none --rate 48000 --format f32",
+     "tessimar export x.wav --speed harmonics --range speech --f1 300 --f2 3000 --sweep log "
+     "--waveform sine --harmonics none --channels in-phase --left-level 20 --right-level 20 "
+     "--duration 45 --steps 180 --declick --no-trigger --rate 48000 --format f32 --oscillator "
+     "table --dither none"},
+    {"--signal pulse --f1 440 --duty 12.5",
+     "tessimar export x.wav --speed pulse --range speech --f1 440 --f2 3000 --sweep log "
+     "--waveform sine --duty 12.5 --channels in-phase --left-level 20 --right-level 20 "
+     "--duration 45 --steps 180 --declick --no-trigger"},
+    {"--signal bursts --cycles 10.5 --gap 0 --window rect",
+     "tessimar export x.wav --speed bursts --range speech --f1 300 --f2 3000 --sweep log "
+     "--waveform sine --cycles 10.5 --gap 0 --window rect --channels in-phase --left-level 20 "
+     "--right-level 20 --duration 45 --steps 180 --declick --no-trigger"},
+    {"--signal tones --tones 440,1000,5000 --ratio 1,2,0.5",
+     "tessimar export x.wav --speed tones --range speech --f1 300 --f2 3000 --sweep log "
+     "--waveform sine --tones 440,1000,5000 --ratio 1,2,0.5 --channels in-phase --left-level 20 "
+     "--right-level 20 --duration 45 --steps 180 --declick --no-trigger"},
+    {"--signal tones --tones 60,7000 --ratio 4",
+     "tessimar export x.wav --speed tones --range speech --f1 300 --f2 3000 --sweep log "
+     "--waveform sine --tones 60,7000 --ratio 4,1 --channels in-phase --left-level 20 "
      "--right-level 20 --duration 45 --steps 180 --declick --no-trigger"},
     // Another format: all four format words, tenths of a dB and thousandths of a hertz.
     {"--rate 96000 --format s24 --oscillator precise --speed slow --f1 1000.25 --f2 4000.5 "
@@ -151,6 +179,63 @@ TEST(ReproducingCommand, QuotesWordsForTheShell) {
   EXPECT_EQ(ShellWord("it's"), "'it'\\''s'");
   EXPECT_EQ(ShellWord("$HOME;rm"), "'$HOME;rm'");
   EXPECT_EQ(ShellWord(""), "''");
+}
+
+}  // namespace
+}  // namespace tessimar::cli
+
+namespace tessimar::cli {
+namespace {
+
+// One pass of a selection's signal, encoded.
+std::vector<unsigned char> OnePass(const Selection& s) {
+  Generator g;
+  g.selection = s;
+  SetStartPhases(g);
+  SourceOptions options;
+  options.onePass = true;
+  SignalSource source(g, nullptr, options);
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(source.endFrame()) * 4);
+  source.Render(source.endFrame(), bytes.data(), nullptr);
+  return bytes;
+}
+
+// The window plays the tones at any F1; the command line takes whole hertz below half the rate,
+// a pulse from 20 Hz and only harmonics below half the rate. The window's Save As names the
+// command that writes the same samples, or none where there is no such command.
+TEST(ReproducingCommand, TonesOfTheWindowAreNamedAsTheyPlay) {
+  const struct {
+    SpeedMode speed;
+    int32_t f1;
+    const char* words;  // what the command says of them; nullptr: no command
+  } cases[] = {
+      {kHarmonics, 1000, "--f1 1000 --f2 3000 --sweep log --waveform sine --channels"},
+      {kHarmonics, 8000, "--f1 8000 --f2 3000 --sweep log --waveform sine --harmonics 2:-60 "},
+      {kHarmonics, 15000, "--f1 15000 --f2 3000 --sweep log --waveform sine --harmonics none "},
+      {kHarmonics, 22050, nullptr},
+      {kPulse, 5, "--f1 20 --f2 3000 --sweep log --waveform sine --channels"},
+      {kPulse, 22050, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.f1);
+    CommandOptions window;
+    ASSERT_EQ(ParseCommandLine("", window), "");
+    Selection s = command::SelectionFor(window);
+    s.speedMode = c.speed;
+    s.f1 = c.f1;
+    const std::optional<CommandOptions> options = command::OptionsForSelection(s);
+    ASSERT_EQ(options.has_value(), c.words != nullptr);
+    if (!options) continue;
+    const std::string line = ReproducingCommand(*options, "x.wav");
+    EXPECT_NE(line.find(c.words), std::string::npos) << line;
+    CommandOptions again;
+    ASSERT_EQ(ParseCommandLine(line.substr(std::string("tessimar export x.wav ").size()), again),
+              "")
+        << line;
+    Selection played = command::SelectionFor(again);
+    played.f1 = command::StartInputsFor(again).f1.hz;
+    EXPECT_TRUE(OnePass(played) == OnePass(s)) << line;
+  }
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST(SpeedModes, EveryItemAndShortFormHasItsCodeAndNothingElseMatches) {
 // The display order is what the stored SweepSpeed indexes; a row moved would change what every
 // stored setting means.
 TEST(SpeedModes, DisplayOrderAndTraits) {
-  const std::array<const char*, 20> order = {"Fast (smooth)",
+  const std::array<const char*, 25> order = {"Fast (smooth)",
                                              "Fast (stepped)",
                                              "Slow",
                                              "Slow - loop",
@@ -75,9 +75,14 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
                                              "Periodic white noise (2^n frames)",
                                              "Periodic pink noise (2^n frames)",
                                              "Band-limited pink noise (20 Hz .. 20 kHz)",
-
                                              "Synchronized exponential sweep (F1 .. F2)",
-                                             "Linear sweep (F1 .. F2)"};
+                                             "Linear sweep (F1 .. F2)",
+
+                                             "Sine with harmonics (F1, 2nd .. 10th)",
+                                             "Pulse (F1, duty cycle)",
+                                             "Jitter test (fs/4 + LSB square at fs/192)",
+                                             "DIM intermodulation (3.15 kHz square + 15 kHz, 4:1)",
+                                             "Two or three tones (1 + 1.5 + 2 kHz)"};
   ASSERT_EQ(kSpeedModes.size(), order.size());
   for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(kSpeedModes[i].item, order[i]) << i;
 
@@ -107,7 +112,8 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
   EXPECT_FALSE(FindSpeed(kPinkNoise)->usesF1);
 
   // The test signals follow the sweep speeds, so the stored SweepSpeed indexes keep their rows;
-  // each is a looped block, and only the continuous sweeps use F1 and F2 (from F1 to F2).
+  // each is a looped block; the continuous sweeps use F1 and F2 (from F1 to F2), harmonics and
+  // pulse F1 only (they play at F1).
   bool seenTestSignal = false;
   for (const SpeedTraits& t : kSpeedModes) {
     SCOPED_TRACE(std::string(t.item));
@@ -116,7 +122,7 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
     if (!t.testSignal) continue;
     EXPECT_EQ(t.kind, SpeedKind::kLooped);
     const bool sweep = t.code == kSyncSweep || t.code == kLinearSweep;
-    EXPECT_EQ(t.usesF1, sweep);
+    EXPECT_EQ(t.usesF1, sweep || t.code == kHarmonics || t.code == kPulse);
     EXPECT_EQ(t.usesF2, sweep);
     EXPECT_FALSE(t.fastSweep);
   }
@@ -126,7 +132,8 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
        {std::pair{kSmpte, 44100}, std::pair{kCcif, 44100}, std::pair{kMultitone, 65536},
         std::pair{kToneBursts, 316948}, std::pair{kMeasurementMultitone, 65536},
         std::pair{kPeriodicWhite, 65536}, std::pair{kPeriodicPink, 65536},
-        std::pair{kBandPink, 65536}}) {
+        std::pair{kBandPink, 65536}, std::pair{kHarmonics, 44100}, std::pair{kPulse, 44100},
+        std::pair{kJitterTest, 49152}, std::pair{kDim, 44100}, std::pair{kCustomTones, 44100}}) {
     Selection s;
     s.speedMode = code;
     EXPECT_EQ(PassFrames(s), frames) << static_cast<int>(code);
@@ -143,9 +150,9 @@ TEST(SpeedModes, DisplayOrderAndTraits) {
     s.leadInSeconds = lead;
     EXPECT_EQ(PassFrames(s), frames) << static_cast<int>(code) << " " << lead;
   }
-  for (const char* name :
-       {"smpte", "din", "ccif", "multitone", "bursts", "measurement-multitone", "periodic-white",
-        "periodic-pink", "band-pink", "sync-sweep", "linear-sweep"}) {
+  for (const char* name : {"smpte", "din", "ccif", "multitone", "bursts", "measurement-multitone",
+                           "periodic-white", "periodic-pink", "band-pink", "sync-sweep",
+                           "linear-sweep", "harmonics", "pulse", "jitter", "dim", "tones"}) {
     ASSERT_TRUE(SpeedModeFromName(name).has_value()) << name;
     EXPECT_TRUE(FindSpeed(*SpeedModeFromName(name))->testSignal) << name;
   }
@@ -216,7 +223,8 @@ Selection EveryFieldChanged() {
   auto& [speedMode, sweepLinear, channelMode, rangeIndex, lockFrequencies, f1, f2, userF1, userF2,
          stepCount, stepMillis, markersEnabled, waveform, declick, trigger, leftGain, rightGain,
          tones, toneRatio, burstFrequencies, format, f1Millis, f2Millis, levelRms, multitone,
-         noiseSeed, noiseFrames, noiseBand, sweepSeconds, leadInSeconds] = s;
+         noiseSeed, noiseFrames, noiseBand, sweepSeconds, leadInSeconds, harmonics, dutyPercent,
+         burstCycles, burstGapSeconds, burstRectangular, toneList, toneAmplitudes] = s;
   speedMode = kSlow;
   sweepLinear = true;
   channelMode = ChannelMode::k90;
@@ -247,6 +255,13 @@ Selection EveryFieldChanged() {
   noiseBand = {500.0, 2000.0};
   sweepSeconds = 2.5;
   leadInSeconds = 0.5;
+  harmonics = std::vector<AddedHarmonic>{{4, -80.0, 45.0}};
+  dutyPercent = 25.0;
+  burstCycles = 10.5;
+  burstGapSeconds = 0.0;
+  burstRectangular = true;
+  toneList = {500, 700};
+  toneAmplitudes = {1.0, 2.0};
   return s;
 }
 
@@ -255,12 +270,14 @@ TEST(CopySelection, CopiesTheWholeSelectionAndNothingOfTheRun) {
   // Each field on its own makes a different value: operator== sees every one of them.
   const Selection plain;
   ASSERT_NE(chosen, plain);
-  for (int field = 0; field < 30; ++field) {
+  for (int field = 0; field < 37; ++field) {
     Selection one = plain;
     auto& [a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17, a18, a19,
-           a20, a21, a22, a23, a24, a25, a26, a27, a28, a29] = one;
+           a20, a21, a22, a23, a24, a25, a26, a27, a28, a29, a30, a31, a32, a33, a34, a35, a36] =
+        one;
     const auto& [b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15, b16, b17,
-                 b18, b19, b20, b21, b22, b23, b24, b25, b26, b27, b28, b29] = chosen;
+                 b18, b19, b20, b21, b22, b23, b24, b25, b26, b27, b28, b29, b30, b31, b32, b33,
+                 b34, b35, b36] = chosen;
     switch (field) {
       case 0: a0 = b0; break;
       case 1: a1 = b1; break;
@@ -291,7 +308,14 @@ TEST(CopySelection, CopiesTheWholeSelectionAndNothingOfTheRun) {
       case 26: a26 = b26; break;
       case 27: a27 = b27; break;
       case 28: a28 = b28; break;
-      default: a29 = b29; break;
+      case 29: a29 = b29; break;
+      case 30: a30 = b30; break;
+      case 31: a31 = b31; break;
+      case 32: a32 = b32; break;
+      case 33: a33 = b33; break;
+      case 34: a34 = b34; break;
+      case 35: a35 = b35; break;
+      default: a36 = b36; break;
     }
     EXPECT_NE(one, plain) << "field " << field;
   }

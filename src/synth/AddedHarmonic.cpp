@@ -1,0 +1,108 @@
+#include "synth/AddedHarmonic.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+namespace tessimar {
+namespace {
+
+std::string_view Trim(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  return t;
+}
+
+// A decimal real: sign, digits with an optional point and fraction, optional exponent; nothing
+// else (no hexadecimal, "inf" or "nan").
+std::optional<double> Real(std::string_view text) {
+  const std::string_view t = Trim(text);
+  std::size_t i = 0;
+  auto digits = [&t, &i] {
+    const std::size_t start = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i - start;
+  };
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+  std::size_t mantissa = digits();
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return std::nullopt;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+    if (digits() == 0) return std::nullopt;
+  }
+  if (i != t.size()) return std::nullopt;
+  const double v = std::strtod(std::string(t).c_str(), nullptr);
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::string Shortest(double v) {
+  char text[32];
+  const auto r = std::to_chars(text, text + sizeof text, v);
+  return std::string(text, r.ptr);
+}
+
+}  // namespace
+
+ParsedHarmonics ParseHarmonics(std::string_view text) {
+  ParsedHarmonics parsed;
+  auto refuse = [&parsed](std::string why) {
+    parsed.harmonics.clear();
+    parsed.problem = std::move(why);
+    return parsed;
+  };
+  if (Trim(text) == "none") return parsed;
+  bool seen[kHighestAddedHarmonic + 1] = {};
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view piece =
+        Trim(text.substr(start, comma == std::string_view::npos ? comma : comma - start));
+    const std::string shown = "\"" + std::string(piece) + "\"";
+    const std::size_t colon = piece.find(':');
+    if (colon == std::string_view::npos) {
+      return refuse(shown + " is not N:DBC or N:DBC@DEG (e.g. 3:-70@90)");
+    }
+    const std::size_t at = piece.find('@', colon);
+    const std::optional<double> order = Real(piece.substr(0, colon));
+    const std::optional<double> level =
+        Real(piece.substr(colon + 1, at == std::string_view::npos ? at : at - colon - 1));
+    const std::optional<double> phase =
+        at == std::string_view::npos ? std::optional<double>(0.0) : Real(piece.substr(at + 1));
+    if (!order || *order != std::floor(*order) || *order < kLowestAddedHarmonic ||
+        *order > kHighestAddedHarmonic) {
+      return refuse(shown + ": the harmonic's order must be a whole number from 2 to 10");
+    }
+    const auto n = static_cast<int32_t>(*order);
+    if (!level || *level < kLowestHarmonicDbc || *level > 0.0) {
+      return refuse(shown + ": the level must be a number of dBc from -200 to 0");
+    }
+    if (!phase || std::fabs(*phase) > kHighestPhaseDegrees) {
+      return refuse(shown + ": the phase must be a number of degrees from -360 to 360");
+    }
+    if (seen[n]) return refuse(shown + ": harmonic " + std::to_string(n) + " is given twice");
+    seen[n] = true;
+    parsed.harmonics.push_back({n, *level, *phase});
+    if (comma == std::string_view::npos) return parsed;
+    start = comma + 1;
+  }
+}
+
+std::string HarmonicsText(const std::vector<AddedHarmonic>& harmonics) {
+  if (harmonics.empty()) return "none";
+  std::string text;
+  for (const AddedHarmonic& h : harmonics) {
+    if (!text.empty()) text += ',';
+    text += std::to_string(h.order) + ":" + Shortest(h.levelDbc);
+    if (h.phaseDegrees != 0.0) text += "@" + Shortest(h.phaseDegrees);
+  }
+  return text;
+}
+
+}  // namespace tessimar
