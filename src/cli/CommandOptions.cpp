@@ -132,34 +132,8 @@ std::optional<long long> DecimalWhole(std::string_view text, long long least, lo
   return v;
 }
 
-// A real number in decimal notation: digits with an optional point and fraction (or a point
-// and a fraction), an optional sign and an optional decimal exponent ("1e3"). nullopt for
-// anything else (hexadecimal, "inf", "nan", empty) and for a value that is not finite.
-std::optional<double> DecimalReal(std::string_view text) {
-  const std::string t = TrimBlanks(text);
-  std::size_t i = 0;
-  auto digits = [&t, &i] {
-    const std::size_t start = i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    return i - start;
-  };
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
-  std::size_t mantissa = digits();
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    mantissa += digits();
-  }
-  if (mantissa == 0) return std::nullopt;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
-    if (digits() == 0) return std::nullopt;
-  }
-  if (i != t.size()) return std::nullopt;
-  const double v = std::strtod(t.c_str(), nullptr);
-  if (!std::isfinite(v)) return std::nullopt;
-  return v;
-}
+// A real number in decimal notation (synth/DecimalText.h): no hexadecimal, "inf" or "nan".
+std::optional<double> DecimalReal(std::string_view text) { return ParseDecimalReal(text); }
 
 // A whole-number option's check: a decimal number within least..most, handed on to CLI11's
 // conversion as plain digits (so that "010" is ten, not eight); else "must be <what>, not X".

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "synth/DecimalText.h"
+
 namespace tessimar {
 namespace {
 
@@ -12,34 +14,6 @@ std::string_view Trim(std::string_view t) {
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
   while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
   return t;
-}
-
-// A decimal real: sign, digits with an optional point and fraction, optional exponent; nothing
-// else (no hexadecimal, "inf" or "nan").
-std::optional<double> Real(std::string_view text) {
-  const std::string_view t = Trim(text);
-  std::size_t i = 0;
-  auto digits = [&t, &i] {
-    const std::size_t start = i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    return i - start;
-  };
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
-  std::size_t mantissa = digits();
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    mantissa += digits();
-  }
-  if (mantissa == 0) return std::nullopt;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
-    if (digits() == 0) return std::nullopt;
-  }
-  if (i != t.size()) return std::nullopt;
-  const double v = std::strtod(std::string(t).c_str(), nullptr);
-  if (!std::isfinite(v)) return std::nullopt;
-  return v;
 }
 
 std::string Shortest(double v) {
@@ -70,11 +44,12 @@ ParsedHarmonics ParseHarmonics(std::string_view text) {
       return refuse(shown + " is not N:DBC or N:DBC@DEG (e.g. 3:-70@90)");
     }
     const std::size_t at = piece.find('@', colon);
-    const std::optional<double> order = Real(piece.substr(0, colon));
-    const std::optional<double> level =
-        Real(piece.substr(colon + 1, at == std::string_view::npos ? at : at - colon - 1));
-    const std::optional<double> phase =
-        at == std::string_view::npos ? std::optional<double>(0.0) : Real(piece.substr(at + 1));
+    const std::optional<double> order = ParseDecimalReal(piece.substr(0, colon));
+    const std::optional<double> level = ParseDecimalReal(
+        piece.substr(colon + 1, at == std::string_view::npos ? at : at - colon - 1));
+    const std::optional<double> phase = at == std::string_view::npos
+                                            ? std::optional<double>(0.0)
+                                            : ParseDecimalReal(piece.substr(at + 1));
     if (!order || *order != std::floor(*order) || *order < kLowestAddedHarmonic ||
         *order > kHighestAddedHarmonic) {
       return refuse(shown + ": the harmonic's order must be a whole number from 2 to 10");

@@ -1,6 +1,9 @@
 #include "synth/DecimalText.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace tessimar {
 
@@ -34,6 +37,34 @@ DecimalInt32 ParseDecimalInt32(std::string_view text) {
   result.kind = DecimalInt32::Kind::kInteger;
   result.value = static_cast<int32_t>(negative ? -magnitude : magnitude);
   return result;
+}
+
+std::optional<double> ParseDecimalReal(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::string t(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+  std::size_t i = 0;
+  auto digits = [&t, &i] {
+    const std::size_t start = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i - start;
+  };
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+  std::size_t mantissa = digits();
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return std::nullopt;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+    if (digits() == 0) return std::nullopt;
+  }
+  if (i != t.size()) return std::nullopt;
+  const double v = std::strtod(t.c_str(), nullptr);
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
 }
 
 }  // namespace tessimar
