@@ -9,39 +9,14 @@
 #include <numbers>
 #include <vector>
 
+#include "SynthTestSupport.h"
 #include "synth/Generator.h"
 #include "synth/HarmonicSum.h"
-#include "synth/NoiseSource.h"
-#include "synth/SampleRounder.h"
-#include "synth/ToneVoice.h"
 
 namespace tessimar {
 namespace {
 
 constexpr int32_t kRate = 44100;
-
-struct Block24 {
-  explicit Block24(Generator& g)
-      : values(2 * kRate),
-        leftRounder(g.selection.format, kLeftDitherSeed),
-        rightRounder(g.selection.format, kRightDitherSeed),
-        noise(1),
-        render{.g = g,
-               .rate = kRate,
-               .out = values.data(),
-               .frames = kRate,
-               .left = left,
-               .right = right,
-               .trigger = trigger,
-               .leftRounder = leftRounder,
-               .rightRounder = rightRounder,
-               .noise = noise} {}
-  std::vector<int32_t> values;
-  ToneVoice<int32_t> left, right, trigger;
-  SampleRounder<int32_t> leftRounder, rightRounder;
-  NoiseSource noise;
-  BlockRender<int32_t> render;
-};
 
 TEST(HarmonicSum, EveryFrameIsTheDirectSumInEveryChannelRelation) {
   const double pi = std::numbers::pi;
@@ -51,13 +26,13 @@ TEST(HarmonicSum, EveryFrameIsTheDirectSumInEveryChannelRelation) {
   for (const int32_t hz : {1000, 997, 21}) {
     for (const ChannelMode mode : {ChannelMode::kInPhase, ChannelMode::k180, ChannelMode::k90}) {
       for (const QuarterRule rule : {QuarterRule::kFundamental, QuarterRule::kEachPartial}) {
-        SCOPED_TRACE(testing::Message() << hz << " Hz, mode " << static_cast<int>(mode) << ", rule "
-                                        << static_cast<int>(rule));
+        SCOPED_TRACE(::testing::Message() << hz << " Hz, mode " << static_cast<int>(mode)
+                                          << ", rule " << static_cast<int>(rule));
         Generator g;
         g.selection.channelMode = mode;
         g.selection.leftGain = 1.0L;
         g.selection.rightGain = 0.5L;
-        Block24 block(g);
+        testing::BlockFixture<int32_t> block(g, kRate, kRate);
         RenderHarmonicSum(block.render, hz, partials, PeakRule::kAmplitudeSum, rule);
         double amplitudeSum = 0.0;
         for (const Partial& p : partials) {

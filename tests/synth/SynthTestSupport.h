@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "RenderedSignal.h"
+#include "synth/BlockRender.h"
 #include "synth/Generator.h"
 #include "synth/Level.h"
+#include "synth/NoiseSource.h"
+#include "synth/SampleRounder.h"
 #include "synth/SpeedMode.h"
 #include "synth/ToneTable.h"
+#include "synth/ToneVoice.h"
 
 namespace tessimar::testing {
 
@@ -61,5 +65,32 @@ inline uint64_t Fnv1a(const int16_t* values, std::size_t count) {
   }
   return h;
 }
+
+// A block job of frames stereo samples of type T at rate, for calling a block renderer
+// directly: fresh voices, the format's rounders with the dither seeds the program uses, and a
+// noise source of seed 1.
+template <class T>
+struct BlockFixture {
+  BlockFixture(Generator& g, int32_t rate, int64_t frames)
+      : values(static_cast<std::size_t>(2 * frames)),
+        leftRounder(g.selection.format, kLeftDitherSeed),
+        rightRounder(g.selection.format, kRightDitherSeed),
+        noise(1),
+        render{.g = g,
+               .rate = rate,
+               .out = values.data(),
+               .frames = frames,
+               .left = left,
+               .right = right,
+               .trigger = trigger,
+               .leftRounder = leftRounder,
+               .rightRounder = rightRounder,
+               .noise = noise} {}
+  std::vector<T> values;
+  ToneVoice<T> left, right, trigger;
+  SampleRounder<T> leftRounder, rightRounder;
+  NoiseSource noise;
+  BlockRender<T> render;
+};
 
 }  // namespace tessimar::testing

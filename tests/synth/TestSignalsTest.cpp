@@ -161,29 +161,6 @@ TEST(BandLimitedTable, VoicesPlayTheTableOfEachStep) {
 }
 
 // A block render into frames frames of a buffer of g's, in 16-bit.
-struct Block16 {
-  explicit Block16(Generator& g, int64_t frames)
-      : values(static_cast<std::size_t>(2 * frames)),
-        leftRounder(g.selection.format, kLeftDitherSeed),
-        rightRounder(g.selection.format, kRightDitherSeed),
-        noise(1),
-        render{.g = g,
-               .rate = 44100,
-               .out = values.data(),
-               .frames = frames,
-               .left = left,
-               .right = right,
-               .trigger = trigger,
-               .leftRounder = leftRounder,
-               .rightRounder = rightRounder,
-               .noise = noise} {}
-  std::vector<int16_t> values;
-  ToneVoice<int16_t> left, right, trigger;
-  SampleRounder<int16_t> leftRounder, rightRounder;
-  NoiseSource noise;
-  BlockRender<int16_t> render;
-};
-
 TEST(ExactTones, ChannelRelationsAndPeakRules) {
   struct Case {
     ChannelMode channelMode;
@@ -200,7 +177,7 @@ TEST(ExactTones, ChannelRelationsAndPeakRules) {
     g.selection.leftGain = 1.0L;
     g.selection.rightGain = 0.5L;
     const int32_t frames = 400;
-    Block16 block(g, frames);
+    testing::BlockFixture<int16_t> block(g, 44100, frames);
     RenderExactTones(block.render, tones, PeakRule::kAmplitudeSum);
     for (int32_t j = 0; j < frames; ++j) {
       double left = 0.0;
@@ -219,7 +196,7 @@ TEST(ExactTones, ChannelRelationsAndPeakRules) {
   // Scaled to the block's own peak: the largest sample is the channel's peak.
   Generator g;
   g.selection.leftGain = g.selection.rightGain = 1.0L;
-  Block16 block(g, 400);
+  testing::BlockFixture<int16_t> block(g, 44100, 400);
   RenderExactTones(block.render, tones, PeakRule::kBlockPeak);
   EXPECT_EQ(*std::max_element(block.values.begin(), block.values.end(),
                               [](int16_t x, int16_t y) { return std::abs(x) < std::abs(y); }),
