@@ -1,6 +1,6 @@
 #pragma once
-// The radix-2 discrete Fourier transform the noise blocks are made with: in place, unscaled,
-// for a power-of-two length.
+// The radix-2 discrete Fourier transform the noise blocks and the multitone design are made
+// with: in place, unscaled, for a power-of-two length.
 #include <complex>
 #include <vector>
 

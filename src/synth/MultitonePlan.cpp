@@ -7,6 +7,8 @@
 #include <mutex>
 #include <numbers>
 
+#include "synth/Fft.h"
+
 namespace tessimar {
 namespace {
 
@@ -27,50 +29,14 @@ double SeriesStep(const MultitonePlan& plan) {
   return 0.0;
 }
 
-// e^(i 2 pi k / n) for k = 0 .. n / 2 - 1, each from its own angle so that no error builds up.
-std::vector<Complex> Twiddles(std::size_t n) {
-  std::vector<Complex> w(n / 2);
-  for (std::size_t k = 0; k < n / 2; ++k) {
-    w[k] =
-        std::polar(1.0, 2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n));
-  }
-  return w;
-}
-
-// In-place radix-2 transform of a power-of-two length (twiddles of that length); sign -1
-// forward, +1 inverse (unscaled).
-void Transform(std::vector<Complex>& a, const std::vector<Complex>& twiddles, int sign) {
-  const std::size_t n = a.size();
-  for (std::size_t i = 1, j = 0; i < n; ++i) {
-    std::size_t bit = n >> 1;
-    for (; (j & bit) != 0; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (std::size_t len = 2; len <= n; len <<= 1) {
-    const std::size_t half = len / 2;
-    const std::size_t stride = n / len;
-    for (std::size_t i = 0; i < n; i += len) {
-      for (std::size_t k = 0; k < half; ++k) {
-        const Complex t = twiddles[k * stride];
-        const Complex w = sign > 0 ? t : std::conj(t);
-        const Complex u = a[i + k];
-        const Complex v = a[i + k + half] * w;
-        a[i + k] = u + v;
-        a[i + k + half] = u - v;
-      }
-    }
-  }
-}
-
 // x_j = sum of cos(2 pi bins[k] j / n + phases[k]), j = 0 .. n - 1, into x (real parts).
 void Synthesize(const std::vector<int32_t>& bins, const std::vector<double>& phases,
-                const std::vector<Complex>& twiddles, std::vector<Complex>& x) {
+                std::vector<Complex>& x) {
   std::fill(x.begin(), x.end(), Complex{});
   for (std::size_t k = 0; k < bins.size(); ++k) {
     x[static_cast<std::size_t>(bins[k])] = std::polar(1.0, phases[k]);
   }
-  Transform(x, twiddles, +1);
+  Radix2Dft(x, +1);
 }
 
 double PeakOf(const std::vector<Complex>& x) {
@@ -245,14 +211,13 @@ MultitoneDesign NewDesign(const MultitonePlan& plan, int32_t rate) {
   std::size_t grid = 16;
   while (grid < 4 * (static_cast<std::size_t>(d.bins.back()) + 1)) grid *= 2;
   grid = std::min(grid, static_cast<std::size_t>(d.frames));
-  const std::vector<Complex> twiddles = Twiddles(grid);
   std::vector<Complex> x(grid);
   std::vector<Complex> w(grid);
   std::vector<double> phases = d.phases;
   std::vector<double> gradient(count);
   double best = -1.0;
   for (int step = 0; step <= kPhaseSteps; ++step) {
-    Synthesize(d.bins, phases, twiddles, x);
+    Synthesize(d.bins, phases, x);
     const double peak = PeakOf(x);
     if (best < 0.0 || peak < best) {
       best = peak;
@@ -266,7 +231,7 @@ MultitoneDesign NewDesign(const MultitonePlan& plan, int32_t rate) {
       w[j] = std::fabs(y) < 0.25 ? Complex{}
                                  : Complex(std::copysign(std::pow(std::fabs(y), p - 1.0), y), 0.0);
     }
-    Transform(w, twiddles, -1);
+    Radix2Dft(w, -1);
     double largest = 0.0;
     for (std::size_t k = 0; k < count; ++k) {
       // d/dphi_k of sum |x|^p is -p sum w sin(theta_k + phi_k) = -p Im(e^(i phi_k) conj(W_k)).
@@ -288,7 +253,7 @@ MultitoneDesign NewDesign(const MultitonePlan& plan, int32_t rate) {
 double MultitonePeak(const MultitoneDesign& design) {
   if (design.bins.empty()) return 0.0;
   std::vector<Complex> x(static_cast<std::size_t>(design.frames));
-  Synthesize(design.bins, design.phases, Twiddles(x.size()), x);
+  Synthesize(design.bins, design.phases, x);
   return PeakOf(x);
 }
 
