@@ -12,7 +12,7 @@ TEST_PACKAGES=(
   pipewire pipewire-bin wireplumber pipewire-pulse dbus stress-ng
   sox sndfile-programs ffmpeg
   xvfb xauth
-  desktop-file-utils appstream
+  desktop-file-utils appstream lintian
   python3 procps strace bindfs
   python3-numpy python3-scipy python3-matplotlib
   clang-format
