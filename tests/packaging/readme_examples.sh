@@ -1,7 +1,8 @@
 #!/bin/bash
 # Runs the README's examples as they stand, in order, in a scratch folder, with `tessimar` the
-# built program: each must exit with 0 and print no warning; an example that pipes `--seconds S`
-# into `sox ... stat` must come out S seconds long. Sound goes to an ALSA null device.
+# built program: each must exit with 0 and print no warning (every command of a pipeline too); an
+# example that pipes `--seconds S` into `sox ... stat` must come out S seconds long. Sound goes to
+# an ALSA null device.
 # Usage: readme_examples.sh <README.md> <tessimar program>
 set -eu
 readme=$1
@@ -22,11 +23,24 @@ ln -s "$(cd "$(dirname "$program")" && pwd)/$(basename "$program")" "$work/bin/t
 printf 'pcm.!default { type null }\n' >"$work/asound.conf"
 
 for example in "${examples[@]}"; do
-  status=0
+  # Every command's exit status, the pipeline's included.
   (cd "$work/files" && PATH=$work/bin:$PATH HOME=$work/home XDG_RUNTIME_DIR=$work/run \
-    ALSA_CONFIG_PATH=$work/asound.conf bash -o pipefail -c "$example") >"$work/out" 2>"$work/err" ||
-    status=$?
-  [ "$status" = 0 ] || { echo "exit status $status: $example"; cat "$work/err"; exit 1; }
+    ALSA_CONFIG_PATH=$work/asound.conf bash -c "$example"$'\n''echo "${PIPESTATUS[*]}" >"$0"' \
+    "$work/status") >"$work/out" 2>"$work/err" || true
+  read -r -a statuses <"$work/status"
+  # tessimar export - writes a LIST chunk after the samples; a reader that stops at the end of
+  # the data (sox) may be gone by then, and export then ends with 1 and no message, as
+  # docs/command-line.md says. That alone is let pass where the length is checked below, so the
+  # reader is known to have had every sample.
+  reader_left=0
+  if [ "${statuses[0]}" = 1 ] && [ ${#statuses[@]} -gt 1 ] && [[ "$example" == "tessimar export - "* ]] &&
+    [[ "$example" =~ --seconds\ .*\|\ *sox\ .*\ stat ]] && ! grep -q '^tessimar' "$work/err"; then
+    statuses[0]=0
+    reader_left=1
+  fi
+  for status in "${statuses[@]}"; do
+    [ "$status" = 0 ] || { echo "exit statuses $(cat "$work/status"): $example"; cat "$work/err"; exit 1; }
+  done
   if grep -qi 'warning' "$work/err"; then
     echo "a warning from: $example"
     cat "$work/err"
@@ -38,5 +52,9 @@ for example in "${examples[@]}"; do
     /usr/bin/python3 -c "import sys; sys.exit(abs(float('$length') - float('$seconds')) > 1e-6)" ||
       { echo "sox reads $length s, the example asks for $seconds s: $example"; exit 1; }
   fi
-  echo "ok: $example"
+  if [ "$reader_left" = 1 ]; then
+    echo "ok (the reader left before the chunk after the samples): $example"
+  else
+    echo "ok: $example"
+  fi
 done
