@@ -404,6 +404,10 @@ void FormMain::grpSweepSpeedClick() {
   } else if (const std::optional<SpeedMode> signal = testSignals_->chosen()) {
     g_.selection.speedMode = *signal;
   }
+  // The signal's own parameters (a sweep speed has none of them); a refusal is shown at Start.
+  if (const std::string problem = ApplyChosenSignalParameters(); !problem.empty()) {
+    ShowStatusNote(ToQString(problem));
+  }
   // A code no row has (never stored by the window) shows and enables nothing of its own.
   const SpeedTraits* found = FindSpeed(g_.selection.speedMode);
   const SpeedTraits speed = found != nullptr ? *found : SpeedTraits{};
@@ -696,13 +700,16 @@ void FormMain::ApplyManualFrequencies(Generator& g) {
 // ---------------------------------------------------------------------------------------------
 
 void FormMain::BitBtnStartStopClick() {
-  if (!run_->running() && RefuseUnplayableFormat()) return;
+  if (!run_->running() && (RefuseUnplayableFormat() || RefuseSignalParameters())) return;
   run_->Toggle();
 }
 
 void FormMain::BitBtnStartStopNudge(int direction) { run_->Nudge(direction == 0); }
 
-void FormMain::FileSaveAsClick() { saveAs_->Run(g_, ReadStartInputs(), this); }
+void FormMain::FileSaveAsClick() {
+  if (RefuseSignalParameters()) return;
+  saveAs_->Run(g_, ReadStartInputs(), this);
+}
 
 void FormMain::HelpAboutClick() {
   if (aboutBox_ != nullptr) {

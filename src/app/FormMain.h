@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 
 #include "app/SettingsStore.h"
 #include "audio/SoundOutput.h"
@@ -39,6 +40,7 @@ class TqmCheckBox;
 
 namespace tessimar::app {
 
+struct ParameterContext;
 class ElidedLabel;
 class OutputDeviceMenu;
 class OutputFormatMenu;
@@ -142,6 +144,9 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   void BitBtnStartStopNudge(int direction);
   void FileSaveAsClick();
   void TestSignalChange();  // the "Test signal" menu (TestSignalMenu.h)
+  // Test signal > Parameters...: the chosen signal's parameter dialog; what it takes is stored
+  // at once and plays (a running output restarts with it).
+  void TestSignalParametersClick();
   void HelpAboutClick();
   // View > Signal: shows the signal window (made at the first use) and hands the output run
   // its tap; the window's hiding takes the tap back.
@@ -313,6 +318,17 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   void OptionsCalibrationClick();
   void ShowLevelUnits();
   QAction* OptionsCalibration = nullptr;
+
+  // A test signal's parameters (FormMainSignalParameters.cpp, app/SignalParameters.h): the
+  // chosen signal's stored texts checked by the command line's rules in the window's present
+  // format, channels and levels, and put into the selection (every parameter at its default for
+  // the sweep speeds, or when refused). Returns the refusal, "" when taken.
+  std::string ApplyChosenSignalParameters();
+  // The window's state a signal's parameters are checked in.
+  struct ParameterContext CurrentParameterContext() const;
+  // At Start and Save As: shows the refusal of the chosen signal's parameters and returns true
+  // when there is one.
+  bool RefuseSignalParameters();
   long double calibrationVolts_ = 0.0L;  // 0: none
 };
 

@@ -403,6 +403,8 @@ void FormMain::BuildMenus() {
   connect(HelpAbout, &QAction::triggered, this, &FormMain::HelpAboutClick);
   testSignals_ = new TestSignalMenu(menuBar(), help->menuAction(), this);
   connect(testSignals_, &TestSignalMenu::changed, this, &FormMain::TestSignalChange);
+  connect(testSignals_, &TestSignalMenu::parametersAsked, this,
+          &FormMain::TestSignalParametersClick);
 }
 
 void FormMain::PlaceDependentChecks() {

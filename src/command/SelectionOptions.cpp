@@ -101,6 +101,14 @@ std::optional<CommandOptions> OptionsForSelection(const Selection& s) {
     if (!found) return std::nullopt;
   }
   if (!ToneOptions(s, o)) return std::nullopt;
+  // The test signals' and noises' own parameters, as the window's parameter dialog set them.
+  o.tones = s.tones;
+  o.ratio = s.toneRatio;
+  o.bursts = s.burstFrequencies;
+  o.multitone = s.multitone;
+  o.seed = s.noiseSeed;
+  o.noiseFrames = s.noiseFrames;
+  o.noiseBand = s.noiseBand;
   o.burstCycles = s.burstCycles;
   o.burstGapSeconds = s.burstGapSeconds;
   o.burstRectangular = s.burstRectangular;
