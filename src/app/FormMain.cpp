@@ -354,8 +354,11 @@ SavedSettings FormMain::CurrentSettings() const {
   v.trigger = chkTrigger->isChecked();
   v.leftLevel = WholeLevelDb(tkbLeftLevel);
   v.rightLevel = WholeLevelDb(tkbRightLevel);
-  v.leftLevelTenths = LevelTenths(tkbLeftLevel);
-  v.rightLevelTenths = LevelTenths(tkbRightLevel);
+  // Tenths as versions before the hundredths read them (halves to the quieter tenth).
+  v.leftLevelHundredths = LevelHundredths(tkbLeftLevel);
+  v.rightLevelHundredths = LevelHundredths(tkbRightLevel);
+  v.leftLevelTenths = (v.leftLevelHundredths + 5) / 10;
+  v.rightLevelTenths = (v.rightLevelHundredths + 5) / 10;
   v.rangeIndex = ItemOfFrequencyRange(g_.selection.rangeIndex);
   v.f1 = g_.selection.f1;
   v.f2 = g_.selection.f2;
@@ -558,14 +561,14 @@ void FormMain::UpdateLevels() {
   g_.selection.leftGain = 0.0L;
   g_.selection.rightGain = 0.0L;
   if (chkLeft->isChecked()) {
-    g_.selection.leftGain =
-        fineLevels_ ? LevelTenthsToGain(tkbLeftLevel->value()) : LevelToGain(tkbLeftLevel->value());
+    g_.selection.leftGain = fineLevels_ ? LevelHundredthsToGain(tkbLeftLevel->value())
+                                        : LevelToGain(tkbLeftLevel->value());
     lblLeftLevel->setText(LevelText(tkbLeftLevel));
   } else {
     lblLeftLevel->setText(QStringLiteral("Off"));
   }
   if (chkRight->isChecked()) {
-    g_.selection.rightGain = fineLevels_ ? LevelTenthsToGain(tkbRightLevel->value())
+    g_.selection.rightGain = fineLevels_ ? LevelHundredthsToGain(tkbRightLevel->value())
                                          : LevelToGain(tkbRightLevel->value());
     lblRightLevel->setText(LevelText(tkbRightLevel));
   } else {

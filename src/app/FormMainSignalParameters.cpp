@@ -45,8 +45,8 @@ ParameterContext FormMain::CurrentParameterContext() const {
   c.channels = g_.selection.channelMode;
   c.leftOn = chkLeft->isChecked();
   c.rightOn = chkRight->isChecked();
-  c.leftHundredths = LevelTenths(tkbLeftLevel) * 10;
-  c.rightHundredths = LevelTenths(tkbRightLevel) * 10;
+  c.leftHundredths = LevelHundredths(tkbLeftLevel);
+  c.rightHundredths = LevelHundredths(tkbRightLevel);
   c.levelRms = g_.selection.levelRms;
   return c;
 }

@@ -227,30 +227,34 @@ TEST_F(OutputFormatWindowTest, FineLevelsAndFrequenciesOnlyInAFormatOtherThanThe
   const std::string wholeScale = ScaleTexts();
   EXPECT_EQ(wholeScale, "0 -5 -10 -15 -20 -25 -30 -35 -40");
 
-  // 48 kHz: the same level in tenths of a dB; three decimals of a hertz. In 16 bits without
+  // 48 kHz: the same level in hundredths of a dB; three decimals of a hertz. In 16 bits without
   // dither the bar stops at -96.3 dB, the last level that still rounds to a step; in 24 bits it
   // goes to -120 dB.
   Choose({"OutputFormatRate48000"});
-  EXPECT_EQ(left->maximum(), 963);
+  EXPECT_EQ(left->maximum(), 9630);
   EXPECT_EQ(ScaleTexts(), "0 -20 -40 -60 -80");
   Choose({"OutputFormat_s24"});
-  EXPECT_EQ(left->maximum(), 1200);
-  EXPECT_EQ(right->maximum(), 1200);
-  EXPECT_EQ(left->value(), 200);
-  EXPECT_EQ(right->value(), 200);
-  EXPECT_EQ(left->pageStep(), 30);  // 3 dB, as the whole-dB bar's page
+  EXPECT_EQ(left->maximum(), 12000);
+  EXPECT_EQ(right->maximum(), 12000);
+  EXPECT_EQ(left->value(), 2000);
+  EXPECT_EQ(right->value(), 2000);
+  EXPECT_EQ(left->singleStep(), 1);  // 0.01 dB
+  EXPECT_EQ(left->pageStep(), 300);  // 3 dB, as the whole-dB bar's page
   EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-20"));
   EXPECT_EQ(ScaleTexts(), "0 -20 -40 -60 -80 -100 -120");
   EXPECT_TRUE(g().selection.leftGain == LevelToGain(20));
-  left->setValue(205);
+  left->setValue(2050);
   EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-20.5"));
   EXPECT_EQ(Label("lblRightLevel")->text(), QStringLiteral("-20.5"));
   EXPECT_TRUE(g().selection.leftGain == LevelTenthsToGain(205));
   EXPECT_TRUE(g().selection.rightGain == LevelTenthsToGain(205));
-  left->setValue(1200);
+  left->setValue(2037);
+  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-20.37"));
+  EXPECT_TRUE(g().selection.leftGain == LevelHundredthsToGain(2037));
+  left->setValue(12000);
   EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-120"));
   EXPECT_TRUE(g().selection.leftGain == LevelTenthsToGain(1200));
-  left->setValue(205);
+  left->setValue(2050);
 
   // What a start reads of the field (the whole hertz for its check, the thousandths into the
   // selection), and what Save As, which reads it the same way, refuses. Save As of "No sweep"
@@ -296,14 +300,16 @@ TEST_F(OutputFormatWindowTest, FineLevelsAndFrequenciesOnlyInAFormatOtherThanThe
   Type("edtF1", QStringLiteral("23000"));
   EXPECT_EQ(Label("lblStatusNote")->text(), QString());
 
-  // Kept beside the whole-dB values, which stay valid for the default format.
-  left->setValue(1005);
+  // Kept beside the whole-dB values, which stay valid for the default format, and the tenths,
+  // which keep their meaning for versions that know no hundredths (halves to the quieter tenth).
+  left->setValue(10045);
   Reopen();
   std::map<QString, QString> stored = StoredSettings();
   EXPECT_EQ(stored[QStringLiteral("LeftLevel")], QStringLiteral("41"));
   EXPECT_EQ(stored[QStringLiteral("LeftLevelTenths")], QStringLiteral("1005"));
-  EXPECT_EQ(Bar("tkbLeftLevel")->value(), 1005);
-  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-100.5"));
+  EXPECT_EQ(stored[QStringLiteral("LeftLevelHundredths")], QStringLiteral("10045"));
+  EXPECT_EQ(Bar("tkbLeftLevel")->value(), 10045);
+  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-100.45"));
   for (const char* name : {"lblLeftLevel", "lblRightLevel"}) {
     EXPECT_LE(Label(name)->sizeHint().width(), Label(name)->width()) << name << " clipped";
   }
@@ -319,26 +325,34 @@ TEST_F(OutputFormatWindowTest, FineLevelsAndFrequenciesOnlyInAFormatOtherThanThe
         << scale[k]->text().toStdString();
   }
 
-  // A whole value changed since (by a version without the tenths) wins; tenths that are no level
-  // of the format give the whole value.
-  for (const auto& [whole, tenths, position] :
-       {std::tuple{"30", "1005", 300}, std::tuple{"41", "1201", 410}, std::tuple{"21", "205", 205},
-        std::tuple{"20", "205", 200}, std::tuple{"12", "x", 120}}) {
-    SCOPED_TRACE(tenths);
+  // A coarser value changed since (by a version without the finer keys) wins; finer values that
+  // are no level of the format give the next coarser one.
+  for (const auto& [whole, tenths, hundredths, position] :
+       {std::tuple{"30", "1005", "", 3000}, std::tuple{"41", "1201", "", 4100},
+        std::tuple{"21", "205", "", 2050}, std::tuple{"20", "205", "", 2000},
+        std::tuple{"12", "x", "", 1200}, std::tuple{"20", "205", "2047", 2047},
+        std::tuple{"21", "206", "2047", 2060}, std::tuple{"19", "205", "2047", 1900},
+        std::tuple{"41", "1200", "12001", 12000}, std::tuple{"20", "", "2033", 2033}}) {
+    SCOPED_TRACE(std::string(tenths) + " " + hundredths);
     w_->close();
     w_.form.reset();
-    // Both channels alike: the locked bars follow the one read last.
-    StoreSettings({{QStringLiteral("LeftLevel"), QString::fromLatin1(whole)},
-                   {QStringLiteral("LeftLevelTenths"), QString::fromLatin1(tenths)},
-                   {QStringLiteral("RightLevel"), QString::fromLatin1(whole)},
-                   {QStringLiteral("RightLevelTenths"), QString::fromLatin1(tenths)}});
+    // Both channels alike: the locked bars follow the one read last. Every key is written, an
+    // empty text standing for a missing one (the window's own close stored them all).
+    std::map<QString, QString> values;
+    for (const char* side : {"Left", "Right"}) {
+      const QString name = QString::fromLatin1(side);
+      values[name + QStringLiteral("Level")] = QString::fromLatin1(whole);
+      values[name + QStringLiteral("LevelTenths")] = QString::fromLatin1(tenths);
+      values[name + QStringLiteral("LevelHundredths")] = QString::fromLatin1(hundredths);
+    }
+    StoreSettings(values);
     w_ = OpenWindow();
     EXPECT_EQ(Bar("tkbLeftLevel")->value(), position);
     EXPECT_EQ(Bar("tkbRightLevel")->value(), position);
   }
 
   // Back to the default format: the nearest whole dB, halves to the quieter one.
-  Bar("tkbLeftLevel")->setValue(205);
+  Bar("tkbLeftLevel")->setValue(2050);
   Choose({"OutputFormatRate44100", "OutputFormat_s16"});
   EXPECT_EQ(Bar("tkbLeftLevel")->maximum(), 41);
   EXPECT_EQ(Bar("tkbLeftLevel")->value(), 21);
