@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,11 +15,13 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -715,6 +718,216 @@ TEST_F(OutputFormatWindowTest, CalibrationShowsTheLevelsInVoltsAndIsKept) {
   Item("OptionsCalibration")->trigger();
   EXPECT_EQ(StoredSettings()[QStringLiteral("Calibration")], QString());
   EXPECT_EQ(Label("lblLeftLevel")->toolTip(), QString());
+}
+
+// The levels of a saved file as numpy measures them (measure_levels.py): per channel, the AES RMS
+// level and the sample peak in dB of full scale; empty when the script fails.
+std::vector<std::pair<double, double>> MeasuredLevels(const QString& path) {
+  QProcess python;
+  python.start(QStringLiteral(NUMPY_PYTHON), {QStringLiteral(MEASURE_LEVELS), path});
+  if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+    ADD_FAILURE() << "measure_levels.py: " << python.readAllStandardError().toStdString();
+    return {};
+  }
+  std::vector<std::pair<double, double>> levels;
+  for (const QString& line :
+       QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+    const QStringList numbers = line.split(' ');
+    levels.emplace_back(numbers.value(0).toDouble(), numbers.value(1).toDouble());
+  }
+  return levels;
+}
+
+// Options > Levels > Enter levels... answered with text; the boxes it showed.
+std::vector<std::string> EnterLevel(Window& w, ModalAnswerer& answers, const QString& text) {
+  answers.clear();
+  answers.onOtherModal = [&text](QWidget& modal) {
+    auto* dialog = qobject_cast<QInputDialog*>(&modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->objectName(), QStringLiteral("EnterLevelDialog"));
+    dialog->setTextValue(text);
+    dialog->accept();
+  };
+  w.Child<QAction>("OptionsEnterLevels")->trigger();
+  answers.onOtherModal = nullptr;
+  std::vector<std::string> shown;
+  for (const auto& box : answers.boxes()) shown.push_back(box.text.toStdString());
+  return shown;
+}
+
+// RMS (a full-scale sine being 0 dBFS RMS) or peak, at levels typed in 0.01 dB steps in formats
+// other than the default: the saved file measures the level in numpy within 0.01 dB, on both
+// channels, and is the bytes `tessimar export` writes with the same options.
+TEST_F(OutputFormatWindowTest, RmsAndHundredthsAreTheLevelsTheSavedFileMeasures) {
+  const auto q = [](const char* text) { return QString::fromLatin1(text); };
+  struct Row {
+    std::vector<const char*> formatItems;
+    QStringList formatWords;
+    const char* signal;
+    bool rms;
+    const char* typed;  // Enter levels...
+    double db;          // the RMS or peak numpy finds
+  };
+  const Row rows[] = {
+      {{"OutputFormatRate96000", "OutputFormat_s24"},
+       {q("--rate"), q("96000"), q("--format"), q("s24"), q("--oscillator"), q("table"),
+        q("--dither"), q("none")},
+       "band-pink",
+       true,
+       "14.37",
+       -14.37},
+      {{"OutputFormatRate48000", "OutputFormat_f32", "OutputFormat_precise"},
+       {q("--rate"), q("48000"), q("--format"), q("f32"), q("--oscillator"), q("precise"),
+        q("--dither"), q("none")},
+       "tones",
+       true,
+       "-6.01dBFS",
+       -6.01},
+      {{"OutputFormatRate44100", "OutputFormat_s24", "OutputFormat_table"},
+       {q("--rate"), q("44100"), q("--format"), q("s24"), q("--oscillator"), q("table"),
+        q("--dither"), q("none")},
+       "multitone",
+       true,
+       "20.05",
+       -20.05},
+      {{"OutputFormatRate44100", "OutputFormat_s24", "OutputFormat_table"},
+       {q("--rate"), q("44100"), q("--format"), q("s24"), q("--oscillator"), q("table"),
+        q("--dither"), q("none")},
+       "multitone",
+       false,
+       "3.21",
+       -3.21},
+  };
+  w_ = OpenWindow();
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.signal) + " " + r.typed);
+    Choose(r.formatItems);
+    Item(r.rms ? "LevelIsRms" : "LevelIsPeak")->trigger();
+    ASSERT_EQ(g().selection.levelRms, r.rms);
+    Item((std::string("TestSignal_") + r.signal).c_str())->trigger();
+    ASSERT_TRUE(EnterLevel(w_, answers_, QString::fromLatin1(r.typed)).empty());
+    EXPECT_EQ(Bar("tkbLeftLevel")->value(), static_cast<int>(std::lround(-r.db * 100)));
+    EXPECT_EQ(Bar("tkbRightLevel")->value(), Bar("tkbLeftLevel")->value());  // locked
+    const QString path = TempDir() + QStringLiteral("/level-%1.wav").arg(++n);
+    answers_.onFileDialog = [path](QFileDialog& dialog) {
+      auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (edit != nullptr) edit->setText(path);
+      QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
+    };
+    ASSERT_TRUE(w_->saveAs().Run(g(), w_->ReadStartInputs(), w_.form.get()));
+    const std::vector<std::pair<double, double>> levels = MeasuredLevels(path);
+    ASSERT_EQ(levels.size(), 2U);
+    for (const auto& [rmsDb, peakDb] : levels) {
+      EXPECT_NEAR(r.rms ? rmsDb : peakDb, r.db, 0.01);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList words = {q("--signal"), q(r.signal), q("--left-level"),
+                         QString::number(-r.db, 'f', 2)};
+    if (r.rms) words << q("--level-is") << q("rms");
+    EXPECT_TRUE(file.readAll() == ExportWithCommandLine(words + r.formatWords))
+        << (words + r.formatWords).join(' ').toStdString();
+  }
+  EXPECT_TRUE(answers_.boxes().empty());
+}
+
+// The texts in the unit chosen after a calibration, levels typed in dBu, dBV and volts, the
+// default format's look and whole-dB steps kept (a typed level must land on whole dB there), and
+// what the command line refuses (RMS of a swept square, a noise whose peak would clip) refused at
+// Start in its words.
+TEST_F(OutputFormatWindowTest, LevelsAreShownAndTypedInTheChosenUnit) {
+  w_ = OpenWindow();
+  // No calibration: dBFS only, the default format's texts as always.
+  for (const char* unit : {"LevelUnit_dBu", "LevelUnit_dBV", "LevelUnit_V"}) {
+    EXPECT_FALSE(Item(unit)->isEnabled()) << unit;
+  }
+  EXPECT_TRUE(Item("LevelUnit_dBFS")->isChecked());
+  EXPECT_TRUE(Item("LevelIsPeak")->isChecked());
+  EXPECT_EQ(Label("LabelOutputdB")->text(), QStringLiteral(" dB "));
+  EXPECT_EQ(w_.Child<QGroupBox>("GroupBox1")->title(), QStringLiteral(" Output Level "));
+  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-20"));
+  const QRect wholePlace = Label("lblLeftLevel")->geometry();
+
+  w_->close();
+  w_.form.reset();
+  StoreSettings({{QStringLiteral("Calibration"), QStringLiteral("1.228V")},
+                 {QStringLiteral("LevelUnit"), QStringLiteral("dBu")}});
+  w_ = OpenWindow();
+  EXPECT_TRUE(Item("LevelUnit_dBu")->isChecked());
+  EXPECT_EQ(Label("LabelOutputdB")->text(), QStringLiteral(" dBu "));
+  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-16.00"));  // -20 dBFS at 1.228 V
+  // Whole dB in the default format: -10 dBu is -14.00 dBFS; -10.5 dBu is refused.
+  EXPECT_TRUE(EnterLevel(w_, answers_, QStringLiteral("-10dBu")).empty());
+  EXPECT_EQ(Bar("tkbLeftLevel")->value(), 14);
+  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-10.00"));
+  EXPECT_EQ(EnterLevel(w_, answers_, QStringLiteral("-10.5dBu")),
+            std::vector<std::string>{"14.5 dB: 0.01 dB steps need another output format than "
+                                     "44.1 kHz 16-bit (whole dB there)"});
+  EXPECT_EQ(EnterLevel(w_, answers_, QStringLiteral("20.5")),
+            std::vector<std::string>{
+                "\"20.5\" is not a level of 0 to 41 dB below full scale (whole dB)"});
+  EXPECT_EQ(Bar("tkbLeftLevel")->value(), 14);
+
+  // 0.01 dB steps elsewhere: volts and dBV land on the nearest hundredth.
+  Choose({"OutputFormatRate96000", "OutputFormat_s24"});
+  Item("LevelUnit_V")->trigger();
+  EXPECT_EQ(StoredSettings()[QStringLiteral("LevelUnit")], QStringLiteral("V"));
+  EXPECT_EQ(Label("LabelOutputdB")->text(), QStringLiteral(" V "));
+  EXPECT_TRUE(EnterLevel(w_, answers_, QStringLiteral("0.25V")).empty());
+  EXPECT_EQ(Bar("tkbLeftLevel")->value(), 1383);  // 20 log10(0.25 / 1.228) = -13.826
+  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("0.2499"));  // -13.83 dBFS
+  EXPECT_GE(Label("lblLeftLevel")->width(), Label("lblLeftLevel")->sizeHint().width());
+  Item("LevelUnit_dBV")->trigger();
+  EXPECT_TRUE(EnterLevel(w_, answers_, QStringLiteral("-7dBV")).empty());
+  EXPECT_EQ(Bar("tkbLeftLevel")->value(), 878);  // -7 - 20 log10(1.228) = -8.784
+  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-7.00"));
+  Item("LevelUnit_dBFS")->trigger();
+  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-8.78"));
+
+  // RMS: kept, named in the box's title; what the command line refuses is refused at Start.
+  Item("LevelIsRms")->trigger();
+  EXPECT_EQ(StoredSettings()[QStringLiteral("LevelIs")], QStringLiteral("rms"));
+  EXPECT_EQ(w_.Child<QGroupBox>("GroupBox1")->title(), QStringLiteral(" Output Level RMS "));
+  struct Refused {
+    const char* signal;  // nullptr: "Slow" with a square
+    const char* level;
+    QStringList words;  // of the same export
+  };
+  const auto q = [](const char* text) { return QString::fromLatin1(text); };
+  for (const Refused& r :
+       {Refused{nullptr,
+                "8.78",
+                {q("--speed"), q("slow"), q("--waveform"), q("square"), q("--level-is"), q("rms"),
+                 q("--rate"), q("96000"), q("--format"), q("s24")}},
+        Refused{"band-pink",
+                "0",
+                {q("--signal"), q("band-pink"), q("--level-is"), q("rms"), q("--left-level"),
+                 q("0"), q("--rate"), q("96000"), q("--format"), q("s24")}}}) {
+    SCOPED_TRACE(r.words.join(' ').toStdString());
+    if (r.signal == nullptr) {
+      ClickItem(w_, "grpSweepSpeed", 2);
+      ClickItem(w_, "RadioGroupWaveform", static_cast<int>(Waveform::kSquare));
+    } else {
+      ClickItem(w_, "RadioGroupWaveform", static_cast<int>(Waveform::kSine));
+      Item((std::string("TestSignal_") + r.signal).c_str())->trigger();
+    }
+    ASSERT_TRUE(EnterLevel(w_, answers_, QString::fromLatin1(r.level)).empty());
+    answers_.clear();
+    Button()->click();
+    EXPECT_FALSE(g().run.running);
+    ASSERT_EQ(answers_.boxes().size(), 1U);
+    const QString shown = answers_.boxes()[0].text;
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_NE(ExportRefusal(r.words).indexOf(shown), -1) << shown.toStdString();
+  }
+
+  // Back in the default format with peak levels: its look and places as before.
+  Item("LevelIsPeak")->trigger();
+  Choose({"OutputFormatRate44100", "OutputFormat_s16"});
+  EXPECT_EQ(Label("LabelOutputdB")->text(), QStringLiteral(" dB "));
+  EXPECT_EQ(Label("lblLeftLevel")->geometry(), wholePlace);
+  EXPECT_EQ(Bar("tkbLeftLevel")->maximum(), 41);
 }
 
 }  // namespace
