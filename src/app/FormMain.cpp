@@ -617,7 +617,7 @@ void FormMain::TimerLevelChgTimer() {
     changed = true;
   }
   if (changed) {
-    run_->RestartIfRunning();
+    RestartOrRefuseSignalParameters();
   }
 }
 

@@ -12,11 +12,13 @@
 #include <QString>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "app/SettingsStore.h"
 #include "audio/SoundOutput.h"
+#include "dialogs/SignalParametersDialog.h"
 #include "output/OutputRun.h"
 #include "synth/Generator.h"
 #include "synth/ManualFrequency.h"
@@ -349,6 +351,14 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   // At Start and Save As: shows the refusal of the chosen signal's parameters and returns true
   // when there is one.
   bool RefuseSignalParameters();
+  // A running output restarted after a change of level or level meaning, or stopped with the
+  // refusal when the chosen signal's parameters no longer pass (a tone-level multitone that
+  // would clip at the new level).
+  void RestartOrRefuseSignalParameters();
+  // The texts of a signal's parameters: read from the store at their first use, then as the
+  // dialog last took them (also when the store could not be written).
+  const ParameterTexts& SignalTexts(std::string_view signal);
+  std::map<std::string, ParameterTexts, std::less<>> parameterTexts_;
   long double calibrationVolts_ = 0.0L;  // 0: none
 };
 

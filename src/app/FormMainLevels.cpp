@@ -93,14 +93,14 @@ void FormMain::BuildLevelMenu(QMenu* options) {
 void FormMain::LevelIsChosen(bool rms) {
   if (rms == g_.selection.levelRms) return;
   g_.selection.levelRms = rms;
-  const QString error =
-      store_->SaveText(SettingsStore::LevelIsKey(), rms ? QStringLiteral("rms") : QString("peak"));
+  const QString error = store_->SaveText(SettingsStore::LevelIsKey(),
+                                         rms ? QStringLiteral("rms") : QStringLiteral("peak"));
   if (!error.isEmpty()) ShowStatusNote(error);
   // The played peak gains follow from the RMS at the start.
   g_.leftTableValid = false;
   g_.rightTableValid = false;
   ShowLevelUnits();
-  run_->RestartIfRunning();
+  RestartOrRefuseSignalParameters();
 }
 
 int FormMain::ShownLevelUnit() const {

@@ -57,8 +57,17 @@ std::string FormMain::ApplyChosenSignalParameters() {
     ApplySignalParameters({}, {}, CurrentParameterContext(), &g_.selection);
     return {};
   }
-  return ApplySignalParameters(speed->shortForm, ReadSignalParameters(*store_, speed->shortForm),
+  return ApplySignalParameters(speed->shortForm, SignalTexts(speed->shortForm),
                                CurrentParameterContext(), &g_.selection);
+}
+
+const ParameterTexts& FormMain::SignalTexts(std::string_view signal) {
+  auto found = parameterTexts_.find(signal);
+  if (found == parameterTexts_.end()) {
+    found =
+        parameterTexts_.emplace(std::string(signal), ReadSignalParameters(*store_, signal)).first;
+  }
+  return found->second;
 }
 
 bool FormMain::RefuseSignalParameters() {
@@ -66,6 +75,15 @@ bool FormMain::RefuseSignalParameters() {
   if (problem.empty()) return false;
   StartRefused(problem);
   return true;
+}
+
+void FormMain::RestartOrRefuseSignalParameters() {
+  if (run_->running() && !ApplyChosenSignalParameters().empty()) {
+    run_->StopOutput();
+    RefuseSignalParameters();
+    return;
+  }
+  run_->RestartIfRunning();
 }
 
 void FormMain::TestSignalParametersClick() {
@@ -80,7 +98,7 @@ void FormMain::TestSignalParametersClick() {
                                                                  : g_.selection.channelMode;
   };
   SignalParametersDialog dialog(
-      signal, ToQString(speed->item), ReadSignalParameters(*store_, signal), independent,
+      signal, ToQString(speed->item), SignalTexts(signal), independent,
       [this, signal, channelsFor](const ParameterTexts& texts, bool on) {
         ParameterContext c = CurrentParameterContext();
         c.channels = channelsFor(on);
@@ -88,6 +106,7 @@ void FormMain::TestSignalParametersClick() {
       },
       this);
   if (dialog.exec() != QDialog::Accepted) return;
+  parameterTexts_[std::string(signal)] = dialog.texts();
   if (const QString error = StoreSignalParameters(*store_, signal, dialog.texts());
       !error.isEmpty()) {
     ShowWarning(this, ApplicationTitle(), error);

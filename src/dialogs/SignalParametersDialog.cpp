@@ -32,8 +32,7 @@ struct SignalSpec {
   bool channels = false;  // uncorrelated channels offered
 };
 
-const FieldSpec kLength{
-    "length", "Block length (frames, a power of two):", "65536 at 44.1 and 48 kHz, more above"};
+const FieldSpec kLength{"length", "Block length (frames, a power of two):", "65536 at 44.1/48 kHz"};
 const FieldSpec kSeed{"seed", "Seed of the phases (whole number):", "0"};
 
 // The intermodulation pairs: their two tones and amplitude ratio, with each pair's own defaults.
@@ -78,8 +77,7 @@ const std::vector<SignalSpec>& Signals() {
         {"count", "Tones of a linear spacing (1 to 200):", "31"},
         {"from", "From (Hz):", "20"},
         {"to", "To (Hz):", "20000"},
-        {"length",
-         "Block length (frames, a power of two):", "65536 at 44.1 and 48 kHz, more above"},
+        {"length", "Block length (frames, a power of two):", "65536 at 44.1/48 kHz"},
         {"level-sets",
          "The level sets:",
          "",

@@ -888,7 +888,9 @@ TEST_F(OutputFormatWindowTest, LevelsAreShownAndTypedInTheChosenUnit) {
   // RMS: kept, named in the box's title; what the command line refuses is refused at Start.
   Item("LevelIsRms")->trigger();
   EXPECT_EQ(StoredSettings()[QStringLiteral("LevelIs")], QStringLiteral("rms"));
-  EXPECT_EQ(w_.Child<QGroupBox>("GroupBox1")->title(), QStringLiteral(" Output Level RMS "));
+  auto* box = w_.Child<QGroupBox>("GroupBox1");
+  EXPECT_EQ(box->title(), QStringLiteral(" Output Level RMS "));
+  EXPECT_LT(box->fontMetrics().horizontalAdvance(box->title()) + 12, box->width()) << "title cut";
   struct Refused {
     const char* signal;  // nullptr: "Slow" with a square
     const char* level;

@@ -295,15 +295,27 @@ TEST_F(TestSignalWindowTest, BadParametersAreRefusedWithTheCommandLinesWords) {
   auto* level = w_.Child<QSlider>("tkbLeftLevel");
   level->setValue(level->maximum());
   ASSERT_TRUE(EditParameters({{"level-sets", QStringLiteral("tone")}}).empty());
-  level->setValue(0);
+  auto* button = w_.Child<app::StartStopButton>("BitBtnStartStop");
+  button->click();
+  ASSERT_TRUE(WaitFor([&] { return g().run.running; }, 5000));
+  // Raised while it plays: the level's change stops the output with the refusal.
   answers_.clear();
-  w_.Child<app::StartStopButton>("BitBtnStartStop")->click();
+  level->setValue(0);
+  w_->TimerLevelChgTimer();  // as it fires a second later
+  ASSERT_TRUE(WaitFor([&] { return !g().run.running; }, 5000));
+  ASSERT_EQ(answers_.boxes().size(), 1U);
+  const std::string clipped = answers_.boxes()[0].text.toStdString();
+  EXPECT_EQ(clipped.rfind("--level-sets tone: the multitone's peak would be +", 0), 0U) << clipped;
+  EXPECT_NE(ExportRefusal({QStringLiteral("--signal"), QStringLiteral("measurement-multitone"),
+                           QStringLiteral("--level-sets"), QStringLiteral("tone"),
+                           QStringLiteral("--left-level"), QStringLiteral("0")})
+                .indexOf(QString::fromStdString(clipped)),
+            -1);
+  answers_.clear();
+  button->click();
   EXPECT_FALSE(g().run.running);
   ASSERT_EQ(answers_.boxes().size(), 1U);
-  EXPECT_EQ(answers_.boxes()[0].text.toStdString().rfind(
-                "--level-sets tone: the multitone's peak would be +", 0),
-            0U)
-      << answers_.boxes()[0].text.toStdString();
+  EXPECT_EQ(answers_.boxes()[0].text.toStdString(), clipped);
   answers_.clear();
   EXPECT_TRUE(SaveAs(QStringLiteral("clipped.wav")).isEmpty());
   ASSERT_EQ(answers_.boxes().size(), 1U);
