@@ -347,7 +347,7 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   // the sweep speeds, or when refused). Returns the refusal, "" when taken.
   std::string ApplyChosenSignalParameters();
   // The window's state a signal's parameters are checked in.
-  struct ParameterContext CurrentParameterContext() const;
+  ParameterContext CurrentParameterContext() const;
   // At Start and Save As: shows the refusal of the chosen signal's parameters and returns true
   // when there is one.
   bool RefuseSignalParameters();

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -150,8 +151,8 @@ const std::vector<EditedRow>& EditedRows() {
 }
 
 // Every signal's edited parameters play as export plays them: Save As of the row is the bytes
-// `tessimar export --signal <signal>` with the same options writes, and a described file's
-// command writes those bytes again.
+// `tessimar export --signal <signal>` with the same options writes, Start plays those samples,
+// and a described file's command writes them again.
 TEST_F(TestSignalWindowTest, EditedParametersSaveAsExportWritesThem) {
   w_ = OpenWindow();
   int n = 0;
@@ -169,6 +170,24 @@ TEST_F(TestSignalWindowTest, EditedParametersSaveAsExportWritesThem) {
     EXPECT_FALSE(saved == ExportWithCommandLine(words.mid(0, 2)));
     ClickItem(w_, "grpChannels", 0);  // the next row in phase again
   }
+  // Start plays the same block, looped: the device gets the export's samples over and over.
+  Item("TestSignal_bursts")->trigger();
+  const QByteArray block = DataChunk(ExportWithCommandLine(
+      {QStringLiteral("--signal"), QStringLiteral("bursts"), QStringLiteral("--bursts"),
+       QStringLiteral("100,1000"), QStringLiteral("--cycles"), QStringLiteral("10"),
+       QStringLiteral("--gap"), QStringLiteral("0.5"), QStringLiteral("--window"),
+       QStringLiteral("rect")}));
+  ASSERT_FALSE(block.isEmpty());
+  auto* button = w_.Child<app::StartStopButton>("BitBtnStartStop");
+  button->click();
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo(CapturePath()).size() >= 2 * block.size(); }, 20000));
+  button->click();
+  ASSERT_TRUE(WaitFor([&] { return !g().run.running; }, 5000));
+  const QByteArray played = ReadCapture();
+  ASSERT_GE(played.size(), 2 * block.size());
+  EXPECT_TRUE(played.left(block.size()) == block);
+  EXPECT_TRUE(played.mid(block.size(), block.size()) == block);
+
   // Signals without parameters leave the item disabled.
   for (const char* signal : {"TestSignal_multitone", "TestSignal_jitter", "TestSignal_dim"}) {
     Item(signal)->trigger();
