@@ -188,6 +188,12 @@ void FormMain::OptionsEnterLevelsClick() {
       problem = "\"" + text + "\" is not a level of 0 to " +
                 (fine ? "120 dB below full scale (in 0.01 dB steps)"
                       : "41 dB below full scale (whole dB)");
+    } else if (!entry.problem.empty() && !calibration &&
+               entry.problem.find("--calibration") != std::string::npos) {
+      // The command line's words name its option; the window's calibration is a menu item.
+      problem = "\"" + text +
+                "\" needs a calibration to be a level: dBu, dBV and volts are reckoned from the "
+                "RMS voltage the output measures for a full-scale sine (Options > Calibration...)";
     } else if (!entry.problem.empty()) {
       problem = "\"" + text + "\" " + entry.problem;
     } else if (entry.hundredths > int64_t{kMaxFineLevelTenths} * 100) {

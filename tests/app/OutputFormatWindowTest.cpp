@@ -848,6 +848,12 @@ TEST_F(OutputFormatWindowTest, LevelsAreShownAndTypedInTheChosenUnit) {
   EXPECT_EQ(w_.Child<QGroupBox>("GroupBox1")->title(), QStringLiteral(" Output Level "));
   EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-20"));
   const QRect wholePlace = Label("lblLeftLevel")->geometry();
+  EXPECT_EQ(EnterLevel(w_, answers_, QStringLiteral("-10dBu")),
+            std::vector<std::string>{
+                "\"-10dBu\" needs a calibration to be a level: dBu, dBV and volts are reckoned "
+                "from the RMS voltage the output measures for a full-scale sine (Options > "
+                "Calibration...)"});
+  EXPECT_EQ(Bar("tkbLeftLevel")->value(), 20);
 
   w_->close();
   w_.form.reset();
