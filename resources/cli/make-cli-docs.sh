@@ -10,10 +10,12 @@ out=$3
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tessimar-docs-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 
+# Help as wide as it comes: each entry and each description on one line.
+export COLUMNS=10000
 "$TESSIMAR" --help >"$tmp/top"
 version=$("$TESSIMAR" --version)
-# The commands, from the "Subcommands:" list: name, then its summary.
-awk '/^Subcommands:/ { on = 1; next } on && /^  [^ ]/ {
+# The commands, from the "Commands:" list: name, then its summary.
+awk '/^Commands:/ { on = 1; next } on && /^  [^ ]/ {
   name = $1; sub(/^  [^ ]+ +/, ""); print name "\037" $0 } on && /^$/ { on = 0 }' \
   "$tmp/top" >"$tmp/commands"
 
@@ -24,7 +26,7 @@ records() {
   local command=$1
   "$TESSIMAR" "$command" --help | awk -v c="$command" '
     function flush() { if (names != "") print c "\037" names "\037" value "\037" help; names = "" }
-    /^(Options|Positionals):/ { section = $1; next }
+    /^(Options|Arguments):/ { section = $1; next }
     section != "" && /^  [^ ]/ {
       flush()
       head = $0; help = ""
@@ -32,7 +34,7 @@ records() {
       sub(/^ +/, "", head); sub(/ +$/, "", head)
       names = head; value = ""
       if (index(head, " ") > 0) { names = substr(head, 1, index(head, " ") - 1); value = substr(head, index(head, " ") + 1) }
-      if (section == "Positionals:") { value = "@positional" }
+      if (section == "Arguments:") { value = "@positional" }
       next
     }
     section != "" && /^                              [^ ]/ { sub(/^ +/, ""); help = help (help == "" ? "" : " ") $0; next }

@@ -119,8 +119,6 @@ int RunInfo(int argc, char** argv) {
       "Show what a PCM or float WAV file says about itself: format, length, INFO texts, cues, "
       "loops and, for a described Tessimar file, the command that reproduces it.",
       kCommand};
-  app.set_version_flag("--version",
-                       std::string(buildinfo::kProductName) + " " + buildinfo::kFileVersion);
   std::string file;
   bool json = false;
   app.add_option("FILE", file, "the .wav file to read")->required()->type_name("FILE");

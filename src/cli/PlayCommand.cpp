@@ -265,6 +265,9 @@ int Play(const CommandOptions& options) {
     if (const std::optional<std::string> note = ChannelNote(options)) {
       std::fprintf(stderr, "%s: note: %s\n", kCommand, note->c_str());
     }
+    if (const std::optional<std::string> note = DurationNote(options)) {
+      std::fprintf(stderr, "%s: note: %s\n", kCommand, note->c_str());
+    }
     if (const std::optional<std::string> note = LevelNote(options)) {
       std::fprintf(stderr, "%s: note: %s\n", kCommand, note->c_str());
     }
