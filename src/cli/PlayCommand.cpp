@@ -232,7 +232,8 @@ int Play(const CommandOptions& options) {
 
   const audio::SoundBackEnds* sound = LoadSoundOutput(kCommand);
   if (sound == nullptr) return 1;
-  const std::optional<std::string> deviceId = ChooseOutputDevice(*sound, kCommand, options.device);
+  const std::optional<std::string> deviceId =
+      ChooseOutputDevice(*sound, kCommand, options.device, options.format.sampleRate);
   if (!deviceId) return 1;
   // A SoundOutput, whose reports wake the main loop.
   const std::unique_ptr<output::OutputDevice> device = sound->makeSoundOutput(&Wake);
