@@ -184,11 +184,13 @@ _tessimar_device_ids() {
 }
 _tessimar() {
   # The words as typed, split at blanks: bash's own words break at colons too, and a device id
-  # has one ("jack:system").
-  local line=\${COMP_LINE:0:COMP_POINT}
-  local -a words
-  read -ra words <<<"\$line"
-  [[ -z \$line || \$line == *[[:blank:]] ]] && words+=("")
+  # has one ("jack:system"). Without a line (a caller that sets only COMP_WORDS), bash's words.
+  local -a words=("\${COMP_WORDS[@]:0:COMP_CWORD+1}")
+  if [[ -n \${COMP_LINE-} ]]; then
+    local line=\${COMP_LINE:0:COMP_POINT}
+    read -ra words <<<"\$line"
+    [[ \$line == *[[:blank:]] ]] && words+=("")
+  fi
   local cword=\$((\${#words[@]} - 1))
   local cur=\${words[cword]} prev=\${words[cword - 1]}
   if ((cword == 1)); then
