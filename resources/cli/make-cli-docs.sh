@@ -119,7 +119,7 @@ stopped by Ctrl\-C (SIGINT) or SIGTERM
 tessimar export sweep.wav
 tessimar export slow.wav \-\-speed slow \-\-range wide \-\-duration 120
 tessimar export noise.wav \-\-speed white \-\-seed 7 \-\-left\-level 10
-tessimar export loop.wav \-\-speed slow\-loop \-\-duration 20 \-\-markers \-\-seconds 60
+tessimar export loop.wav \-\-speed slow\-loop \-\-duration 20 \-\-seconds 60
 tessimar play \-\-speed no\-sweep \-\-f1 1000 \-\-left\-level 0 \-\-seconds 10
 tessimar play \-\-speed manual \-\-range lf \-\-sweep linear
 .fi

@@ -167,8 +167,11 @@ std::string WrapText(std::string_view text, std::size_t width, std::size_t inden
         continue;
       }
       // A word longer than a whole line: as much of it as fits, the rest on the next line (the
-      // indent is narrower than the width, so room is at least one character).
-      const std::size_t take = BytesOfCharacters(word, std::max<std::size_t>(room, 1));
+      // indent is narrower than the width, so room is at least one character); a list such
+      // as "s16|s24|f32" or "60,7000" is broken after one of its separators where it can be.
+      std::size_t take = BytesOfCharacters(word, std::max<std::size_t>(room, 1));
+      const std::size_t separator = word.substr(0, take).find_last_of("|,");
+      if (separator != std::string_view::npos && separator > 0) take = separator + 1;
       out += word.substr(0, take);
       word.remove_prefix(take);
       if (!word.empty()) {
