@@ -4,9 +4,12 @@
 # refused naming the server's rate and the --rate that plays there, and 32-bit float played at
 # 48 kHz reaches a JACK capture client (jack_capture, recording what goes to system:playback_*)
 # bit-exact: the same samples `export` writes for the same options, compared with numpy.
-# Usage: jack_test.sh TESSIMAR
+# With OPEN_TEST, that program (audio_jack_open_test, the window's SoundOutput) runs against the
+# same server.
+# Usage: jack_test.sh TESSIMAR [OPEN_TEST]
 set -u
 TESSIMAR=$(realpath "$1")
+OPEN_TEST=${2:-}
 # shellcheck source=tests/audio/stop_by_pid.sh
 source "$(dirname "$0")/stop_by_pid.sh"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tessimar-jack-XXXXXX")
@@ -51,6 +54,11 @@ status=$?
 [ $status = 1 ] || fail "play at 44.1 kHz: status $status"
 grep -q 'the JACK server runs at 48000 Hz, not 44100 Hz; give --rate 48000 to play there' \
   "$WORK/err" || fail "play at 44.1 kHz: $(cat "$WORK/err")"
+
+if [ -n "$OPEN_TEST" ]; then
+  "$OPEN_TEST" >"$WORK/open.log" 2>&1 || fail "the window's open: $(tail -20 "$WORK/open.log")"
+  grep -q '\[  SKIPPED \]' "$WORK/open.log" && fail "the window's open was skipped"
+fi
 
 # Float at the server's rate, recorded at a capture client; white noise of a fixed seed, whose
 # every sample differs from its neighbours, so a dropped, repeated or changed sample shows.
