@@ -114,7 +114,8 @@ class ProgramFormatter final : public CLI::Formatter {
 
 std::size_t HelpWidth() {
   std::size_t width = 80;
-  if (const std::optional<std::size_t> columns = WholeNumber(std::getenv("COLUMNS"))) {
+  if (const std::optional<std::size_t> columns = WholeNumber(std::getenv("COLUMNS"));
+      columns && *columns > 0) {
     width = *columns;
   } else if (winsize size{}; isatty(STDOUT_FILENO) != 0 &&
                              ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {

@@ -15,8 +15,8 @@ namespace tessimar::cli {
 // The narrowest width help is wrapped to; a smaller COLUMNS is taken as this.
 inline constexpr std::size_t kNarrowestHelp = 20;
 
-// The width help is wrapped to: COLUMNS when it is a whole number (at least kNarrowestHelp),
-// else the width of the terminal on standard output, else 80.
+// The width help is wrapped to: COLUMNS when it is a whole number above 0 (taken as at least
+// kNarrowestHelp), else the width of the terminal on standard output, else 80.
 std::size_t HelpWidth();
 
 // text broken at blanks into lines of at most width characters (UTF-8 characters count once);
