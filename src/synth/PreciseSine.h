@@ -19,7 +19,7 @@
 // arguments up to pi / 4 (the octants' symmetry gives the rest), exact to a few units of a long
 // double's last place, far below a double's.
 #include <array>
-#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <numbers>
 
@@ -90,30 +90,61 @@ constexpr std::array<PreciseSinePoint, kPreciseSinePoints> MakeTable() {
 inline constexpr std::array<PreciseSinePoint, kPreciseSinePoints> kPreciseSineTable =
     precise_sine_detail::MakeTable();
 
-// sin(2 pi phase / 2^64).
-inline double PreciseSine(uint64_t phase) {
+namespace precise_sine_detail {
+
+// The sine of phase (a uint64_t, or a vector of them in GCC's vector extension) into value
+// (a double, or a vector of as many): the same additions and products in every lane, so a
+// vector of phases gives exactly the doubles the phases give one by one.
+template <class U, class D>
+inline void SineOf(const U& phase, D& value) {
   constexpr int kShift = 64 - kPreciseSineBits;
   // 2 pi / 2^60: radians per 16 units of phase.
   constexpr auto kRadiansPer16 =
       static_cast<double>(2.0L * std::numbers::pi_v<long double> / 1152921504606846976.0L);
   // The nearest point (the sum wraps past the cycle's end to point 0) and the rest from it,
   // kept as u = rest + half a point, 0 <= u < 2^56.
-  const uint64_t shifted = phase + (uint64_t{1} << (kShift - 1));
-  const uint64_t point = shifted >> kShift;
-  const uint64_t u = shifted & ((uint64_t{1} << kShift) - 1);
+  const U shifted = phase + (uint64_t{1} << (kShift - 1));
+  const U point = shifted >> kShift;
+  const U u = shifted & ((uint64_t{1} << kShift) - 1);
   // u / 16 rounded, at most 2^52, made a double exactly by placing it in the significand of
   // 2^52 (the bits of 2^52 plus an integer up to 2^52 are the double 2^52 plus it); taking
   // 2^52 and half a point (2^51 sixteens) off again is exact too. The rounding moves the
   // phase by at most 8 units, 2.7e-19 of a cycle (1.7e-18 radians).
-  const uint64_t sixteens = (u + 8) >> 4;
-  const double rest16 = std::bit_cast<double>(sixteens + 0x4330'0000'0000'0000u) - 0x1.8p52;
-  const double x = rest16 * kRadiansPer16;
-  const double x2 = x * x;
-  const double sinX = x + x * x2 * (-1.0 / 6.0 + x2 * (1.0 / 120.0 - x2 * (1.0 / 5040.0)));
-  const double cosXLess1 = x2 * (-0.5 + x2 * (1.0 / 24.0 - x2 * (1.0 / 720.0)));
-  const PreciseSinePoint& s = kPreciseSineTable[point];
-  const double c = kPreciseSineTable[(point + kPreciseSinePoints / 4) % kPreciseSinePoints].hi;
-  return s.hi + (s.lo + (s.hi * cosXLess1 + c * sinX));
+  const U sixteens = ((u + 8) >> 4) + 0x4330'0000'0000'0000u;
+  const D rest16 = __builtin_bit_cast(D, sixteens) - 0x1.8p52;  // std::bit_cast, no call
+  const D x = rest16 * kRadiansPer16;
+  const D x2 = x * x;
+  const D sinX = x + x * x2 * (-1.0 / 6.0 + x2 * (1.0 / 120.0 - x2 * (1.0 / 5040.0)));
+  const D cosXLess1 = x2 * (-0.5 + x2 * (1.0 / 24.0 - x2 * (1.0 / 720.0)));
+  constexpr uint64_t kQuarter = kPreciseSinePoints / 4;
+  D hi{};
+  D lo{};
+  D c{};
+  if constexpr (sizeof(U) == sizeof(uint64_t)) {
+    hi = kPreciseSineTable[point].hi;
+    lo = kPreciseSineTable[point].lo;
+    c = kPreciseSineTable[(point + kQuarter) % kPreciseSinePoints].hi;
+  } else {
+    for (std::size_t k = 0; k < sizeof(U) / sizeof(uint64_t); ++k) {
+      hi[k] = kPreciseSineTable[point[k]].hi;
+      lo[k] = kPreciseSineTable[point[k]].lo;
+      c[k] = kPreciseSineTable[(point[k] + kQuarter) % kPreciseSinePoints].hi;
+    }
+  }
+  value = hi + (lo + (hi * cosXLess1 + c * sinX));
 }
+
+}  // namespace precise_sine_detail
+
+// sin(2 pi phase / 2^64).
+inline double PreciseSine(uint64_t phase) {
+  double value = 0.0;
+  precise_sine_detail::SineOf(phase, value);
+  return value;
+}
+
+// count values PreciseSine(phase), PreciseSine(phase + increment), ... into out; phase moves on
+// by count increments. Where the processor has AVX2, four phases at a time (the same values).
+void PreciseSines(uint64_t& phase, uint64_t increment, double* out, int64_t count);
 
 }  // namespace tessimar

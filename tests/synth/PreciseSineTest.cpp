@@ -109,5 +109,26 @@ TEST(PreciseSine, WithinHalfAUnitOfTheLongDoubleSineOverTheCycle) {
   EXPECT_LE(worst, kMostError);
 }
 
+// The block form (four lanes at a time where the processor has AVX2) gives exactly the values
+// of the one-by-one form, for every count around the lanes and across the cycle's end.
+TEST(PreciseSine, BlockGivesTheValuesOneByOne) {
+  std::vector<double> block(1031);
+  for (const uint64_t increment :
+       {uint64_t{0}, uint64_t{1} << 60, 0x0123'4567'89AB'CDEFu,
+        PrecisePhaseIncrement(997.0L, 96000), PrecisePhaseIncrement(-19999.5L, 44100)}) {
+    for (const int64_t count : {1, 3, 4, 5, 255, 1031}) {
+      const uint64_t start = ~uint64_t{0} - 5 * increment;  // a few phases before the end
+      uint64_t phase = start;
+      PreciseSines(phase, increment, block.data(), count);
+      EXPECT_EQ(phase, start + static_cast<uint64_t>(count) * increment);
+      uint64_t p = start;
+      for (int64_t n = 0; n < count; ++n) {
+        ASSERT_EQ(block[static_cast<std::size_t>(n)], PreciseSine(p)) << increment << " " << n;
+        p += increment;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessimar
