@@ -147,4 +147,11 @@ inline double PreciseSine(uint64_t phase) {
 // by count increments. Where the processor has AVX2, four phases at a time (the same values).
 void PreciseSines(uint64_t& phase, uint64_t increment, double* out, int64_t count);
 
+// count samples gain x PreciseSine(phase), gain x PreciseSine(phase + increment), ... in units
+// of T's full scale (int16_t, int32_t for 24-bit, float), each on T's grid by QuantiseDouble
+// (SampleGrid.h), into out[0], out[2], ... (one channel of an interleaved buffer); phase moves
+// on by count increments. No dither: a dithering channel rounds PreciseSines' values itself.
+template <class T>
+void PreciseSineSamples(uint64_t& phase, uint64_t increment, double gain, T* out, int64_t count);
+
 }  // namespace tessimar

@@ -58,9 +58,13 @@ void ToneVoice<T>::Render(T* out, int64_t frames, long double hz, uint32_t& phas
       bandLimited_->Render(out, frames, phase30, hz, rate_);
       return;
     case Kind::kPreciseSine: {
-      // The sines a piece at a time (PreciseSines computes several at once), then each on the
-      // grid at the gain.
       const uint64_t increment = PrecisePhaseIncrement(hz, rate_);
+      if (!rounder_->dithers()) {
+        PreciseSineSamples(phase64, increment, gain_, out, frames);
+        return;
+      }
+      // Dithered: the sines a piece at a time (PreciseSines computes several at once), then
+      // each with its dither on the grid at the gain.
       constexpr auto kScale = static_cast<double>(SampleGrid<T>::kFullScale);
       constexpr int64_t kPiece = 256;
       double sines[kPiece];

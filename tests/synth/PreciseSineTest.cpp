@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "synth/Generator.h"
 #include "synth/PreciseOscillator.h"
 #include "synth/PreciseSine.h"
+#include "synth/SampleGrid.h"
 #include "synth/StartPlan.h"
 #include "synth/SteppedSignal.h"
 
@@ -128,6 +130,39 @@ TEST(PreciseSine, BlockGivesTheValuesOneByOne) {
       }
     }
   }
+}
+
+// The samples on each grid are the one-by-one sines at the gain, put on the grid as every
+// other renderer puts them (QuantiseDouble), the neighbouring channel's values left alone: at
+// ordinary gains, beyond full scale either way (limited), and with a gain that is not a number.
+template <class T>
+void ExpectSamplesAsOneByOne() {
+  constexpr auto kScale = static_cast<double>(SampleGrid<T>::kFullScale);
+  const uint64_t increment = PrecisePhaseIncrement(1234.5L, 48000);
+  for (const double gain : {0.1, 1.0, -0.7071, 1.5, -1.5, std::nan("")}) {
+    for (const int64_t count : {1, 6, 1031}) {
+      std::vector<T> out(static_cast<std::size_t>(2 * count), T{7});
+      const uint64_t start = uint64_t{0x0123'4567'89AB'CDEFu};
+      uint64_t phase = start;
+      PreciseSineSamples(phase, increment, gain, out.data(), count);
+      EXPECT_EQ(phase, start + static_cast<uint64_t>(count) * increment);
+      uint64_t p = start;
+      for (int64_t n = 0; n < count; ++n) {
+        const T want = QuantiseDouble<T>(gain * PreciseSine(p) * kScale);
+        const auto i = static_cast<std::size_t>(2 * n);
+        // Bit for bit: a float that is not a number is that number too.
+        ASSERT_EQ(std::memcmp(&out[i], &want, sizeof(T)), 0) << gain << " " << n;
+        ASSERT_EQ(out[i + 1], T{7});
+        p += increment;
+      }
+    }
+  }
+}
+
+TEST(PreciseSine, SamplesOnEachGridAreTheOneByOneSinesRounded) {
+  ExpectSamplesAsOneByOne<int16_t>();
+  ExpectSamplesAsOneByOne<int32_t>();
+  ExpectSamplesAsOneByOne<float>();
 }
 
 }  // namespace
