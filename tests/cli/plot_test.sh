@@ -136,8 +136,8 @@ done
 
 # Samples that are not finite: NaN in the left channel from 0.5 s, infinities in the right from
 # 0.75 s (12000 of each at 48 kHz). Drawn (exit 0) with one warning naming how many, their
-# columns marked orange in each channel's lane (a quarter of the panel's 560 columns, the lanes
-# 54 pixels high).
+# columns marked orange in each channel's lane (a quarter of the panel's 504 columns, the lanes
+# 51 pixels high).
 python3 - <<'PY'
 import math, struct
 rate, frames = 48000, 48000
@@ -157,7 +157,7 @@ status=$?
 [[ $(wc -l <notfinite.err) -eq 1 ]] && grep -q "warning: notfinite.wav: 24000 samples are not finite" \
   notfinite.err || fail "not finite: warning: $(cat notfinite.err)"
 read -r _ _ marked < <(python3 "$PIXELS" notfinite.png 255 150 0)
-((marked > 14000 && marked < 16500)) || fail "not finite: $marked pixels marked"
+((marked > 11800 && marked < 13800)) || fail "not finite: $marked pixels marked"
 
 # Headers claiming 10 MHz and 2 GHz over the frames of a short file, and a file whose samples as
 # floats would take 70 MB (400 s of 16-bit mono): drawn within a bounded time (20 s), address space
