@@ -522,7 +522,8 @@ class Picture {
       p_.drawText(QRectF(x0 + kBarWidth + 5, y - 8, kRight - kBarWidth - 16, 16),
                   Qt::AlignLeft | Qt::AlignVCenter, QString::number(db));
     }
-    p_.drawText(QRectF(x0 - 4, gram.bottom() + 2, kRight - 8, kAxis - 2),
+    // The unit above the bar, in the band of the spectrogram's caption.
+    p_.drawText(QRectF(x0 - 4, gram.top() - kGap, kRight - 8, kGap - 2),
                 Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("dBFS"));
   }
 
