@@ -7,7 +7,9 @@
 # Hz labels), samples that are not finite (a warning with their count, marked in the waveform
 # panel), headers claiming huge rates and a long file (bounded time and memory), and the
 # picture's target: never the file drawn, never replaced by a part of a picture (a file-size
-# limit, a full and a read-only file system on a small tmpfs where mounting is allowed).
+# limit, a full and a read-only file system on a small tmpfs where mounting is allowed). What an
+# engineer reads off it (plot_reading.py, numpy): the colour bar, pink noise flat in 1/3-octave
+# bands, the measurement multitone's low tones apart; and standard input and output (-).
 # Usage: plot_test.sh TESSIMAR
 set -u
 TESSIMAR=$(realpath "$1")
@@ -94,12 +96,14 @@ to-1e300|slow.wav -o usage-to-1e300.png --to 1e300
 to-hex|slow.wav -o usage-to-hex.png --to 0x10
 to-two-points|slow.wav -o usage-to-two-points.png --to 1.2.3
 to-empty|slow.wav -o usage-to-empty.png --to=
+bad-smooth|slow.wav -o usage-bad-smooth.png --smooth thrid
 CASES
 # The number options' messages say what is wrong in words: no number of 20 digits or more.
 for name in from-nan from-inf from-1e300 from-9.3e18 from-huge to-inf to-1e300; do
   grep -Eq '[0-9]{20}' "$name.err" && fail "$name: a giant number in the message: $(cat "$name.err")"
   grep -q -- '--from\|--to' "$name.err" || fail "$name: the option is not named: $(cat "$name.err")"
 done
+grep -q "cannot be negative" negative-from.err || fail "negative-from: $(cat negative-from.err)"
 # A --to past the file's end draws up to the end.
 plot to-past-end 640 480 yes slow.wav --size 640x480 --from 2 --to 99999999999999999999
 
@@ -133,6 +137,51 @@ for t in "tone-1k 1000 44100" "tone-5k 5000 48000"; do
   [[ -s "$name.png" ]] && { result=$(python3 "$HERE/plot_panels.py" "$name.png" "$hz" "$rate") ||
     fail "$name: $result"; }
 done
+
+# What an engineer reads off the picture (plot_reading.py, with numpy): the spectrogram's colour
+# bar; described pink noise shown in 1/3-octave bands, flat within 1 dB an octave from 100 Hz to
+# 10 kHz (per bin, --smooth none, it falls about 3 dB an octave); the measurement multitone's
+# tones below 100 Hz as separate peaks, its average spectrum analysing whole blocks of the
+# signal (the described file's loop; undescribed, the shorter analyses merge them).
+NUMPY_PYTHON=/usr/bin/python3
+[[ -x $NUMPY_PYTHON ]] || NUMPY_PYTHON=python3
+reading() {
+  local name=$1
+  shift
+  result=$("$NUMPY_PYTHON" "$HERE/plot_reading.py" "$@") || fail "$name: $result"
+}
+LOW_TONES=19.514,24.898,31.627,39.702,50.468,62.581,80.077,96.227  # the default plan's, at 44.1 kHz
+"$TESSIMAR" export pink.wav --speed pink --seconds 10 --describe || fail "export pink"
+"$TESSIMAR" export mm.wav --signal measurement-multitone --seconds 3 --describe ||
+  fail "export multitone"
+"$TESSIMAR" export mm-plain.wav --signal measurement-multitone --seconds 3 || fail "export multitone"
+plot pink 1200 800 no pink.wav
+plot pink-per-bin 1200 800 no pink.wav --smooth none
+plot multitone 1200 800 yes mm.wav
+plot multitone-undescribed 1200 800 no mm-plain.wav
+reading colour-bar colourbar pink.png
+reading pink-flat flat pink.png 44100 1
+reading pink-per-bin flat pink-per-bin.png 44100 1 2
+reading multitone-apart peaks multitone.png 44100 "$LOW_TONES"
+"$NUMPY_PYTHON" "$HERE/plot_reading.py" peaks multitone-undescribed.png 44100 "$LOW_TONES" \
+  >/dev/null && fail "multitone-undescribed: its low tones apart, so the check above proves nothing"
+
+# Standard input and output: `-o -` writes the same bytes as a file, `plot -` draws the same
+# picture from a pipe and from a redirect (its title says "standard input"); nothing to read
+# is a damaged file named as standard input.
+"$TESSIMAR" plot mm.wav -o - >stdout.png 2>stdout.err || fail "-o -: $(cat stdout.err)"
+cmp -s stdout.png multitone.png || fail "-o -: not the bytes -o FILE writes"
+# shellcheck disable=SC2002  # a pipe on purpose: standard input that cannot seek
+cat mm.wav | "$TESSIMAR" plot - -o piped.png 2>piped.err || fail "plot - (pipe): $(cat piped.err)"
+reading stdin-pipe same multitone.png piped.png
+"$TESSIMAR" plot - -o - <mm.wav >redirected.png 2>redirected.err ||
+  fail "plot - -o -: $(cat redirected.err)"
+reading stdin-redirect same multitone.png redirected.png
+"$TESSIMAR" plot - -o empty.png </dev/null 2>empty.err
+status=$?
+((status == 1)) && [[ $(wc -l <empty.err) -eq 1 ]] && grep -q "^tessimar plot: standard input: " empty.err ||
+  fail "empty standard input: exit status $status: $(cat empty.err)"
+[[ -e empty.png ]] && fail "empty standard input: a picture was written"
 
 # Samples that are not finite: NaN in the left channel from 0.5 s, infinities in the right from
 # 0.75 s (12000 of each at 48 kHz). Drawn (exit 0) with one warning naming how many, their
