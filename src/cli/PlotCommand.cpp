@@ -364,13 +364,9 @@ int DrawFile(int argc, char** argv) {
   for (const wavfile::WavCuePoint& c : info.cues) {
     job.cues.push_back(plot::PlotCue{static_cast<double>(c.frame) / rate, c.label});
   }
-  // A described file says which signal it is: the average spectrum then analyses whole blocks
-  // of it, and pink noise is shown in bands unless --smooth says otherwise.
+  // A described file says which signal it is: the spectra then analyse windows of its block,
+  // and pink noise is shown in bands unless --smooth says otherwise.
   job.blockFrames = SignalBlock(info);
-  if (job.blockFrames > 0) {
-    const int64_t loopStart = info.loops[0].startFrame;
-    job.blockStart = ((loopStart - first) % job.blockFrames + job.blockFrames) % job.blockFrames;
-  }
   job.smoothOctaves = smoothOctaves                   ? *smoothOctaves
                       : IsPinkNoise(SignalWord(info)) ? 1.0 / 3.0
                                                       : 0.0;

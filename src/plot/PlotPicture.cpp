@@ -45,11 +45,8 @@ constexpr int64_t kEnvelopeFrames = int64_t{1} << 16;
 // The largest analysis, 0.2 s at 163840 Hz and above (what 192 kHz gets): a header claiming a
 // higher rate gets windows of fewer seconds rather than a bigger transform.
 constexpr int32_t kLargestAnalysis = 32768;
-// The largest block the average spectrum analyses whole (the measurement multitone's at
-// 192 kHz), and how many blocks it averages at most, spread over the stretch: every block of a
-// periodic signal is the same, and noise needs no more for a smooth average.
+// The largest signal block analysed whole (the measurement multitone's at 192 kHz).
 constexpr int64_t kLargestBlock = 262144;
-constexpr int64_t kMostBlocks = 32;
 
 float ToDb(double power) {
   return power > 1e-20 ? static_cast<float>(10.0 * std::log10(power)) : kSilenceDb;
@@ -118,66 +115,6 @@ QString HzText(double hz) {
                       : QString::number(hz) + QStringLiteral(" Hz");
 }
 
-// The mean power per bin of whole blocks of the signal, fed the stretch's frames in order once.
-class BlockAverage {
- public:
-  // blocks: the whole blocks from stretch frame start; every block `every`-th of them is
-  // analysed.
-  BlockAverage(int64_t size, int64_t start, int64_t blocks, int32_t stride, int32_t left,
-               int32_t right)
-      : spectrum_(static_cast<int32_t>(size)),
-        start_(start),
-        blocks_(blocks),
-        every_((blocks + kMostBlocks - 1) / kMostBlocks),
-        stride_(stride),
-        left_(left),
-        right_(right),
-        frames_(static_cast<std::size_t>(size) * 2),
-        sum_(static_cast<std::size_t>(spectrum_.bins()), 0.0) {}
-
-  bool ok() const { return spectrum_.ok(); }
-
-  // Frames first .. first + count - 1 of the stretch (stride_ floats each).
-  void Feed(const float* frames, int64_t first, int64_t count) {
-    const int64_t size = spectrum_.size();
-    for (int64_t i = 0; i < count; ++i) {
-      const int64_t f = first + i - start_;
-      if (f < 0) continue;
-      const int64_t block = f / size;
-      if (block >= blocks_ || block % every_ != 0) continue;
-      const int64_t at = f % size;
-      const float* from = frames + i * stride_;
-      frames_[static_cast<std::size_t>(at * 2)] = from[left_];
-      frames_[static_cast<std::size_t>(at * 2 + 1)] = from[right_];
-      if (at == size - 1) {
-        spectrum_.Analyse(frames_.data(), 2, 0, left_ == right_ ? 0 : 1, 0,
-                          static_cast<int32_t>(size));
-        const std::vector<float>& power = spectrum_.power();
-        for (std::size_t k = 0; k < sum_.size(); ++k) sum_[k] += power[k];
-        ++analyses_;
-      }
-    }
-  }
-
-  int64_t analyses() const { return analyses_; }
-  double noiseBandwidth() const { return spectrum_.noiseBandwidth(); }
-  int32_t size() const { return spectrum_.size(); }
-  // The sums of power per bin over the analyses.
-  std::vector<double>& sums() { return sum_; }
-
- private:
-  ColumnSpectrum spectrum_;
-  const int64_t start_;
-  const int64_t blocks_;
-  const int64_t every_;
-  const int32_t stride_;
-  const int32_t left_;
-  const int32_t right_;
-  std::vector<float> frames_;  // the block being gathered, two channels
-  std::vector<double> sum_;
-  int64_t analyses_ = 0;
-};
-
 class Picture {
  public:
   explicit Picture(const PlotJob& job)
@@ -229,9 +166,8 @@ class Picture {
     Caption(wave, kTitle, plotWidth * 2 / 5 - 8,
             QStringLiteral("waveform: amplitude, full scale = 1"));
     Caption(gram, kGap, plotWidth,
-            QStringLiteral("spectrogram: frequency in Hz over time in s, level in dBFS (%1-frame "
-                           "analyses)")
-                .arg(analysisSize_));
+            QStringLiteral("spectrogram: frequency in Hz over time in s, level in dBFS") +
+                AnalysisText());
     Caption(spectrumArea, kGap, plotWidth, SpectrumCaption());
     p_.setPen(kFrame);
     p_.setBrush(Qt::NoBrush);
@@ -258,18 +194,19 @@ class Picture {
                 Qt::AlignRight | Qt::AlignVCenter, metrics.elidedText(text, Qt::ElideRight, width));
   }
 
+  // How long the analyses are, and that they are the signal's own block when they are.
+  QString AnalysisText() const {
+    return ofBlock_ ? QStringLiteral(" (%1-frame analyses: the signal's block)").arg(analysisSize_)
+                    : QStringLiteral(" (%1-frame analyses)").arg(analysisSize_);
+  }
+
   QString SpectrumCaption() const {
     QString text = QStringLiteral("average spectrum: level in dBFS over frequency in Hz");
     if (job_.smoothOctaves > 0.0) {
       text += job_.smoothOctaves < 0.5 ? QStringLiteral(", in 1/3-octave bands")
                                        : QStringLiteral(", in octave bands");
     }
-    if (averageBlocks_) {
-      text += QStringLiteral(", whole blocks of the signal (%1 frames)").arg(averageSize_);
-    } else {
-      text += QStringLiteral(" (%1-frame analyses)").arg(averageSize_);
-    }
-    return text;
+    return text + AnalysisText();
   }
 
   // What one pixel column holds of one channel.
@@ -299,14 +236,30 @@ class Picture {
     return start;
   }
 
+  // The signal's own block as the analysis size, where the file names one longer than the
+  // usual analysis and the stretch holds a whole one; else 0.
+  int32_t BlockSize(int32_t usual) const {
+    const int64_t block = job_.blockFrames;
+    if (block <= usual || block > kLargestBlock || block > job_.frames ||
+        !std::has_single_bit(static_cast<uint64_t>(block))) {
+      return 0;
+    }
+    return static_cast<int32_t>(block);
+  }
+
   // One walk through the stretch from its start to its end, pixel column by pixel column: the
   // spectrogram's analysis centred on the column (into the heat picture, the column's level of
-  // each pixel row the loudest bin it covers, converted to dB once for the pixel), then the
-  // column's frames for the waveform envelope, which also go to the block average. False after
-  // a failed read (error_ says why).
+  // each pixel row the loudest bin it covers, converted to dB once for the pixel; its power
+  // into the average spectrum), then the column's frames for the waveform envelope. With the
+  // signal's own block as the analysis, any window of a block's length has the same spectrum:
+  // a column whose window lies less than a quarter of a block after the last one analysed shows
+  // that one's again. False after a failed read (error_ says why).
   bool Walk(const QRect& wave, const QRect& gram) {
-    const int32_t size = AnalysisSize();
+    const int32_t usual = AnalysisSize();
+    const int32_t block = BlockSize(usual);
+    const int32_t size = block > 0 ? block : usual;
     analysisSize_ = size;
+    ofBlock_ = block > 0;
     ColumnSpectrum column(size);
     QImage heat(gram.width(), gram.height(), QImage::Format_RGB32);
     if (!column.ok() || heat.isNull()) {
@@ -316,7 +269,6 @@ class Picture {
     const int32_t bins = column.bins();
     binHz_ = job_.sampleRate / size;
     noiseBandwidth_ = column.noiseBandwidth();
-    averageSize_ = size;
     mean_.assign(static_cast<std::size_t>(bins), 0.0);
     const int rows = gram.height();
     // The bins each pixel row covers, from the top (Nyquist) down.
@@ -332,22 +284,6 @@ class Picture {
     const int32_t channels = job_.channelsRead;
     const int32_t right = std::min(channels - 1, 1);  // mono: the one channel twice
 
-    // The signal's own block, where the file names one longer than the column's analysis and
-    // the stretch holds a whole one.
-    std::unique_ptr<BlockAverage> blocks;
-    const int64_t block = job_.blockFrames;
-    if (block > size && block <= kLargestBlock &&
-        std::has_single_bit(static_cast<uint64_t>(block)) && job_.blockStart >= 0 &&
-        job_.blockStart < block && job_.frames - job_.blockStart >= block) {
-      blocks = std::make_unique<BlockAverage>(
-          block, job_.blockStart, (job_.frames - job_.blockStart) / block, channels, 0, right);
-      if (!blocks->ok()) {
-        error_ = NoRoomText();
-        return false;
-      }
-    }
-    int64_t fed = 0;  // frames of the stretch the block average has seen
-
     p_.fillRect(wave, kPanel);
     const int32_t shown = channels;
     const double laneHeight = static_cast<double>(wave.height()) / shown;
@@ -362,26 +298,40 @@ class Picture {
     const HeatColours heatColour;
     const int columns = gram.width();
     const int64_t frames = job_.frames;
+    const int64_t reuse = block / 4;  // frames a block's window may move and show the same
+    int64_t analysedStart = 0;
+    int64_t analyses = 0;
     for (int x = 0; x < columns; ++x) {
       const int64_t from = frames * x / columns;
       const int64_t to = std::min(frames, std::max(from + 1, frames * (x + 1) / columns));
       const int64_t start = WindowStart(x, columns, size);
-      const int64_t first = std::max<int64_t>(start, 0);
-      const int64_t end = std::min<int64_t>(start + size, frames);
-      const float* window = stretch_.Get(first, end - first, std::min(first, from));
-      if (window == nullptr) {
-        error_ = stretch_.error();
-        return false;
-      }
-      column.Analyse(window, channels, 0, right, static_cast<int32_t>(first - start),
-                     static_cast<int32_t>(end - first));
-      const std::vector<float>& power = column.power();
-      for (std::size_t k = 0; k < mean_.size(); ++k) mean_[k] += power[k];
-      for (int y = 0; y < rows; ++y) {
-        const auto [k0, k1] = rowBins[static_cast<std::size_t>(y)];
-        float v = power[static_cast<std::size_t>(k0)];
-        for (int32_t k = k0 + 1; k <= k1; ++k) v = std::max(v, power[static_cast<std::size_t>(k)]);
-        reinterpret_cast<QRgb*>(heat.scanLine(y))[x] = heatColour(ToDb(v));
+      if (analyses > 0 && start - analysedStart < reuse) {
+        for (int y = 0; y < rows; ++y) {
+          QRgb* line = reinterpret_cast<QRgb*>(heat.scanLine(y));
+          line[x] = line[x - 1];
+        }
+      } else {
+        const int64_t first = std::max<int64_t>(start, 0);
+        const int64_t end = std::min<int64_t>(start + size, frames);
+        const float* window = stretch_.Get(first, end - first, std::min(first, from));
+        if (window == nullptr) {
+          error_ = stretch_.error();
+          return false;
+        }
+        column.Analyse(window, channels, 0, right, static_cast<int32_t>(first - start),
+                       static_cast<int32_t>(end - first));
+        analysedStart = start;
+        ++analyses;
+        const std::vector<float>& power = column.power();
+        for (std::size_t k = 0; k < mean_.size(); ++k) mean_[k] += power[k];
+        for (int y = 0; y < rows; ++y) {
+          const auto [k0, k1] = rowBins[static_cast<std::size_t>(y)];
+          float v = power[static_cast<std::size_t>(k0)];
+          for (int32_t k = k0 + 1; k <= k1; ++k) {
+            v = std::max(v, power[static_cast<std::size_t>(k)]);
+          }
+          reinterpret_cast<QRgb*>(heat.scanLine(y))[x] = heatColour(ToDb(v));
+        }
       }
 
       // The envelope, a bounded piece at a time; frames the next column's window needs are kept.
@@ -396,26 +346,12 @@ class Picture {
           return false;
         }
         Gather(piece, n, stats.data());
-        if (blocks && at + n > fed) {
-          const int64_t skip = std::max<int64_t>(fed - at, 0);
-          blocks->Feed(piece + skip * channels, at + skip, n - skip);
-          fed = at + n;
-        }
         at += n;
       }
       DrawEnvelopeColumn(wave, x, laneHeight, stats);
     }
     p_.drawImage(gram.topLeft(), heat);
-    for (double& m : mean_) m /= columns;
-    if (blocks && blocks->analyses() > 0) {
-      averageBlocks_ = true;
-      averageSize_ = blocks->size();
-      binHz_ = job_.sampleRate / blocks->size();
-      noiseBandwidth_ = blocks->noiseBandwidth();
-      mean_ = std::move(blocks->sums());
-      const double analyses = static_cast<double>(blocks->analyses());
-      for (double& m : mean_) m /= analyses;
-    }
+    for (double& m : mean_) m /= static_cast<double>(analyses);
     return true;
   }
 
@@ -665,13 +601,12 @@ class Picture {
   double logLow_ = 0.0;   // log10 of the lowest frequency drawn
   double logSpan_ = 0.0;  // decades from there to Nyquist
   int32_t analysisSize_ = 0;
+  bool ofBlock_ = false;  // the analyses are the signal's own block
   // The average spectrum: mean power per bin, the bins' width and the analysis's noise
-  // bandwidth, and whether it is of whole blocks of the signal.
+  // bandwidth.
   std::vector<double> mean_;
   double binHz_ = 1.0;
   double noiseBandwidth_ = 1.5;
-  int64_t averageSize_ = 0;
-  bool averageBlocks_ = false;
 };
 
 }  // namespace

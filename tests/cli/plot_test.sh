@@ -141,8 +141,8 @@ done
 # What an engineer reads off the picture (plot_reading.py, with numpy): the spectrogram's colour
 # bar; described pink noise shown in 1/3-octave bands, flat within 1 dB an octave from 100 Hz to
 # 10 kHz (per bin, --smooth none, it falls about 3 dB an octave); the measurement multitone's
-# tones below 100 Hz as separate peaks, its average spectrum analysing whole blocks of the
-# signal (the described file's loop; undescribed, the shorter analyses merge them).
+# tones below 100 Hz as separate peaks at 44.1 and 192 kHz, the spectra analysing windows of the
+# signal's block (the described file's loop; undescribed, the shorter analyses merge them).
 NUMPY_PYTHON=/usr/bin/python3
 [[ -x $NUMPY_PYTHON ]] || NUMPY_PYTHON=python3
 reading() {
@@ -150,10 +150,14 @@ reading() {
   shift
   result=$("$NUMPY_PYTHON" "$HERE/plot_reading.py" "$@") || fail "$name: $result"
 }
-LOW_TONES=19.514,24.898,31.627,39.702,50.468,62.581,80.077,96.227  # the default plan's, at 44.1 kHz
+# The default plan's tones below 100 Hz (its cue labels) at 44.1 and 192 kHz.
+LOW_TONES=19.514,24.898,31.627,39.702,50.468,62.581,80.077,96.227
+LOW_TONES_192K=19.775,25.635,32.959,38.818,50.537,63.721,79.834
 "$TESSIMAR" export pink.wav --speed pink --seconds 10 --describe || fail "export pink"
 "$TESSIMAR" export mm.wav --signal measurement-multitone --seconds 3 --describe ||
   fail "export multitone"
+"$TESSIMAR" export mm192.wav --signal measurement-multitone --seconds 3 --describe --rate 192000 \
+  --format f32 || fail "export multitone at 192 kHz"
 "$TESSIMAR" export mm-plain.wav --signal measurement-multitone --seconds 3 || fail "export multitone"
 plot pink 1200 800 no pink.wav
 plot pink-per-bin 1200 800 no pink.wav --smooth none
@@ -162,7 +166,9 @@ plot multitone-undescribed 1200 800 no mm-plain.wav
 reading colour-bar colourbar pink.png
 reading pink-flat flat pink.png 44100 1
 reading pink-per-bin flat pink-per-bin.png 44100 1 2
+plot multitone-192k 800 500 yes mm192.wav --size 800x500
 reading multitone-apart peaks multitone.png 44100 "$LOW_TONES"
+reading multitone-192k-apart peaks multitone-192k.png 192000 "$LOW_TONES_192K"
 "$NUMPY_PYTHON" "$HERE/plot_reading.py" peaks multitone-undescribed.png 44100 "$LOW_TONES" \
   >/dev/null && fail "multitone-undescribed: its low tones apart, so the check above proves nothing"
 
