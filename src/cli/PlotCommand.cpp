@@ -289,6 +289,11 @@ int DrawFile(int argc, char** argv) {
                       "-o -: standard output is a terminal; send it to a file or a program "
                       "(-o - | display, -o - > picture.png), or give -o OUT.png");
   }
+  if (fromInput && ::isatty(STDIN_FILENO) == 1) {
+    return UsageError(kCommand,
+                      "FILE -: standard input is a terminal; send the WAV file in (< FILE.wav, or "
+                      "from a program through a pipe)");
+  }
   // The file's name as messages show it.
   const std::string shown = fromInput ? std::string("standard input") : TerminalText(file);
 

@@ -188,6 +188,25 @@ status=$?
 ((status == 1)) && [[ $(wc -l <empty.err) -eq 1 ]] && grep -q "^tessimar plot: standard input: " empty.err ||
   fail "empty standard input: exit status $status: $(cat empty.err)"
 [[ -e empty.png ]] && fail "empty standard input: a picture was written"
+# A terminal is neither read as a WAV file nor sent a PNG: usage errors (exit 2), nothing written.
+result=$(python3 - "$TESSIMAR" <<'PY'
+import os, pty, sys
+for args in (["plot", "m8.wav", "-o", "-"], ["plot", "-", "-o", "terminal.png"]):
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execv(sys.argv[1], ["tessimar"] + args)
+    out = b""
+    try:
+        while chunk := os.read(fd, 4096):
+            out += chunk
+    except OSError:
+        pass
+    status = os.waitpid(pid, 0)[1] >> 8
+    if status != 2 or b"is a terminal" not in out or b"PNG" in out:
+        print(f"{' '.join(args)}: exit status {status}: {out[:200]!r}")
+PY
+)
+[[ -z "$result" && ! -e terminal.png ]] || fail "terminal: $result"
 
 # Samples that are not finite: NaN in the left channel from 0.5 s, infinities in the right from
 # 0.75 s (12000 of each at 48 kHz). Drawn (exit 0) with one warning naming how many, their
