@@ -190,10 +190,11 @@ status=$?
 [[ -e empty.png ]] && fail "empty standard input: a picture was written"
 # A terminal is neither read as a WAV file nor sent a PNG: usage errors (exit 2), nothing written.
 result=$(python3 - "$TESSIMAR" <<'PY'
-import os, pty, sys
+import os, pty, signal, sys
 for args in (["plot", "m8.wav", "-o", "-"], ["plot", "-", "-o", "terminal.png"]):
     pid, fd = pty.fork()
     if pid == 0:
+        signal.alarm(20)  # kept across exec: a program waiting on the terminal ends
         os.execv(sys.argv[1], ["tessimar"] + args)
     out = b""
     try:
