@@ -314,10 +314,10 @@ int DrawFile(int argc, char** argv) {
                                     TerminalText(file) + "): choose another name for the picture");
   }
 
-  // Standard input is kept in a file without a name: the reader reads where the chunks lie.
+  // Standard input is copied into a temporary file: the reader reads where the chunks lie.
   StandardInputFile standardInput;
   if (fromInput) {
-    if (const std::string error = standardInput.ReadAll(); !error.empty()) {
+    if (const std::string error = standardInput.Copy(); !error.empty()) {
       std::fprintf(stderr, "%s: %s\n", kCommand, error.c_str());
       return kExitCannotWrite;
     }

@@ -6,57 +6,89 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 namespace tessimar::cli {
 namespace {
 
-std::string Folder() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp != nullptr && tmp[0] != '\0' ? std::string(tmp) : std::string("/tmp");
-}
+// Closes a descriptor on every way out.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now; false (errno set) when the close reports an error.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0;
+  }
 
-// A file for the copy, without a name where the file system allows it.
-int CreateUnnamed(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  std::string name = folder + "/tessimar-stdin-XXXXXX";
-  fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) ::unlink(name.c_str());
-  return fd;
+ private:
+  int fd_;
+};
+
+// All of data written to fd; false (errno set) on an error.
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace
 
 StandardInputFile::~StandardInputFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (!path_.empty()) unlink(path_.c_str());
 }
 
-std::string StandardInputFile::ReadAll() {
-  const std::string folder = Folder();
-  fd_ = CreateUnnamed(folder);
-  if (fd_ < 0) {
-    return "cannot keep standard input in " + folder + ": " + std::strerror(errno);
+std::string StandardInputFile::Copy() {
+  if (isatty(STDIN_FILENO) != 0) {
+    return "standard input is a terminal: give a file, or send a WAV file into the command "
+           "(tessimar export - | tessimar info -)";
   }
-  std::vector<char> buffer(std::size_t{1} << 20);
-  for (;;) {
-    const ssize_t got = ::read(STDIN_FILENO, buffer.data(), buffer.size());
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::string("cannot read standard input: ") + std::strerror(errno);
+  const char* folder = std::getenv("TMPDIR");
+  std::string name = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                     "/tessimar-stdin-XXXXXX";
+  std::vector<char> pattern(name.begin(), name.end());
+  pattern.push_back('\0');
+  Descriptor out(mkostemp(pattern.data(), O_CLOEXEC));
+  if (out.get() < 0) {
+    return "cannot make a temporary file for standard input in " + name.substr(0, name.rfind('/')) +
+           ": " + std::strerror(errno);
+  }
+  const std::string copy(pattern.data());
+  std::vector<char> buffer(1 << 16);
+  long long total = 0;
+  const auto fail = [&copy](const std::string& problem) {
+    unlink(copy.c_str());
+    return problem;
+  };
+  while (true) {
+    const ssize_t n = read(STDIN_FILENO, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(std::string("cannot read standard input: ") + std::strerror(errno));
+    if (n == 0) break;
+    total += n;
+    if (total > kMaxStandardInputBytes) {
+      return fail("standard input holds more than a WAV file can (4 GiB)");
     }
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(fd_, buffer.data() + done, static_cast<std::size_t>(got - done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        return "cannot keep standard input in " + folder + ": " + std::strerror(errno);
-      }
-      done += put;
+    if (!WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) {
+      return fail("cannot copy standard input to " + copy + ": " + std::strerror(errno));
     }
   }
-  path_ = "/proc/self/fd/" + std::to_string(fd_);
+  if (!out.Close()) {
+    return fail("cannot copy standard input to " + copy + ": " + std::strerror(errno));
+  }
+  path_ = copy;
   return {};
 }
 

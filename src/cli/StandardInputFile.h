@@ -1,29 +1,30 @@
 #pragma once
-// Standard input kept whole for a command that reads a WAV file by its path (`tessimar plot -`):
-// a pipe can be read once and from its start only, while the WAV reader reads chunks where the
-// header places them. Standard input is copied, 1 MiB at a time so the memory taken does not
-// grow with it, into a temporary file without a name (O_TMPFILE in $TMPDIR, else /tmp; a named
-// file unlinked at once where that is refused), which disappears with the descriptor. path()
-// names it through /proc/self/fd, so that every later open reads the same bytes.
+// Standard input as a file: `tessimar info -` (and any command that reads a WAV file) reads its
+// chunks by seeking, which a pipe cannot do, so the input is first copied whole into a temporary
+// file of its own.
 #include <string>
 
 namespace tessimar::cli {
 
+// Most bytes taken from standard input: the largest WAV file (32-bit RIFF sizes) and its header.
+inline constexpr long long kMaxStandardInputBytes = (1LL << 32) + 8;
+
 class StandardInputFile {
  public:
   StandardInputFile() = default;
-  ~StandardInputFile();
   StandardInputFile(const StandardInputFile&) = delete;
   StandardInputFile& operator=(const StandardInputFile&) = delete;
+  ~StandardInputFile();  // removes the copy
 
-  // Copies all of standard input. Empty on success, else one line saying why not (no room for
-  // the copy, a read error).
-  std::string ReadAll();
-  // "/proc/self/fd/N" once ReadAll succeeded.
+  // Copies standard input to its end into a new file in TMPDIR (else /tmp). "" when done, else
+  // the problem in words ("standard input is a terminal: ...", a read or write error, more
+  // than kMaxStandardInputBytes).
+  std::string Copy();
+
+  // The copy's path; empty before a successful Copy.
   const std::string& path() const { return path_; }
 
  private:
-  int fd_ = -1;
   std::string path_;
 };
 
