@@ -1,0 +1,70 @@
+#pragma once
+// A recording of the synchronized sweep (synth/SweepSignal.h) read by deconvolution: the
+// recording convolved with the sweep's inverse filter is the device's impulse response, the
+// linear one at the sweep's delay and the k-th harmonic's L ln k earlier (L the sweep's seconds
+// per e-fold of frequency), each cut out with its own window.
+//
+// The played pass is deconvolved the same way and windowed alike around its own impulse; every
+// reading is the ratio of the recording's windowed spectrum to the pass's, so the sweep's fades,
+// its band edges and the inverse filter's gain cancel, and the integer delay drops out of the
+// phase. The delay is where the recording's impulse stands, found in the recording itself: the
+// largest magnitude of the deconvolution, to a fraction of a frame by a parabola through the
+// three frames around it, against the pass's own.
+//
+// Readings near a sweep's ends lean on its band edge: within a sixth of an octave of F1 or F2
+// they smear the edge over the window's resolution. Sweep a wider range than the band to read
+// (10 Hz .. 22 kHz for 20 Hz .. 20 kHz).
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "synth/SweepSignal.h"
+
+namespace tessimar::analyse {
+
+// What was played on the channel analysed.
+struct PlayedSweep {
+  SweepShape shape;           // an exponential sweep with L > 0, f1 < f2
+  double peak = 1.0;          // the sweep's peak as the recording reads full scale (< 0: inverted)
+  bool quarterAhead = false;  // a quarter cycle ahead ("90 degrees" on the right)
+};
+
+struct ResponsePoint {
+  double hz = 0.0;
+  double db = 0.0;       // gain of the device, output over input
+  double degrees = 0.0;  // phase, the whole frames of the delay taken out (-180 .. 180)
+};
+
+struct HarmonicPoint {
+  double hz = 0.0;   // the frequency played (the harmonic lies at k times it)
+  double dbc = 0.0;  // the harmonic's level under the fundamental's at the output
+};
+
+// The impulse stands out of the rest of the deconvolution by at least this much (dB); noise or
+// another signal deconvolved gives 10 to 25 dB, a sweep recording 60 dB and more.
+inline constexpr double kMinImpulseProminenceDb = 40.0;
+
+struct SweepReading {
+  int64_t delayFrames = 0;    // whole frames from the pass's first frame to the recording's
+  double delayFine = 0.0;     // the same with the fraction
+  double prominenceDb = 0.0;  // impulse peak over the RMS of the deconvolution outside it
+  double gainAt1kDb = 0.0;    // the response at 1 kHz (at F1 when 1 kHz lies outside)
+  std::vector<ResponsePoint> response;                  // 1/24 octave from F1 to F2
+  std::array<std::vector<HarmonicPoint>, 4> harmonics;  // the 2nd .. 5th, 1/12 octave
+  std::vector<double> impulse;  // the linear impulse response (1: a wire), from impulseFirst
+  int64_t impulseFirst = 0;     // frame of impulse[0] relative to the peak (negative)
+};
+
+// The 2nd .. 5th harmonic read.
+inline constexpr int kFirstHarmonic = 2;
+inline constexpr int kLastHarmonic = 5;
+
+// recorded: the channel as read (full scale 1), at the sweep's rate. Empty on success, else one
+// line saying why no figure can be read (the recording too short for the pass, no impulse
+// standing out: another signal or another sweep, the sweep's start or end not recorded).
+std::string AnalyseSweep(std::span<const double> recorded, const PlayedSweep& played,
+                         SweepReading& out);
+
+}  // namespace tessimar::analyse
