@@ -6,17 +6,17 @@
 #include <cstdio>
 #include <numbers>
 
-#include "analyse/FftConvolution.h"
+#include "analyse/Deconvolution.h"
 #include "analyse/WindowedDft.h"
 
 namespace tessimar::analyse {
 namespace {
 
-// The linear window reaches this far behind the impulse (s): a loudspeaker's room response is
-// longer, but the devices read here settle within tens of milliseconds, and a longer window adds
-// noise.
+// The linear window reaches this far behind the impulse (s): long enough for the band kernel's
+// lowest frequencies and a device that settles within tens of milliseconds; a room's response
+// is longer, and a longer window adds noise.
 constexpr double kPostSeconds = 0.5;
-// and at most this far ahead of it (s), for pre-ringing and the pass's band-limited impulse.
+// and at most this far ahead of it (s), for the kernel's other half and a device's pre-ringing.
 constexpr double kPreSeconds = 0.5;
 // Share of the gap to the neighbouring impulse a window may cover on that side.
 constexpr double kGapShare = 0.45;
@@ -105,12 +105,13 @@ std::string AnalyseSweep(std::span<const double> recorded, const PlayedSweep& pl
   std::vector<double> inverse(static_cast<std::size_t>(n));
   for (int64_t m = 0; m < n; ++m) inverse[static_cast<std::size_t>(m)] = InverseValue(shape, m);
 
-  std::vector<double> d;
-  std::vector<double> r;
-  ConvolveBoth(recorded, pass, inverse, d, r);
+  const SweepDeconvolution deconvolved =
+      DeconvolveSweep(recorded, pass, inverse, shape, played.peak);
+  const std::vector<double>& d = deconvolved.recording;
+  const std::vector<double>& r = deconvolved.kernel;
 
   const std::size_t p = PeakIndex(d);
-  const std::size_t pr = PeakIndex(r);
+  const auto pr = static_cast<std::size_t>(deconvolved.centre);
   const double gap2 = shape.L * std::log(2.0) * rate;  // frames to the 2nd harmonic's impulse
   const int64_t harmonicsSpan =
       static_cast<int64_t>(std::ceil(shape.L * std::log(kLastHarmonic + 1.0) * rate));
@@ -139,7 +140,7 @@ std::string AnalyseSweep(std::span<const double> recorded, const PlayedSweep& pl
     return text;
   }
   out.delayFrames = static_cast<int64_t>(p) - static_cast<int64_t>(pr);
-  out.delayFine = FinePeak(d, p) - FinePeak(r, pr);
+  out.delayFine = FinePeak(d, p) - static_cast<double>(pr);
   const int64_t sweepStart = shape.leadFrames + out.delayFrames;
   if (sweepStart < 0 || sweepStart + n > static_cast<int64_t>(recorded.size())) {
     std::snprintf(text, sizeof text,
@@ -195,13 +196,11 @@ std::string AnalyseSweep(std::span<const double> recorded, const PlayedSweep& pl
     }
   }
 
-  // The impulse response itself: the deconvolution over the pass-band gain at the sweep's peak.
-  const double scale = 1.0 / (played.peak * InverseGain(shape));
+  // The impulse response itself, through the smooth band.
   out.impulseFirst = -static_cast<int64_t>(std::llround(kImpulseBefore * rate));
   const auto length =
       static_cast<std::size_t>(std::llround((kImpulseBefore + kImpulseAfter) * rate));
   out.impulse = Stretch(d, static_cast<int64_t>(p) + out.impulseFirst, length);
-  for (double& v : out.impulse) v *= scale;
   return {};
 }
 

@@ -4,16 +4,17 @@
 // linear one at the sweep's delay and the k-th harmonic's L ln k earlier (L the sweep's seconds
 // per e-fold of frequency), each cut out with its own window.
 //
-// The played pass is deconvolved the same way and windowed alike around its own impulse; every
-// reading is the ratio of the recording's windowed spectrum to the pass's, so the sweep's fades,
-// its band edges and the inverse filter's gain cancel, and the integer delay drops out of the
-// phase. The delay is where the recording's impulse stands, found in the recording itself: the
-// largest magnitude of the deconvolution, to a fraction of a frame by a parabola through the
-// three frames around it, against the pass's own.
+// The deconvolution is equalised to a smooth band (Deconvolution.h); every reading is the ratio
+// of the recording's windowed spectrum to the band kernel's, windowed alike around the pass's
+// impulse, so the integer delay drops out of the phase. The delay is where the recording's
+// impulse stands, found in the recording itself: the largest magnitude of the deconvolution, to
+// a fraction of a frame by a parabola through the three frames around it.
 //
-// Readings near a sweep's ends lean on its band edge: within a sixth of an octave of F1 or F2
-// they smear the edge over the window's resolution. Sweep a wider range than the band to read
-// (10 Hz .. 22 kHz for 20 Hz .. 20 kHz).
+// The linear window reaches 0.45 L ln 2 ahead of the impulse (at most 0.5 s; the 2nd harmonic's
+// impulse lies L ln 2 ahead) and 0.5 s behind it. Its length sets the resolution at the lowest
+// frequencies: a 5 s sweep over 20 Hz .. 20 kHz reads a 100 Hz highpass within 0.01 dB down to
+// 20 Hz, a 3 s one within 0.03 to 0.07 dB there. Harmonics are read from 2 F1 on, each up to
+// where it passes F2 or 0.45 x the rate.
 #include <array>
 #include <cstdint>
 #include <span>

@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "analyse/AWeighting.h"
-#include "analyse/FftConvolution.h"
+#include "analyse/RealTransforms.h"
 #include "analyse/WindowedDft.h"
 
 namespace tessimar::analyse {
@@ -241,9 +241,8 @@ std::string AnalyseTone(std::span<const double> recorded, double rate, double ex
   out.thdPercent = 100.0 * std::sqrt(harmonicPower / fundamentalPower);
 
   // THD+N: the residual's power in the band (Parseval over a zero-padded transform).
-  std::size_t n = 1;
-  while (n < e.size()) n <<= 1;
-  const std::vector<std::complex<double>> bins = RealSpectrum(e, n);
+  const std::size_t n = PowerOfTwoAtLeast(e.size());
+  const std::vector<std::complex<double>> bins = RealTransforms(n).Forward(e);
   double inBand = 0.0;
   for (std::size_t k = 1; k < bins.size(); ++k) {
     const double hz = static_cast<double>(k) * rate / static_cast<double>(n);

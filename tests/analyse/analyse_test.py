@@ -86,9 +86,9 @@ def coefficients(amplitude):
 
 def sweep_group(tmp):
     sweep = os.path.join(tmp, "sweep.wav")
-    # A band wider than the 20 Hz .. 20 kHz read, so no reading lies at the sweep's edges.
-    run(["export", sweep, "--signal", "sync-sweep", "--f1", "5", "--f2", "22000",
-         "--sweep-seconds", "3", "--lead-in", "0.2", "--left-level", str(LEVEL), "--rate",
+    # The band read, 20 Hz .. 20 kHz, swept in 5 s.
+    run(["export", sweep, "--signal", "sync-sweep", "--f1", "20", "--f2", "20000",
+         "--sweep-seconds", "5", "--lead-in", "0.2", "--left-level", str(LEVEL), "--rate",
          str(RATE), "--format", "s24", "--describe"])
 
     # 1. Filters, gain and a delay through sox; the response from sox's own impulse response.
@@ -113,14 +113,9 @@ def sweep_group(tmp):
     want = np.array([np.sum(h * np.exp(-2j * np.pi * fk * np.arange(n) / RATE)) for fk in f])
     err_db = pts[band, 1] - 20 * np.log10(np.abs(want))
     err_deg = (pts[band, 2] - np.degrees(np.angle(want)) + 180) % 360 - 180
-    # A 3 s sweep reads the steep highpass slope at 20 .. 30 Hz within 0.1 dB (the window's
-    # resolution there); from 30 Hz on within 0.05 dB.
-    above = f >= 30
-    expect(np.max(np.abs(err_db[above])) <= 0.05,
-           f"response over 30 Hz .. 20 kHz within 0.05 dB ({np.sum(above)} points, worst "
-           f"{np.max(np.abs(err_db[above])):.4f} dB)")
-    expect(np.max(np.abs(err_db)) <= 0.1,
-           f"response over 20 Hz .. 30 Hz within 0.1 dB (worst {np.max(np.abs(err_db)):.4f} dB)")
+    expect(np.max(np.abs(err_db)) <= 0.05,
+           f"response over 20 Hz .. 20 kHz within 0.05 dB ({len(f)} points, worst "
+           f"{np.max(np.abs(err_db)):.4f} dB)")
     expect(np.max(np.abs(err_deg)) <= 1.0,
            f"phase within 1 degree (worst {np.max(np.abs(err_deg)):.3f})")
 
@@ -149,9 +144,9 @@ def sweep_group(tmp):
     g = 20 * np.log10(0.5 * c1 / amplitude)
     # Up to 11 kHz: above it the polynomial's 2nd harmonic passes half the rate and aliases back
     # into the band, where it is no harmonic but part of the response.
-    band = (lin[:, 0] >= 30) & (lin[:, 0] <= 11000)
+    band = (lin[:, 0] >= 20) & (lin[:, 0] <= 11000)
     expect(np.max(np.abs(lin[band, 1] - g)) <= 0.05,
-           f"distorted response flat at {g:.4f} dB within 0.05 dB over 30 Hz .. 11 kHz (worst {np.max(np.abs(lin[band, 1] - g)):.4f})")
+           f"distorted response flat at {g:.4f} dB within 0.05 dB over 20 Hz .. 11 kHz (worst {np.max(np.abs(lin[band, 1] - g)):.4f})")
 
 
 def write_float(path, x, rate):
