@@ -160,8 +160,7 @@ std::string AnalyseSweep(std::span<const double> recorded, const PlayedSweep& pl
   const std::vector<double> dLin = Stretch(d, dStart, linear.w.size());
   const std::vector<double> rLin = Stretch(r, rStart, linear.w.size());
   auto response = [&](double hz) {
-    const std::complex<double> num = DftAt(dLin, linear.w, hz / rate);
-    const std::complex<double> den = DftAt(rLin, linear.w, hz / rate);
+    const auto [num, den] = DftPairAt(dLin, rLin, linear.w, hz / rate);
     return num / den;
   };
   for (int i = 0;; ++i) {
@@ -188,9 +187,13 @@ std::string AnalyseSweep(std::span<const double> recorded, const PlayedSweep& pl
     for (int i = 0;; ++i) {
       const double hz = 2.0 * shape.f1 * std::exp2(i / 12.0);
       if (k * hz > top) break;
-      const double harmonic =
-          std::abs(DftAt(dk, win.w, k * hz / rate)) / std::abs(DftAt(rk, win.w, k * hz / rate));
-      const double fundamental = std::abs(response(hz));
+      const auto [num, den] = DftPairAt(dk, rk, win.w, k * hz / rate);
+      const double harmonic = std::abs(num) / std::abs(den);
+      // 2 F1 x 2^(i/12) is the response's point 24 + 2i (1/24 octave from F1).
+      const auto at = static_cast<std::size_t>(24 + 2 * i);
+      const double fundamental = at < out.response.size()
+                                     ? std::pow(10.0, out.response[at].db / 20.0)
+                                     : std::abs(response(hz));
       out.harmonics[static_cast<std::size_t>(k - kFirstHarmonic)].push_back(
           {.hz = hz, .dbc = Db(harmonic / fundamental)});
     }

@@ -5,6 +5,7 @@
 #include <complex>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 namespace tessimar::analyse {
 
@@ -13,6 +14,13 @@ namespace tessimar::analyse {
 // phase error stays below 1e-12 over millions of frames.
 std::complex<double> DftAt(std::span<const double> x, std::span<const double> w,
                            double cyclesPerFrame);
+
+// DftAt of x and of y (both w.size() long) in one pass: the recording's and the reference's
+// windowed stretches read together, the rotation shared.
+std::pair<std::complex<double>, std::complex<double>> DftPairAt(std::span<const double> x,
+                                                                std::span<const double> y,
+                                                                std::span<const double> w,
+                                                                double cyclesPerFrame);
 
 // A raised-cosine taper over `rise` frames at the start and `fall` frames at the end of length
 // frames, flat between (rise + fall <= length).
