@@ -6,7 +6,8 @@
 
 namespace tessimar::analyse {
 
-std::string RecordingProblem(std::span<const double> x, double clipLevel, double rate) {
+std::string RecordingProblem(std::span<const double> x, double clipLevel, double rate,
+                             bool silenceAllowed) {
   if (x.empty()) return "the recording holds no frames";
   double sum = 0.0;
   int64_t runs = 0;
@@ -34,6 +35,7 @@ std::string RecordingProblem(std::span<const double> x, double clipLevel, double
                   static_cast<double>(firstRun) / rate);
     return text;
   }
+  if (silenceAllowed) return {};
   // RMS against a full-scale sine's (1 / sqrt 2).
   const double rms = std::sqrt(sum / static_cast<double>(x.size()));
   const double db = rms > 0.0 ? 20.0 * std::log10(rms * std::sqrt(2.0)) : -1000.0;

@@ -19,6 +19,8 @@ inline constexpr int kClipRun = 3;
 // 16-bit; 1 for float). rate in Hz, for the time in the message. Empty when fit; otherwise one
 // line saying what is wrong ("the recording is clipped: 12 runs of samples at full scale, the
 // first at 1.250 s; record it again at a lower level").
-std::string RecordingProblem(std::span<const double> x, double clipLevel, double rate);
+// silenceAllowed: a channel meant to be quiet (its noise is read) is only checked for clipping.
+std::string RecordingProblem(std::span<const double> x, double clipLevel, double rate,
+                             bool silenceAllowed = false);
 
 }  // namespace tessimar::analyse

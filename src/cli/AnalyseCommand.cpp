@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analyse/QuietChannel.h"
 #include "analyse/RecordingCheck.h"
 #include "analyse/SweepAnalysis.h"
 #include "analyse/ToneAnalysis.h"
@@ -230,11 +231,71 @@ void PrintTone(const std::string& file, const std::string& reference, int channe
   }
 }
 
+// A level in dB for the text, "silent" for digital silence.
+std::string LevelText(double db, const char* unit) {
+  if (!std::isfinite(db)) return "silent";
+  char text[48];
+  std::snprintf(text, sizeof text, "%.2f %s", db, unit);
+  return text;
+}
+
+// The same for JSON: null for digital silence.
+std::string JsonLevel(double db) { return std::isfinite(db) ? Fixed(db, 3) : "null"; }
+
+std::string NoiseJson(const analyse::NoiseReading& n) {
+  return "{\"bandDbfs\":" + JsonLevel(n.bandDbfs) +
+         ",\"weightedDbfs\":" + JsonLevel(n.weightedDbfs) +
+         ",\"peakDbfs\":" + JsonLevel(n.peakDbfs) + "}";
+}
+
+void PrintNoiseLine(const analyse::NoiseReading& n, double rate) {
+  std::printf("noise:      %s in %.0f Hz .. %.0f Hz, %s A-weighted, peak %s\n",
+              LevelText(n.bandDbfs, "dBFS").c_str(), analyse::kBandLowHz,
+              std::min(analyse::kBandHighHz, 0.5 * rate), LevelText(n.weightedDbfs, "dBFS").c_str(),
+              LevelText(n.peakDbfs, "dBFS").c_str());
+}
+
+void PrintQuiet(const std::string& file, const std::string& reference, int channel, double rate,
+                const analyse::NoiseReading& noise, const analyse::CrosstalkReading* crosstalk,
+                int driven, bool json) {
+  if (json) {
+    std::string out = "{\"file\":" + JsonString(file) + ",\"reference\":" + JsonString(reference);
+    out += ",\"channel\":" + std::to_string(channel);
+    out += std::string(",\"signal\":") + (crosstalk != nullptr ? "\"crosstalk\"" : "\"noise\"");
+    out += ",\"band\":[" + Fixed(analyse::kBandLowHz, 0) + "," +
+           Fixed(std::min(analyse::kBandHighHz, 0.5 * rate), 0) + "]";
+    out += ",\"noise\":" + NoiseJson(noise);
+    if (crosstalk != nullptr) {
+      out += ",\"crosstalk\":{\"drivenChannel\":" + std::to_string(driven) +
+             ",\"hz\":" + Fixed(crosstalk->hz, 6) +
+             ",\"drivenDbfs\":" + Fixed(crosstalk->drivenDbfs, 4) +
+             ",\"db\":" + JsonLevel(crosstalk->crosstalkDb) +
+             ",\"degrees\":" + Fixed(crosstalk->degrees, 3) + "}";
+    }
+    out += "}\n";
+    std::fputs(out.c_str(), stdout);
+    return;
+  }
+  std::printf("file:       %s, channel %d\n", TerminalText(file).c_str(), channel);
+  std::printf("reference:  %s\n", TerminalText(reference).c_str());
+  if (crosstalk != nullptr) {
+    std::printf("signal:     a steady tone on channel %d, nothing on channel %d, %.0f Hz\n", driven,
+                channel, rate);
+    std::printf("crosstalk:  %s at %.4f Hz (channel %d at %.3f dBFS), phase %+.2f degrees\n",
+                LevelText(crosstalk->crosstalkDb, "dB").c_str(), crosstalk->hz, driven,
+                crosstalk->drivenDbfs, crosstalk->degrees);
+  } else {
+    std::printf("signal:     nothing on either channel, %.0f Hz\n", rate);
+  }
+  PrintNoiseLine(noise, rate);
+}
+
 int Analyse(int argc, char** argv) {
   CLI::App app{
       "Read a recording of a Tessimar signal: the synchronized sweep's frequency response, "
-      "2nd to 5th harmonics, impulse response and delay, or a steady tone's level, frequency, "
-      "THD, THD+N and harmonics. What was played comes from --reference (a file written by "
+      "2nd to 5th harmonics, impulse response and delay; a steady tone's level, frequency, "
+      "THD, THD+N and harmonics; a silent channel's noise and a tone's crosstalk into it. What was "
+      "played comes from --reference (a file written by "
       "`tessimar export --describe`, the signal or its inverse filter) or from the recording's "
       "own description.",
       kCommand};
@@ -253,7 +314,7 @@ int Analyse(int argc, char** argv) {
       ->type_name("FILE");
   app.add_option("--channel", channel, "the recording's channel to read (default 1)")
       ->type_name("N")
-      ->check(CLI::Range(1, 64));
+      ->check(CLI::Range(1, 64).description(""));
   app.add_flag("--a-weighting", aWeighting, "weigh a tone's THD+N residual by the A curve");
   app.add_flag("--json", json, "print the figures as JSON");
   if (const std::optional<int> done = ParseArguments(app, argc, argv, kCommand)) return *done;
@@ -312,15 +373,22 @@ int Analyse(int argc, char** argv) {
   const std::string speedName = speed != nullptr ? std::string(speed->shortForm) : "?";
   const bool sweep = s.speedMode == kSyncSweep;
   const bool tone = s.speedMode == kNoSweep || s.speedMode == kHarmonics;
-  if (!sweep && !tone) {
-    return Refuse(TerminalText(refName) + ": it plays " + speedName +
-                  "; tessimar analyse reads the synchronized sweep (sync-sweep) and steady tones "
-                  "(no-sweep, harmonics)");
+  if (channel > 2) {
+    return Refuse("the reference plays nothing on channel " + std::to_string(channel));
   }
   const bool right = channel == 2;
   const long double gain = right ? s.rightGain : s.leftGain;
-  if (channel > 2 || gain == 0.0L) {
-    return Refuse("the reference plays nothing on channel " + std::to_string(channel));
+  const long double otherGain = right ? s.leftGain : s.rightGain;
+  // A quiet channel: its noise, and the crosstalk of a tone on the other one.
+  const bool quiet = gain == 0.0L && (otherGain == 0.0L || tone);
+  if (!quiet && !sweep && !tone) {
+    return Refuse(TerminalText(refName) + ": it plays " + speedName +
+                  "; tessimar analyse reads the synchronized sweep (sync-sweep), steady tones "
+                  "(no-sweep, harmonics) and a channel left silent");
+  }
+  if (gain == 0.0L && !quiet) {
+    return Refuse("the reference plays nothing on channel " + std::to_string(channel) + " and a " +
+                  speedName + " on the other; only a steady tone's crosstalk is read");
   }
 
   std::vector<float> interleaved;
@@ -328,16 +396,46 @@ int Analyse(int argc, char** argv) {
       !problem.empty()) {
     return Refuse(TerminalText(file) + ": " + problem);
   }
-  std::vector<double> x(static_cast<std::size_t>(rec.frames));
-  const std::size_t stride = rec.format.channels;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    x[i] = interleaved[i * stride + static_cast<std::size_t>(channel - 1)];
-  }
-  interleaved = {};
-  if (std::string problem = analyse::RecordingProblem(x, ClipLevel(rec.format), rate);
+  auto channelOf = [&](int c) {
+    std::vector<double> v(static_cast<std::size_t>(rec.frames));
+    const std::size_t stride = rec.format.channels;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      v[i] = interleaved[i * stride + static_cast<std::size_t>(c - 1)];
+    }
+    return v;
+  };
+  const std::vector<double> x = channelOf(channel);
+  if (std::string problem = analyse::RecordingProblem(x, ClipLevel(rec.format), rate, quiet);
       !problem.empty()) {
     return Refuse(TerminalText(file) + ": " + problem);
   }
+
+  if (quiet) {
+    const int driven = right ? 1 : 2;
+    if (otherGain == 0.0L) {
+      PrintQuiet(file, refName, channel, rate, analyse::AnalyseNoise(x, rate), nullptr, 0, json);
+      return kExitSuccess;
+    }
+    if (rec.format.channels < driven) {
+      return Refuse(TerminalText(file) + ": the crosstalk needs the driven channel " +
+                    std::to_string(driven) + ", which the recording lacks");
+    }
+    const std::vector<double> other = channelOf(driven);
+    if (std::string problem = analyse::RecordingProblem(other, ClipLevel(rec.format), rate);
+        !problem.empty()) {
+      return Refuse(TerminalText(file) + ": channel " + std::to_string(driven) + ": " + problem);
+    }
+    analyse::CrosstalkReading crosstalk;
+    analyse::NoiseReading noise;
+    if (std::string problem =
+            analyse::AnalyseCrosstalk(x, other, rate, s.f1 + s.f1Millis / 1000.0, crosstalk, noise);
+        !problem.empty()) {
+      return Refuse(TerminalText(file) + ": " + problem);
+    }
+    PrintQuiet(file, refName, channel, rate, noise, &crosstalk, driven, json);
+    return kExitSuccess;
+  }
+  interleaved = {};
 
   if (sweep) {
     analyse::PlayedSweep p;

@@ -5,7 +5,8 @@
 // the recording's own description: its reproducing command is parsed and started as export
 // starts it, so the analysis knows the sweep's shape and level or the tone's frequency exactly.
 // The figures come from src/analyse: the synchronized sweep's response, harmonics, impulse and
-// delay; a steady tone's ("No sweep", harmonics) level, frequency, THD, THD+N and harmonics.
+// delay; a steady tone's ("No sweep", harmonics) level, frequency, THD, THD+N and harmonics; a
+// channel left silent: its noise, and the crosstalk of a steady tone on the other channel.
 
 namespace tessimar::cli {
 

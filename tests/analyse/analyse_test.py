@@ -8,7 +8,7 @@ response within 0.05 dB over 20 Hz .. 20 kHz, harmonics within 0.5 dB down to -1
 THD+N within 0.3 dB, the delay within a frame. The refusals: each bad input gives exit status 1,
 one line naming the problem, and no figure.
 
-Usage: analyse_test.py TESSIMAR GROUP   (GROUP: sweep, tone, refusals)
+Usage: analyse_test.py TESSIMAR GROUP   (GROUP: sweep, tone, quiet, refusals)
 """
 import json
 import os
@@ -224,6 +224,62 @@ def tone_group(tmp):
                    f"sine fit {want_thdn:.3f} dB")
 
 
+def a_weighting(fr):
+    f2 = fr ** 2
+    a = (12194.217 ** 2 * f2 ** 2) / ((f2 + 20.598997 ** 2) * np.sqrt(
+        (f2 + 107.65265 ** 2) * (f2 + 737.86223 ** 2)) * (f2 + 12194.217 ** 2))
+    a1k = (12194.217 ** 2 * 1e12) / ((1e6 + 20.598997 ** 2) * np.sqrt(
+        (1e6 + 107.65265 ** 2) * (1e6 + 737.86223 ** 2)) * (1e6 + 12194.217 ** 2))
+    return a / a1k
+
+
+def band_dbfs(e, weighting):
+    spec = np.abs(np.fft.rfft(e)) ** 2
+    fr = np.fft.rfftfreq(len(e), 1 / RATE)
+    if weighting:
+        spec = spec * a_weighting(fr) ** 2
+    inband = (fr >= 20) & (fr <= 20000)
+    return 10 * np.log10(2 * 2 * np.sum(spec[inband]) / len(e) ** 2)
+
+
+def quiet_group(tmp):
+    """A channel the reference leaves silent: its noise, and the crosstalk of a tone."""
+    rng = np.random.default_rng(11)
+    silence = os.path.join(tmp, "silence.wav")
+    run(["export", silence, "--speed", "no-sweep", "--left-off", "--right-off", "--seconds", "2",
+         "--rate", str(RATE), "--format", "s24", "--describe"])
+    noise = rng.normal(0.0, 10 ** (-100 / 20), (2 * RATE, 2))
+    rec = os.path.join(tmp, "noise.wav")
+    write24(rec, noise, RATE)
+    x, _ = read24(rec)
+    trim = RATE // 50
+    for channel in (1, 2):
+        r = analyse([rec, "--reference", silence, "--channel", str(channel)])
+        e = x[trim:len(x) - trim, channel - 1]
+        for key, weighting in (("bandDbfs", False), ("weightedDbfs", True)):
+            want = band_dbfs(e, weighting)
+            expect(r["signal"] == "noise" and abs(r["noise"][key] - want) <= 0.05,
+                   f"channel {channel} noise {key} {r['noise'][key]:.3f} dBFS, numpy {want:.3f}")
+    r = analyse([silence])
+    expect(r["noise"]["bandDbfs"] is None, "digital silence reads as silent")
+
+    one = os.path.join(tmp, "one.wav")
+    run(["export", one, "--speed", "no-sweep", "--f1", "1000", "--right-off", "--seconds", "2",
+         "--left-level", str(LEVEL), "--rate", str(RATE), "--format", "s24", "--describe"])
+    tone, _ = read24(one)
+    left = tone[:, 0]
+    # The right channel: the left's tone 90 dB down and a tenth of a cycle late, over noise.
+    t = np.arange(len(left)) / RATE
+    right = 10 ** (-90 / 20) * 10 ** (-LEVEL / 20) * np.sin(2 * np.pi * 1000 * t - 0.2 * np.pi)
+    right = right + rng.normal(0.0, 10 ** (-130 / 20), len(right))
+    rec = os.path.join(tmp, "crosstalk.wav")
+    write24(rec, np.stack([left, right], 1), RATE)
+    r = analyse([rec, "--reference", one, "--channel", "2"])
+    c = r["crosstalk"]
+    expect(abs(c["db"] + 90) <= 0.1, f"crosstalk {c['db']:.3f} dB, made -90 dB")
+    expect(abs(c["degrees"] + 36) <= 1.0, f"crosstalk phase {c['degrees']:.2f} degrees, made -36")
+
+
 def refusals_group(tmp):
     p = lambda name: os.path.join(tmp, name)
     run(["export", p("sweep.wav"), "--signal", "sync-sweep", "--sweep-seconds", "2", "--lead-in",
@@ -233,6 +289,8 @@ def refusals_group(tmp):
          "--describe"])
     run(["export", p("tone.wav"), "--speed", "no-sweep", "--f1", "1000", "--seconds", "3",
          "--left-level", "6", "--rate", str(RATE), "--format", "s24", "--describe"])
+    run(["export", p("left.wav"), "--signal", "sync-sweep", "--sweep-seconds", "2", "--right-off",
+         "--rate", str(RATE), "--format", "s24", "--describe"])
     run(["export", p("pink.wav"), "--signal", "periodic-pink", "--rate", str(RATE), "--format",
          "s24", "--left-level", "20", "--describe"])
     sox(p("sweep.wav"), p("rec.wav"), "gain", "-3", "pad", "0.01", "0.2")
@@ -260,9 +318,13 @@ def refusals_group(tmp):
         ("rec.wav", "tone.wav", "does not hold the reference's tone"),
         ("silent.wav", "tone.wav", "silent"),
         ("noise.wav", "tone.wav", "does not hold the reference's tone"),
+        ("rec.wav", "left.wav", "only a steady tone's crosstalk is read", "--channel", "2"),
+        ("rec.wav", "sweep.wav", "plays nothing on channel 3", "--channel", "3"),
     ]
-    for recording, reference, words in cases:
-        args = ["analyse", p(recording)] + (["--reference", p(reference)] if reference else [])
+    sox(p("rec.wav"), p("rec4.wav"), "remix", "1", "1", "1", "1")
+    cases[-1] = ("rec4.wav",) + cases[-1][1:]
+    for recording, reference, words, *more in cases:
+        args = ["analyse", p(recording)] + (["--reference", p(reference)] if reference else []) + more
         for extra in ([], ["--json"]):
             r = run(args + extra, check=False)
             lines = r.stderr.strip().splitlines()
@@ -278,6 +340,7 @@ if __name__ == "__main__":
     TESSIMAR = os.path.abspath(sys.argv[1])
     group = sys.argv[2]
     with tempfile.TemporaryDirectory() as tmp:
-        {"sweep": sweep_group, "tone": tone_group, "refusals": refusals_group}[group](tmp)
+        {"sweep": sweep_group, "tone": tone_group, "quiet": quiet_group,
+         "refusals": refusals_group}[group](tmp)
     if FAILS:
         sys.exit(f"{len(FAILS)} failed")
