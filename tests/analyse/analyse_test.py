@@ -89,7 +89,18 @@ def sweep_group(tmp):
     # The band read, 20 Hz .. 20 kHz, swept in 5 s.
     run(["export", sweep, "--signal", "sync-sweep", "--f1", "20", "--f2", "20000",
          "--sweep-seconds", "5", "--lead-in", "0.2", "--left-level", str(LEVEL), "--rate",
-         str(RATE), "--format", "s24", "--describe"])
+         str(RATE), "--format", "s24", "--channels", "180", "--describe", "--inverse",
+         os.path.join(tmp, "inverse.wav")])
+
+    # 0. The export read against its own description: a wire, on both channels (the right one
+    # inverted as the reference plays it).
+    for channel in (1, 2):
+        r = analyse([sweep, "--channel", str(channel)])
+        pts = np.array(r["response"])
+        expect(r["delay"]["frames"] == 0 and np.max(np.abs(pts[:, 1])) <= 0.01 and
+               np.max(np.abs(pts[:, 2])) <= 0.1,
+               f"channel {channel} of the export itself: delay {r['delay']['frames']}, gain within "
+               f"{np.max(np.abs(pts[:, 1])):.4f} dB, phase within {np.max(np.abs(pts[:, 2])):.3f} deg")
 
     # 1. Filters, gain and a delay through sox; the response from sox's own impulse response.
     effects = ["highpass", "100", "equalizer", "1000", "1q", "3", "gain", "-6"]
@@ -106,6 +117,9 @@ def sweep_group(tmp):
     r = analyse([rec, "--reference", sweep])
     delay = round(delay_seconds * RATE)
     expect(abs(r["delay"]["frames"] - delay) <= 1, f"delay {r['delay']['frames']} frames, padded {delay}")
+    by_inverse = analyse([rec, "--reference", os.path.join(tmp, "inverse.wav")])
+    expect(by_inverse["response"] == r["response"],
+           "the inverse filter's description reads the same as the sweep's")
     pts = np.array(r["response"])
     band = (pts[:, 0] >= 20) & (pts[:, 0] <= 20000)
     f = pts[band, 0]
