@@ -10,6 +10,7 @@ TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
   pipewire pipewire-bin wireplumber pipewire-pulse dbus stress-ng
+  jackd2 jack-capture zsh fish
   sox sndfile-programs ffmpeg
   xvfb xauth
   desktop-file-utils appstream lintian

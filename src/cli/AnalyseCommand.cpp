@@ -13,7 +13,6 @@
 #include "analyse/RecordingCheck.h"
 #include "analyse/SweepAnalysis.h"
 #include "analyse/ToneAnalysis.h"
-#include "buildinfo/BuildInfo.h"
 #include "cli/CommandOptions.h"
 #include "cli/JsonText.h"
 #include "cli/TerminalText.h"
@@ -299,11 +298,6 @@ int Analyse(int argc, char** argv) {
       "`tessimar export --describe`, the signal or its inverse filter) or from the recording's "
       "own description.",
       kCommand};
-  app.set_help_flag("-h,--help", "show this help and exit");
-  app.set_version_flag("-V,--version",
-                       std::string(buildinfo::kProductName) + " " + buildinfo::kFileVersion,
-                       "show the version and exit");
-  app.get_formatter()->label("REQUIRED", "");
   std::string file;
   std::optional<std::string> referenceFile;
   int channel = 1;
@@ -314,7 +308,7 @@ int Analyse(int argc, char** argv) {
       ->type_name("FILE");
   app.add_option("--channel", channel, "the recording's channel to read (default 1)")
       ->type_name("N")
-      ->check(CLI::Range(1, 64).description(""));
+      ->check(CLI::Range(1, 64));
   app.add_flag("--a-weighting", aWeighting, "weigh a tone's THD+N residual by the A curve");
   app.add_flag("--json", json, "print the figures as JSON");
   if (const std::optional<int> done = ParseArguments(app, argc, argv, kCommand)) return *done;

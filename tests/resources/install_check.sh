@@ -72,7 +72,7 @@ if [ "$with_program" = 1 ]; then
   man1=$prefix/share/man/man1/tessimar.1
   groff -man -ww -z "$man1" 2>&1 | grep . && { echo "groff complains about the manual page"; exit 1; }
   page=$(MANWIDTH=200 man -l "$man1" 2>/dev/null)
-  subs=$("$bin" --help | awk '/^Subcommands:/ { on = 1; next } on && /^  [^ ]/ { print $1 }')
+  subs=$("$bin" --help | awk '/^Commands:/ { on = 1; next } on && /^  [^ ]/ { print $1 }')
   [ -n "$subs" ] || { echo "no commands in tessimar --help"; exit 1; }
   for sub in $subs; do
     grep -q "tessimar $sub" <<<"$page" || { echo "manual page lacks $sub"; exit 1; }
