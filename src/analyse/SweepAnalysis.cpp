@@ -51,7 +51,7 @@ double FinePeak(const std::vector<double>& v, std::size_t i) {
   return static_cast<double>(i) + 0.5 * (a - c) / d;
 }
 
-// A window of v from first, of length w.size(), zero where it runs off v.
+// length values of v from first on, zero where they run off v.
 std::vector<double> Stretch(const std::vector<double>& v, int64_t first, std::size_t length) {
   std::vector<double> out(length, 0.0);
   for (std::size_t j = 0; j < length; ++j) {

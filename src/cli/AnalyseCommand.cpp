@@ -67,7 +67,6 @@ struct Played {
   Generator g;
   ManualBars bars;
   CommandOptions options;
-  std::string speedName;
 };
 
 // The reference's full scale as the reader reads it: integer samples over 2^(bits - 1).
