@@ -103,6 +103,14 @@ std::string Fixed(double v, int decimals) {
   return text;
 }
 
+// The start of every --json object: the schema's version (raised when a field changes meaning),
+// the recording and the reference.
+constexpr int kAnalyseJsonSchema = 1;
+std::string JsonHead(const std::string& file, const std::string& reference) {
+  return "{\"schemaVersion\":" + std::to_string(kAnalyseJsonSchema) +
+         ",\"file\":" + JsonString(file) + ",\"reference\":" + JsonString(reference);
+}
+
 std::string Ordinal(int k) {
   switch (k) {
     case 2: return "2nd";
@@ -115,7 +123,7 @@ void PrintSweep(const std::string& file, const std::string& reference, int chann
                 const analyse::PlayedSweep& p, const analyse::SweepReading& r, bool json) {
   const double rate = p.shape.rate;
   if (json) {
-    std::string out = "{\"file\":" + JsonString(file) + ",\"reference\":" + JsonString(reference);
+    std::string out = JsonHead(file, reference);
     out += ",\"channel\":" + std::to_string(channel) + ",\"signal\":\"sync-sweep\"";
     out += ",\"sweep\":{\"f1\":" + Fixed(p.shape.f1, 3) + ",\"f2\":" + Fixed(p.shape.f2, 3) +
            ",\"rate\":" + Fixed(rate, 0) +
@@ -192,7 +200,7 @@ void PrintSweep(const std::string& file, const std::string& reference, int chann
 void PrintTone(const std::string& file, const std::string& reference, int channel,
                double expectedHz, double rate, const analyse::ToneReading& r, bool json) {
   if (json) {
-    std::string out = "{\"file\":" + JsonString(file) + ",\"reference\":" + JsonString(reference);
+    std::string out = JsonHead(file, reference);
     out += ",\"channel\":" + std::to_string(channel) + ",\"signal\":\"tone\"";
     out += ",\"expectedHz\":" + Fixed(expectedHz, 3);
     out += ",\"hz\":" + Fixed(r.hz, 6) + ",\"levelDbfs\":" + Fixed(r.levelDbfs, 4) +
@@ -257,7 +265,7 @@ void PrintQuiet(const std::string& file, const std::string& reference, int chann
                 const analyse::NoiseReading& noise, const analyse::CrosstalkReading* crosstalk,
                 int driven, bool json) {
   if (json) {
-    std::string out = "{\"file\":" + JsonString(file) + ",\"reference\":" + JsonString(reference);
+    std::string out = JsonHead(file, reference);
     out += ",\"channel\":" + std::to_string(channel);
     out += std::string(",\"signal\":") + (crosstalk != nullptr ? "\"crosstalk\"" : "\"noise\"");
     out += ",\"band\":[" + Fixed(analyse::kBandLowHz, 0) + "," +
