@@ -1,26 +1,32 @@
 #include "analyse/RecordingCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <numbers>
 
 namespace tessimar::analyse {
 
 std::string RecordingProblem(std::span<const double> x, double clipLevel, double rate,
-                             bool silenceAllowed) {
+                             double lowestHz, bool silenceAllowed) {
   if (x.empty()) return "the recording holds no frames";
+  // The encoding's step over full scale (float: its 24-bit mantissa).
+  const double step = clipLevel < 1.0 ? 1.0 - clipLevel : std::ldexp(1.0, -24);
+  const double held = 2.0 * std::sqrt(2.0 * step) * rate / (2.0 * std::numbers::pi * lowestHz);
+  const int64_t clipRun = std::max<int64_t>(kClipRun, 1 + static_cast<int64_t>(std::floor(held)));
   double sum = 0.0;
   int64_t runs = 0;
   int64_t firstRun = -1;
-  int run = 0;
+  int64_t run = 0;
   // A hair below the limit, so that a float file scaled to exactly full scale counts too.
   const double limit = clipLevel * (1.0 - 1e-7);
   for (std::size_t n = 0; n < x.size(); ++n) {
     sum += x[n] * x[n];
     if (std::fabs(x[n]) >= limit) {
-      if (++run == kClipRun) {
+      if (++run == clipRun) {
         ++runs;
-        if (firstRun < 0) firstRun = static_cast<int64_t>(n) - (kClipRun - 1);
+        if (firstRun < 0) firstRun = static_cast<int64_t>(n) - (clipRun - 1);
       }
     } else {
       run = 0;

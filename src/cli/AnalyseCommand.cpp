@@ -406,7 +406,12 @@ int Analyse(int argc, char** argv) {
     return v;
   };
   const std::vector<double> x = channelOf(channel);
-  if (std::string problem = analyse::RecordingProblem(x, ClipLevel(rec.format), rate, quiet);
+  // The lowest frequency played, for the clipping check: a quiet channel's is the band's.
+  const double toneHz = s.f1 + s.f1Millis / 1000.0;
+  const double lowestHz =
+      quiet ? analyse::kBandLowHz : (sweep ? SweepShapeOf(s, rate, true).f1 : toneHz);
+  if (std::string problem =
+          analyse::RecordingProblem(x, ClipLevel(rec.format), rate, lowestHz, quiet);
       !problem.empty()) {
     return Refuse(TerminalText(file) + ": " + problem);
   }
@@ -422,7 +427,7 @@ int Analyse(int argc, char** argv) {
                     std::to_string(driven) + ", which the recording lacks");
     }
     const std::vector<double> other = channelOf(driven);
-    if (std::string problem = analyse::RecordingProblem(other, ClipLevel(rec.format), rate);
+    if (std::string problem = analyse::RecordingProblem(other, ClipLevel(rec.format), rate, toneHz);
         !problem.empty()) {
       return Refuse(TerminalText(file) + ": channel " + std::to_string(driven) + ": " + problem);
     }

@@ -345,6 +345,17 @@ def refusals_group(tmp):
             expect(r.returncode == 1 and r.stdout == "" and len(lines) == 1 and words in lines[0],
                    f"{recording} against {reference} {' '.join(extra)}: exit {r.returncode}, "
                    f"{r.stderr.strip()!r}")
+    # A 16-bit sweep at full scale holds its peak code for several samples at 20 Hz: not clipped;
+    # half a dB more is.
+    run(["export", p("full.wav"), "--signal", "sync-sweep", "--range", "wide", "--sweep-seconds",
+         "2", "--left-level", "0", "--describe"])
+    r = run(["analyse", p("full.wav")], check=False)
+    expect(r.returncode == 0, f"a full-scale 16-bit sweep is read: {r.stderr.strip()!r}")
+    subprocess.run(["sox", "-q", p("full.wav"), p("over.wav"), "gain", "0.5"], check=True,
+                   stderr=subprocess.DEVNULL)
+    r = run(["analyse", p("over.wav"), "--reference", p("full.wav")], check=False)
+    expect(r.returncode == 1 and "clipped" in r.stderr and r.stdout == "",
+           f"0.5 dB over full scale is clipped: {r.stderr.strip()!r}")
     # The same recordings read well against the right reference.
     r = run(["analyse", p("rec.wav"), "--reference", p("sweep.wav")], check=False)
     expect(r.returncode == 0 and "delay:" in r.stdout, "the good recording is read")
