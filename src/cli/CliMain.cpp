@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/AnalyseCommand.h"
 #include "cli/CloseMatch.h"
 #include "cli/CommandOptions.h"
 #include "cli/DevicesCommand.h"
@@ -35,6 +36,8 @@ constexpr Subcommand kSubcommands[] = {
     {"devices", "list the sound outputs --device takes: tessimar devices [--json]", &RunDevices},
     {"plot", "draw a WAV file's waveform and spectra into a PNG: tessimar plot FILE -o OUT.png",
      &RunPlot},
+    {"analyse", "read a recording of a sweep or tone: tessimar analyse RECORDED.wav [--json]",
+     &RunAnalyse},
 };
 
 // The options Qt's application object takes for itself (QGuiApplication, QApplication and the

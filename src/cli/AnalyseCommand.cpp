@@ -1,0 +1,479 @@
+#include "cli/AnalyseCommand.h"
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analyse/QuietChannel.h"
+#include "analyse/RecordingCheck.h"
+#include "analyse/SweepAnalysis.h"
+#include "analyse/ToneAnalysis.h"
+#include "cli/CommandOptions.h"
+#include "cli/JsonText.h"
+#include "cli/TerminalText.h"
+#include "cli/UsageError.h"
+#include "command/SelectionFromOptions.h"
+#include "synth/ManualFrequency.h"
+#include "synth/SampleGrid.h"
+#include "synth/SampleRounder.h"
+#include "synth/SpeedMode.h"
+#include "synth/SweepSignal.h"
+#include "wavfile/WavReader.h"
+
+namespace tessimar::cli {
+namespace {
+
+constexpr const char kCommand[] = "tessimar analyse";
+constexpr std::string_view kCommandPrefix = "tessimar export ";
+constexpr std::string_view kInverseSuffix = "; inverse filter: ";
+
+int Refuse(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", kCommand, message.c_str());
+  return kExitCannotWrite;
+}
+
+// The options of a described file's reproducing command, after "tessimar export FILE " (FILE one
+// shell word, perhaps quoted) and before an inverse filter's own note. nullopt: no such command.
+std::optional<std::string> DescribedOptions(const wavfile::WavFileInfo& w) {
+  const std::optional<std::string> comment = w.Info("ICMT");
+  if (!comment || comment->rfind(kCommandPrefix, 0) != 0) return std::nullopt;
+  std::string rest = comment->substr(kCommandPrefix.size());
+  if (const std::size_t cut = rest.find(kInverseSuffix); cut != std::string::npos) {
+    rest.resize(cut);
+  }
+  // Skip the file word: unquoted up to a blank, or '...' pieces joined by \' escapes.
+  std::size_t i = 0;
+  while (i < rest.size() && rest[i] != ' ') {
+    if (rest[i] == '\'') {
+      const std::size_t close = rest.find('\'', i + 1);
+      if (close == std::string::npos) return std::nullopt;
+      i = close + 1;
+    } else if (rest[i] == '\\' && i + 1 < rest.size()) {
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+  return rest.substr(i);
+}
+
+// What the recording is read against.
+struct Played {
+  Generator g;
+  ManualBars bars;
+  CommandOptions options;
+};
+
+// The reference's full scale as the reader reads it: integer samples over 2^(bits - 1).
+double ReadScale(SampleEncoding e) {
+  switch (e) {
+    case SampleEncoding::kS16: return 1.0 / 32768.0;
+    case SampleEncoding::kS24: return 1.0 / 8388608.0;
+    case SampleEncoding::kF32: return 1.0;
+  }
+  return 1.0;
+}
+
+double PeakAsRead(const Selection& s, long double gain) {
+  switch (s.format.encoding) {
+    case SampleEncoding::kS16:
+      return static_cast<double>(PeakUnits<int16_t>(gain)) * ReadScale(s.format.encoding);
+    case SampleEncoding::kS24:
+      return static_cast<double>(PeakUnits<int32_t>(gain)) * ReadScale(s.format.encoding);
+    case SampleEncoding::kF32: return static_cast<double>(PeakUnits<float>(gain));
+  }
+  return 0.0;
+}
+
+// The largest magnitude the recording's encoding holds, as read.
+double ClipLevel(const wavfile::WavFormat& f) {
+  if (f.floatSamples) return 1.0;
+  if (f.bitsPerSample == 8) return 127.0 / 128.0;
+  return 1.0 - std::ldexp(1.0, -(f.bitsPerSample - 1));
+}
+
+std::string Fixed(double v, int decimals) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+// The start of every --json object: the schema's version (raised when a field changes meaning),
+// the recording and the reference.
+constexpr int kAnalyseJsonSchema = 1;
+std::string JsonHead(const std::string& file, const std::string& reference) {
+  return "{\"schemaVersion\":" + std::to_string(kAnalyseJsonSchema) +
+         ",\"file\":" + JsonString(file) + ",\"reference\":" + JsonString(reference);
+}
+
+std::string Ordinal(int k) {
+  switch (k) {
+    case 2: return "2nd";
+    case 3: return "3rd";
+    default: return std::to_string(k) + "th";
+  }
+}
+
+void PrintSweep(const std::string& file, const std::string& reference, int channel,
+                const analyse::PlayedSweep& p, const analyse::SweepReading& r, bool json) {
+  const double rate = p.shape.rate;
+  if (json) {
+    std::string out = JsonHead(file, reference);
+    out += ",\"channel\":" + std::to_string(channel) + ",\"signal\":\"sync-sweep\"";
+    out += ",\"sweep\":{\"f1\":" + Fixed(p.shape.f1, 3) + ",\"f2\":" + Fixed(p.shape.f2, 3) +
+           ",\"rate\":" + Fixed(rate, 0) +
+           ",\"sweepFrames\":" + std::to_string(p.shape.sweepFrames) +
+           ",\"leadFrames\":" + std::to_string(p.shape.leadFrames) +
+           ",\"L\":" + Fixed(p.shape.L, 6) + ",\"peak\":" + Fixed(p.peak, 9) + "}";
+    out += ",\"delay\":{\"frames\":" + std::to_string(r.delayFrames) +
+           ",\"fine\":" + Fixed(r.delayFine, 3) + ",\"seconds\":" + Fixed(r.delayFine / rate, 7) +
+           "}";
+    out += ",\"prominenceDb\":" + Fixed(r.prominenceDb, 2);
+    out += ",\"gainAt1kDb\":" + Fixed(r.gainAt1kDb, 4);
+    out += ",\"response\":[";
+    for (std::size_t i = 0; i < r.response.size(); ++i) {
+      const analyse::ResponsePoint& q = r.response[i];
+      out += (i ? ",[" : "[") + Fixed(q.hz, 3) + "," + Fixed(q.db, 5) + "," + Fixed(q.degrees, 3) +
+             "]";
+    }
+    out += "],\"harmonics\":{";
+    for (int k = analyse::kFirstHarmonic; k <= analyse::kLastHarmonic; ++k) {
+      const auto& points = r.harmonics[static_cast<std::size_t>(k - analyse::kFirstHarmonic)];
+      out += (k == analyse::kFirstHarmonic ? "\"" : ",\"") + std::to_string(k) + "\":[";
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        out += (i ? ",[" : "[") + Fixed(points[i].hz, 3) + "," + Fixed(points[i].dbc, 3) + "]";
+      }
+      out += "]";
+    }
+    out += "},\"impulse\":{\"firstFrame\":" + std::to_string(r.impulseFirst) + ",\"samples\":[";
+    for (std::size_t i = 0; i < r.impulse.size(); ++i) {
+      char v[32];
+      std::snprintf(v, sizeof v, "%s%.6g", i ? "," : "", r.impulse[i]);
+      out += v;
+    }
+    out += "]}}\n";
+    std::fputs(out.c_str(), stdout);
+    return;
+  }
+  std::printf("file:       %s, channel %d\n", TerminalText(file).c_str(), channel);
+  std::printf("reference:  %s\n", TerminalText(reference).c_str());
+  std::printf("signal:     synchronized sweep %.3f .. %.3f Hz, %.3f s, lead-in %.3f s, %.0f Hz\n",
+              p.shape.f1, p.shape.f2, static_cast<double>(p.shape.sweepFrames) / rate,
+              static_cast<double>(p.shape.leadFrames) / rate, rate);
+  std::printf("delay:      %lld frames (%.3f), %.4f ms\n", static_cast<long long>(r.delayFrames),
+              r.delayFine, 1000.0 * r.delayFine / rate);
+  std::printf("impulse:    %.1f dB above the rest of the deconvolution\n", r.prominenceDb);
+  std::printf("gain:       %+.3f dB at %s\n", r.gainAt1kDb,
+              p.shape.f1 <= 1000.0 && p.shape.f2 >= 1000.0 ? "1 kHz" : "F1");
+  std::printf("response (every third of an octave; --json has 1/24 octave):\n");
+  std::printf("  %11s  %9s  %8s\n", "Hz", "dB", "degrees");
+  for (std::size_t i = 0; i < r.response.size(); i += 8) {
+    const analyse::ResponsePoint& q = r.response[i];
+    std::printf("  %11.3f  %+9.3f  %+8.2f\n", q.hz, q.db, q.degrees);
+  }
+  std::printf("harmonics (dBc, every third of an octave played; --json has 1/12 octave):\n");
+  std::printf("  %11s", "Hz");
+  for (int k = analyse::kFirstHarmonic; k <= analyse::kLastHarmonic; ++k) {
+    std::printf("  %8s", Ordinal(k).c_str());
+  }
+  std::printf("\n");
+  const auto& second = r.harmonics[0];
+  for (std::size_t i = 0; i < second.size(); i += 4) {
+    std::printf("  %11.3f", second[i].hz);
+    for (int k = analyse::kFirstHarmonic; k <= analyse::kLastHarmonic; ++k) {
+      const auto& points = r.harmonics[static_cast<std::size_t>(k - analyse::kFirstHarmonic)];
+      if (i < points.size()) {
+        std::printf("  %8.2f", points[i].dbc);
+      } else {
+        std::printf("  %8s", "-");
+      }
+    }
+    std::printf("\n");
+  }
+}
+
+void PrintTone(const std::string& file, const std::string& reference, int channel,
+               double expectedHz, double rate, const analyse::ToneReading& r, bool json) {
+  if (json) {
+    std::string out = JsonHead(file, reference);
+    out += ",\"channel\":" + std::to_string(channel) + ",\"signal\":\"tone\"";
+    out += ",\"expectedHz\":" + Fixed(expectedHz, 3);
+    out += ",\"hz\":" + Fixed(r.hz, 6) + ",\"levelDbfs\":" + Fixed(r.levelDbfs, 4) +
+           ",\"rmsDbfs\":" + Fixed(r.rmsDbfs, 4) + ",\"thdDb\":" + Fixed(r.thdDb, 3) +
+           ",\"thdPercent\":" + Fixed(r.thdPercent, 6) + ",\"thdnDb\":" + Fixed(r.thdnDb, 3) +
+           ",\"thdnPercent\":" + Fixed(r.thdnPercent, 6) +
+           ",\"aWeighted\":" + (r.aWeighted ? "true" : "false") + ",\"band\":[" +
+           Fixed(analyse::kBandLowHz, 0) + "," +
+           Fixed(std::min(analyse::kBandHighHz, 0.5 * rate), 0) + "]" +
+           ",\"firstFrame\":" + std::to_string(r.firstFrame) +
+           ",\"frames\":" + std::to_string(r.frames) + ",\"harmonics\":[";
+    for (std::size_t i = 0; i < r.harmonics.size(); ++i) {
+      const analyse::ToneHarmonic& h = r.harmonics[i];
+      out += (i ? ",{" : "{") + std::string("\"order\":") + std::to_string(h.order) +
+             ",\"hz\":" + Fixed(h.hz, 3) + ",\"dbc\":" + Fixed(h.dbc, 3) + "}";
+    }
+    out += "]}\n";
+    std::fputs(out.c_str(), stdout);
+    return;
+  }
+  std::printf("file:       %s, channel %d\n", TerminalText(file).c_str(), channel);
+  std::printf("reference:  %s\n", TerminalText(reference).c_str());
+  std::printf("signal:     steady tone of %.3f Hz, %.0f Hz; read %.3f s from %.3f s\n", expectedHz,
+              rate, static_cast<double>(r.frames) / rate, static_cast<double>(r.firstFrame) / rate);
+  std::printf("frequency:  %.4f Hz\n", r.hz);
+  std::printf("level:      %.3f dBFS (the whole stretch %.3f dBFS)\n", r.levelDbfs, r.rmsDbfs);
+  std::printf("THD:        %.2f dB (%.5f %%)\n", r.thdDb, r.thdPercent);
+  std::printf("THD+N:      %.2f dB (%.5f %%), %.0f Hz .. %.0f Hz%s\n", r.thdnDb, r.thdnPercent,
+              analyse::kBandLowHz, std::min(analyse::kBandHighHz, 0.5 * rate),
+              r.aWeighted ? ", A-weighted" : "");
+  std::printf("harmonics:\n");
+  for (const analyse::ToneHarmonic& h : r.harmonics) {
+    std::printf("  %-5s %11.3f Hz  %8.2f dBc\n", Ordinal(h.order).c_str(), h.hz, h.dbc);
+  }
+}
+
+// A level in dB for the text, "silent" for digital silence.
+std::string LevelText(double db, const char* unit) {
+  if (!std::isfinite(db)) return "silent";
+  char text[48];
+  std::snprintf(text, sizeof text, "%.2f %s", db, unit);
+  return text;
+}
+
+// The same for JSON: null for digital silence.
+std::string JsonLevel(double db) { return std::isfinite(db) ? Fixed(db, 3) : "null"; }
+
+std::string NoiseJson(const analyse::NoiseReading& n) {
+  return "{\"bandDbfs\":" + JsonLevel(n.bandDbfs) +
+         ",\"weightedDbfs\":" + JsonLevel(n.weightedDbfs) +
+         ",\"peakDbfs\":" + JsonLevel(n.peakDbfs) + "}";
+}
+
+void PrintNoiseLine(const analyse::NoiseReading& n, double rate) {
+  std::printf("noise:      %s in %.0f Hz .. %.0f Hz, %s A-weighted, peak %s\n",
+              LevelText(n.bandDbfs, "dBFS").c_str(), analyse::kBandLowHz,
+              std::min(analyse::kBandHighHz, 0.5 * rate), LevelText(n.weightedDbfs, "dBFS").c_str(),
+              LevelText(n.peakDbfs, "dBFS").c_str());
+}
+
+void PrintQuiet(const std::string& file, const std::string& reference, int channel, double rate,
+                const analyse::NoiseReading& noise, const analyse::CrosstalkReading* crosstalk,
+                int driven, bool json) {
+  if (json) {
+    std::string out = JsonHead(file, reference);
+    out += ",\"channel\":" + std::to_string(channel);
+    out += std::string(",\"signal\":") + (crosstalk != nullptr ? "\"crosstalk\"" : "\"noise\"");
+    out += ",\"band\":[" + Fixed(analyse::kBandLowHz, 0) + "," +
+           Fixed(std::min(analyse::kBandHighHz, 0.5 * rate), 0) + "]";
+    out += ",\"noise\":" + NoiseJson(noise);
+    if (crosstalk != nullptr) {
+      out += ",\"crosstalk\":{\"drivenChannel\":" + std::to_string(driven) +
+             ",\"hz\":" + Fixed(crosstalk->hz, 6) +
+             ",\"drivenDbfs\":" + Fixed(crosstalk->drivenDbfs, 4) +
+             ",\"db\":" + JsonLevel(crosstalk->crosstalkDb) +
+             ",\"degrees\":" + Fixed(crosstalk->degrees, 3) + "}";
+    }
+    out += "}\n";
+    std::fputs(out.c_str(), stdout);
+    return;
+  }
+  std::printf("file:       %s, channel %d\n", TerminalText(file).c_str(), channel);
+  std::printf("reference:  %s\n", TerminalText(reference).c_str());
+  if (crosstalk != nullptr) {
+    std::printf("signal:     a steady tone on channel %d, nothing on channel %d, %.0f Hz\n", driven,
+                channel, rate);
+    std::printf("crosstalk:  %s at %.4f Hz (channel %d at %.3f dBFS), phase %+.2f degrees\n",
+                LevelText(crosstalk->crosstalkDb, "dB").c_str(), crosstalk->hz, driven,
+                crosstalk->drivenDbfs, crosstalk->degrees);
+  } else {
+    std::printf("signal:     nothing on either channel, %.0f Hz\n", rate);
+  }
+  PrintNoiseLine(noise, rate);
+}
+
+int Analyse(int argc, char** argv) {
+  CLI::App app{
+      "Read a recording of a Tessimar signal: the synchronized sweep's frequency response, "
+      "2nd to 5th harmonics, impulse response and delay; a steady tone's level, frequency, "
+      "THD, THD+N and harmonics; a silent channel's noise and a tone's crosstalk into it. What was "
+      "played comes from --reference (a file written by "
+      "`tessimar export --describe`, the signal or its inverse filter) or from the recording's "
+      "own description.",
+      kCommand};
+  std::string file;
+  std::optional<std::string> referenceFile;
+  int channel = 1;
+  bool json = false;
+  bool aWeighting = false;
+  app.add_option("RECORDED", file, "the recording (.wav)")->required()->type_name("");
+  app.add_option("--reference", referenceFile, "the described file the played signal was made from")
+      ->type_name("FILE");
+  app.add_option("--channel", channel, "the recording's channel to read (default 1)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 64));
+  app.add_flag("--a-weighting", aWeighting, "weigh a tone's THD+N residual by the A curve");
+  app.add_flag("--json", json, "print the figures as JSON");
+  if (const std::optional<int> done = ParseArguments(app, argc, argv, kCommand)) return *done;
+
+  wavfile::WavFileInfo rec;
+  if (std::string problem = wavfile::ReadWavFile(file, rec); !problem.empty()) {
+    return Refuse(TerminalText(file) + ": " + problem);
+  }
+  if (channel > rec.format.channels) {
+    return UsageError(kCommand, "--channel " + std::to_string(channel) + ": " + TerminalText(file) +
+                                    " has " + std::to_string(rec.format.channels) + " channel(s)");
+  }
+  wavfile::WavFileInfo refInfo;
+  const std::string refName = referenceFile ? *referenceFile : file;
+  if (referenceFile) {
+    if (std::string problem = wavfile::ReadWavFile(*referenceFile, refInfo); !problem.empty()) {
+      return Refuse(TerminalText(*referenceFile) + ": " + problem);
+    }
+  }
+  const wavfile::WavFileInfo& described = referenceFile ? refInfo : rec;
+  const std::optional<std::string> line = DescribedOptions(described);
+  if (!line) {
+    return Refuse(TerminalText(refName) +
+                  (referenceFile
+                       ? ": not a described Tessimar file (no `tessimar export` command in it); "
+                         "give the file `tessimar export --describe` wrote"
+                       : ": the recording does not say what was played; give --reference FILE, "
+                         "the file `tessimar export --describe` wrote"));
+  }
+
+  Played played;
+  if (std::string problem = ParseCommandLine(*line, played.options); !problem.empty()) {
+    return Refuse(TerminalText(refName) + ": its description cannot be read: " + problem);
+  }
+  command::SetUpGenerator(played.options, played.g, played.bars);
+  const StartPlan plan =
+      Plan(played.g.selection, command::StartInputsFor(played.options),
+           played.options.seconds ? StartPurpose::kPlay : StartPurpose::kOnePass);
+  if (!plan.problem.empty()) {
+    return Refuse(TerminalText(refName) + ": its signal cannot be started: " + plan.problem);
+  }
+  ApplyStart(played.g, plan);
+  const Selection& s = played.g.selection;
+  const int32_t rate = s.format.sampleRate;
+  if (referenceFile && refInfo.format.sampleRate != static_cast<uint32_t>(rate)) {
+    return Refuse(TerminalText(refName) + ": its rate (" +
+                  std::to_string(refInfo.format.sampleRate) +
+                  " Hz) is not the one its description gives (" + std::to_string(rate) + " Hz)");
+  }
+  if (rec.format.sampleRate != static_cast<uint32_t>(rate)) {
+    return Refuse(TerminalText(file) + ": recorded at " + std::to_string(rec.format.sampleRate) +
+                  " Hz, while the reference played at " + std::to_string(rate) +
+                  " Hz; record at the reference's rate");
+  }
+  const SpeedTraits* speed = FindSpeed(s.speedMode);
+  const std::string speedName = speed != nullptr ? std::string(speed->shortForm) : "?";
+  const bool sweep = s.speedMode == kSyncSweep;
+  const bool tone = s.speedMode == kNoSweep || s.speedMode == kHarmonics;
+  if (channel > 2) {
+    return Refuse("the reference plays nothing on channel " + std::to_string(channel));
+  }
+  const bool right = channel == 2;
+  const long double gain = right ? s.rightGain : s.leftGain;
+  const long double otherGain = right ? s.leftGain : s.rightGain;
+  // A quiet channel: its noise, and the crosstalk of a tone on the other one.
+  const bool quiet = gain == 0.0L && (otherGain == 0.0L || tone);
+  if (!quiet && !sweep && !tone) {
+    return Refuse(TerminalText(refName) + ": it plays " + speedName +
+                  "; tessimar analyse reads the synchronized sweep (sync-sweep), steady tones "
+                  "(no-sweep, harmonics) and a channel left silent");
+  }
+  if (gain == 0.0L && !quiet) {
+    return Refuse("the reference plays nothing on channel " + std::to_string(channel) + " and a " +
+                  speedName + " on the other; only a steady tone's crosstalk is read");
+  }
+
+  std::vector<float> interleaved;
+  if (std::string problem = wavfile::ReadWavSamples(file, rec, 0, rec.frames, interleaved);
+      !problem.empty()) {
+    return Refuse(TerminalText(file) + ": " + problem);
+  }
+  auto channelOf = [&](int c) {
+    std::vector<double> v(static_cast<std::size_t>(rec.frames));
+    const std::size_t stride = rec.format.channels;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      v[i] = interleaved[i * stride + static_cast<std::size_t>(c - 1)];
+    }
+    return v;
+  };
+  const std::vector<double> x = channelOf(channel);
+  // The lowest frequency played, for the clipping check: a quiet channel's is the band's.
+  const double toneHz = s.f1 + s.f1Millis / 1000.0;
+  const double lowestHz =
+      quiet ? analyse::kBandLowHz : (sweep ? SweepShapeOf(s, rate, true).f1 : toneHz);
+  if (std::string problem =
+          analyse::RecordingProblem(x, ClipLevel(rec.format), rate, lowestHz, quiet);
+      !problem.empty()) {
+    return Refuse(TerminalText(file) + ": " + problem);
+  }
+
+  if (quiet) {
+    const int driven = right ? 1 : 2;
+    if (otherGain == 0.0L) {
+      PrintQuiet(file, refName, channel, rate, analyse::AnalyseNoise(x, rate), nullptr, 0, json);
+      return kExitSuccess;
+    }
+    if (rec.format.channels < driven) {
+      return Refuse(TerminalText(file) + ": the crosstalk needs the driven channel " +
+                    std::to_string(driven) + ", which the recording lacks");
+    }
+    const std::vector<double> other = channelOf(driven);
+    if (std::string problem = analyse::RecordingProblem(other, ClipLevel(rec.format), rate, toneHz);
+        !problem.empty()) {
+      return Refuse(TerminalText(file) + ": channel " + std::to_string(driven) + ": " + problem);
+    }
+    analyse::CrosstalkReading crosstalk;
+    analyse::NoiseReading noise;
+    if (std::string problem =
+            analyse::AnalyseCrosstalk(x, other, rate, s.f1 + s.f1Millis / 1000.0, crosstalk, noise);
+        !problem.empty()) {
+      return Refuse(TerminalText(file) + ": " + problem);
+    }
+    PrintQuiet(file, refName, channel, rate, noise, &crosstalk, driven, json);
+    return kExitSuccess;
+  }
+  interleaved = {};
+
+  if (sweep) {
+    analyse::PlayedSweep p;
+    p.shape = SweepShapeOf(s, rate, true);
+    p.peak = PeakAsRead(s, gain);
+    if (right && s.channelMode == ChannelMode::k180) p.peak = -p.peak;
+    p.quarterAhead = right && s.channelMode == ChannelMode::k90;
+    analyse::SweepReading reading;
+    if (std::string problem = analyse::AnalyseSweep(x, p, reading); !problem.empty()) {
+      return Refuse(TerminalText(file) + ": " + problem);
+    }
+    PrintSweep(file, refName, channel, p, reading, json);
+    return kExitSuccess;
+  }
+  const double expectedHz = s.f1 + s.f1Millis / 1000.0;
+  analyse::ToneReading reading;
+  if (std::string problem = analyse::AnalyseTone(x, rate, expectedHz, aWeighting, reading);
+      !problem.empty()) {
+    return Refuse(TerminalText(file) + ": " + problem);
+  }
+  PrintTone(file, refName, channel, expectedHz, rate, reading, json);
+  return kExitSuccess;
+}
+
+}  // namespace
+
+int RunAnalyse(int argc, char** argv) {
+  try {
+    return Analyse(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return Refuse("not enough memory to read the recording");
+  }
+}
+
+}  // namespace tessimar::cli
