@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -97,9 +98,14 @@ double ClipLevel(const wavfile::WavFormat& f) {
   return 1.0 - std::ldexp(1.0, -(f.bitsPerSample - 1));
 }
 
+// v with the given decimals; a value that rounds to zero is written "0", never "-0.000" (a
+// delay a hair under zero frames is no delay).
 std::string Fixed(double v, int decimals) {
   char text[48];
   std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  if (text[0] == '-' && std::strspn(text + 1, "0.") == std::strlen(text + 1)) {
+    return std::string(text + 1);
+  }
   return text;
 }
 
@@ -165,8 +171,8 @@ void PrintSweep(const std::string& file, const std::string& reference, int chann
   std::printf("signal:     synchronized sweep %.3f .. %.3f Hz, %.3f s, lead-in %.3f s, %.0f Hz\n",
               p.shape.f1, p.shape.f2, static_cast<double>(p.shape.sweepFrames) / rate,
               static_cast<double>(p.shape.leadFrames) / rate, rate);
-  std::printf("delay:      %lld frames (%.3f), %.4f ms\n", static_cast<long long>(r.delayFrames),
-              r.delayFine, 1000.0 * r.delayFine / rate);
+  std::printf("delay:      %lld frames (%s), %s ms\n", static_cast<long long>(r.delayFrames),
+              Fixed(r.delayFine, 3).c_str(), Fixed(1000.0 * r.delayFine / rate, 4).c_str());
   std::printf("impulse:    %.1f dB above the rest of the deconvolution\n", r.prominenceDb);
   std::printf("gain:       %+.3f dB at %s\n", r.gainAt1kDb,
               p.shape.f1 <= 1000.0 && p.shape.f2 >= 1000.0 ? "1 kHz" : "F1");
