@@ -186,7 +186,7 @@ void OutputRun::MMWomOpen() {
   g_.run.buffersDone = 0;
   submitted_ = 0;
 
-  if (source_->looped()) {
+  if (source_->blockHeld()) {
     const int64_t bytes = source_->blockFrames() * source_->bytesPerFrame();
     if (bytes <= 0 || bytes > int64_t{UINT32_MAX}) {
       FailAtOpen("the signal block could not be made");
@@ -224,8 +224,11 @@ void OutputRun::RefillStepBuffer(int32_t buffer, bool reportMarker) {
   header = WaveHeader{};
   header.data = out;
   header.bufferLength = static_cast<uint32_t>(frames * source_->bytesPerFrame());
-  // A pause of "Slow - loop" goes on showing the step before it.
-  const long double hz = events.stepped ? events.hz : g_.run.lastIssuedFrequency;
+  // A pause of "Slow - loop" goes on showing the step before it; a looped pass played in
+  // buffers has no frequency, as its held block has none.
+  const long double hz = events.stepped ? events.hz
+                         : source_->looped() ? 0.0L
+                                             : g_.run.lastIssuedFrequency;
   Issued(submitted_) = IssuedStep{.hz = hz, .markerGap = events.markerGap};
   submitter_.Submit(header, static_cast<double>(hz));
   ++submitted_;
@@ -233,13 +236,16 @@ void OutputRun::RefillStepBuffer(int32_t buffer, bool reportMarker) {
 }
 
 void OutputRun::MMWomDone(WaveHeader* header) {
-  if (source_ != nullptr && !source_->looped()) {
+  if (source_ != nullptr && !source_->blockHeld()) {
     g_.run.buffersDone += 1;
     if (!g_.run.stopping) {
       // Buffer `heard` has been heard; the next one is playing now and the one after it is next.
       const int32_t heard = g_.run.buffersDone - 1;
       if (g_.run.buffersDone < submitted_) {
-        owner_.NowPlaying(FrequencyCaption(Issued(heard + 1).hz, g_.selection.format), true);
+        // A long sweep's pass in buffers has no step frequency to show.
+        if (!source_->looped()) {
+          owner_.NowPlaying(FrequencyCaption(Issued(heard + 1).hz, g_.selection.format), true);
+        }
         if (header != nullptr && header >= headers_.data() &&
             header < headers_.data() + headers_.size()) {
           RefillStepBuffer(static_cast<int32_t>(header - headers_.data()), false);

@@ -4,7 +4,7 @@
 // with its bounded wait, restart and the start/stop toggle. The signal comes from a SignalSource
 // made at each open: a looped block is submitted once and looped by the device; the stepped
 // speeds are pulled one step a buffer, each buffer refilled with the next step when the device
-// hands it back. The window and `tessimar play` drive it over the sound devices; what the owner
+// hands it back, and so is a looped pass too long to hold (a long sweep), in buffers of 50 ms. The window and `tessimar play` drive it over the sound devices; what the owner
 // shows or decides goes through OutputOwner. Every member function runs on the owner's thread.
 #include <array>
 #include <cstdint>

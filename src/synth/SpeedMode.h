@@ -89,6 +89,9 @@ struct SpeedTraits {
   // has no pass.
   PassLength passFrames = nullptr;
   BlockRenderer render = nullptr;  // looped speeds
+  // The renderer makes any part of its pass on its own (BlockRender::from), so a pass too long
+  // to hold (a sweep of minutes) is made piece by piece as it is pulled instead of held whole.
+  bool rendersParts = false;
   StepAdvance advance = nullptr;   // stepped speeds
 };
 

@@ -360,8 +360,6 @@ def run_formats(tessimar, work):
         (["--signal", "linear-sweep", "--lead-in", "-1"], "--lead-in: must be 0"),
         (["--signal", "multitone", "--inverse", out + ".inv"], "--inverse: applies to"),
         (["--signal", "sync-sweep", "--inverse", out], "--inverse: give a file name"),
-        (["--signal", "sync-sweep", "--sweep-seconds", "3600", "--rate", "192000"],
-         "must stay within 1398.1 s at 192000 Hz"),
     ]:
         r = run(tessimar, [out] + args, ok=False)
         if r.returncode != 2 or words not in r.stderr or os.path.exists(out):
