@@ -88,8 +88,7 @@ BothMeasures MeasureUnitGain(const Generator& g, int64_t steadyFrames) {
   const int64_t frames = source.looped() ? source.blockFrames() : steadyFrames;
   std::vector<unsigned char> room(static_cast<std::size_t>(4096 * source.bytesPerFrame()));
   for (int64_t done = 0; done < frames;) {
-    const int64_t n =
-        source.Render(std::min<int64_t>(4096, frames - done), room.data(), nullptr);
+    const int64_t n = source.Render(std::min<int64_t>(4096, frames - done), room.data(), nullptr);
     if (n <= 0) break;
     Measure(room.data(), n, probe.selection.format, m);
     done += n;

@@ -419,13 +419,13 @@ class EngineOf final : public SignalSource::Engine {
   std::optional<SampleRounder<T>> leftStart_;
   std::optional<SampleRounder<T>> rightStart_;
   std::array<long double, 2> passGains_{};  // left, right, as the pass was prepared
-  int64_t position_ = 0;           // frames of the present pass made
+  int64_t position_ = 0;                    // frames of the present pass made
   int32_t passes_ = 0;
   // Stepped.
   // kScratchFrames, where out cannot take T's samples as they are (steps, a streamed pass)
   std::vector<T> scratch_;
-  int64_t inStep_ = 0;      // frames of the present step made
-  bool gap_ = false;        // the present step is a marker gap
+  int64_t inStep_ = 0;  // frames of the present step made
+  bool gap_ = false;    // the present step is a marker gap
   bool ended_ = false;
   int64_t pauseLeft_ = 0;  // frames of the "Slow - loop" pause still to come
   int32_t counted_ = 0;    // steps of this pass the phase-step clock has counted

@@ -117,7 +117,7 @@ class WavWriter final {
   bool rf64_ = false;      // RF64: the RIFF and data sizes in ds64
   int64_t ds64Field_ = 0;  // offset of the ds64 chunk's body
   int64_t riffBytes_ = 0;  // RF64 streaming: the RIFF size written ahead in ds64
-  int64_t position_ = 0;  // bytes taken so far: the file's length once the blocks are out
+  int64_t position_ = 0;   // bytes taken so far: the file's length once the blocks are out
   int64_t dataBytes_ = 0;
   int64_t declaredDataBytes_ = 0;      // streaming: the data chunk's size written ahead
   std::optional<BlockWriter> blocks_;  // while the data chunk is open
