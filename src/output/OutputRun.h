@@ -6,7 +6,8 @@
 // speeds are pulled one step a buffer, each buffer refilled with the next step when the device
 // hands it back, and so is a looped pass too long to hold (a long sweep), in buffers of 50 ms. The
 // window and `tessimar play` drive it over the sound devices; what the owner shows or decides goes
-// through OutputOwner. Every member function runs on the owner's thread.
+// through OutputOwner. Every member function runs on the owner's thread; a looped signal slow to
+// make may be made first on a thread of the run's own, from a generator of its own (StartOutput).
 #include <array>
 #include <cstdint>
 #include <memory>
