@@ -3,19 +3,24 @@
 // table oscillator written the obvious way, the floor the renderer's steps are held to.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "WideSweep.h"
 #include "synth/BandLimitedTable.h"
 #include "synth/Generator.h"
+#include "synth/Level.h"
 #include "synth/NoiseSource.h"
+#include "synth/PreciseOscillator.h"
 #include "synth/SignalSource.h"
 #include "synth/SpeedMode.h"
 #include "synth/StartPlan.h"
 #include "synth/ToneTable.h"
+#include "synth/ToneVoice.h"
 #include "wavfile/WavExport.h"
 
 namespace tessimar {
@@ -205,6 +210,48 @@ void BM_RefillBandLimitedSweep(benchmark::State& state) {
       stepSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RefillBandLimitedSweep)->Unit(benchmark::kMicrosecond);
+
+// The precise oscillator per sample: one channel of a 997 Hz tone at 96 kHz in 24-bit, 4096
+// frames a call, as a step's render writes it (every second value of an interleaved buffer).
+// sine:0 is the library sine of the phase in double, as the oscillator computed it before
+// (std::sin of the phase taken as -pi .. pi), written here the obvious way; sine:1 is the
+// oscillator's ToneVoice (PreciseSine.h, a table and a series). The rate is samples per second.
+void BM_PreciseOscillator(benchmark::State& state) {
+  constexpr int64_t kFrames = 4096;
+  constexpr long double kHz = 997.0L;
+  Generator g;
+  g.selection.format = {96000, SampleEncoding::kS24, OscillatorKind::kPrecise};
+  g.selection.leftGain = LevelToGain(20);
+  SampleRounder<int32_t> rounder(g.selection.format, kLeftDitherSeed);
+  ToneVoice<int32_t> voice;
+  voice.PrepareChannel(g, Channel::kLeft, rounder);
+  std::vector<int32_t> out(2 * kFrames);
+  uint32_t phase30 = 0;
+  uint64_t phase64 = 0;
+  const bool library = state.range(0) == 0;
+  const uint64_t increment = PrecisePhaseIncrement(kHz, 96000);
+  const auto gain = static_cast<double>(g.selection.leftGain);
+  constexpr auto kScale = static_cast<double>(SampleGrid<int32_t>::kFullScale);
+  constexpr double kRadiansPerUnit = 2.0 * std::numbers::pi / 18446744073709551616.0;
+  for (auto _ : state) {
+    if (library) {
+      uint64_t p = phase64;
+      for (int64_t n = 0; n < kFrames; ++n) {
+        const double sine =
+            std::sin(static_cast<double>(static_cast<int64_t>(p)) * kRadiansPerUnit);
+        out[static_cast<std::size_t>(2 * n)] = rounder(gain * sine * kScale);
+        p += increment;
+      }
+      phase64 = p;
+    } else {
+      voice.Render(out.data(), kFrames, kHz, phase30, phase64);
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames);
+}
+BENCHMARK(BM_PreciseOscillator)->ArgName("sine")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Save As of the longest plan: 3600 s as 2769 steps of 1300 ms, 634987080 data bytes, written,
 // synced and renamed into TESSIMAR_BENCH_DIR (default: the working folder).

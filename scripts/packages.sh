@@ -10,9 +10,10 @@ TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
   pipewire pipewire-bin wireplumber pipewire-pulse dbus stress-ng
+  jackd2 jack-capture zsh fish
   sox sndfile-programs ffmpeg
   xvfb xauth
-  desktop-file-utils appstream
+  desktop-file-utils appstream lintian
   python3 procps strace bindfs
   python3-numpy python3-scipy python3-matplotlib
   clang-format

@@ -1,7 +1,7 @@
 #!/bin/bash
-# Writes the manual page or the bash completion of `tessimar` from the program's own help, so
-# both list exactly the commands, options and choices the program takes.
-# Usage: make-cli-docs.sh man|bash TESSIMAR OUT
+# Writes the manual page or the bash, zsh or fish completion of `tessimar` from the program's own
+# help, so that each lists exactly the commands, options and choices the program takes.
+# Usage: make-cli-docs.sh man|bash|zsh|fish TESSIMAR OUT
 set -eu
 S=$'\x1f'  # field separator of the records (tabs would merge empty fields)
 mode=$1
@@ -10,10 +10,12 @@ out=$3
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tessimar-docs-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 
+# Help as wide as it comes: each entry and each description on one line.
+export COLUMNS=10000
 "$TESSIMAR" --help >"$tmp/top"
 version=$("$TESSIMAR" --version)
-# The commands, from the "Subcommands:" list: name, then its summary.
-awk '/^Subcommands:/ { on = 1; next } on && /^  [^ ]/ {
+# The commands, from the "Commands:" list: name, then its summary.
+awk '/^Commands:/ { on = 1; next } on && /^  [^ ]/ {
   name = $1; sub(/^  [^ ]+ +/, ""); print name "\037" $0 } on && /^$/ { on = 0 }' \
   "$tmp/top" >"$tmp/commands"
 
@@ -24,7 +26,7 @@ records() {
   local command=$1
   "$TESSIMAR" "$command" --help | awk -v c="$command" '
     function flush() { if (names != "") print c "\037" names "\037" value "\037" help; names = "" }
-    /^(Options|Positionals):/ { section = $1; next }
+    /^(Options|Arguments):/ { section = $1; next }
     section != "" && /^  [^ ]/ {
       flush()
       head = $0; help = ""
@@ -32,7 +34,7 @@ records() {
       sub(/^ +/, "", head); sub(/ +$/, "", head)
       names = head; value = ""
       if (index(head, " ") > 0) { names = substr(head, 1, index(head, " ") - 1); value = substr(head, index(head, " ") + 1) }
-      if (section == "Positionals:") { value = "@positional" }
+      if (section == "Arguments:") { value = "@positional" }
       next
     }
     section != "" && /^                              [^ ]/ { sub(/^ +/, ""); help = help (help == "" ? "" : " ") $0; next }
@@ -117,7 +119,7 @@ stopped by Ctrl\-C (SIGINT) or SIGTERM
 tessimar export sweep.wav
 tessimar export slow.wav \-\-speed slow \-\-range wide \-\-duration 120
 tessimar export noise.wav \-\-speed white \-\-seed 7 \-\-left\-level 10
-tessimar export loop.wav \-\-speed slow\-loop \-\-duration 20 \-\-markers \-\-seconds 60
+tessimar export loop.wav \-\-speed slow\-loop \-\-duration 20 \-\-seconds 60
 tessimar play \-\-speed no\-sweep \-\-f1 1000 \-\-left\-level 0 \-\-seconds 10
 tessimar play \-\-speed manual \-\-range lf \-\-sweep linear
 .fi
@@ -144,31 +146,81 @@ entry() {
   echo "$help" | roff
 }
 
+# What a value completes to, from its word in the help: "words a b c" for a choice of
+# lower-case words ("s16|s24|f32"), "device" for --device (the ids `tessimar devices` lists),
+# "file" for a file to write (OUT.png, INVERSE), "none" for anything else (numbers, lists and
+# placeholders such as LO-HI|NAME).
+value_kind() {
+  local names=$1 value=$2
+  if [ "$names" = --device ]; then
+    echo device
+  elif [[ "$value" == *.png || "$value" == INVERSE || "$value" == FILE ]]; then
+    echo file
+  elif [[ "$value" == *"|"* && "$value" =~ ^[a-z0-9|-]+$ ]]; then
+    echo "words ${value//|/ }"
+  else
+    echo none
+  fi
+}
+
+# The help's first clause, for the one-line descriptions of zsh and fish: up to the first ";",
+# ":" or "(", at most 60 characters (cut at a blank).
+short_help() {
+  local text=${1%%[;:(]*}
+  text=${text%% }
+  if [ ${#text} -gt 60 ]; then
+    text=${text:0:60}
+    text="${text% *}..."
+  fi
+  printf '%s' "$text"
+}
+
 bash_completion() {
   cat <<TEXT
 # bash completion for tessimar, made from its own help ($version).
+# The device ids that \`tessimar devices\` lists, asked of the program being completed, within 2 s.
+_tessimar_device_ids() {
+  timeout 2 "\$1" devices 2>/dev/null | cut -f1 | cut -c3-
+}
 _tessimar() {
-  local cur=\${COMP_WORDS[COMP_CWORD]} prev=\${COMP_WORDS[COMP_CWORD-1]}
-  if ((COMP_CWORD == 1)); then
+  # The words as typed, split at blanks: bash's own words break at colons too, and a device id
+  # has one ("jack:system"). Without a line (a caller that sets only COMP_WORDS), bash's words.
+  local -a words=("\${COMP_WORDS[@]:0:COMP_CWORD+1}")
+  if [[ -n \${COMP_LINE-} ]]; then
+    local line=\${COMP_LINE:0:COMP_POINT}
+    read -ra words <<<"\$line"
+    [[ \$line == *[[:blank:]] ]] && words+=("")
+  fi
+  local cword=\$((\${#words[@]} - 1))
+  local cur=\${words[cword]} prev=\${words[cword - 1]}
+  if ((cword == 1)); then
     COMPREPLY=(\$(compgen -W "$commands-h --help -V --version" -- "\$cur"))
     return
   fi
   local options="" file=""
-  case "\${COMP_WORDS[1]} \$prev" in
+  case "\${words[1]} \$prev" in
 TEXT
-  # A choice completes its words; any other value completes nothing.
   while IFS=$S read -r c names value help; do
     [ -n "$value" ] && [ "$value" != "@positional" ] || continue
-    local pattern
+    local pattern kind
     pattern=$(echo "$names" | tr ',' '\n' | sed "s/^/\"$c /; s/\$/\"/" | paste -sd'|')
-    if [[ "$value" == *"|"* ]]; then
-      echo "    $pattern) COMPREPLY=(\$(compgen -W \"${value//|/ }\" -- \"\$cur\")); return ;;"
-    else
-      echo "    $pattern) COMPREPLY=(); return ;;"
-    fi
+    kind=$(value_kind "$names" "$value")
+    case "$kind" in
+      words*) echo "    $pattern) COMPREPLY=(\$(compgen -W \"${kind#words }\" -- \"\$cur\")); return ;;" ;;
+      device)
+        echo "    $pattern)"
+        echo "      local IFS=\$'\\n'"
+        echo "      COMPREPLY=(\$(compgen -W \"\$(_tessimar_device_ids \"\${words[0]}\")\" -- \"\$cur\"))"
+        echo "      # bash replaces only what follows the word's last colon."
+        echo "      [[ \$cur == *:* ]] && COMPREPLY=(\"\${COMPREPLY[@]#\"\${cur%:*}:\"}\")"
+        echo "      return ;;"
+        ;;
+      file) echo "    $pattern) compopt -o filenames 2>/dev/null; COMPREPLY=(\$(compgen -f -- \"\$cur\")); return ;;" ;;
+      *) echo "    $pattern) COMPREPLY=(); return ;;" ;;
+    esac
   done <"$tmp/options"
   echo "  esac"
-  echo "  case \${COMP_WORDS[1]} in"
+  echo "  case \${words[1]} in"
   while IFS=$S read -r name summary; do
     local words
     words=$(grep "^$name${S}" "$tmp/options" | grep -v "${S}@positional${S}" | cut -d"$S" -f2 | tr ',' ' ' | tr '\n' ' ')
@@ -190,9 +242,138 @@ complete -F _tessimar tessimar
 TEXT
 }
 
+# Text inside a zsh single-quoted _arguments description: quotes closed and reopened around
+# a quote, brackets and backslashes escaped.
+zsh_text() { printf '%s' "$1" | sed -e "s/'/'\\\\''/g" -e 's/[][\\]/\\&/g'; }
+
+zsh_completion() {
+  cat <<TEXT
+#compdef tessimar
+# zsh completion for tessimar, made from its own help ($version).
+# The device ids that \`tessimar devices\` lists, asked of the program being completed, within 2 s.
+_tessimar_device_ids() {
+  local -a ids
+  ids=(\${(f)"\$(timeout 2 \${~words[1]} devices 2>/dev/null | cut -f1 | cut -c3-)"})
+  compadd -a ids
+}
+_tessimar() {
+  local -a commands
+  commands=(
+TEXT
+  while IFS=$S read -r name summary; do
+    echo "    '$name:$(zsh_text "$(short_help "$summary")")'"
+  done <"$tmp/commands"
+  cat <<'TEXT'
+  )
+  if ((CURRENT == 2)); then
+    _describe -t commands command commands
+    compadd -- -h --help -V --version
+    return
+  fi
+  local command=$words[2]
+  # The command's own words, its name in the program's place.
+  words=("$words[1]" "${(@)words[3,-1]}")
+  ((CURRENT--))
+  case $command in
+TEXT
+  while IFS=$S read -r name summary; do
+    echo "    $name)"
+    echo "      _arguments -s -S \\"
+    grep "^$name${S}" "$tmp/options" | while IFS=$S read -r c names value help; do
+      local desc kind spec
+      desc=$(zsh_text "$(short_help "$help")")
+      if [ "$value" = "@positional" ]; then
+        echo "        '1:$names:_files' \\"
+        continue
+      fi
+      local exclusive="" forms=""
+      IFS=',' read -ra all <<<"$names"
+      for n in "${all[@]}"; do exclusive+="${exclusive:+ }$n"; done
+      if [ -z "$value" ]; then
+        if [ ${#all[@]} -gt 1 ]; then
+          echo "        '($exclusive)'{$(IFS=,; echo "${all[*]}")}'[$desc]' \\"
+        else
+          echo "        '$names[$desc]' \\"
+        fi
+        continue
+      fi
+      kind=$(value_kind "$names" "$value")
+      case "$kind" in
+        words*) spec="(${kind#words })" ;;
+        device) spec="_tessimar_device_ids" ;;
+        file) spec="_files" ;;
+        *) spec=" " ;;
+      esac
+      # The value's heading in the menu: the option's name for a choice, else the value word.
+      local message
+      message=$(zsh_text "$value")
+      [[ $kind == words* ]] && message=${all[-1]#--}
+      for n in "${all[@]}"; do
+        if [[ $n == --* ]]; then forms+="${forms:+,}$n="; else forms+="${forms:+,}$n+"; fi
+      done
+      if [ ${#all[@]} -gt 1 ]; then
+        echo "        '($exclusive)'{$forms}'[$desc]:$message:$spec' \\"
+      else
+        echo "        '$forms[$desc]:$message:$spec' \\"
+      fi
+    done
+    echo "        ;;"
+  done <"$tmp/commands"
+  cat <<'TEXT'
+  esac
+}
+_tessimar "$@"
+TEXT
+}
+
+# Text inside a fish single-quoted string.
+fish_text() { printf '%s' "$1" | sed -e 's/\\/\\\\/g' -e "s/'/\\\\'/g"; }
+
+fish_completion() {
+  cat <<TEXT
+# fish completion for tessimar, made from its own help ($version).
+# The device ids that \`tessimar devices\` lists, asked of the program being completed, within 2 s.
+function __tessimar_device_ids
+    timeout 2 (commandline -opc)[1] devices 2>/dev/null | cut -f1 | cut -c3-
+end
+complete -c tessimar -f
+complete -c tessimar -n __fish_use_subcommand -s h -l help -d 'show this help and exit'
+complete -c tessimar -n __fish_use_subcommand -s V -l version -d 'show the version and exit'
+TEXT
+  while IFS=$S read -r name summary; do
+    echo "complete -c tessimar -n __fish_use_subcommand -a $name -d '$(fish_text "$(short_help "$summary")")'"
+  done <"$tmp/commands"
+  while IFS=$S read -r c names value help; do
+    local when="-n '__fish_seen_subcommand_from $c'"
+    if [ "$value" = "@positional" ]; then
+      echo "complete -c tessimar $when -F"
+      continue
+    fi
+    local flags=""
+    IFS=',' read -ra all <<<"$names"
+    for n in "${all[@]}"; do
+      if [[ $n == --* ]]; then flags+=" -l ${n#--}"; else flags+=" -s ${n#-}"; fi
+    done
+    local extra=""
+    if [ -n "$value" ]; then
+      local kind
+      kind=$(value_kind "$names" "$value")
+      case "$kind" in
+        words*) extra=" -x -a '${kind#words }'" ;;
+        device) extra=" -x -a '(__tessimar_device_ids)'" ;;
+        file) extra=" -r -F" ;;
+        *) extra=" -x" ;;
+      esac
+    fi
+    echo "complete -c tessimar $when$flags$extra -d '$(fish_text "$(short_help "$help")")'"
+  done <"$tmp/options"
+}
+
 case "$mode" in
   man) man_page >"$tmp/out" ;;
   bash) bash_completion >"$tmp/out" ;;
+  zsh) zsh_completion >"$tmp/out" ;;
+  fish) fish_completion >"$tmp/out" ;;
   *) echo "unknown mode $mode" >&2; exit 2 ;;
 esac
 mv "$tmp/out" "$out"

@@ -354,8 +354,11 @@ SavedSettings FormMain::CurrentSettings() const {
   v.trigger = chkTrigger->isChecked();
   v.leftLevel = WholeLevelDb(tkbLeftLevel);
   v.rightLevel = WholeLevelDb(tkbRightLevel);
-  v.leftLevelTenths = LevelTenths(tkbLeftLevel);
-  v.rightLevelTenths = LevelTenths(tkbRightLevel);
+  // Tenths as versions before the hundredths read them (halves to the quieter tenth).
+  v.leftLevelHundredths = LevelHundredths(tkbLeftLevel);
+  v.rightLevelHundredths = LevelHundredths(tkbRightLevel);
+  v.leftLevelTenths = (v.leftLevelHundredths + 5) / 10;
+  v.rightLevelTenths = (v.rightLevelHundredths + 5) / 10;
   v.rangeIndex = ItemOfFrequencyRange(g_.selection.rangeIndex);
   v.f1 = g_.selection.f1;
   v.f2 = g_.selection.f2;
@@ -403,6 +406,10 @@ void FormMain::grpSweepSpeedClick() {
     testSignals_->Choose(std::nullopt);
   } else if (const std::optional<SpeedMode> signal = testSignals_->chosen()) {
     g_.selection.speedMode = *signal;
+  }
+  // The signal's own parameters (a sweep speed has none of them); a refusal is shown at Start.
+  if (const std::string problem = ApplyChosenSignalParameters(); !problem.empty()) {
+    ShowStatusNote(ToQString(problem));
   }
   // A code no row has (never stored by the window) shows and enables nothing of its own.
   const SpeedTraits* found = FindSpeed(g_.selection.speedMode);
@@ -554,14 +561,14 @@ void FormMain::UpdateLevels() {
   g_.selection.leftGain = 0.0L;
   g_.selection.rightGain = 0.0L;
   if (chkLeft->isChecked()) {
-    g_.selection.leftGain =
-        fineLevels_ ? LevelTenthsToGain(tkbLeftLevel->value()) : LevelToGain(tkbLeftLevel->value());
+    g_.selection.leftGain = fineLevels_ ? LevelHundredthsToGain(tkbLeftLevel->value())
+                                        : LevelToGain(tkbLeftLevel->value());
     lblLeftLevel->setText(LevelText(tkbLeftLevel));
   } else {
     lblLeftLevel->setText(QStringLiteral("Off"));
   }
   if (chkRight->isChecked()) {
-    g_.selection.rightGain = fineLevels_ ? LevelTenthsToGain(tkbRightLevel->value())
+    g_.selection.rightGain = fineLevels_ ? LevelHundredthsToGain(tkbRightLevel->value())
                                          : LevelToGain(tkbRightLevel->value());
     lblRightLevel->setText(LevelText(tkbRightLevel));
   } else {
@@ -610,7 +617,7 @@ void FormMain::TimerLevelChgTimer() {
     changed = true;
   }
   if (changed) {
-    run_->RestartIfRunning();
+    RestartOrRefuseSignalParameters();
   }
 }
 
@@ -696,13 +703,14 @@ void FormMain::ApplyManualFrequencies(Generator& g) {
 // ---------------------------------------------------------------------------------------------
 
 void FormMain::BitBtnStartStopClick() {
-  if (!run_->running() && RefuseUnplayableFormat()) return;
+  if (!run_->running() && (RefuseUnplayableFormat() || RefuseSignalParameters())) return;
   run_->Toggle();
 }
 
 void FormMain::BitBtnStartStopNudge(int direction) { run_->Nudge(direction == 0); }
 
 void FormMain::FileSaveAsClick() {
+  if (RefuseSignalParameters()) return;
   // A start's signal being made off this thread may draw from the program's noise, as Save As
   // does: the file is made once it is ready.
   while (run_->preparationBusy()) {

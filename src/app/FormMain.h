@@ -8,12 +8,17 @@
 // name used here as its objectName, so tests find them with findChild.
 #include <QMainWindow>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 
+#include <array>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "app/SettingsStore.h"
 #include "audio/SoundOutput.h"
+#include "dialogs/SignalParametersDialog.h"
 #include "output/OutputRun.h"
 #include "synth/Generator.h"
 #include "synth/ManualFrequency.h"
@@ -39,6 +44,7 @@ class TqmCheckBox;
 
 namespace tessimar::app {
 
+struct ParameterContext;
 class ElidedLabel;
 class OutputDeviceMenu;
 class OutputFormatMenu;
@@ -149,6 +155,9 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   void BitBtnStartStopNudge(int direction);
   void FileSaveAsClick();
   void TestSignalChange();  // the "Test signal" menu (TestSignalMenu.h)
+  // Test signal > Parameters...: the chosen signal's parameter dialog; what it takes is stored
+  // at once and plays (a running output restarts with it).
+  void TestSignalParametersClick();
   void HelpAboutClick();
   // View > Signal: shows the signal window (made at the first use) and hands the output run
   // its tap; the window's hiding takes the tap back.
@@ -164,7 +173,7 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   // opens it. Stored at once; a running output restarts on the new device.
   void OutputDeviceChosen(const QString& name, const QString& id);
   // Options > Output Format: the selection's format, stored at once; the level bars take the
-  // format's steps (tenths of a dB to -120 dB where it allows them, whole dB to -41 otherwise),
+  // format's steps (0.01 dB to -120 dB where it allows them, whole dB to -41 otherwise),
   // and a running output restarts in the new format, or stops when the selection cannot be
   // played in it (RefuseUnplayableFormat).
   void OutputFormatChosen(const SignalFormat& format);
@@ -181,19 +190,20 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   // The Output Format submenu, with the stored format put into the selection.
   void BuildOutputFormatMenu(QMenu* options);
   // The level bars' range, page step and ticks for the format: positions are whole dB (0..41)
-  // in the default format and tenths of a dB (0..1200) in the others.
+  // in the default format and hundredths of a dB (0..12000) in the others.
   void ApplyLevelRange();
   // Both bars moved to the same level in the other unit, without their handlers, then the
   // scale and the levels made again.
   void RescaleLevelBars(bool fine);
-  // A level bar's level in tenths of a dB below full scale, and in whole dB (0..41, halves
+  // A level bar's level in hundredths of a dB below full scale, and in whole dB (0..41, halves
   // rounded to the quieter level) as LeftLevel/RightLevel keep it.
-  int32_t LevelTenths(const QSlider* bar) const;
+  int32_t LevelHundredths(const QSlider* bar) const;
   int32_t WholeLevelDb(const QSlider* bar) const;
-  // "-20", "-20.5": the text under a bar.
+  // "-20", "-20.25", or in dBu, dBV or volts after the calibration: the text under a bar
+  // (FormMainLevels.cpp).
   QString LevelText(const QSlider* bar) const;
-  // The bar position to start from: LeftLevel/RightLevel, or in a fine format the tenths kept
-  // beside them while they still agree with the whole value.
+  // The bar position to start from: LeftLevel/RightLevel, or in a fine format the hundredths
+  // (or else the tenths) kept beside them while they still agree with the whole value.
   int32_t StoredLevelPosition(Setting s) const;
   // Every speed and test signal plays in every valid format (output::PlayFormatProblem, as
   // `tessimar play` checks it). Shows why and returns true when the selection cannot be played
@@ -241,7 +251,7 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   std::unique_ptr<audio::SoundOutput> device_;  // outlives run_
   OutputDeviceMenu* deviceMenu_ = nullptr;
   OutputFormatMenu* formatMenu_ = nullptr;
-  bool fineLevels_ = false;                // the level bars' positions are tenths of a dB
+  bool fineLevels_ = false;                // the level bars' positions are hundredths of a dB
   ElidedLabel* lblOutputDevice = nullptr;  // in the status line: the device playing
   std::unique_ptr<output::OutputRun> run_;
   std::unique_ptr<WaveSaveAs> saveAs_;
@@ -320,6 +330,42 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   void OptionsCalibrationClick();
   void ShowLevelUnits();
   QAction* OptionsCalibration = nullptr;
+
+  // Options > Levels (FormMainLevels.cpp): peak or RMS (the selection's levelRms, stored as
+  // "LevelIs"), the unit of the texts under the bars (levelUnit_: 0 dBFS, 1 dBu, 2 dBV, 3 volts,
+  // stored as "LevelUnit"; dBFS is shown while there is no calibration), and a level typed in any
+  // unit.
+  void BuildLevelMenu(QMenu* options);
+  void LevelIsChosen(bool rms);
+  void OptionsEnterLevelsClick();
+  int ShownLevelUnit() const;
+  // The unit beside the bars, the box's title (RMS), the unit items' enabling and the texts.
+  void ShowLevelCaptions();
+  QAction* LevelIsPeak = nullptr;
+  QAction* LevelIsRms = nullptr;
+  QAction* OptionsEnterLevels = nullptr;
+  std::array<QAction*, 4> levelUnitItems_ = {};
+  int levelUnit_ = 0;
+  std::array<QRect, 2> levelTextPlaces_ = {};  // lblLeftLevel's and lblRightLevel's, as built
+
+  // A test signal's parameters (FormMainSignalParameters.cpp, app/SignalParameters.h): the
+  // chosen signal's stored texts checked by the command line's rules in the window's present
+  // format, channels and levels, and put into the selection (every parameter at its default for
+  // the sweep speeds, or when refused). Returns the refusal, "" when taken.
+  std::string ApplyChosenSignalParameters();
+  // The window's state a signal's parameters are checked in.
+  ParameterContext CurrentParameterContext() const;
+  // At Start and Save As: shows the refusal of the chosen signal's parameters and returns true
+  // when there is one.
+  bool RefuseSignalParameters();
+  // A running output restarted after a change of level or level meaning, or stopped with the
+  // refusal when the chosen signal's parameters no longer pass (a tone-level multitone that
+  // would clip at the new level).
+  void RestartOrRefuseSignalParameters();
+  // The texts of a signal's parameters: read from the store at their first use, then as the
+  // dialog last took them (also when the store could not be written).
+  const ParameterTexts& SignalTexts(std::string_view signal);
+  std::map<std::string, ParameterTexts, std::less<>> parameterTexts_;
   long double calibrationVolts_ = 0.0L;  // 0: none
 };
 

@@ -32,8 +32,9 @@ void FormMain::BuildCalibrationMenu(QMenu* options) {
   const std::optional<long double> stored =
       ParseCalibration(store_->ReadText(kCalibrationKey).toStdString());
   calibrationVolts_ = stored.value_or(0.0L);
-  if (tkbLeftLevel != nullptr && tkbRightLevel != nullptr) ShowLevelUnits();
   connect(OptionsCalibration, &QAction::triggered, this, &FormMain::OptionsCalibrationClick);
+  BuildLevelMenu(options);
+  if (tkbLeftLevel != nullptr && tkbRightLevel != nullptr) ShowLevelUnits();
 }
 
 void FormMain::OptionsCalibrationClick() {
@@ -76,11 +77,12 @@ void FormMain::ShowLevelUnits() {
                                 std::tuple{tkbRightLevel, lblRightLevel, chkRight->isChecked()}}) {
     const QString units =
         calibration && on
-            ? QString::fromStdString(LevelInUnits(int64_t{LevelTenths(bar)} * 10, calibration))
+            ? QString::fromStdString(LevelInUnits(int64_t{LevelHundredths(bar)}, calibration))
             : QString();
     label->setToolTip(units);
     bar->setToolTip(units);
   }
+  ShowLevelCaptions();
 }
 
 }  // namespace tessimar::app

@@ -22,14 +22,14 @@ namespace tessimar::app {
 
 namespace {
 
-// Level bar steps in a format with finer levels: 0.1 dB a step, 3 dB a page (as the whole-dB
+// Level bar steps in a format with finer levels: 0.01 dB a step, 3 dB a page (as the whole-dB
 // bar's page of three), a tick every 10 dB.
-constexpr int kFinePageStep = 3 * kFineLevelStepsPerDb;
-constexpr int kFineTickInterval = 10 * kFineLevelStepsPerDb;
+constexpr int kFinePageStep = 3 * kLevelHundredthsPerDb;
+constexpr int kFineTickInterval = 10 * kLevelHundredthsPerDb;
 
-// The whole-dB level nearest to tenths, halves to the quieter one, no deeper than deepest.
-int32_t RoundedWholeDb(int32_t tenths, int32_t deepest) {
-  return std::min(deepest, (tenths + kFineLevelStepsPerDb / 2) / kFineLevelStepsPerDb);
+// The whole-dB level nearest to hundredths, halves to the quieter one, no deeper than deepest.
+int32_t RoundedWholeDb(int32_t hundredths, int32_t deepest) {
+  return std::min(deepest, (hundredths + kLevelHundredthsPerDb / 2) / kLevelHundredthsPerDb);
 }
 
 }  // namespace
@@ -75,26 +75,26 @@ bool FormMain::RefuseUnplayableFormat() {
 
 void FormMain::ApplyLevelRange() {
   for (QSlider* bar : {tkbLeftLevel, tkbRightLevel}) {
-    bar->setMaximum(fineLevels_ ? MaxLevelTenths(g_.selection.format) : levelSteps_);
+    bar->setMaximum(fineLevels_ ? MaxLevelHundredths(g_.selection.format) : levelSteps_);
     bar->setPageStep(fineLevels_ ? kFinePageStep : 3);
     bar->setTickInterval(fineLevels_ ? kFineTickInterval : 5);
   }
 }
 
 void FormMain::RescaleLevelBars(bool fine) {
-  const int32_t left = LevelTenths(tkbLeftLevel);
-  const int32_t right = LevelTenths(tkbRightLevel);
+  const int32_t left = LevelHundredths(tkbLeftLevel);
+  const int32_t right = LevelHundredths(tkbRightLevel);
   fineLevels_ = fine;
   {
     // Each bar keeps its level: the lock rule has nothing to align, and one UpdateLevels follows.
     const QSignalBlocker blockLeft(tkbLeftLevel);
     const QSignalBlocker blockRight(tkbRightLevel);
     // A range that holds both units while the positions change, so none is clamped on the way.
-    tkbLeftLevel->setMaximum(kMaxFineLevelTenths);
-    tkbRightLevel->setMaximum(kMaxFineLevelTenths);
-    for (const auto& [bar, tenths] :
+    tkbLeftLevel->setMaximum(kMaxFineLevelTenths * 10);
+    tkbRightLevel->setMaximum(kMaxFineLevelTenths * 10);
+    for (const auto& [bar, hundredths] :
          {std::pair{tkbLeftLevel, left}, std::pair{tkbRightLevel, right}}) {
-      bar->setValue(fine ? tenths : RoundedWholeDb(tenths, levelSteps_));
+      bar->setValue(fine ? hundredths : RoundedWholeDb(hundredths, levelSteps_));
     }
     ApplyLevelRange();
   }
@@ -102,8 +102,8 @@ void FormMain::RescaleLevelBars(bool fine) {
   UpdateLevels();
 }
 
-int32_t FormMain::LevelTenths(const QSlider* bar) const {
-  return fineLevels_ ? bar->value() : bar->value() * kFineLevelStepsPerDb;
+int32_t FormMain::LevelHundredths(const QSlider* bar) const {
+  return fineLevels_ ? bar->value() : bar->value() * kLevelHundredthsPerDb;
 }
 
 int32_t FormMain::WholeLevelDb(const QSlider* bar) const {
@@ -111,24 +111,27 @@ int32_t FormMain::WholeLevelDb(const QSlider* bar) const {
   return RoundedWholeDb(bar->value(), levelSteps_);
 }
 
-QString FormMain::LevelText(const QSlider* bar) const {
-  if (!fineLevels_) return QStringLiteral("-") + QString::number(bar->value());
-  return QStringLiteral("-") + QString::fromStdString(ScaledDecimalText(bar->value(), 1));
-}
-
 int32_t FormMain::StoredLevelPosition(Setting s) const {
   const int32_t whole = store_->ReadInt(s);
   if (!fineLevels_) return whole;  // the bar clamps it to 0..41
-  const QString key = s == Setting::LeftLevel ? SettingsStore::LeftLevelTenthsKey()
-                                              : SettingsStore::RightLevelTenthsKey();
-  const int32_t tenths = store_->ReadNumber(key, -1);
-  // The tenths count while they are a level of the format and round to the whole value beside
-  // them: a whole value changed since (by a version without the tenths) wins.
-  if (tenths >= 0 && tenths <= MaxLevelTenths(g_.selection.format) &&
-      RoundedWholeDb(tenths, levelSteps_) == whole) {
-    return tenths;
+  const bool left = s == Setting::LeftLevel;
+  const int32_t tenths = store_->ReadNumber(
+      left ? SettingsStore::LeftLevelTenthsKey() : SettingsStore::RightLevelTenthsKey(), -1);
+  const int32_t hundredths = store_->ReadNumber(
+      left ? SettingsStore::LeftLevelHundredthsKey() : SettingsStore::RightLevelHundredthsKey(),
+      -1);
+  const int32_t deepest = MaxLevelHundredths(g_.selection.format);
+  // The finest value counts while it is a level of the format and rounds to the coarser values
+  // beside it: a value changed since by a version without the finer keys wins.
+  if (hundredths >= 0 && hundredths <= deepest &&
+      RoundedWholeDb(hundredths, levelSteps_) == whole &&
+      (tenths < 0 || (hundredths + 5) / 10 == tenths)) {
+    return hundredths;
   }
-  return std::clamp(whole, 0, levelSteps_) * kFineLevelStepsPerDb;
+  if (tenths >= 0 && tenths * 10 <= deepest && RoundedWholeDb(tenths * 10, levelSteps_) == whole) {
+    return tenths * 10;
+  }
+  return std::clamp(whole, 0, levelSteps_) * kLevelHundredthsPerDb;
 }
 
 void FormMain::RoundFrequencyFields() {

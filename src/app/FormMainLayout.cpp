@@ -403,6 +403,8 @@ void FormMain::BuildMenus() {
   connect(HelpAbout, &QAction::triggered, this, &FormMain::HelpAboutClick);
   testSignals_ = new TestSignalMenu(menuBar(), help->menuAction(), this);
   connect(testSignals_, &TestSignalMenu::changed, this, &FormMain::TestSignalChange);
+  connect(testSignals_, &TestSignalMenu::parametersAsked, this,
+          &FormMain::TestSignalParametersClick);
 }
 
 void FormMain::PlaceDependentChecks() {
@@ -441,14 +443,14 @@ bool FormMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FormMain::CreateLevelScale() {
-  // Nine labels "0" .. "-40" on whole-dB bars, seven "0" .. "-120" on bars in tenths of a dB,
+  // Nine labels "0" .. "-40" on whole-dB bars, seven "0" .. "-120" on bars in hundredths of a dB,
   // each centred on the thumb's centre at its position; made again when the bars change unit.
   for (QLabel* old : GroupBox1->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
     if (old->objectName().startsWith(QStringLiteral("LevelScale"))) delete old;
   }
-  const int unit = fineLevels_ ? kFineLevelStepsPerDb : 1;  // positions per dB
-  const int everyDb = fineLevels_ ? 20 : 5;                 // dB between labels
-  const int deepestDb = tkbLeftLevel->maximum() / unit;     // 41 or 120
+  const int unit = fineLevels_ ? kLevelHundredthsPerDb : 1;  // positions per dB
+  const int everyDb = fineLevels_ ? 20 : 5;                  // dB between labels
+  const int deepestDb = tkbLeftLevel->maximum() / unit;      // 41 or 120
   QStyleOptionSlider option;
   option.initFrom(tkbLeftLevel);
   option.orientation = Qt::Vertical;

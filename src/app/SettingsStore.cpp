@@ -162,6 +162,11 @@ QString SettingsStore::Save(const SavedSettings& v) const {
                                     std::pair{RightLevelTenthsKey(), v.rightLevelTenths}}) {
     if (tenths >= 0) store.setValue(key, QString::number(tenths));
   }
+  for (const auto& [key, hundredths] :
+       {std::pair{LeftLevelHundredthsKey(), v.leftLevelHundredths},
+        std::pair{RightLevelHundredthsKey(), v.rightLevelHundredths}}) {
+    if (hundredths >= 0) store.setValue(key, QString::number(hundredths));
+  }
   if (v.rangeIndex == ItemOfFrequencyRange(FrequencyRange::kCustom)) {
     store.setValue(Name(Setting::UserF1), QString::number(v.f1));
     store.setValue(Name(Setting::UserF2), QString::number(v.f2));
@@ -204,6 +209,23 @@ QString SettingsStore::SaveText(const QString& key, const QString& value) const 
   store.sync();
   if (store.status() == QSettings::AccessError) {
     return QStringLiteral("Failed to set data for '%1'").arg(key);
+  }
+  return QString();
+}
+
+QString SettingsStore::SaveTexts(const std::vector<std::pair<QString, QString>>& values) const {
+  if (values.empty()) return QString();
+  // Not a regular file: left as it is (reported once), as Save does.
+  if (!SettingsFilesUsable(QSettings::UserScope, organisation_, application_)) return QString();
+  const std::unique_ptr<QSettings> settings =
+      OpenSettings(QSettings::UserScope, organisation_, application_);
+  QSettings& store = *settings;
+  store.setFallbacksEnabled(false);
+  if (QString error = MakeKey(store); !error.isEmpty()) return error;
+  for (const auto& [key, value] : values) store.setValue(key, value);
+  store.sync();
+  if (store.status() == QSettings::AccessError) {
+    return QStringLiteral("Failed to set data for '%1'").arg(values.front().first);
   }
   return QString();
 }

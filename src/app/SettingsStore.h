@@ -20,6 +20,8 @@ class QSettings;
 
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace tessimar::app {
 
@@ -85,6 +87,11 @@ struct SavedSettings {
   // LeftLevelTenths/RightLevelTenths after the others, not at all when negative.
   int32_t leftLevelTenths = -1;
   int32_t rightLevelTenths = -1;
+  // The levels in hundredths of a dB (0..12000) where the format allows them; written as
+  // LeftLevelHundredths/RightLevelHundredths after the tenths (which then hold the hundredths
+  // rounded to tenths, halves to the quieter), not at all when negative.
+  int32_t leftLevelHundredths = -1;
+  int32_t rightLevelHundredths = -1;
 };
 
 class SettingsStore {
@@ -141,6 +148,26 @@ class SettingsStore {
   // Writes one value alone (one sync); returns an empty text on success, else the error text as
   // Save. A file that may not be opened is left as it is, as Save leaves it.
   QString SaveText(const QString& key, const QString& value) const;
+
+  // Several values of their own written together (one sync, as Save); an empty text on
+  // success, else the error text naming the first key.
+  QString SaveTexts(const std::vector<std::pair<QString, QString>>& values) const;
+
+  // A test signal's parameter as its dialog keeps it (app/SignalParameters.h):
+  // "SignalParameters/<signal's short form>/<option>", e.g. SignalParameters/band-pink/band (in
+  // the Linux file the group [SignalParameters] with the key band-pink\band). The text as the
+  // command line takes it; empty or missing: the signal's default.
+  static QString SignalParameterKey(const QString& signal, const QString& option) {
+    return QStringLiteral("SignalParameters/") + signal + QLatin1Char('/') + option;
+  }
+  // How the levels are meant and shown (FormMainLevels.cpp): "LevelIs" is "peak" (also when
+  // missing) or "rms"; "LevelUnit" is "dBFS" (also when missing), "dBu", "dBV" or "V".
+  static QString LevelIsKey() { return QStringLiteral("LevelIs"); }
+  static QString LevelUnitKey() { return QStringLiteral("LevelUnit"); }
+  // The levels in hundredths of a dB (0..12000) beside LeftLevelTenths/RightLevelTenths, for the
+  // formats that allow levels finer than whole dB (SavedSettings::leftLevelHundredths).
+  static QString LeftLevelHundredthsKey() { return QStringLiteral("LeftLevelHundredths"); }
+  static QString RightLevelHundredthsKey() { return QStringLiteral("RightLevelHundredths"); }
 
   // Where the values live: the file on Linux, the registry path on Windows.
   QString Location() const;

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 
 #include "app/SettingsStore.h"
+#include "dialogs/SignalParametersDialog.h"
 #include "synth/SpeedMode.h"
 
 namespace tessimar::app {
@@ -41,8 +42,23 @@ TestSignalMenu::TestSignalMenu(QMenuBar* bar, QAction* before, QObject* parent) 
     group_->addAction(item);
     items_.emplace_back(item, speed.code);
   }
+  menu_->addSeparator();
+  parameters_ = menu_->addAction(QStringLiteral("&Parameters..."));
+  parameters_->setObjectName(QStringLiteral("TestSignalParameters"));
+  parameters_->setStatusTip(QStringLiteral("The chosen test signal's parameters"));
+  connect(parameters_, &QAction::triggered, this, [this] { emit parametersAsked(); });
+  EnableParameters();
   // Only the user's choice (a triggered item) is a change; Choose and Load check quietly.
-  connect(group_, &QActionGroup::triggered, this, [this] { emit changed(); });
+  connect(group_, &QActionGroup::triggered, this, [this] {
+    EnableParameters();
+    emit changed();
+  });
+}
+
+void TestSignalMenu::EnableParameters() {
+  const std::optional<SpeedMode> code = chosen();
+  const SpeedTraits* speed = code ? FindSpeed(*code) : nullptr;
+  parameters_->setEnabled(speed != nullptr && !SignalParameterOptions(speed->shortForm).empty());
 }
 
 std::optional<SpeedMode> TestSignalMenu::chosen() const {
@@ -56,10 +72,12 @@ void TestSignalMenu::Choose(std::optional<SpeedMode> code) {
   for (const auto& [item, itemCode] : items_) {
     if (code && *code == itemCode) {
       item->setChecked(true);
+      EnableParameters();
       return;
     }
   }
   sweep_->setChecked(true);
+  EnableParameters();
 }
 
 void TestSignalMenu::Load(const SettingsStore& store) {

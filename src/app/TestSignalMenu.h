@@ -4,6 +4,11 @@
 // chosen in the radio group, or, with its first item, the sweep speed again. The items are
 // exclusive and checkable; the check shows what the window plays.
 //
+// Its last item, "Parameters...", asks for the parameter dialog of the chosen signal
+// (dialogs/SignalParametersDialog.h); it is enabled while the chosen signal has parameters.
+// Choosing a row plays it at once with its stored parameters, as before: the dialog opens only
+// when asked for, so going through the rows while listening takes one click each.
+//
 // The choice lives in the key "TestSignal" of the window's store (Tessimar.conf): the chosen
 // signal's command-line short form ("smpte", ...), or "" for the sweep speed. A store without
 // the key, or with a word no row has, gives the sweep speed.
@@ -51,15 +56,20 @@ class TestSignalMenu : public QObject {
   static QString Key() { return QStringLiteral("TestSignal"); }
 
   QMenu* menu() const { return menu_; }
+  QAction* parametersItem() const { return parameters_; }
 
  signals:
   // The user chose another item.
   void changed();
+  // The user asked for the chosen signal's parameters.
+  void parametersAsked();
 
  private:
   QMenu* menu_ = nullptr;
   QActionGroup* group_ = nullptr;
   QAction* sweep_ = nullptr;
+  QAction* parameters_ = nullptr;
+  void EnableParameters();
   std::vector<std::pair<QAction*, SpeedMode>> items_;
 };
 

@@ -3,6 +3,8 @@
 #include <portaudio.h>
 #include <pulse/pulseaudio.h>
 
+#include <cmath>
+
 #include "audio/AlsaProbe.h"
 #include "audio/PortAudioSession.h"
 #include "audio/PulseConnection.h"
@@ -106,11 +108,15 @@ void AddPortAudioOutputs(std::vector<OutputDeviceInfo>& out, bool markDefault,
   for (PaDeviceIndex i = 0; i < count; ++i) {
     const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
     if (info == nullptr || info->maxOutputChannels < 2) continue;
+    const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+    const bool jack = api != nullptr && api->type == paJACK;
     OutputDeviceInfo d;
-    d.id = std::string(kAlsaPrefix) + info->name;
+    d.id = std::string(jack ? kJackPrefix : kAlsaPrefix) + info->name;
     d.name = info->name;
-    d.backEnd = "alsa";
+    d.backEnd = jack ? "jack" : "alsa";
     d.latencySeconds = info->defaultLowOutputLatency;
+    // A JACK server plays at its own rate only, which PortAudio gives as the default.
+    if (jack) d.sampleRate = static_cast<int32_t>(std::lround(info->defaultSampleRate));
     d.isDefault = markDefault && i == def;
     out.push_back(std::move(d));
   }
@@ -124,7 +130,8 @@ std::vector<OutputDeviceInfo> ListOutputDevices(std::string* problem) {
   const ServerAnswer server = AddPulseSinks(devices, why);
   if (server != ServerAnswer::kSilent) {
     AddPortAudioOutputs(devices, server == ServerAnswer::kNone, why);
-    if (devices.empty() && why.empty())
+    // A server that answers with no sink is an answer: the list is empty, with no problem.
+    if (devices.empty() && why.empty() && server == ServerAnswer::kNone)
       why = "no output device: no sound server answers, and ALSA offers none";
   }
   if (problem != nullptr) *problem = why;
@@ -137,6 +144,13 @@ std::optional<OutputDeviceInfo> FindOutputDevice(const std::vector<OutputDeviceI
     if (text.empty() ? d.isDefault : d.id == text) return d;
   }
   if (text.empty()) return std::nullopt;
+  if (text.starts_with(kAlsaPrefix)) {
+    const std::string jackId =
+        std::string(kJackPrefix) + std::string(text.substr(kAlsaPrefix.size()));
+    for (const OutputDeviceInfo& d : devices) {
+      if (d.id == jackId) return d;
+    }
+  }
   for (const OutputDeviceInfo& d : devices) {
     if (d.name == text) return d;
   }

@@ -1,8 +1,11 @@
 #include "audio/DeviceState.h"
 
 #include <cerrno>
+#include <cmath>
+#include <string>
 
 #include "audio/AlsaProbe.h"
+#include "audio/DeviceList.h"
 #include "audio/MMErrorMessage.h"
 #include "audio/PulseConnection.h"
 #include "audio/StreamWriter.h"
@@ -33,14 +36,29 @@ uint32_t OpenErrorCode(PaError error) {
   }
 }
 
-// The output device whose PortAudio name is name; paNoDevice when none is.
+bool IsJackDevice(const PaDeviceInfo& info) {
+  const PaHostApiInfo* api = Pa_GetHostApiInfo(info.hostApi);
+  return api != nullptr && api->type == paJACK;
+}
+
+// The output device that name stands for: "jack:NAME" one of JACK's, else the ALSA device of
+// that name, else (an id stored before JACK's devices had their own) JACK's of that name;
+// paNoDevice when none is.
 PaDeviceIndex FindOutputDevice(const std::string& name) {
+  const bool jackOnly = name.starts_with(kJackPrefix);
+  const std::string wanted = jackOnly ? name.substr(kJackPrefix.size()) : name;
   const PaDeviceIndex count = Pa_GetDeviceCount();
+  PaDeviceIndex jackMatch = paNoDevice;
   for (PaDeviceIndex i = 0; i < count; ++i) {
     const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
-    if (info != nullptr && info->maxOutputChannels > 0 && name == info->name) return i;
+    if (info == nullptr || info->maxOutputChannels <= 0 || wanted != info->name) continue;
+    if (IsJackDevice(*info)) {
+      if (jackMatch == paNoDevice) jackMatch = i;
+    } else if (!jackOnly) {
+      return i;
+    }
   }
-  return paNoDevice;
+  return jackMatch;
 }
 
 }  // namespace
@@ -95,6 +113,7 @@ uint32_t DeviceState::StartSession() {
 // device's low default if that is more. On failure the session is ended.
 uint32_t DeviceState::OpenStream(const std::string& deviceName, double suggestedLatency) {
   PaError err = paNoError;
+  int32_t jackRate = 0;  // Hz of the JACK server the device belongs to; 0 for ALSA's
   {
     QuietStderr quiet;  // the first open of a PCM may load plugins that talk on stderr
     const PaDeviceIndex device =
@@ -109,6 +128,9 @@ uint32_t DeviceState::OpenStream(const std::string& deviceName, double suggested
                          : format.encoding == SampleEncoding::kF32 ? paFloat32
                                                                    : paInt16;
       const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+      if (info != nullptr && IsJackDevice(*info)) {
+        jackRate = static_cast<int32_t>(std::lround(info->defaultSampleRate));
+      }
       out.suggestedLatency = suggestedLatency;
       if (info != nullptr && info->defaultLowOutputLatency > out.suggestedLatency) {
         out.suggestedLatency = info->defaultLowOutputLatency;
@@ -123,6 +145,12 @@ uint32_t DeviceState::OpenStream(const std::string& deviceName, double suggested
     openDetail = err != paNoDevice    ? Pa_GetErrorText(err)
                  : deviceName.empty() ? "no default output device"
                                       : "no output device of that name";
+    if (err == paInvalidSampleRate && jackRate > 0) {
+      // A JACK server plays at its own rate only: say which.
+      openProblem = "the JACK server runs at " + std::to_string(jackRate) + " Hz, not " +
+                    std::to_string(format.sampleRate) + " Hz";
+      openDetail = openProblem.c_str();
+    }
     const uint32_t code = OpenErrorCode(err);
     session.reset();
     return code;

@@ -28,11 +28,17 @@ uint32_t SoundOutput::Open(const std::string& deviceId, const output::OutputForm
   } else if (id.starts_with(kAlsaPrefix)) {
     active_ = &wave_;
     code = wave_.Open(std::string(id.substr(kAlsaPrefix.size())), format, latencySeconds);
+  } else if (id.starts_with(kJackPrefix)) {
+    // WaveOut names JACK's devices by their whole id.
+    active_ = &wave_;
+    code = wave_.Open(deviceId, format, latencySeconds);
   } else {
     detail_ = "no output device of that name";
     return kMmNoDriver;
   }
-  if (code == kMmNoError) backEnd_ = active_ == &pulse_ ? "pulse" : "alsa";
+  if (code == kMmNoError) {
+    backEnd_ = active_ == &pulse_ ? "pulse" : id.starts_with(kJackPrefix) ? "jack" : "alsa";
+  }
   return code;
 }
 

@@ -4,7 +4,9 @@
 //   ""           the default: the PulseAudio-protocol server's default sink played natively
 //                (PulseOut) when a server answers, else PortAudio's default ALSA output;
 //   "pulse:SINK" that sink of the server, natively;
-//   "alsa:NAME"  that PortAudio output (plain ALSA, the ALSA file device, ALSA plugins).
+//   "alsa:NAME"  that PortAudio output (plain ALSA, the ALSA file device, ALSA plugins);
+//   "jack:NAME"  that output of a JACK server, through PortAudio's JACK host API, at the
+//                server's rate only.
 // Native PulseAudio is the default because PortAudio's ALSA path through the pulse plugin can
 // hold its write space still for up to 2 s at a start and need not give it back at the end.
 #include <functional>
@@ -54,7 +56,7 @@ class SoundOutput final : public output::OutputDevice {
   // PortAudio's outputs never move.
   bool TakeMove(StreamMove& move) { return active_ == &pulse_ && pulse_.TakeMove(move); }
 
-  // The back end of the latest successful open: "pulse" or "alsa" ("" before any).
+  // The back end of the latest successful open: "pulse", "alsa" or "jack" ("" before any).
   const std::string& backEnd() const { return backEnd_; }
 
  private:

@@ -38,9 +38,10 @@ class WaveOut final : public output::OutputDevice {
   WaveOut(const WaveOut&) = delete;
   WaveOut& operator=(const WaveOut&) = delete;
 
-  // Opens the default output (deviceId empty) or the PortAudio device of that name (none of that
-  // name: kMmNoDriver) in
-  // the generator's format (any other: kWaveBadFormat). Returns 0 and queues kOpened, or a
+  // Opens the default output (deviceId empty) or the PortAudio device of that name (an ALSA
+  // device's name, a JACK device's as "jack:NAME"; none of that name: kMmNoDriver) in the
+  // generator's format (any other: kWaveBadFormat; a rate other than a JACK server's own:
+  // kWaveBadFormat, openErrorDetail() naming the server's rate). Returns 0 and queues kOpened, or a
   // multimedia result code (kMmNoDriver, kMmAllocated, kWaveBadFormat, kMmNoMem, kMmError)
   // with nothing open; openErrorDetail() then holds PortAudio's text. Refused with
   // kMmAllocated while a previous open has not reported kClosed.

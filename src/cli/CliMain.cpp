@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "buildinfo/BuildInfo.h"
 #include "cli/CloseMatch.h"
 #include "cli/CommandOptions.h"
 #include "cli/DevicesCommand.h"
 #include "cli/ExportCommand.h"
+#include "cli/HelpFormat.h"
 #include "cli/InfoCommand.h"
 #include "cli/PlayCommand.h"
 #include "cli/PlotCommand.h"
@@ -84,10 +84,6 @@ bool OnlyQtOptions(int argc, char** argv) {
   return true;
 }
 
-std::string VersionText() {
-  return std::string(buildinfo::kProductName) + " " + buildinfo::kFileVersion;
-}
-
 }  // namespace
 
 bool WantsCommandLine(int argc, char** argv) { return !OnlyQtOptions(argc, argv); }
@@ -97,13 +93,13 @@ int Main(int argc, char** argv) {
       "Audio test-signal generator. Without arguments (or with only Qt's own options "
       "such as -platform or -display) it opens the window.",
       "tessimar"};
-  app.set_help_flag("-h,--help", "show this help and exit");
-  app.set_version_flag("-V,--version", VersionText(), "show the version and exit");
+  UseProgramHelp(app);
   app.require_subcommand(0, 1);
   std::vector<std::string> names = {"--help", "--version"};
   for (const Subcommand& s : kSubcommands) {
     // The subcommand parses its own arguments (its options and help), so here it takes them all.
     CLI::App* sub = app.add_subcommand(s.name, s.summary);
+    sub->group("Commands");
     sub->prefix_command();
     sub->set_help_flag();
     names.emplace_back(s.name);
@@ -124,11 +120,14 @@ int Main(int argc, char** argv) {
                             "\"" + DidYouMean(first, names));
     }
   }
+  // A command takes every word after its name, "--" and what follows it included.
+  for (const Subcommand& s : kSubcommands) {
+    if (argc >= 2 && argv[1] != nullptr && std::string_view(argv[1]) == s.name) {
+      return s.run(argc - 1, argv + 1);
+    }
+  }
   if (const std::optional<int> status = ParseArguments(app, argc, argv, "tessimar")) {
     return *status;
-  }
-  for (const Subcommand& s : kSubcommands) {
-    if (app.got_subcommand(s.name)) return s.run(argc - 1, argv + 1);
   }
   std::printf("%s", app.help().c_str());
   return kExitSuccess;

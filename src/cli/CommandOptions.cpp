@@ -13,6 +13,7 @@
 
 #include "buildinfo/BuildInfo.h"
 #include "cli/CloseMatch.h"
+#include "cli/HelpFormat.h"
 #include "cli/MultitoneOptions.h"
 #include "cli/TerminalText.h"
 #include "cli/UsageError.h"
@@ -87,6 +88,26 @@ std::vector<std::string> OptionNames(const CLI::App& app) {
   return names;
 }
 
+// "a, b or c".
+std::string WordList(const std::vector<std::string>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+  }
+  return text;
+}
+
+// The check of an option that takes one word of a list: "must be a, b or c, not \"x\"", with
+// the word meant when one is close.
+CLI::Validator OneOf(std::vector<std::string> words) {
+  return CLI::Validator(
+      [words](std::string& text) -> std::string {
+        if (std::find(words.begin(), words.end(), text) != words.end()) return {};
+        return "must be " + WordList(words) + ", not \"" + text + "\"" + DidYouMean(text, words);
+      },
+      "");
+}
+
 // An option that takes one word of a fixed list and stores the word's value.
 template <class V>
 void AddChoice(CLI::App& app, const std::string& name, V& target,
@@ -105,7 +126,7 @@ void AddChoice(CLI::App& app, const std::string& name, V& target,
            }
          },
          help)
-      ->check(CLI::IsMember(names).description(""))
+      ->check(OneOf(names))
       ->type_name(typeName);
 }
 
@@ -245,7 +266,7 @@ void AddTestSignalOptions(CLI::App& app, CommandOptions& o) {
          "rate, written exactly (never dithered); dim: a band-limited 3.15 kHz square and a "
          "15 kHz sine, 4:1, the level the sum's peak; tones: two or three tones (--tones, "
          "--ratio; default 1000, 1500 and 2000 Hz, equal), the level their summed peak")
-      ->check(CLI::IsMember(names).description(""))
+      ->check(OneOf(names))
       ->type_name(typeName);
   app.add_option_function<std::string>(
          "--tones", [&o](const std::string& v) { o.tonesText = v; },
@@ -483,7 +504,10 @@ std::string FinishToneOptions(CommandOptions& o) {
   if (o.windowText) {
     if (!bursts) return "--window: applies to --signal bursts only";
     const std::string w = TrimBlanks(*o.windowText);
-    if (w != "hann" && w != "rect") return "--window: must be hann or rect, not " + *o.windowText;
+    if (w != "hann" && w != "rect") {
+      return "--window: must be hann or rect, not " + *o.windowText +
+             DidYouMean(w, std::vector<std::string>{"hann", "rect"});
+    }
     o.burstRectangular = w == "rect";
   }
   if (!harmonics && !pulse) return {};
@@ -522,26 +546,26 @@ void AddFormatOptions(CLI::App& app, CommandOptions& o) {
   app.add_option_function<int32_t>(
          "--rate", [&o](const int32_t& v) { o.format.sampleRate = v; },
          "sample rate in Hz: 44100 (default), 48000, 88200, 96000 or 192000")
-      ->check(CLI::IsMember(rates).description(""))
+      ->check(OneOf(rates))
       ->type_name("44100|48000|88200|96000|192000");
   app.add_option_function<std::string>(
          "--format", [&o](const std::string& v) { o.format.encoding = *EncodingFromName(v); },
          "sample format: s16 16-bit (default), s24 24-bit, f32 32-bit float")
-      ->check(CLI::IsMember({"s16", "s24", "f32"}).description(""))
+      ->check(OneOf({"s16", "s24", "f32"}))
       ->type_name("s16|s24|f32");
   app.add_option_function<std::string>(
          "--oscillator",
          [&o](const std::string& v) { o.format.oscillator = *OscillatorFromName(v); },
          "table: the 32768-entry tone table (default); precise: sine computed from a 64-bit "
          "phase, band-limited square")
-      ->check(CLI::IsMember({"table", "precise"}).description(""))
+      ->check(OneOf({"table", "precise"}))
       ->type_name("table|precise");
   app.add_option_function<std::string>(
          "--dither", [&o](const std::string& v) { o.format.dither = *DitherFromName(v); },
          "none (default) or tpdf: triangular dither of 1 LSB, for 16-bit output of the precise "
          "oscillator; the signal is scaled by 32766/32767 (-0.0003 dB) so that a 0 dB peak and "
          "its dither stay inside full scale")
-      ->check(CLI::IsMember({"none", "tpdf"}).description(""))
+      ->check(OneOf({"none", "tpdf"}))
       ->type_name("none|tpdf");
 }
 
@@ -643,6 +667,9 @@ void AddLevelOptions(CLI::App& app, CommandOptions& o) {
 }  // namespace
 
 void AddCommandOptions(CLI::App& app, CommandOptions& o) {
+  // An option given twice takes its last value ("--speed pink --speed white" plays white), as
+  // most command lines do; each value given is still checked.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   std::string items;
   std::string shortForms;
   for (const SpeedTraits& speed : kSpeedModes) {
@@ -838,7 +865,15 @@ std::string FinishCommandOptions(CommandOptions& o) {
   }
 
   const std::optional<SpeedMode> code = SpeedModeFromName(o.speedText);
-  if (!code) return "--speed: unknown sweep speed \"" + o.speedText + "\"";
+  if (!code) {
+    std::vector<std::string> words;
+    for (const SpeedTraits& speed : kSpeedModes) {
+      if (speed.testSignal) continue;
+      words.emplace_back(speed.shortForm);
+      words.emplace_back(speed.item);
+    }
+    return "--speed: unknown sweep speed \"" + o.speedText + "\"" + DidYouMean(o.speedText, words);
+  }
   o.speedMode = *code;
   if (std::string problem = FinishTestSignalOptions(o); !problem.empty()) return problem;
   if (std::string problem = FinishNoiseOptions(o); !problem.empty()) return problem;
@@ -860,6 +895,7 @@ std::string FinishCommandOptions(CommandOptions& o) {
   o.leftLevel = o.leftLevelHundredths / kLevelHundredthsPerDb;
   o.rightLevel = o.rightLevelHundredths / kLevelHundredthsPerDb;
 
+  o.durationGiven = o.durationSeconds;
   o.durationSeconds =
       std::clamp(o.durationSeconds, defaults::kMinSweepSeconds, defaults::kMaxSweepSeconds);
   if (IsSlowMode(o.speedMode) &&
@@ -871,7 +907,29 @@ std::string FinishCommandOptions(CommandOptions& o) {
   return {};
 }
 
+namespace {
+
+// The usage error for words no option or argument took: the first, when it is an unknown
+// option, with the nearest known one; else the words. After a "--" every word is a word, not an
+// option.
+int ExtrasUsage(const CLI::App& app, std::string_view command) {
+  std::vector<std::string> extras = app.remaining();
+  const auto end = std::remove(extras.begin(), extras.end(), "--");
+  const bool optionsEnded = end != extras.end();
+  extras.erase(end, extras.end());
+  if (!optionsEnded && !extras.empty() && extras.front().size() > 1 && extras.front()[0] == '-') {
+    const std::string& typed = extras.front();
+    const std::string name = typed.substr(0, typed.find('='));
+    return UsageError(command,
+                      "unknown option \"" + name + "\"" + DidYouMean(name, OptionNames(app)));
+  }
+  return UsageError(command, NotExpectedText(extras));
+}
+
+}  // namespace
+
 std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv, std::string_view command) {
+  UseProgramHelp(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -879,7 +937,7 @@ std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv, std::str
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ExtrasError&) {
-    return UsageError(command, NotExpectedText(app.remaining()));
+    return ExtrasUsage(app, command);
   } catch (const CLI::ParseError& e) {
     return UsageError(command, e.what());
   }
@@ -889,12 +947,7 @@ std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv, std::str
 std::optional<int> ParseSubcommand(const char* command, const char* description, int argc,
                                    char** argv, CommandOptions& options, std::string* file) {
   CLI::App app{description, command};
-  app.set_help_flag("-h,--help", "show this help and exit");
-  app.set_version_flag("-V,--version",
-                       std::string(buildinfo::kProductName) + " " + buildinfo::kFileVersion,
-                       "show the version and exit");
-  // A positional is named once in the help ("FILE"), with no type or REQUIRED after it.
-  app.get_formatter()->label("REQUIRED", "");
+  UseProgramHelp(app);
   if (file != nullptr) {
     app.add_option("FILE", *file,
                    "the .wav file to write (replaced only once complete), or - for standard output")
@@ -921,17 +974,8 @@ std::optional<int> ParseSubcommand(const char* command, const char* description,
     return app.exit(e);
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
-  } catch (const CLI::ExtrasError& e) {
-    // The first word not taken: an unknown option (with the nearest known one), or a word too
-    // many.
-    const std::vector<std::string> extras = app.remaining();
-    if (!extras.empty() && extras.front().size() > 1 && extras.front()[0] == '-') {
-      const std::string& typed = extras.front();
-      const std::string name = typed.substr(0, typed.find('='));
-      return UsageError(command,
-                        "unknown option \"" + name + "\"" + DidYouMean(name, OptionNames(app)));
-    }
-    return UsageError(command, NotExpectedText(extras));
+  } catch (const CLI::ExtrasError&) {
+    return ExtrasUsage(app, command);
   } catch (const CLI::ParseError& e) {
     return UsageError(command, e.what());
   }
@@ -1007,6 +1051,30 @@ std::optional<std::string> ChannelNote(const CommandOptions& o) {
   return "--channels 90: --speed " + std::string(speed->shortForm) +
          " plays the same signal on both channels (the quarter cycle applies to the slow, "
          "manual and no-sweep speeds and the test signals)";
+}
+
+std::optional<std::string> DurationNote(const CommandOptions& o) {
+  if (!IsSlowMode(o.speedMode)) return std::nullopt;
+  const SlowPlan plan = CheckSlowPlan(o.steps, o.durationSeconds, false);
+  const int64_t rate = o.format.sampleRate;
+  const int64_t frames = int64_t{plan.stepCount} * (int64_t{plan.stepMillis} * rate / 1000);
+  const std::string given = "--duration " + std::to_string(o.durationGiven);
+  std::string text;
+  if (o.durationGiven != o.durationSeconds) {
+    text = given +
+           " is outside the slow sweep's 5 to 3600 s: " + std::to_string(o.durationSeconds) +
+           " s is taken";
+  }
+  if (frames != int64_t{o.durationSeconds} * rate) {
+    char length[160];
+    std::snprintf(length, sizeof length,
+                  "%d steps of %d ms (a step is a whole number of milliseconds) make the sweep "
+                  "%.3f s long",
+                  plan.stepCount, plan.stepMillis, static_cast<double>(frames) / rate);
+    text += (text.empty() ? given + ": " : "; ") + std::string(length);
+  }
+  if (text.empty()) return std::nullopt;
+  return text;
 }
 
 std::optional<std::string> LevelNote(const CommandOptions& o) {

@@ -16,8 +16,9 @@ namespace tessimar::cli {
 
 using command::CommandOptions;
 
-// Parses a command's own arguments (argv[0] is its name). Returns nullopt when the run is to go
-// on; otherwise the exit status: 0 after --help or --version (their text printed), kExitUsage
+// Parses a command's own arguments (argv[0] is its name), with the program's help and version
+// flags and help layout (HelpFormat.h) in place of any app had. Returns nullopt when the run is to
+// go on; otherwise the exit status: 0 after --help or --version (their text printed), kExitUsage
 // after a usage error (its one line printed on standard error, naming command).
 std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv, std::string_view command);
 
@@ -63,6 +64,11 @@ std::vector<std::string> AliasWarnings(const CommandOptions& options);
 // The note for standard error when --channels 90 meets a speed whose two channels carry the
 // same signal (the fast sweeps, white and pink noise, impulses); nullopt otherwise.
 std::optional<std::string> ChannelNote(const CommandOptions& options);
+
+// The note for standard error when a slow sweep does not last the --duration given: a duration
+// outside 5..3600 s is clamped, and the steps' whole milliseconds round the length ("--duration
+// 10: 180 steps of 55 ms (...) make the sweep 9.898 s long"); nullopt when it lasts as given.
+std::optional<std::string> DurationNote(const CommandOptions& options);
 
 // With --calibration, the note for standard error that gives the levels in dBFS, dBu, dBV and
 // volts ("levels (RMS): -14.00 dBFS = -10.00 dBu = -12.22 dBV = 0.2449 V"); nullopt without.

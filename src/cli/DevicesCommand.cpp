@@ -2,13 +2,17 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "cli/CloseMatch.h"
 #include "cli/CommandOptions.h"
 #include "cli/JsonText.h"
+#include "cli/TerminalText.h"
 #include "cli/UsageError.h"
+#include "synth/SignalFormat.h"
 
 namespace tessimar::cli {
 namespace {
@@ -25,19 +29,29 @@ int RunDevices(int argc, char** argv) {
   CLI::App app{
       "List the output devices: the id that \"tessimar play --device\" takes, the name the "
       "desktop's sound settings show, the back end (pulse: native PulseAudio or PipeWire; alsa: "
-      "PortAudio over ALSA), the device's default latency, and * on the default.",
+      "PortAudio over ALSA; jack: a JACK server through PortAudio, played at the server's "
+      "rate), the device's default latency, and * on the default. With no sound system to "
+      "ask, or one that stops answering, the reason goes to standard error and the exit "
+      "status is 1.",
       kCommand};
   bool json = false;
-  app.add_flag("--json", json, "a JSON array of {id, name, backEnd, latencyMs, default}");
+  app.add_flag("--json", json,
+               "a JSON array of {id, name, backEnd, latencyMs, default}; [] when the sound server "
+               "answers with no device");
   if (const std::optional<int> status = ParseArguments(app, argc, argv, kCommand)) return *status;
   const audio::SoundBackEnds* sound = LoadSoundOutput(kCommand);
   if (sound == nullptr) return 1;
   std::string problem;
   const std::vector<audio::OutputDeviceInfo> devices = sound->listOutputDevices(&problem);
-  // A list that is empty or cut short says why on standard error and ends with status 1; the
-  // JSON array stays valid (what was found, often nothing) for a reader of standard output.
+  // A list that could not be read in full (no server and no ALSA output, a server that stops
+  // answering) says why on standard error and ends with status 1; --json then prints nothing,
+  // so that "[]" always means a sound system that answered with no device.
   const int status = problem.empty() ? kExitSuccess : 1;
   if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", kCommand, problem.c_str());
+  if (json && !problem.empty()) return status;
+  if (devices.empty() && problem.empty()) {
+    std::fprintf(stderr, "%s: the sound server lists no output device\n", kCommand);
+  }
   if (json) {
     std::printf("[");
     for (std::size_t i = 0; i < devices.size(); ++i) {
@@ -70,7 +84,8 @@ const audio::SoundBackEnds* LoadSoundOutput(const char* command) {
 }
 
 std::optional<std::string> ChooseOutputDevice(const audio::SoundBackEnds& sound,
-                                              const char* command, const std::string& text) {
+                                              const char* command, const std::string& text,
+                                              int32_t sampleRate) {
   if (text.empty()) return std::string();
   std::string problem;
   const std::vector<audio::OutputDeviceInfo> devices = sound.listOutputDevices(&problem);
@@ -81,8 +96,26 @@ std::optional<std::string> ChooseOutputDevice(const audio::SoundBackEnds& sound,
     return std::nullopt;
   }
   if (!found) {
-    std::fprintf(stderr, "%s: no output device named \"%s\" (\"tessimar devices\" lists them)\n",
-                 command, text.c_str());
+    std::vector<std::string> known;
+    for (const audio::OutputDeviceInfo& d : devices) {
+      known.push_back(d.id);
+      known.push_back(d.name);
+    }
+    std::string meant = CloseMatch(text, known);
+    meant = meant.empty() ? "\"tessimar devices\" lists them" : "did you mean \"" + meant + "\"?";
+    std::fprintf(stderr, "%s: no output device named \"%s\" (%s)\n", command,
+                 TerminalText(text).c_str(), meant.c_str());
+    return std::nullopt;
+  }
+  if (found->sampleRate != 0 && found->sampleRate != sampleRate) {
+    const bool playable = std::find(kSampleRates.begin(), kSampleRates.end(), found->sampleRate) !=
+                          kSampleRates.end();
+    std::fprintf(
+        stderr, "%s: %s: the JACK server runs at %d Hz, not %d Hz; %s\n", command,
+        TerminalText(found->id).c_str(), found->sampleRate, sampleRate,
+        playable ? ("give --rate " + std::to_string(found->sampleRate) + " to play there").c_str()
+                 : "tessimar plays 44100, 48000, 88200, 96000 or 192000 Hz: start the "
+                   "server at one of them");
     return std::nullopt;
   }
   return found->id;

@@ -1,6 +1,7 @@
 #pragma once
 // `tessimar devices [--json]`: the output devices, one a line, and the choice of one for
 // `tessimar play --device`.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,9 +17,12 @@ int RunDevices(int argc, char** argv);
 const audio::SoundBackEnds* LoadSoundOutput(const char* command);
 
 // The device id that text (an id or a name from the list; empty: the default) stands for, or
-// nullopt after printing "COMMAND: no output device named ..." on standard error, or the
-// reason the list could not be read (a sound server that does not answer).
+// nullopt after printing on standard error "COMMAND: no output device named ..." (with the id
+// or name meant when one is close), the reason the list could not be read (a sound server that
+// does not answer), or, for a JACK device whose server runs at another rate than sampleRate
+// (Hz), the server's rate and the --rate that plays there.
 std::optional<std::string> ChooseOutputDevice(const audio::SoundBackEnds& sound,
-                                              const char* command, const std::string& text);
+                                              const char* command, const std::string& text,
+                                              int32_t sampleRate);
 
 }  // namespace tessimar::cli

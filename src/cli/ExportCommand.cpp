@@ -125,6 +125,9 @@ int RunExport(int argc, char** argv) {
     if (const std::optional<std::string> note = ChannelNote(options)) {
       std::fprintf(stderr, "%s: note: %s\n", kCommand, note->c_str());
     }
+    if (const std::optional<std::string> note = DurationNote(options)) {
+      std::fprintf(stderr, "%s: note: %s\n", kCommand, note->c_str());
+    }
     if (const std::optional<std::string> note = LevelNote(options)) {
       std::fprintf(stderr, "%s: note: %s\n", kCommand, note->c_str());
     }

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "buildinfo/BuildInfo.h"
 #include "cli/CommandOptions.h"
 #include "cli/JsonText.h"
+#include "cli/StandardInputFile.h"
 #include "cli/TerminalText.h"
 #include "cli/UsageError.h"
 #include "wavfile/WavReader.h"
@@ -17,6 +17,8 @@ namespace {
 
 constexpr const char kCommand[] = "tessimar info";
 constexpr std::string_view kCommandPrefix = "tessimar export ";
+// The version of --json's layout, its first field.
+constexpr int kInfoJsonSchema = 1;
 
 // The reproducing command of a described file: its ICMT when that is a `tessimar export` line.
 std::string Command(const wavfile::WavFileInfo& w) {
@@ -72,10 +74,31 @@ void PrintText(const std::string& file, const wavfile::WavFileInfo& w) {
   if (!command.empty()) std::printf("command:  %s\n", TerminalText(command).c_str());
 }
 
+// The frequency a cue's label names ("533.484 Hz", "marker 2052 Hz") as a JSON number, written
+// as the label has it; "null" for a label that names none ("impulse 1", "block start").
+std::string CueFrequency(std::string_view label) {
+  constexpr std::string_view kUnit = " Hz";
+  if (label.size() <= kUnit.size() || label.substr(label.size() - kUnit.size()) != kUnit) {
+    return "null";
+  }
+  label.remove_suffix(kUnit.size());
+  const std::string_view number = label.substr(label.rfind(' ') + 1);
+  // Digits with at most one decimal point between digits: a JSON number as it stands.
+  const std::size_t point = number.find('.');
+  const bool digits = !number.empty() && number.front() != '.' && number.back() != '.' &&
+                      number.find('.', point == std::string_view::npos ? point : point + 1) ==
+                          std::string_view::npos &&
+                      number.find_first_not_of("0123456789.") == std::string_view::npos &&
+                      (number.size() == 1 || number.front() != '0' || number[1] == '.');
+  return digits ? std::string(number) : std::string("null");
+}
+
 void PrintJson(const std::string& file, const wavfile::WavFileInfo& w) {
   const wavfile::WavFormat& f = w.format;
   std::string out = "{";
-  out += "\"file\":" + JsonString(file);
+  // Raised when a field changes its meaning or goes; new fields leave it as it is.
+  out += "\"schemaVersion\":" + std::to_string(kInfoJsonSchema);
+  out += ",\"file\":" + JsonString(file);
   out += ",\"format\":{\"tag\":" + std::to_string(f.formatTag) +
          ",\"channels\":" + std::to_string(f.channels) +
          ",\"sampleRate\":" + std::to_string(f.sampleRate) +
@@ -96,7 +119,7 @@ void PrintJson(const std::string& file, const wavfile::WavFileInfo& w) {
     out += (i == 0 ? "{" : ",{");
     out += "\"id\":" + std::to_string(c.id) + ",\"frame\":" + std::to_string(c.frame) +
            ",\"seconds\":" + Number(Seconds(c.frame, f.sampleRate)) +
-           ",\"label\":" + JsonString(c.label) + "}";
+           ",\"label\":" + JsonString(c.label) + ",\"frequencyHz\":" + CueFrequency(c.label) + "}";
   }
   out += "],\"loops\":[";
   for (std::size_t i = 0; i < w.loops.size(); ++i) {
@@ -119,15 +142,24 @@ int RunInfo(int argc, char** argv) {
       "Show what a PCM or float WAV file says about itself: format, length, INFO texts, cues, "
       "loops and, for a described Tessimar file, the command that reproduces it.",
       kCommand};
-  app.set_version_flag("--version",
-                       std::string(buildinfo::kProductName) + " " + buildinfo::kFileVersion);
   std::string file;
   bool json = false;
-  app.add_option("FILE", file, "the .wav file to read")->required()->type_name("FILE");
-  app.add_flag("--json", json, "one JSON object instead of text");
+  app.add_option("FILE", file, "the .wav file to read, or - for standard input")->required();
+  app.add_flag("--json", json,
+               "one JSON object instead of text: schemaVersion (1), file, format, frames, "
+               "seconds, dataOffset, dataBytes, info, cues (id, frame, seconds, label, "
+               "frequencyHz: the label's frequency or null), loops and command");
   if (const std::optional<int> status = ParseArguments(app, argc, argv, kCommand)) return *status;
+  StandardInputFile input;
+  if (file == "-") {
+    if (const std::string error = input.Copy(); !error.empty()) {
+      std::fprintf(stderr, "%s: %s\n", kCommand, error.c_str());
+      return kExitCannotWrite;
+    }
+  }
   wavfile::WavFileInfo w;
-  if (const std::string error = wavfile::ReadWavFile(file, w); !error.empty()) {
+  if (const std::string error = wavfile::ReadWavFile(file == "-" ? input.path() : file, w);
+      !error.empty()) {
     std::fprintf(stderr, "%s: %s: %s\n", kCommand, TerminalText(file).c_str(), error.c_str());
     return kExitCannotWrite;
   }

@@ -232,7 +232,8 @@ int Play(const CommandOptions& options) {
 
   const audio::SoundBackEnds* sound = LoadSoundOutput(kCommand);
   if (sound == nullptr) return 1;
-  const std::optional<std::string> deviceId = ChooseOutputDevice(*sound, kCommand, options.device);
+  const std::optional<std::string> deviceId =
+      ChooseOutputDevice(*sound, kCommand, options.device, options.format.sampleRate);
   if (!deviceId) return 1;
   // A SoundOutput, whose reports wake the main loop.
   const std::unique_ptr<output::OutputDevice> device = sound->makeSoundOutput(&Wake);
@@ -263,6 +264,9 @@ int Play(const CommandOptions& options) {
       std::fprintf(stderr, "%s: warning: %s\n", kCommand, line.c_str());
     }
     if (const std::optional<std::string> note = ChannelNote(options)) {
+      std::fprintf(stderr, "%s: note: %s\n", kCommand, note->c_str());
+    }
+    if (const std::optional<std::string> note = DurationNote(options)) {
       std::fprintf(stderr, "%s: note: %s\n", kCommand, note->c_str());
     }
     if (const std::optional<std::string> note = LevelNote(options)) {

@@ -54,6 +54,7 @@ struct CommandOptions {
   bool leftOn = defaults::kLeftOn;                    // cleared by --left-off
   bool rightOn = defaults::kRightOn;                  // cleared by --right-off
   int32_t durationSeconds = defaults::kSweepSeconds;  // --duration, clamped to 5..3600
+  int32_t durationGiven = defaults::kSweepSeconds;    // --duration as given, before the clamp
   int32_t steps = 180;                                // --steps: step count before the plan check
   bool declick = defaults::kDeclick;                  // --declick / --no-declick
   bool trigger = defaults::kTrigger;                  // --trigger / --no-trigger

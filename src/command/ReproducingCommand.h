@@ -10,7 +10,7 @@
 //   [--rate HZ --format WORD --oscillator WORD --dither WORD] [--seed N]
 //   [--seconds S] [--markers] [--phase-step DEG --phase-period S] [--describe]
 // In a format other than the default one the four format options are all given, levels keep
-// their tenths of a dB ("20.5") and --f1/--f2 their thousandths of a hertz ("1000.25"). A file
+// their hundredths of a dB ("20.25") and --f1/--f2 their thousandths of a hertz ("1000.25"). A file
 // written with --describe has it in its own command too.
 // Words that need it are quoted for a POSIX shell ('...').
 #include <string>

@@ -40,13 +40,18 @@ Selection SelectionFor(const CommandOptions& o) {
   s.markersEnabled = false;
   s.speedMode = o.speedMode;
   s.stepCount = o.steps;
+  s.f1Millis = o.f1Millis;
+  s.f2Millis = o.f2Millis;
+  s.levelRms = o.levelRms;
+  CopySignalParameters(o, s);
+  return s;
+}
+
+void CopySignalParameters(const CommandOptions& o, Selection& s) {
   s.tones = o.tones;
   s.toneRatio = o.ratio;
   s.burstFrequencies = o.bursts;
   s.multitone = o.multitone;
-  s.f1Millis = o.f1Millis;
-  s.f2Millis = o.f2Millis;
-  s.levelRms = o.levelRms;
   s.noiseSeed = o.seed;
   s.noiseFrames = o.noiseFrames;
   s.noiseBand = o.noiseBand;
@@ -59,7 +64,6 @@ Selection SelectionFor(const CommandOptions& o) {
   s.burstRectangular = o.burstRectangular;
   s.toneList = o.toneList;
   s.toneAmplitudes = o.toneAmplitudes;
-  return s;
 }
 
 StartInputs StartInputsFor(const CommandOptions& o) {

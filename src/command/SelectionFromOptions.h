@@ -17,6 +17,12 @@ namespace tessimar::command {
 // stepCount, the test signals' parameters, the format and the thousandths of F1 and F2.
 Selection SelectionFor(const CommandOptions& options);
 
+// The test signals' and noises' parameters alone (tones, ratio, bursts, the multitone's plan,
+// seed, noise length and band, sweep length and lead-in, harmonics, duty, the bursts' cycles,
+// gap and window, the custom tones) into s, the rest of s as it was: the window takes a
+// signal's parameters from its dialog this way.
+void CopySignalParameters(const CommandOptions& options, Selection& s);
+
 // F1 and F2 (--f1/--f2, else the range's), the duration, --markers; the plan's warnings unseen.
 StartInputs StartInputsFor(const CommandOptions& options);
 

@@ -12,13 +12,13 @@
 namespace tessimar::command {
 namespace {
 
-// The level in tenths of a dB below full scale whose gain is exactly gain, among the levels the
-// format allows (whole dB to -41 in the default format, tenths to -120 in others); nullopt for
-// none.
-std::optional<int32_t> LevelTenthsOfGain(long double gain, const SignalFormat& format) {
-  const int32_t step = AllowsFineValues(format) ? 1 : kFineLevelStepsPerDb;
-  for (int32_t tenths = 0; tenths <= MaxLevelTenths(format); tenths += step) {
-    if (LevelTenthsToGain(tenths) == gain) return tenths;
+// The level in hundredths of a dB below full scale whose gain is exactly gain, among the levels
+// the format allows (whole dB to -41 in the default format, hundredths to -120 in others);
+// nullopt for none.
+std::optional<int32_t> LevelHundredthsOfGain(long double gain, const SignalFormat& format) {
+  const int32_t step = AllowsFineValues(format) ? 1 : kLevelHundredthsPerDb;
+  for (int32_t hundredths = 0; hundredths <= MaxLevelHundredths(format); hundredths += step) {
+    if (LevelHundredthsToGain(hundredths) == gain) return hundredths;
   }
   return std::nullopt;
 }
@@ -69,15 +69,14 @@ std::optional<CommandOptions> OptionsForSelection(const Selection& s) {
   o.f2Millis = s.f2Millis;
   o.sweepSeconds = s.sweepSeconds;
   o.leadIn = s.leadInSeconds;
-  const std::optional<int32_t> left = o.leftOn ? LevelTenthsOfGain(s.leftGain, s.format)
-                                               : defaults::kLeftLevel * kFineLevelStepsPerDb;
+  const std::optional<int32_t> left = o.leftOn ? LevelHundredthsOfGain(s.leftGain, s.format)
+                                               : defaults::kLeftLevel * kLevelHundredthsPerDb;
   const std::optional<int32_t> right =
-      o.rightOn ? LevelTenthsOfGain(s.rightGain, s.format)
-                : (o.leftOn ? left : defaults::kRightLevel * kFineLevelStepsPerDb);
+      o.rightOn ? LevelHundredthsOfGain(s.rightGain, s.format)
+                : (o.leftOn ? left : defaults::kRightLevel * kLevelHundredthsPerDb);
   if (!left || !right) return std::nullopt;
-  // The window's levels are tenths; the options hold hundredths.
-  o.leftLevelHundredths = *left * 10;
-  o.rightLevelHundredths = (o.channels == ChannelMode::kIndependent ? *right : *left) * 10;
+  o.leftLevelHundredths = *left;
+  o.rightLevelHundredths = o.channels == ChannelMode::kIndependent ? *right : *left;
   // Whole dB as the default format's options give them; finer levels only round here.
   o.leftLevel = o.leftLevelHundredths / kLevelHundredthsPerDb;
   o.rightLevel = o.rightLevelHundredths / kLevelHundredthsPerDb;
@@ -101,6 +100,14 @@ std::optional<CommandOptions> OptionsForSelection(const Selection& s) {
     if (!found) return std::nullopt;
   }
   if (!ToneOptions(s, o)) return std::nullopt;
+  // The test signals' and noises' own parameters, as the window's parameter dialog set them.
+  o.tones = s.tones;
+  o.ratio = s.toneRatio;
+  o.bursts = s.burstFrequencies;
+  o.multitone = s.multitone;
+  o.seed = s.noiseSeed;
+  o.noiseFrames = s.noiseFrames;
+  o.noiseBand = s.noiseBand;
   o.burstCycles = s.burstCycles;
   o.burstGapSeconds = s.burstGapSeconds;
   o.burstRectangular = s.burstRectangular;

@@ -7,7 +7,8 @@
 
 namespace tessimar::module {
 
-// The folder of installed modules, relative to the program's folder ("../lib/tessimar").
+// The folder of installed modules, relative to the program's folder ("../lib/tessimar" with the
+// default folders; "../lib64/tessimar" for a library folder of /usr/lib64 under /usr).
 extern const char* const kProgramModuleDir;
 
 struct ModuleEntry {

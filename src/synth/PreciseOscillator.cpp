@@ -31,11 +31,6 @@ uint64_t PrecisePhaseIncrement(long double hz, int32_t sampleRate) {
   return static_cast<uint64_t>(reduced);
 }
 
-double PreciseSine(uint64_t phase) {
-  constexpr double kRadiansPerUnit = 2.0 * std::numbers::pi / 18446744073709551616.0;
-  return std::sin(static_cast<double>(static_cast<int64_t>(phase)) * kRadiansPerUnit);
-}
-
 double WavePartialAmplitude(Waveform waveform, int32_t n) {
   if (n < 1) return 0.0;
   if (waveform == Waveform::kSquare) return n % 2 == 1 ? 1.0 / n : 0.0;

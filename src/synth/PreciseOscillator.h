@@ -1,12 +1,14 @@
 #pragma once
 // The precise oscillator: a 64-bit phase (2^64 units are one cycle) advanced by an increment
-// computed from the frequency and the rate in extended precision, so the phase is never
-// truncated to a table index; the sine is computed from it per sample. Square, triangle and
-// sawtooth are summed from their partials (BandLimitedWave), none at or above 22050 Hz (below
-// half of every supported rate), so they carry no aliasing products.
+// computed from the frequency and the rate in extended precision, and the sine computed per
+// sample from all 64 bits of it (PreciseSine.h: a 256-point table and a short series, within
+// half a unit of a double's last place), where a tone table truncates the phase to its index.
+// Square, triangle and sawtooth are summed from their partials (BandLimitedWave), none at or
+// above 22050 Hz (below half of every supported rate), so they carry no aliasing products.
 #include <cstdint>
 #include <vector>
 
+#include "synth/PreciseSine.h"
 #include "synth/SpeedMode.h"
 
 namespace tessimar {
@@ -17,9 +19,6 @@ uint64_t PrecisePhaseIncrement(long double hz, int32_t sampleRate);
 
 // The 64-bit phase of a 30-bit table phase (the start phases: 90 degrees is a quarter cycle).
 constexpr uint64_t PrecisePhaseOf(uint32_t phase30) { return uint64_t{phase30} << 34; }
-
-// sin(2 pi phase / 2^64), the phase taken as -pi .. pi so the argument keeps its precision.
-double PreciseSine(uint64_t phase);
 
 // A band-limited square, triangle or sawtooth for one frequency at a time: every partial n with
 // n x |hz| < 22050 Hz, each of the amplitude BandLimitedTable gives it (square: 1/n, odd n), and

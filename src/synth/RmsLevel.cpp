@@ -8,6 +8,7 @@
 #include "synth/FineValue.h"
 #include "synth/Generator.h"
 #include "synth/NoiseSource.h"
+#include "synth/PeriodicNoise.h"
 #include "synth/SignalSource.h"
 #include "synth/SpeedMode.h"
 
@@ -112,6 +113,9 @@ PeakGains RmsPeakGains(const Generator& g) {
   if (speed == nullptr) return out;
   const bool waveRow = speed->fastSweep || speed->kind != SpeedKind::kLooped;
   if (waveRow && s.waveform == Waveform::kSine) return out;  // RMS = peak / sqrt(2)
+  // The periodic noises are made at the RMS their gain asks for already (PeriodicNoise.h); their
+  // block at unit gain passes full scale, so a measurement of it would read clipped samples.
+  if (IsPeriodicNoise(s.speedMode)) return out;
   const std::string name(speed->shortForm);
   std::string wave(kWaveformItems[static_cast<std::size_t>(s.waveform)]);
   wave[0] = static_cast<char>(wave[0] - 'A' + 'a');

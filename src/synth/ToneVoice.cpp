@@ -1,5 +1,6 @@
 #include "synth/ToneVoice.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "synth/BandLimitedTable.h"
@@ -58,13 +59,21 @@ void ToneVoice<T>::Render(T* out, int64_t frames, long double hz, uint32_t& phas
       return;
     case Kind::kPreciseSine: {
       const uint64_t increment = PrecisePhaseIncrement(hz, rate_);
-      constexpr auto kScale = static_cast<double>(SampleGrid<T>::kFullScale);
-      uint64_t p = phase64;
-      for (int64_t n = 0; n < frames; ++n) {
-        out[2 * n] = (*rounder_)(gain_ * PreciseSine(p) * kScale);
-        p += increment;
+      if (!rounder_->dithers()) {
+        PreciseSineSamples(phase64, increment, gain_, out, frames);
+        return;
       }
-      phase64 = p;
+      // Dithered: the sines a piece at a time (PreciseSines computes several at once), then
+      // each with its dither on the grid at the gain.
+      constexpr auto kScale = static_cast<double>(SampleGrid<T>::kFullScale);
+      constexpr int64_t kPiece = 256;
+      double sines[kPiece];
+      for (int64_t done = 0; done < frames; done += kPiece) {
+        const int64_t n = std::min(kPiece, frames - done);
+        PreciseSines(phase64, increment, sines, n);
+        T* o = out + 2 * done;
+        for (int64_t k = 0; k < n; ++k) o[2 * k] = (*rounder_)(gain_ * sines[k] * kScale);
+      }
       return;
     }
     case Kind::kPreciseWave: {

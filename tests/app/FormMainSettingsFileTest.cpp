@@ -3,10 +3,13 @@
 // controls' file or as the lock file beside either; and an organisation's file that is not a
 // regular file, which is never opened. The window appears with the defaults, names the file once on
 // standard error and in its status line, and leaves the entry exactly as it found it. A write that
-// fails is named in the status line too.
+// fails is named in the status line too, and a test signal's parameters that cannot be stored in
+// a box.
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSettings>
 #include <QSlider>
 
@@ -21,6 +24,7 @@
 #include "WindowTestSupport.h"
 #include "app/RadioGroup.h"
 #include "app/StartStopButton.h"
+#include "dialogs/SignalParametersDialog.h"
 #include "persist/RegistryVariables.h"
 
 namespace tessimar::test {
@@ -202,6 +206,23 @@ TEST_F(FormMainSettingsFileTest, SaveThatFailsIsNamedInTheStatusLine) {
   EXPECT_EQ(answers_.boxes().front().text,
             QStringLiteral("Failed to set data for 'FrequencyRange'"));
   EXPECT_EQ(NoteText(), QStringLiteral("The settings could not be saved to %1.").arg(path));
+
+  // A test signal's parameters that cannot be stored are named in a box; they play all the same
+  // while the window lives.
+  w_.Child<QAction>("TestSignal_pulse")->trigger();
+  answers_.clear();
+  answers_.onOtherModal = [](QWidget& modal) {
+    auto* dialog = qobject_cast<SignalParametersDialog*>(&modal);
+    ASSERT_NE(dialog, nullptr);
+    qobject_cast<QLineEdit*>(dialog->Field("duty"))->setText(QStringLiteral("25"));
+    dialog->accept();
+  };
+  w_.Child<QAction>("TestSignalParameters")->trigger();
+  answers_.onOtherModal = nullptr;
+  ASSERT_EQ(answers_.boxes().size(), 1U);
+  EXPECT_EQ(answers_.boxes().front().text,
+            QStringLiteral("Failed to set data for 'SignalParameters/pulse/duty'"));
+  EXPECT_EQ(w_->generator().selection.dutyPercent, 25.0);
 
   // The persisted controls' file is written as the window goes, with the status line gone:
   // standard error is all that is left to name it.

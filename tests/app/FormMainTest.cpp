@@ -120,30 +120,29 @@ TEST_F(FormMainTest, WindowIsFixedWithItsMenusAndLevelScale) {
     }
     menus << top->text() + QStringLiteral(": ") + entries.join(QStringLiteral(" | "));
   }
-  EXPECT_EQ(
-      menus,
-      (QStringList{
-          QStringLiteral("&File: Save &As Wave... | - | E&xit"),
-          QStringLiteral(
-              "&Options: Output &Device | Output &Format | &Calibration... | - | Describe the "
-              "signal in saved files"),
-          QStringLiteral("&View: &Signal"),
-          QStringLiteral("&Test signal: &Sweep speed (as chosen in the "
-                         "window) | - | SMPTE intermodulation (60 Hz + "
-                         "7 kHz, 4:1) | DIN intermodulation (250 Hz + 8 "
-                         "kHz, 4:1) | CCIF twin tone (19 kHz + 20 kHz) | "
-                         "Multitone (31 tones, 1/3 octave) | Tone bursts "
-                         "(20 .. 63 Hz) | Measurement multitone (31 "
-                         "tones, product-free) | Periodic white noise (2^n "
-                         "frames) | Periodic pink noise (2^n frames) | "
-                         "Band-limited pink noise (20 Hz .. 20 kHz) | "
-                         "Synchronized exponential sweep (F1 .. F2) | "
-                         "Linear sweep (F1 .. F2) | Sine with harmonics (F1, "
-                         "2nd .. 10th) | Pulse (F1, duty cycle) | Jitter test "
-                         "(fs/4 + LSB square at fs/192) | DIM intermodulation "
-                         "(3.15 kHz square + 15 kHz, 4:1) | Two or three "
-                         "tones (1 + 1.5 + 2 kHz)"),
-          QStringLiteral("&Help: &About...")}));
+  EXPECT_EQ(menus,
+            (QStringList{
+                QStringLiteral("&File: Save &As Wave... | - | E&xit"),
+                QStringLiteral(
+                    "&Options: Output &Device | Output &Format | &Calibration... | &Levels | - | "
+                    "Describe the signal in saved files"),
+                QStringLiteral("&View: &Signal"),
+                QStringLiteral("&Test signal: &Sweep speed (as chosen in the "
+                               "window) | - | SMPTE intermodulation (60 Hz + "
+                               "7 kHz, 4:1) | DIN intermodulation (250 Hz + 8 "
+                               "kHz, 4:1) | CCIF twin tone (19 kHz + 20 kHz) | "
+                               "Multitone (31 tones, 1/3 octave) | Tone bursts "
+                               "(20 .. 63 Hz) | Measurement multitone (31 "
+                               "tones, product-free) | Periodic white noise (2^n "
+                               "frames) | Periodic pink noise (2^n frames) | "
+                               "Band-limited pink noise (20 Hz .. 20 kHz) | "
+                               "Synchronized exponential sweep (F1 .. F2) | "
+                               "Linear sweep (F1 .. F2) | Sine with harmonics (F1, "
+                               "2nd .. 10th) | Pulse (F1, duty cycle) | Jitter test "
+                               "(fs/4 + LSB square at fs/192) | DIM intermodulation "
+                               "(3.15 kHz square + 15 kHz, 4:1) | Two or three "
+                               "tones (1 + 1.5 + 2 kHz) | - | &Parameters..."),
+                QStringLiteral("&Help: &About...")}));
 
   // Nine labels "0" .. "-40" top to bottom; "0", "-5" red, "-10" olive yellow, the rest green.
   QList<QLabel*> scale;

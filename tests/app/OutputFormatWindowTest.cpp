@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,11 +15,13 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -227,30 +230,34 @@ TEST_F(OutputFormatWindowTest, FineLevelsAndFrequenciesOnlyInAFormatOtherThanThe
   const std::string wholeScale = ScaleTexts();
   EXPECT_EQ(wholeScale, "0 -5 -10 -15 -20 -25 -30 -35 -40");
 
-  // 48 kHz: the same level in tenths of a dB; three decimals of a hertz. In 16 bits without
+  // 48 kHz: the same level in hundredths of a dB; three decimals of a hertz. In 16 bits without
   // dither the bar stops at -96.3 dB, the last level that still rounds to a step; in 24 bits it
   // goes to -120 dB.
   Choose({"OutputFormatRate48000"});
-  EXPECT_EQ(left->maximum(), 963);
+  EXPECT_EQ(left->maximum(), 9630);
   EXPECT_EQ(ScaleTexts(), "0 -20 -40 -60 -80");
   Choose({"OutputFormat_s24"});
-  EXPECT_EQ(left->maximum(), 1200);
-  EXPECT_EQ(right->maximum(), 1200);
-  EXPECT_EQ(left->value(), 200);
-  EXPECT_EQ(right->value(), 200);
-  EXPECT_EQ(left->pageStep(), 30);  // 3 dB, as the whole-dB bar's page
+  EXPECT_EQ(left->maximum(), 12000);
+  EXPECT_EQ(right->maximum(), 12000);
+  EXPECT_EQ(left->value(), 2000);
+  EXPECT_EQ(right->value(), 2000);
+  EXPECT_EQ(left->singleStep(), 1);  // 0.01 dB
+  EXPECT_EQ(left->pageStep(), 300);  // 3 dB, as the whole-dB bar's page
   EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-20"));
   EXPECT_EQ(ScaleTexts(), "0 -20 -40 -60 -80 -100 -120");
   EXPECT_TRUE(g().selection.leftGain == LevelToGain(20));
-  left->setValue(205);
+  left->setValue(2050);
   EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-20.5"));
   EXPECT_EQ(Label("lblRightLevel")->text(), QStringLiteral("-20.5"));
   EXPECT_TRUE(g().selection.leftGain == LevelTenthsToGain(205));
   EXPECT_TRUE(g().selection.rightGain == LevelTenthsToGain(205));
-  left->setValue(1200);
+  left->setValue(2037);
+  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-20.37"));
+  EXPECT_TRUE(g().selection.leftGain == LevelHundredthsToGain(2037));
+  left->setValue(12000);
   EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-120"));
   EXPECT_TRUE(g().selection.leftGain == LevelTenthsToGain(1200));
-  left->setValue(205);
+  left->setValue(2050);
 
   // What a start reads of the field (the whole hertz for its check, the thousandths into the
   // selection), and what Save As, which reads it the same way, refuses. Save As of "No sweep"
@@ -296,14 +303,16 @@ TEST_F(OutputFormatWindowTest, FineLevelsAndFrequenciesOnlyInAFormatOtherThanThe
   Type("edtF1", QStringLiteral("23000"));
   EXPECT_EQ(Label("lblStatusNote")->text(), QString());
 
-  // Kept beside the whole-dB values, which stay valid for the default format.
-  left->setValue(1005);
+  // Kept beside the whole-dB values, which stay valid for the default format, and the tenths,
+  // which keep their meaning for versions that know no hundredths (halves to the quieter tenth).
+  left->setValue(10045);
   Reopen();
   std::map<QString, QString> stored = StoredSettings();
   EXPECT_EQ(stored[QStringLiteral("LeftLevel")], QStringLiteral("41"));
   EXPECT_EQ(stored[QStringLiteral("LeftLevelTenths")], QStringLiteral("1005"));
-  EXPECT_EQ(Bar("tkbLeftLevel")->value(), 1005);
-  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-100.5"));
+  EXPECT_EQ(stored[QStringLiteral("LeftLevelHundredths")], QStringLiteral("10045"));
+  EXPECT_EQ(Bar("tkbLeftLevel")->value(), 10045);
+  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-100.45"));
   for (const char* name : {"lblLeftLevel", "lblRightLevel"}) {
     EXPECT_LE(Label(name)->sizeHint().width(), Label(name)->width()) << name << " clipped";
   }
@@ -319,26 +328,34 @@ TEST_F(OutputFormatWindowTest, FineLevelsAndFrequenciesOnlyInAFormatOtherThanThe
         << scale[k]->text().toStdString();
   }
 
-  // A whole value changed since (by a version without the tenths) wins; tenths that are no level
-  // of the format give the whole value.
-  for (const auto& [whole, tenths, position] :
-       {std::tuple{"30", "1005", 300}, std::tuple{"41", "1201", 410}, std::tuple{"21", "205", 205},
-        std::tuple{"20", "205", 200}, std::tuple{"12", "x", 120}}) {
-    SCOPED_TRACE(tenths);
+  // A coarser value changed since (by a version without the finer keys) wins; finer values that
+  // are no level of the format give the next coarser one.
+  for (const auto& [whole, tenths, hundredths, position] :
+       {std::tuple{"30", "1005", "", 3000}, std::tuple{"41", "1201", "", 4100},
+        std::tuple{"21", "205", "", 2050}, std::tuple{"20", "205", "", 2000},
+        std::tuple{"12", "x", "", 1200}, std::tuple{"20", "205", "2047", 2047},
+        std::tuple{"21", "206", "2047", 2060}, std::tuple{"19", "205", "2047", 1900},
+        std::tuple{"41", "1200", "12001", 12000}, std::tuple{"20", "", "2033", 2033}}) {
+    SCOPED_TRACE(std::string(tenths) + " " + hundredths);
     w_->close();
     w_.form.reset();
-    // Both channels alike: the locked bars follow the one read last.
-    StoreSettings({{QStringLiteral("LeftLevel"), QString::fromLatin1(whole)},
-                   {QStringLiteral("LeftLevelTenths"), QString::fromLatin1(tenths)},
-                   {QStringLiteral("RightLevel"), QString::fromLatin1(whole)},
-                   {QStringLiteral("RightLevelTenths"), QString::fromLatin1(tenths)}});
+    // Both channels alike: the locked bars follow the one read last. Every key is written, an
+    // empty text standing for a missing one (the window's own close stored them all).
+    std::map<QString, QString> values;
+    for (const char* side : {"Left", "Right"}) {
+      const QString name = QString::fromLatin1(side);
+      values[name + QStringLiteral("Level")] = QString::fromLatin1(whole);
+      values[name + QStringLiteral("LevelTenths")] = QString::fromLatin1(tenths);
+      values[name + QStringLiteral("LevelHundredths")] = QString::fromLatin1(hundredths);
+    }
+    StoreSettings(values);
     w_ = OpenWindow();
     EXPECT_EQ(Bar("tkbLeftLevel")->value(), position);
     EXPECT_EQ(Bar("tkbRightLevel")->value(), position);
   }
 
   // Back to the default format: the nearest whole dB, halves to the quieter one.
-  Bar("tkbLeftLevel")->setValue(205);
+  Bar("tkbLeftLevel")->setValue(2050);
   Choose({"OutputFormatRate44100", "OutputFormat_s16"});
   EXPECT_EQ(Bar("tkbLeftLevel")->maximum(), 41);
   EXPECT_EQ(Bar("tkbLeftLevel")->value(), 21);
@@ -701,6 +718,224 @@ TEST_F(OutputFormatWindowTest, CalibrationShowsTheLevelsInVoltsAndIsKept) {
   Item("OptionsCalibration")->trigger();
   EXPECT_EQ(StoredSettings()[QStringLiteral("Calibration")], QString());
   EXPECT_EQ(Label("lblLeftLevel")->toolTip(), QString());
+}
+
+// The levels of a saved file as numpy measures them (measure_levels.py): per channel, the AES RMS
+// level and the sample peak in dB of full scale; empty when the script fails.
+std::vector<std::pair<double, double>> MeasuredLevels(const QString& path) {
+  QProcess python;
+  python.start(QStringLiteral(NUMPY_PYTHON), {QStringLiteral(MEASURE_LEVELS), path});
+  if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+    ADD_FAILURE() << "measure_levels.py: " << python.readAllStandardError().toStdString();
+    return {};
+  }
+  std::vector<std::pair<double, double>> levels;
+  for (const QString& line :
+       QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+    const QStringList numbers = line.split(' ');
+    levels.emplace_back(numbers.value(0).toDouble(), numbers.value(1).toDouble());
+  }
+  return levels;
+}
+
+// Options > Levels > Enter levels... answered with text; the boxes it showed.
+std::vector<std::string> EnterLevel(Window& w, ModalAnswerer& answers, const QString& text) {
+  answers.clear();
+  answers.onOtherModal = [&text](QWidget& modal) {
+    auto* dialog = qobject_cast<QInputDialog*>(&modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->objectName(), QStringLiteral("EnterLevelDialog"));
+    dialog->setTextValue(text);
+    dialog->accept();
+  };
+  w.Child<QAction>("OptionsEnterLevels")->trigger();
+  answers.onOtherModal = nullptr;
+  std::vector<std::string> shown;
+  for (const auto& box : answers.boxes()) shown.push_back(box.text.toStdString());
+  return shown;
+}
+
+// RMS (a full-scale sine being 0 dBFS RMS) or peak, at levels typed in 0.01 dB steps in formats
+// other than the default: the saved file measures the level in numpy within 0.01 dB, on both
+// channels, and is the bytes `tessimar export` writes with the same options.
+TEST_F(OutputFormatWindowTest, RmsAndHundredthsAreTheLevelsTheSavedFileMeasures) {
+  const auto q = [](const char* text) { return QString::fromLatin1(text); };
+  struct Row {
+    std::vector<const char*> formatItems;
+    QStringList formatWords;
+    const char* signal;
+    bool rms;
+    const char* typed;  // Enter levels...
+    double db;          // the RMS or peak numpy finds
+  };
+  const Row rows[] = {
+      {{"OutputFormatRate96000", "OutputFormat_s24"},
+       {q("--rate"), q("96000"), q("--format"), q("s24"), q("--oscillator"), q("table"),
+        q("--dither"), q("none")},
+       "band-pink",
+       true,
+       "14.37",
+       -14.37},
+      {{"OutputFormatRate48000", "OutputFormat_f32", "OutputFormat_precise"},
+       {q("--rate"), q("48000"), q("--format"), q("f32"), q("--oscillator"), q("precise"),
+        q("--dither"), q("none")},
+       "tones",
+       true,
+       "-6.01dBFS",
+       -6.01},
+      {{"OutputFormatRate44100", "OutputFormat_s24", "OutputFormat_table"},
+       {q("--rate"), q("44100"), q("--format"), q("s24"), q("--oscillator"), q("table"),
+        q("--dither"), q("none")},
+       "multitone",
+       true,
+       "20.05",
+       -20.05},
+      {{"OutputFormatRate44100", "OutputFormat_s24", "OutputFormat_table"},
+       {q("--rate"), q("44100"), q("--format"), q("s24"), q("--oscillator"), q("table"),
+        q("--dither"), q("none")},
+       "multitone",
+       false,
+       "3.21",
+       -3.21},
+  };
+  w_ = OpenWindow();
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.signal) + " " + r.typed);
+    Choose(r.formatItems);
+    Item(r.rms ? "LevelIsRms" : "LevelIsPeak")->trigger();
+    ASSERT_EQ(g().selection.levelRms, r.rms);
+    Item((std::string("TestSignal_") + r.signal).c_str())->trigger();
+    ASSERT_TRUE(EnterLevel(w_, answers_, QString::fromLatin1(r.typed)).empty());
+    EXPECT_EQ(Bar("tkbLeftLevel")->value(), static_cast<int>(std::lround(-r.db * 100)));
+    EXPECT_EQ(Bar("tkbRightLevel")->value(), Bar("tkbLeftLevel")->value());  // locked
+    const QString path = TempDir() + QStringLiteral("/level-%1.wav").arg(++n);
+    answers_.onFileDialog = [path](QFileDialog& dialog) {
+      auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (edit != nullptr) edit->setText(path);
+      QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
+    };
+    ASSERT_TRUE(w_->saveAs().Run(g(), w_->ReadStartInputs(), w_.form.get()));
+    const std::vector<std::pair<double, double>> levels = MeasuredLevels(path);
+    ASSERT_EQ(levels.size(), 2U);
+    for (const auto& [rmsDb, peakDb] : levels) {
+      EXPECT_NEAR(r.rms ? rmsDb : peakDb, r.db, 0.01);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList words = {q("--signal"), q(r.signal), q("--left-level"),
+                         QString::number(-r.db, 'f', 2)};
+    if (r.rms) words << q("--level-is") << q("rms");
+    EXPECT_TRUE(file.readAll() == ExportWithCommandLine(words + r.formatWords))
+        << (words + r.formatWords).join(' ').toStdString();
+  }
+  EXPECT_TRUE(answers_.boxes().empty());
+}
+
+// The texts in the unit chosen after a calibration, levels typed in dBu, dBV and volts, the
+// default format's look and whole-dB steps kept (a typed level must land on whole dB there), and
+// what the command line refuses (RMS of a swept square, a noise whose peak would clip) refused at
+// Start in its words.
+TEST_F(OutputFormatWindowTest, LevelsAreShownAndTypedInTheChosenUnit) {
+  w_ = OpenWindow();
+  // No calibration: dBFS only, the default format's texts as always.
+  for (const char* unit : {"LevelUnit_dBu", "LevelUnit_dBV", "LevelUnit_V"}) {
+    EXPECT_FALSE(Item(unit)->isEnabled()) << unit;
+  }
+  EXPECT_TRUE(Item("LevelUnit_dBFS")->isChecked());
+  EXPECT_TRUE(Item("LevelIsPeak")->isChecked());
+  EXPECT_EQ(Label("LabelOutputdB")->text(), QStringLiteral(" dB "));
+  EXPECT_EQ(w_.Child<QGroupBox>("GroupBox1")->title(), QStringLiteral(" Output Level "));
+  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-20"));
+  const QRect wholePlace = Label("lblLeftLevel")->geometry();
+  EXPECT_EQ(EnterLevel(w_, answers_, QStringLiteral("-10dBu")),
+            std::vector<std::string>{
+                "\"-10dBu\" needs a calibration to be a level: dBu, dBV and volts are reckoned "
+                "from the RMS voltage the output measures for a full-scale sine (Options > "
+                "Calibration...)"});
+  EXPECT_EQ(Bar("tkbLeftLevel")->value(), 20);
+
+  w_->close();
+  w_.form.reset();
+  StoreSettings({{QStringLiteral("Calibration"), QStringLiteral("1.228V")},
+                 {QStringLiteral("LevelUnit"), QStringLiteral("dBu")}});
+  w_ = OpenWindow();
+  EXPECT_TRUE(Item("LevelUnit_dBu")->isChecked());
+  EXPECT_EQ(Label("LabelOutputdB")->text(), QStringLiteral(" dBu "));
+  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-16.00"));  // -20 dBFS at 1.228 V
+  // Whole dB in the default format: -10 dBu is -14.00 dBFS; -10.5 dBu is refused.
+  EXPECT_TRUE(EnterLevel(w_, answers_, QStringLiteral("-10dBu")).empty());
+  EXPECT_EQ(Bar("tkbLeftLevel")->value(), 14);
+  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-10.00"));
+  EXPECT_EQ(EnterLevel(w_, answers_, QStringLiteral("-10.5dBu")),
+            std::vector<std::string>{"14.5 dB: 0.01 dB steps need another output format than "
+                                     "44.1 kHz 16-bit (whole dB there)"});
+  EXPECT_EQ(EnterLevel(w_, answers_, QStringLiteral("20.5")),
+            std::vector<std::string>{
+                "\"20.5\" is not a level of 0 to 41 dB below full scale (whole dB)"});
+  EXPECT_EQ(Bar("tkbLeftLevel")->value(), 14);
+
+  // 0.01 dB steps elsewhere: volts and dBV land on the nearest hundredth.
+  Choose({"OutputFormatRate96000", "OutputFormat_s24"});
+  Item("LevelUnit_V")->trigger();
+  EXPECT_EQ(StoredSettings()[QStringLiteral("LevelUnit")], QStringLiteral("V"));
+  EXPECT_EQ(Label("LabelOutputdB")->text(), QStringLiteral(" V "));
+  EXPECT_TRUE(EnterLevel(w_, answers_, QStringLiteral("0.25V")).empty());
+  EXPECT_EQ(Bar("tkbLeftLevel")->value(), 1383);  // 20 log10(0.25 / 1.228) = -13.826
+  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("0.2499"));  // -13.83 dBFS
+  EXPECT_GE(Label("lblLeftLevel")->width(), Label("lblLeftLevel")->sizeHint().width());
+  Item("LevelUnit_dBV")->trigger();
+  EXPECT_TRUE(EnterLevel(w_, answers_, QStringLiteral("-7dBV")).empty());
+  EXPECT_EQ(Bar("tkbLeftLevel")->value(), 878);  // -7 - 20 log10(1.228) = -8.784
+  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-7.00"));
+  Item("LevelUnit_dBFS")->trigger();
+  EXPECT_EQ(Label("lblLeftLevel")->text(), QStringLiteral("-8.78"));
+
+  // RMS: kept, named in the box's title; what the command line refuses is refused at Start.
+  Item("LevelIsRms")->trigger();
+  EXPECT_EQ(StoredSettings()[QStringLiteral("LevelIs")], QStringLiteral("rms"));
+  auto* box = w_.Child<QGroupBox>("GroupBox1");
+  EXPECT_EQ(box->title(), QStringLiteral(" Output Level RMS "));
+  EXPECT_LT(box->fontMetrics().horizontalAdvance(box->title()) + 12, box->width()) << "title cut";
+  struct Refused {
+    const char* signal;  // nullptr: "Slow" with a square
+    const char* level;
+    QStringList words;  // of the same export
+  };
+  const auto q = [](const char* text) { return QString::fromLatin1(text); };
+  for (const Refused& r :
+       {Refused{nullptr,
+                "8.78",
+                {q("--speed"), q("slow"), q("--waveform"), q("square"), q("--level-is"), q("rms"),
+                 q("--rate"), q("96000"), q("--format"), q("s24")}},
+        Refused{"band-pink",
+                "0",
+                {q("--signal"), q("band-pink"), q("--level-is"), q("rms"), q("--left-level"),
+                 q("0"), q("--rate"), q("96000"), q("--format"), q("s24")}}}) {
+    SCOPED_TRACE(r.words.join(' ').toStdString());
+    if (r.signal == nullptr) {
+      ClickItem(w_, "grpSweepSpeed", 2);
+      ClickItem(w_, "RadioGroupWaveform", static_cast<int>(Waveform::kSquare));
+    } else {
+      ClickItem(w_, "RadioGroupWaveform", static_cast<int>(Waveform::kSine));
+      Item((std::string("TestSignal_") + r.signal).c_str())->trigger();
+    }
+    ASSERT_TRUE(EnterLevel(w_, answers_, QString::fromLatin1(r.level)).empty());
+    answers_.clear();
+    Button()->click();
+    EXPECT_FALSE(g().run.running);
+    ASSERT_EQ(answers_.boxes().size(), 1U);
+    const QString shown = answers_.boxes()[0].text;
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_NE(ExportRefusal(r.words).indexOf(shown), -1) << shown.toStdString();
+  }
+
+  // Back in the default format with peak levels: its look and places as before.
+  Item("LevelIsPeak")->trigger();
+  Choose({"OutputFormatRate44100", "OutputFormat_s16"});
+  EXPECT_EQ(Label("LabelOutputdB")->text(), QStringLiteral(" dB "));
+  EXPECT_EQ(Label("lblLeftLevel")->geometry(), wholePlace);
+  EXPECT_EQ(Bar("tkbLeftLevel")->maximum(), 41);
 }
 
 }  // namespace

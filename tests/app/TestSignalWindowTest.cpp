@@ -1,10 +1,15 @@
 // The window's "Test signal" menu and the two added waveforms: what the choice plays and shows
 // (lblFnow naming the signal, the sweep-speed group showing no choice), how any click in that
 // group ends it, its key in the settings file (old files keep today's behaviour), and Save As of
-// a test signal compared with `tessimar export --signal`.
+// a test signal compared with `tessimar export --signal`; Test signal > Parameters...: the dialog's
+// texts checked with the command line's words, kept across a restart, played and saved (with the
+// reproducing command of a described file) as `tessimar export` with the same options writes.
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -12,6 +17,7 @@
 #include <QSlider>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,7 +26,9 @@
 #include "app/RadioGroup.h"
 #include "app/StartStopButton.h"
 #include "app/TestSignalMenu.h"
+#include "dialogs/SignalParametersDialog.h"
 #include "synth/SpeedMode.h"
+#include "wavfile/WavReader.h"
 
 namespace tessimar::test {
 namespace {
@@ -53,7 +61,284 @@ class TestSignalWindowTest : public WindowTest {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
+
+  using Fields = std::vector<std::pair<std::string, QString>>;
+  // Test signal > Parameters... with the fields set as given (a line edit's text, a fixed list's
+  // item of that text as data, an editable list's text; "independent" ticks the uncorrelated
+  // channels for "1"), then OK; a refusal leaves the dialog open, and it is then cancelled.
+  // Returns the refusals shown, in order.
+  std::vector<std::string> EditParameters(const Fields& fields) {
+    int calls = 0;
+    answers_.clear();
+    answers_.onOtherModal = [&fields, &calls](QWidget& modal) {
+      auto* dialog = qobject_cast<SignalParametersDialog*>(&modal);
+      if (dialog == nullptr || calls++ > 0) {
+        if (auto* other = qobject_cast<QDialog*>(&modal)) other->reject();
+        return;
+      }
+      for (const auto& [option, text] : fields) {
+        if (option == "independent") {
+          auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("Parameter_independent"));
+          ASSERT_NE(box, nullptr);
+          box->setChecked(text == QStringLiteral("1"));
+          continue;
+        }
+        QWidget* field = dialog->Field(option);
+        ASSERT_NE(field, nullptr) << option;
+        if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+          edit->setText(text);
+        } else if (auto* list = qobject_cast<QComboBox*>(field); list->isEditable()) {
+          list->setEditText(text);
+        } else {
+          ASSERT_GE(list->findData(text), 0) << option;
+          list->setCurrentIndex(list->findData(text));
+        }
+      }
+      dialog->accept();
+    };
+    Item("TestSignalParameters")->trigger();
+    answers_.onOtherModal = nullptr;
+    std::vector<std::string> refusals;
+    for (const auto& box : answers_.BoxesTitled(SignalParametersDialog::kTitle)) {
+      refusals.push_back(box.text.toStdString());
+    }
+    return refusals;
+  }
 };
+
+// One row of each signal with parameters, every parameter changed: the dialog's texts and the
+// `tessimar export` options that mean the same.
+struct EditedRow {
+  const char* signal;
+  std::vector<std::pair<std::string, QString>> fields;
+  QStringList words;  // after --signal <signal>
+};
+const std::vector<EditedRow>& EditedRows() {
+  const auto q = [](const char* text) { return QString::fromLatin1(text); };
+  static const std::vector<EditedRow> rows = {
+      {"sync-sweep",
+       {{"sweep-seconds", q("1.5")}, {"lead-in", q("0.25")}},
+       {q("--sweep-seconds"), q("1.5"), q("--lead-in"), q("0.25")}},
+      {"linear-sweep", {{"sweep-seconds", q("0.5")}}, {q("--sweep-seconds"), q("0.5")}},
+      {"harmonics", {{"harmonics", q("2:-40,5:-80@90")}}, {q("--harmonics"), q("2:-40,5:-80@90")}},
+      {"pulse", {{"duty", q("25")}}, {q("--duty"), q("25")}},
+      {"bursts",
+       {{"bursts", q("100,1000")}, {"cycles", q("10")}, {"gap", q("0.5")}, {"window", q("rect")}},
+       {q("--bursts"), q("100,1000"), q("--cycles"), q("10"), q("--gap"), q("0.5"), q("--window"),
+        q("rect")}},
+      {"din",
+       {{"tones", q("300,9000")}, {"ratio", q("2")}},
+       {q("--tones"), q("300,9000"), q("--ratio"), q("2")}},
+      {"tones",
+       {{"tones", q("500,1200,3000")}, {"ratio", q("1,0.5,0.25")}},
+       {q("--tones"), q("500,1200,3000"), q("--ratio"), q("1,0.5,0.25")}},
+      {"measurement-multitone",
+       {{"spacing", q("octave")},
+        {"from", q("40")},
+        {"to", q("10000")},
+        {"length", q("32768")},
+        {"level-sets", q("rms")}},
+       {q("--spacing"), q("octave"), q("--from"), q("40"), q("--to"), q("10000"), q("--length"),
+        q("32768"), q("--level-sets"), q("rms")}},
+      {"periodic-pink",
+       {{"length", q("16384")}, {"seed", q("7")}, {"independent", q("1")}},
+       {q("--length"), q("16384"), q("--seed"), q("7"), q("--channels"), q("independent")}},
+      {"band-pink",
+       {{"band", q("500-2000")}, {"seed", q("3")}},
+       {q("--band"), q("500-2000"), q("--seed"), q("3")}},
+  };
+  return rows;
+}
+
+// Every signal's edited parameters play as export plays them: Save As of the row is the bytes
+// `tessimar export --signal <signal>` with the same options writes, Start plays those samples,
+// and a described file's command writes them again.
+TEST_F(TestSignalWindowTest, EditedParametersSaveAsExportWritesThem) {
+  w_ = OpenWindow();
+  int n = 0;
+  for (const EditedRow& r : EditedRows()) {
+    SCOPED_TRACE(r.signal);
+    Item((std::string("TestSignal_") + r.signal).c_str())->trigger();
+    ASSERT_TRUE(Item("TestSignalParameters")->isEnabled());
+    ASSERT_TRUE(EditParameters(r.fields).empty());
+    const QStringList words =
+        QStringList{QStringLiteral("--signal"), QString::fromLatin1(r.signal)} + r.words;
+    const QByteArray saved = SaveAs(QStringLiteral("edited-%1.wav").arg(++n));
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_TRUE(saved == ExportWithCommandLine(words)) << words.join(' ').toStdString();
+    // The signal's default is another file: the parameters did reach the samples.
+    EXPECT_FALSE(saved == ExportWithCommandLine(words.mid(0, 2)));
+    ClickItem(w_, "grpChannels", 0);  // the next row in phase again
+  }
+  // Start plays the same block, looped: the device gets the export's samples over and over.
+  Item("TestSignal_bursts")->trigger();
+  const QByteArray block = DataChunk(ExportWithCommandLine(
+      {QStringLiteral("--signal"), QStringLiteral("bursts"), QStringLiteral("--bursts"),
+       QStringLiteral("100,1000"), QStringLiteral("--cycles"), QStringLiteral("10"),
+       QStringLiteral("--gap"), QStringLiteral("0.5"), QStringLiteral("--window"),
+       QStringLiteral("rect")}));
+  ASSERT_FALSE(block.isEmpty());
+  auto* button = w_.Child<app::StartStopButton>("BitBtnStartStop");
+  button->click();
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo(CapturePath()).size() >= 2 * block.size(); }, 20000));
+  button->click();
+  ASSERT_TRUE(WaitFor([&] { return !g().run.running; }, 5000));
+  const QByteArray played = ReadCapture();
+  ASSERT_GE(played.size(), 2 * block.size());
+  EXPECT_TRUE(played.left(block.size()) == block);
+  EXPECT_TRUE(played.mid(block.size(), block.size()) == block);
+
+  // Signals without parameters leave the item disabled.
+  for (const char* signal : {"TestSignal_multitone", "TestSignal_jitter", "TestSignal_dim"}) {
+    Item(signal)->trigger();
+    EXPECT_FALSE(Item("TestSignalParameters")->isEnabled()) << signal;
+  }
+  Item("TestSignalSweep")->trigger();
+  EXPECT_FALSE(Item("TestSignalParameters")->isEnabled());
+
+  // Described: the file's own command names the parameters and writes the same samples.
+  w_.Child<QAction>("OptionsDescribe")->trigger();
+  Item("TestSignal_bursts")->trigger();
+  const QString described = QStringLiteral("described-bursts.wav");
+  const QByteArray file = SaveAs(described);
+  wavfile::WavFileInfo info;
+  ASSERT_EQ(wavfile::ReadWavFile((TempDir() + QLatin1Char('/') + described).toStdString(), info),
+            "");
+  const std::string command = info.Info("ICMT").value_or("");
+  const std::string prefix = "tessimar export " + described.toStdString() + " ";
+  ASSERT_EQ(command.rfind(prefix, 0), 0U) << command;
+  EXPECT_NE(command.find("--bursts 100,1000"), std::string::npos) << command;
+  EXPECT_NE(command.find("--window rect"), std::string::npos) << command;
+  const QStringList args = QString::fromStdString(command.substr(prefix.size()))
+                               .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  EXPECT_TRUE(DataChunk(ExportWithCommandLine(args)) == DataChunk(file)) << command;
+}
+
+// The dialog's texts are kept in the settings file under SignalParameters/<signal>/<option>, come
+// back into the dialog and the signal after a restart, and each signal keeps its own (smpte's
+// tones are not din's).
+TEST_F(TestSignalWindowTest, ParametersAreKeptAcrossARestart) {
+  w_ = OpenWindow();
+  Item("TestSignal_smpte")->trigger();
+  ASSERT_TRUE(EditParameters({{"tones", QStringLiteral("50,6000")}}).empty());
+  Item("TestSignal_band-pink")->trigger();
+  ASSERT_TRUE(
+      EditParameters({{"band", QStringLiteral("20-80")}, {"length", QStringLiteral("131072")}})
+          .empty());
+  EXPECT_EQ(Label("lblFnow")->text().toStdString(), "20 .. 80 Hz, 131072 frames, seed 0");
+  w_.form->close();
+  w_.form.reset();
+  const std::map<QString, QString> stored = StoredSettings();
+  EXPECT_EQ(stored.at(QStringLiteral("SignalParameters/smpte/tones")), QStringLiteral("50,6000"));
+  EXPECT_EQ(stored.at(QStringLiteral("SignalParameters/smpte/ratio")), QString());
+  EXPECT_EQ(stored.at(QStringLiteral("SignalParameters/band-pink/band")), QStringLiteral("20-80"));
+  EXPECT_EQ(stored.at(QStringLiteral("SignalParameters/band-pink/length")),
+            QStringLiteral("131072"));
+  EXPECT_EQ(stored.count(QStringLiteral("SignalParameters/din/tones")), 0U);
+
+  w_ = OpenWindow();
+  EXPECT_EQ(g().selection.speedMode, kBandPink);
+  EXPECT_EQ(Label("lblFnow")->text().toStdString(), "20 .. 80 Hz, 131072 frames, seed 0");
+  EXPECT_TRUE(SaveAs(QStringLiteral("band.wav")) ==
+              ExportWithCommandLine({QStringLiteral("--signal"), QStringLiteral("band-pink"),
+                                     QStringLiteral("--band"), QStringLiteral("20-80"),
+                                     QStringLiteral("--length"), QStringLiteral("131072")}));
+  Item("TestSignal_din")->trigger();
+  EXPECT_EQ(Label("lblFnow")->text().toStdString(), "DIN 250 Hz + 8 kHz, 4:1");
+  Item("TestSignal_smpte")->trigger();
+  EXPECT_EQ(g().selection.tones, (std::array<int32_t, 2>{50, 6000}));
+  // The dialog opens with the stored texts.
+  QString shown;
+  answers_.onOtherModal = [&shown](QWidget& modal) {
+    if (auto* d = qobject_cast<SignalParametersDialog*>(&modal)) {
+      shown = qobject_cast<QLineEdit*>(d->Field("tones"))->text();
+    }
+    if (auto* d = qobject_cast<QDialog*>(&modal)) d->reject();
+  };
+  Item("TestSignalParameters")->trigger();
+  EXPECT_EQ(shown, QStringLiteral("50,6000"));
+}
+
+// Wrong texts are refused in the dialog with the command line's own words (it stays open, and
+// nothing is stored); a stored text that the window's state no longer allows is refused at Start
+// and Save As with those words, and plays nothing.
+TEST_F(TestSignalWindowTest, BadParametersAreRefusedWithTheCommandLinesWords) {
+  w_ = OpenWindow();
+  struct Bad {
+    const char* signal;
+    std::string option;
+    const char* text;
+    const char* refusal;  // what `tessimar export --signal <signal> --<option> <text>` says
+  };
+  for (const Bad& b :
+       {Bad{"pulse", "duty", "120", "--duty: must be a number of percent from 1 to 99, not 120"},
+        Bad{"sync-sweep", "sweep-seconds", "0.05",
+            "--sweep-seconds: must be 0.1 to 3600 seconds, not 0.05"},
+        Bad{"bursts", "cycles", "6.3",
+            "--cycles: must be 0.5 to 100 cycles in half cycles (6.5, 10, 0.5), not 6.3"},
+        Bad{"band-pink", "band", "2000-500",
+            "--band: must be LO-HI in Hz with 0 < LO < HI <= 22050 (half the rate), or full, "
+            "speaker or subwoofer; not 2000-500"},
+        Bad{"periodic-white", "length", "1000",
+            "--length: must be a power of two from 1024 to 1048576 frames, not 1000"},
+        Bad{"measurement-multitone", "count", "12",
+            "--count: applies to --spacing linear only (the other spacings take every centre "
+            "from --from to --to)"}}) {
+    SCOPED_TRACE(b.signal);
+    Item((std::string("TestSignal_") + b.signal).c_str())->trigger();
+    EXPECT_EQ(EditParameters({{b.option, QString::fromLatin1(b.text)}}),
+              std::vector<std::string>{b.refusal});
+    EXPECT_EQ(w_->settings().ReadText(app::SettingsStore::SignalParameterKey(
+                  QString::fromLatin1(b.signal), QString::fromStdString(b.option))),
+              QString());
+    // The command line's own refusal of the same option.
+    EXPECT_NE(ExportRefusal({QStringLiteral("--signal"), QString::fromLatin1(b.signal),
+                             QStringLiteral("--") + QString::fromStdString(b.option),
+                             QString::fromLatin1(b.text)})
+                  .indexOf(QString::fromLatin1(b.refusal)),
+              -1);
+  }
+
+  // Each tone at its level: 31 tones at -20 dB sum far above full scale, refused as export
+  // refuses them. Taken at -41 dB, the same texts clip once the level is raised to 0 dB: Start
+  // and Save As refuse with the command line's words and nothing plays.
+  Item("TestSignal_measurement-multitone")->trigger();
+  const std::vector<std::string> refusals =
+      EditParameters({{"level-sets", QStringLiteral("tone")}});
+  ASSERT_EQ(refusals.size(), 1U);
+  EXPECT_NE(ExportRefusal({QStringLiteral("--signal"), QStringLiteral("measurement-multitone"),
+                           QStringLiteral("--level-sets"), QStringLiteral("tone")})
+                .indexOf(QString::fromStdString(refusals[0])),
+            -1)
+      << refusals[0];
+  auto* level = w_.Child<QSlider>("tkbLeftLevel");
+  level->setValue(level->maximum());
+  ASSERT_TRUE(EditParameters({{"level-sets", QStringLiteral("tone")}}).empty());
+  auto* button = w_.Child<app::StartStopButton>("BitBtnStartStop");
+  button->click();
+  ASSERT_TRUE(WaitFor([&] { return g().run.running; }, 5000));
+  // Raised while it plays: the level's change stops the output with the refusal.
+  answers_.clear();
+  level->setValue(0);
+  w_->TimerLevelChgTimer();  // as it fires a second later
+  ASSERT_TRUE(WaitFor([&] { return !g().run.running; }, 5000));
+  ASSERT_EQ(answers_.boxes().size(), 1U);
+  const std::string clipped = answers_.boxes()[0].text.toStdString();
+  EXPECT_EQ(clipped.rfind("--level-sets tone: the multitone's peak would be +", 0), 0U) << clipped;
+  EXPECT_NE(ExportRefusal({QStringLiteral("--signal"), QStringLiteral("measurement-multitone"),
+                           QStringLiteral("--level-sets"), QStringLiteral("tone"),
+                           QStringLiteral("--left-level"), QStringLiteral("0")})
+                .indexOf(QString::fromStdString(clipped)),
+            -1);
+  answers_.clear();
+  button->click();
+  EXPECT_FALSE(g().run.running);
+  ASSERT_EQ(answers_.boxes().size(), 1U);
+  EXPECT_EQ(answers_.boxes()[0].text.toStdString(), clipped);
+  answers_.clear();
+  EXPECT_TRUE(SaveAs(QStringLiteral("clipped.wav")).isEmpty());
+  ASSERT_EQ(answers_.boxes().size(), 1U);
+}
 
 TEST_F(TestSignalWindowTest, MenuPlaysInPlaceOfTheSweepSpeedUntilOneIsChosen) {
   w_ = OpenWindow();

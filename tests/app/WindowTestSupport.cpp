@@ -96,6 +96,19 @@ QByteArray ExportWithCommandLine(const QStringList& args) {
   return file.readAll();
 }
 
+QString ExportRefusal(const QStringList& args) {
+  QProcess process;
+  process.setProgram(QStringLiteral(TESSIMAR_EXE));
+  process.setArguments(
+      QStringList{QStringLiteral("export"), TempDir() + QStringLiteral("/refused.wav")} + args);
+  process.start();
+  if (!process.waitForFinished(60000) || process.exitCode() == 0) {
+    ADD_FAILURE() << "tessimar export " << args.join(' ').toStdString() << " was not refused";
+    return {};
+  }
+  return QString::fromUtf8(process.readAllStandardError());
+}
+
 ModalAnswerer::ModalAnswerer() {
   timer_.setInterval(5);
   QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });

@@ -44,6 +44,9 @@ QByteArray DataChunk(const QByteArray& wav);
 
 // Runs the built `tessimar export FILE args...` and returns the file's bytes (empty on failure).
 QByteArray ExportWithCommandLine(const QStringList& args);
+// Runs `tessimar export FILE args...` expecting a refusal: its standard error (empty, with a
+// failure, when the export succeeded).
+QString ExportRefusal(const QStringList& args);
 
 // Answers every modal box while it lives: a QMessageBox is recorded and closed with OK; a
 // QFileDialog or any other modal widget goes to the matching handler (if none, it is rejected).

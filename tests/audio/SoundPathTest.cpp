@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -387,16 +388,23 @@ TEST_P(FrozenServerTest, PlayAndDevicesNameTheServerWithin3sAndStatus1) {
       {"devices"},
       {"devices", "--json"},
   };
+  const std::string outPath = server->folder() + "/stdout";
   for (const std::vector<std::string>& args : commands) {
-    std::vector<std::string> argv{TESSIMAR_EXE};
+    // Standard output into a file, through the shell: a list that could not be read prints
+    // nothing there, not even "[]" (which says the server answered with no device).
+    std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" >\"$TESSIMAR_TEST_OUT\"",
+                                  TESSIMAR_EXE};
     argv.insert(argv.end(), args.begin(), args.end());
-    SCOPED_TRACE(args[0] + (args.size() > 3 ? " " + args.back() : std::string()));
-    const Outcome run = RunProcess(argv, {}, 10000);
+    SCOPED_TRACE(args[0] +
+                 (args.size() > 3 || args.back() == "--json" ? " " + args.back() : std::string()));
+    std::remove(outPath.c_str());
+    const Outcome run = RunProcess(argv, {{"TESSIMAR_TEST_OUT", outPath}}, 10000);
     EXPECT_EQ(run.status, 1) << run.errText;
     EXPECT_LT(run.seconds, 3.0) << run.errText;
     EXPECT_NE(run.errText.find("the sound server at " + server->socketPath()), std::string::npos)
         << run.errText;
     EXPECT_NE(run.errText.find("is not answering"), std::string::npos) << run.errText;
+    EXPECT_TRUE(ReadBytes(outPath).empty()) << "printed on standard output";
   }
 }
 

@@ -1,6 +1,6 @@
 #!/bin/sh
 # A private PulseAudio server with one null sink for the audio tests, for the calling test only.
-#   pulse_sink.sh start DIR [tuned|default|float48|s24le44|s16le48]
+#   pulse_sink.sh start DIR [tuned|default|float48|s24le44|s16le48|nosink]
 #                             starts it under DIR (runtime, state, HOME) and prints the
 #                             environment to use, one VAR=value a line; the pid is in DIR/pulse.pid
 #   pulse_sink.sh stop DIR    stops that server by its pid
@@ -9,7 +9,7 @@
 # rewritten away; "default" has the module's default options, as a desktop's sink: an idle
 # sink then holds 2 s of audio ("configured 2000000 usec"); "float48" is "tuned" in 48 kHz
 # 32-bit float, "s24le44" in 44.1 kHz 24-bit packed and "s16le48" in 48 kHz 16-bit, for runs in
-# those formats.
+# those formats; "nosink" is a server with no sink at all.
 # The server runs at the default priority; with PULSE_SINK_REALTIME=1 in the environment it
 # takes real-time scheduling as a desktop's server does (the daemon's own default), where the
 # system allows it.
@@ -33,12 +33,16 @@ start)
   unset DBUS_SESSION_BUS_ADDRESS || true
   priority="--realtime=no --high-priority=no"
   [ "${PULSE_SINK_REALTIME:-0}" = 1 ] && priority="--realtime=yes --high-priority=yes"
+  if [ "$kind" = nosink ]; then
+    set --
+  else
+    set -- -L "module-null-sink sink_name=testsink $sink_options" -L module-always-sink
+  fi
   # shellcheck disable=SC2086
   pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit $priority \
     --enable-memfd=no -n --log-target=file:"$dir/pulse.log" \
     -L "module-native-protocol-unix auth-anonymous=1 auth-cookie-enabled=0" \
-    -L "module-null-sink sink_name=testsink $sink_options" \
-    -L module-always-sink </dev/null >/dev/null 2>&1 &
+    "$@" </dev/null >/dev/null 2>&1 &
   echo $! >"$dir/pulse.pid"
   i=0
   until pactl info >/dev/null 2>&1; do
@@ -49,7 +53,7 @@ start)
     fi
     sleep 0.02
   done
-  pactl set-default-sink testsink
+  [ "$kind" = nosink ] || pactl set-default-sink testsink
   echo "PULSE_RUNTIME_PATH=$PULSE_RUNTIME_PATH"
   echo "PULSE_STATE_PATH=$PULSE_STATE_PATH"
   echo "PULSE_SERVER=$PULSE_SERVER"

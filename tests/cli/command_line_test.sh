@@ -2,9 +2,10 @@
 # The real `tessimar` program as a command-line user meets it: which words open the window and
 # which are refused (with the word meant), empty and non-integer frequency values, the warning
 # for frequencies above half the sample rate, -V and -q, `play`'s lines and --seconds into the
-# ALSA file device (byte-exact, unpaced), and the modules the program loads for which commands.
+# ALSA file device (byte-exact, unpaced), the modules the program loads for which commands, and
+# every command's help and the manual page in the program's own words and the terminal's width.
 # Usage: command_line_test.sh TESSIMAR GROUP
-#   (GROUP: words | frequencies | conventions | play | modules)
+#   (GROUP: words | frequencies | conventions | play | modules | help)
 set -u
 TESSIMAR=$(realpath "$1")
 GROUP=$2
@@ -191,6 +192,84 @@ run_conventions() {
   usage 1 "cannot write" -- export -q "$WORK/none/x.wav"
   usage 2 "--left-level" -- export -q x.wav --left-level 99
   run_channels_90
+  run_option_conventions
+}
+
+# Frames of a WAV file, as sox reads it.
+frames() { soxi -s "$1" 2>/dev/null || echo "unreadable"; }
+
+# The conventions most command lines keep: -V for every command, "--" ending the options, the
+# word meant for a mistyped value, the last of a repeated option winning (the same bytes as the
+# option given once), a note on standard error when --duration is not what the sweep lasts, and
+# "-" reading a WAV file from standard input.
+run_option_conventions() {
+  local version sub
+  version=$("$TESSIMAR" --version)
+  for sub in export play info devices plot; do
+    for flag in -V --version; do
+      [ "$("$TESSIMAR" $sub $flag 2>&1)" = "$version" ] || fail "$sub $flag: $("$TESSIMAR" $sub $flag 2>&1)"
+    done
+  done
+  # After "--" a word that starts with a dash is a file name.
+  (cd "$WORK" && "$TESSIMAR" export -q -- -weird.wav) || fail "export -q -- -weird.wav"
+  [ "$(frames "$WORK/-weird.wav")" = 57319 ] || fail "-weird.wav: $(frames "$WORK/-weird.wav")"
+  (cd "$WORK" && "$TESSIMAR" info -- -weird.wav | grep -q '^length:   57319 frames') ||
+    fail "info -- -weird.wav"
+  usage 2 '^tessimar export: The following argument was not expected: --speed \(try --help\)$' -- \
+    export -q x.wav -- --speed
+  # The word meant, for values as for options: STATUS PATTERN then the arguments.
+  while read -r status pattern args; do
+    # shellcheck disable=SC2086
+    usage "$status" "$pattern" -- $args
+  done <<'CASES'
+2 ^tessimar.export:.--speed:.unknown.sweep.speed."slwo".\(did.you.mean."slow"\?\) export x.wav --speed slwo
+2 ^tessimar.export:.--range:.must.be.wide,.hf,.speech,.lf.or.custom,.not."wdie".\(did.you.mean."wide"\?\) export x.wav --range wdie
+2 ^tessimar.export:.--format:.must.be.s16,.s24.or.f32,.not."f23".\(did.you.mean."f32"\?\) export x.wav --format f23
+2 ^tessimar.export:.--signal:.must.be.smpte,.*not."smtpe".\(did.you.mean."smpte"\?\) export x.wav --signal smtpe
+2 ^tessimar.export:.--rate:.must.be.44100,.48000,.88200,.96000.or.192000,.not."4800".\(did.you.mean."48000"\?\) export x.wav --rate 4800
+2 ^tessimar.export:.--window:.must.be.hann.or.rect,.not.hanm.\(did.you.mean."hann"\?\) export x.wav --signal bursts --window hanm
+2 ^tessimar.devices:.unknown.option."--jsn".\(did.you.mean."--json"\?\) devices --jsn
+2 ^tessimar.info:.unknown.option."--jsno".\(did.you.mean."--json"\?\) info x.wav --jsno
+CASES
+  # The last of a repeated option wins: the same file as the last value alone.
+  while read -r once twice; do
+    # shellcheck disable=SC2086
+    [ "$(digest ${twice//,/ })" = "$(digest ${once//,/ })" ] || fail "[${twice//,/ }] is not [${once//,/ }]"
+  done <<'CASES'
+--speed,white,--seed,3,--seconds,0.2 --speed,pink,--speed,white,--seed,3,--seconds,0.2
+--rate,48000,--seconds,0.2 --rate,96000,--format,f32,--rate,48000,--format,s16,--seconds,0.2
+--speed,slow,--duration,5,--steps,10 --speed,slow,--duration,9,--steps,3,--duration,5,--steps,10
+CASES
+  # --duration: clamped to 5..3600 s, and a step is whole milliseconds; a note says what the
+  # sweep then lasts, and the file lasts that. DURATION FRAMES NOTE ("-": none).
+  while read -r duration want note; do
+    "$TESSIMAR" export "$WORK/d.wav" --speed slow --duration "$duration" 2>"$WORK/err" ||
+      fail "--duration $duration: $(cat "$WORK/err")"
+    [ "$(frames "$WORK/d.wav")" = "$want" ] || fail "--duration $duration: $(frames "$WORK/d.wav") frames"
+    if [ "$note" = - ]; then
+      grep -q 'note:' "$WORK/err" && fail "--duration $duration: $(cat "$WORK/err")"
+    else
+      grep -qxF "tessimar export: note: $note" "$WORK/err" ||
+        fail "--duration $duration: no note: $(cat "$WORK/err")"
+    fi
+  done <<'CASES'
+2 214200 --duration 2 is outside the slow sweep's 5 to 3600 s: 5 s is taken; 180 steps of 27 ms (a step is a whole number of milliseconds) make the sweep 4.857 s long
+10 436500 --duration 10: 180 steps of 55 ms (a step is a whole number of milliseconds) make the sweep 9.898 s long
+45 1984500 -
+CASES
+  "$TESSIMAR" export "$WORK/d.wav" --speed slow --duration 2 -q 2>"$WORK/err"
+  [ -s "$WORK/err" ] && fail "--duration 2 -q printed: $(cat "$WORK/err")"
+  # "-" for info: the file from standard input, read as the file itself is.
+  "$TESSIMAR" export "$WORK/in.wav" --speed slow --duration 5 --steps 5 --describe -q
+  "$TESSIMAR" info "$WORK/in.wav" | tail -n +2 >"$WORK/info-file"
+  "$TESSIMAR" info - <"$WORK/in.wav" >"$WORK/info-stdin" 2>"$WORK/err" || fail "info - <file: $(cat "$WORK/err")"
+  head -1 "$WORK/info-stdin" | grep -qx 'file:     -' || fail "info -: $(head -1 "$WORK/info-stdin")"
+  tail -n +2 "$WORK/info-stdin" | cmp -s - "$WORK/info-file" || fail "info - differs from info FILE"
+  "$TESSIMAR" export - --speed slow --duration 5 --steps 5 -q | "$TESSIMAR" info - | grep -q "^length:   220500 frames" ||
+    fail "export - | info -"
+  usage 1 '^tessimar info: -: not a RIFF/WAVE file' -- info - </dev/null
+  script -qec "'$TESSIMAR' info -" /dev/null </dev/null >"$WORK/tty" 2>&1
+  grep -q "standard input is a terminal" "$WORK/tty" || fail "info - on a terminal: $(cat "$WORK/tty")"
 }
 
 # "90° phase": the right channel a quarter cycle ahead where the speed carries it; where it plays
@@ -244,6 +323,10 @@ pcm.null { type null }
 pcm.!default { type file slave.pcm "null" file "$WORK/capture.raw" format "raw" }
 CONF
   export ALSA_CONFIG_PATH=$WORK/asound.conf
+  # A mistyped device: the id meant, and nothing played.
+  usage 1 '^tessimar play: no output device named "alsa:defualt" \(did you mean "alsa:default"\?\)$' -- \
+    play --device alsa:defualt --seconds 0.1
+  [ -e "$WORK/capture.raw" ] && fail "a mistyped device played"
   # Plain lines: "N Hz" for each step as it sounds, "marker: N Hz" for a marker gap, once each.
   "$TESSIMAR" play --speed slow --duration 5 --steps 20 --markers 2>"$WORK/err" ||
     fail "play slow failed: $(cat "$WORK/err")"
@@ -377,12 +460,66 @@ CONF
   [ "$(stat -c %s "$WORK/capture.raw" 2>/dev/null)" = $((22050 * 4)) ] || fail "the copy played $(stat -c %s "$WORK/capture.raw" 2>/dev/null) bytes"
 }
 
+# The words of the option library that never reach the user: its help and version flags' own
+# texts, "REQUIRED", check descriptions appended to a value word, and its section names.
+LIBRARY_WORDS='Print this help message|Display program version|REQUIRED|FILE FILE|:NONNEGATIVE|:POSITIVE|:NUMBER|:FILE|:DIR|:PATH|Positionals:|SUBCOMMAND|Subcommands:|:\{'
+
+# help_fits WIDTH WHAT FILE: FILE holds no library word and no line wider than WIDTH characters.
+help_fits() {
+  local width=$1 what=$2 file=$3
+  [ -s "$file" ] || { fail "$what: no help"; return; }
+  grep -Eq "$LIBRARY_WORDS" "$file" && fail "$what: the library's words: $(grep -E "$LIBRARY_WORDS" "$file" | head -3)"
+  local longest
+  longest=$(LC_ALL=C.UTF-8 awk '{ if (length($0) > n) n = length($0) } END { print n + 0 }' "$file")
+  [ "$longest" -le "$width" ] || fail "$what: a line of $longest characters, wider than $width: $(LC_ALL=C.UTF-8 awk -v w="$width" 'length($0) > w' "$file" | head -2)"
+}
+
+run_help() {
+  local sub
+  for sub in "" export play info devices plot; do
+    # COLUMNS, else 80 (not a terminal); each with the program's own -h and -V entries.
+    for width in 40 80 132 ""; do
+      # shellcheck disable=SC2086
+      COLUMNS=$width "$TESSIMAR" $sub --help >"$WORK/help" 2>&1 || fail "[$sub --help] COLUMNS=$width: status $?"
+      help_fits "${width:-80}" "[$sub --help] COLUMNS=$width" "$WORK/help"
+    done
+    # shellcheck disable=SC2086
+    COLUMNS=80 "$TESSIMAR" $sub --help >"$WORK/help"
+    grep -Eq '^  -h,--help +show this help and exit$' "$WORK/help" || fail "[$sub --help]: no -h entry"
+    grep -Eq '^  -V,--version +show the version and exit$' "$WORK/help" || fail "[$sub --help]: no -V entry"
+    # COLUMNS=132 uses the width: some line is wider than 80.
+    # shellcheck disable=SC2086
+    COLUMNS=132 "$TESSIMAR" $sub --help | awk 'length($0) > 80 { found = 1 } END { exit !found }' ||
+      [ "$sub" = devices ] || fail "[$sub --help] COLUMNS=132: nothing wider than 80"
+    # Without COLUMNS, the terminal's width.
+    script -qec "stty cols 50; env -u COLUMNS '$TESSIMAR' $sub --help" /dev/null </dev/null |
+      tr -d '\r' >"$WORK/help"
+    help_fits 50 "[$sub --help] on a 50-column terminal" "$WORK/help"
+  done
+  # Wrapped, the help says what it said: the same characters as at a width that needs no
+  # wrapping, blanks and line breaks aside.
+  COLUMNS=40 "$TESSIMAR" export --help | tr -d ' \n' >"$WORK/narrow"
+  COLUMNS=1000 "$TESSIMAR" export --help | tr -d ' \n' >"$WORK/wide"
+  cmp -s "$WORK/narrow" "$WORK/wide" || fail "export --help at 40 columns lost or changed text"
+  # The manual page made by the build, rendered: the same words.
+  local man1
+  man1=$(dirname "$TESSIMAR")/tessimar.1
+  [ -s "$man1" ] || { fail "no manual page at $man1"; return; }
+  MANWIDTH=80 man -l "$man1" 2>/dev/null | sed "s/.\x08//g" >"$WORK/man"
+  help_fits 80 "the manual page" "$WORK/man"
+  for sub in export play info devices plot; do
+    grep -q "^   tessimar $sub" "$WORK/man" || fail "the manual page lacks tessimar $sub"
+  done
+  grep -q -- '-o, --output OUT.png' "$WORK/man" || fail "the manual page lacks plot's -o: $(grep -- '--output' "$WORK/man")"
+}
+
 case "$GROUP" in
   words) run_words ;;
   frequencies) run_frequencies ;;
   conventions) run_conventions ;;
   play) run_play ;;
   modules) run_modules ;;
+  help) run_help ;;
   *) echo "unknown group $GROUP" >&2; exit 2 ;;
 esac
 if [ "$failures" -gt 0 ]; then

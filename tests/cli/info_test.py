@@ -11,7 +11,8 @@ built here byte by byte:
   shows them escaped, compared with an escaping written here over Python's own UTF-8 decoder;
   the --json form is valid UTF-8 JSON whose strings are Python's decoding with "replace";
 - a cue whose dwPosition and dwSampleOffset differ: the frame shown is dwSampleOffset;
-- a reproducing command with shell quoting shows its backslashes as they are.
+- a reproducing command with shell quoting shows its backslashes as they are;
+- --json's schemaVersion and each cue's frequency as a number (or null) beside its label.
 
 Usage: info_test.py TESSIMAR
 """
@@ -182,6 +183,33 @@ def check_texts(work):
         fail("info --json: cues %r, want %r" % (got, wanted))
 
 
+def check_json_layout(work):
+    """--json's schemaVersion (1, first) and each cue's frequency as a number: the number the
+    label names before " Hz" ("1000.000 Hz", "marker 2052 Hz"), null for labels that name none
+    or that are not a plain decimal before " Hz"."""
+    labels = {1: b"1000.000 Hz", 2: b"marker 2052 Hz", 3: b"impulse 1", 4: b"phase +45\xc2\xb0",
+              5: b"43.089 Hz", 6: b"1e3 Hz", 7: b" Hz", 8: b"-5 Hz", 9: b"0.5 Hz"}
+    want = {1: 1000.0, 2: 2052, 3: None, 4: None, 5: 43.089, 6: None, 7: None, 8: None, 9: 0.5}
+    path = os.path.join(work, "labels.wav")
+    with open(path, "wb") as f:
+        f.write(wav([], [(i, 0, 10 * i) for i in labels], labels))
+    status, out, err, _ = run("info", "labels.wav", "--json", cwd=work)
+    if status != 0:
+        fail("info --json labels.wav: exit %s, %r" % (status, err))
+        return
+    if not out.startswith(b'{"schemaVersion":1,'):
+        fail("info --json: does not start with schemaVersion 1: %r" % out[:40])
+    doc = json.loads(out)
+    got = {c["id"]: c["frequencyHz"] for c in doc["cues"]}
+    if got != want or any(type(got[i]) is not type(want[i]) for i in want):
+        fail("info --json: frequencies %r, want %r" % (got, want))
+    # The fields that were there before stay, with their meaning.
+    for key in ("file", "format", "frames", "seconds", "dataOffset", "dataBytes", "info", "cues",
+                "loops", "command"):
+        if key not in doc:
+            fail("info --json: no %s" % key)
+
+
 def check_command(work):
     # The reproducing command's quoting of a name with a quote in it keeps its backslashes.
     name = "it's.wav"
@@ -198,6 +226,7 @@ def check_command(work):
 with tempfile.TemporaryDirectory(prefix="tessimar-info-") as work:
     check_refusals(work)
     check_texts(work)
+    check_json_layout(work)
     check_command(work)
 
 if failures:

@@ -1,6 +1,7 @@
-// Writes pictures of the two dialogs (client areas, as the offscreen platform renders them):
+// Writes pictures of the dialogs (client areas, as the offscreen platform renders them):
 //   tessimar <folder>   (the dialog_screenshots target, named like the program)  ->
-//   <folder>/phase-step-dialog.png, <folder>/about-box.png
+//   <folder>/phase-step-dialog.png, <folder>/about-box.png,
+//   <folder>/signal-parameters-dialog.png (band-limited pink noise, speaker band)
 // The program runs with a private HOME, so the phase-step dialog shows the first-run values.
 #include <QApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include "TestHome.h"
 #include "dialogs/AboutBoxForm.h"
 #include "dialogs/FormSetPhaseStep.h"
+#include "dialogs/SignalParametersDialog.h"
 #include "persist/RegistryVariables.h"
 
 namespace {
@@ -31,6 +33,14 @@ bool Shoot(const QDir& dir) {
     about.show();
     ok = about.grab().save(dir.filePath(QStringLiteral("about-box.png"))) && ok;
     about.hide();
+  }
+  {
+    tessimar::SignalParametersDialog dialog(
+        "band-pink", QStringLiteral("Band-limited pink noise (20 Hz .. 20 kHz)"),
+        {{"band", "500-2000"}, {"length", ""}, {"seed", "7"}}, false, {});
+    dialog.show();
+    ok = dialog.grab().save(dir.filePath(QStringLiteral("signal-parameters-dialog.png"))) && ok;
+    dialog.hide();
   }
   return ok;
 }

@@ -1,5 +1,5 @@
-// With the fonts of this machine, no caption of either dialog is cut: every label and button is
-// at least as large as its text needs and lies wholly inside its parent.
+// With the fonts of this machine, no caption of the dialogs is cut: every label and button is at
+// least as large as its text needs and lies wholly inside its parent.
 #include <QAbstractButton>
 #include <QLabel>
 #include <QSpinBox>
@@ -8,12 +8,13 @@
 
 #include "dialogs/AboutBoxForm.h"
 #include "dialogs/FormSetPhaseStep.h"
+#include "dialogs/SignalParametersDialog.h"
 #include "persist/RegistryVariables.h"
 
 namespace tessimar {
 namespace {
 
-void ExpectNothingClipped(QWidget& dialog) {
+void ExpectNothingClipped(QWidget& dialog, int least = 5) {
   dialog.show();
   int checked = 0;
   for (QWidget* w : dialog.findChildren<QWidget*>()) {
@@ -37,7 +38,7 @@ void ExpectNothingClipped(QWidget& dialog) {
     EXPECT_TRUE(w->parentWidget()->rect().contains(inParent)) << what.toStdString();
     ++checked;
   }
-  EXPECT_GT(checked, 4);
+  EXPECT_GE(checked, least);
   dialog.hide();
 }
 
@@ -45,6 +46,18 @@ TEST(DialogTextFit, PhaseStepDialog) {
   RegistryCompanyName = QStringLiteral("Quillmoor-TextFit");
   TFormSetPhaseStep dialog;
   ExpectNothingClipped(dialog);
+}
+
+// Every signal's parameter dialog, the longest labels (the multitone's, the bursts') included.
+TEST(DialogTextFit, SignalParametersDialog) {
+  for (const char* signal :
+       {"sync-sweep", "linear-sweep", "harmonics", "pulse", "bursts", "smpte", "din", "ccif",
+        "tones", "measurement-multitone", "periodic-white", "periodic-pink", "band-pink"}) {
+    SCOPED_TRACE(signal);
+    SignalParametersDialog dialog(signal, QString::fromLatin1(signal), {}, false, {});
+    // Its labels, the note and the two buttons at least.
+    ExpectNothingClipped(dialog, static_cast<int>(SignalParameterOptions(signal).size()) + 3);
+  }
 }
 
 TEST(DialogTextFit, AboutBox) {

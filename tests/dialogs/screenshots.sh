@@ -1,5 +1,6 @@
 #!/bin/sh
-# Redraws docs/phase-step-dialog.png and docs/about-box.png under the offscreen platform.
+# Redraws docs/phase-step-dialog.png, docs/about-box.png and docs/signal-parameters-dialog.png
+# under the offscreen platform.
 # Usage: tests/dialogs/screenshots.sh <configured build folder>
 set -eu
 build=${1:?usage: $0 <configured build folder>}

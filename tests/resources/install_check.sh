@@ -1,8 +1,8 @@
 #!/bin/bash
 # Installs the build into a temporary prefix and checks the desktop integration in its XDG
-# places: menu entry (named after the AppStream id), hicolor icons, AppStream metainfo, and the
-# program when it is built: the program, its window and sound modules, the manual page and the
-# bash completion.
+# places: menu entry (named after the AppStream id), hicolor icons, AppStream metainfo, the
+# licence, README and changes in share/doc/tessimar, and the program when it is built: the
+# program, its window and sound modules, the manual page and the bash completion.
 # Usage: install_check.sh <build folder> <appstream id> <check program: 0|1>
 set -eu
 build=$1
@@ -22,6 +22,9 @@ need share/metainfo/$id.metainfo.xml
 need share/icons/hicolor/scalable/apps/tessimar.svg
 for size in 16 32 48 256; do
   need share/icons/hicolor/${size}x${size}/apps/tessimar.png
+done
+for doc in LICENSE README.md CHANGELOG.md docs/command-line.md docs/window-idle.png; do
+  need share/doc/tessimar/$doc
 done
 if [ "$with_program" = 1 ]; then
   if [ ! -x "$prefix/bin/tessimar" ]; then echo "missing: bin/tessimar"; fail=1; fi
@@ -44,15 +47,21 @@ if echo "$report" | grep -E '^[A-Z]: ' | grep -vE '^[IP]: [^ ]+ cid-(maybe-not-r
   exit 1
 fi
 
-# The metainfo launches the installed entry, shows the README's screenshots and has a release;
-# the entry names the installed icon and program.
+# The metainfo launches the installed entry, shows the README's screenshots, has a release and
+# names the licence; the entry names the installed icon and program.
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo"
 for shot in window-idle window-running; do
   grep -q "<image>https://.*/$shot.png</image>" "$metainfo" || { echo "no screenshot $shot"; exit 1; }
   grep -q "($(echo "docs/$shot.png" | sed 's/[./]/\\&/g'))" "$(dirname "$0")/../../README.md" ||
     { echo "docs/$shot.png is not the README's"; exit 1; }
 done
+# Every screenshot is one of the pictures in docs/.
+for shot in $(sed -n 's|.*<image>https://.*/\([^/]*\.png\)</image>.*|\1|p' "$metainfo"); do
+  [ -f "$(dirname "$0")/../../docs/$shot" ] || { echo "screenshot $shot is not in docs/"; exit 1; }
+done
 grep -q "<release version=" "$metainfo"
+grep -q "<project_license>GPL-3.0-or-later</project_license>" "$metainfo" || { echo "no project_license"; exit 1; }
+cmp -s "$prefix/share/doc/tessimar/LICENSE" "$(dirname "$0")/../../LICENSE" || { echo "LICENSE not installed as it is"; exit 1; }
 grep -qx "Icon=tessimar" "$desktop"
 grep -qx "Exec=tessimar" "$desktop"
 
@@ -63,7 +72,7 @@ if [ "$with_program" = 1 ]; then
   man1=$prefix/share/man/man1/tessimar.1
   groff -man -ww -z "$man1" 2>&1 | grep . && { echo "groff complains about the manual page"; exit 1; }
   page=$(MANWIDTH=200 man -l "$man1" 2>/dev/null)
-  subs=$("$bin" --help | awk '/^Subcommands:/ { on = 1; next } on && /^  [^ ]/ { print $1 }')
+  subs=$("$bin" --help | awk '/^Commands:/ { on = 1; next } on && /^  [^ ]/ { print $1 }')
   [ -n "$subs" ] || { echo "no commands in tessimar --help"; exit 1; }
   for sub in $subs; do
     grep -q "tessimar $sub" <<<"$page" || { echo "manual page lacks $sub"; exit 1; }

@@ -64,7 +64,8 @@ def peak_db(x):
 FORMATS = ["--format s24 --oscillator precise", "--format f32 --oscillator precise",
            "--format s24 --rate 96000", "--format f32"]
 LOOPED = ["--signal smpte", "--signal din", "--signal ccif", "--signal multitone",
-          "--signal bursts", "--speed white --seed 7", "--speed pink", "--speed impulse"]
+          "--signal bursts", "--speed white --seed 7", "--speed pink", "--speed impulse",
+          "--signal periodic-white", "--signal periodic-pink", "--signal band-pink"]
 
 
 def check_rms(tessimar, work):
