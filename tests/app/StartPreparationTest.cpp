@@ -5,6 +5,7 @@
 // and what the device plays is what `tessimar export` writes. Each start prints the longest time
 // the window's thread went without a timer turn (a measurement, not a bound).
 #include <QAction>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -12,12 +13,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "WindowTestSupport.h"
 #include "app/StartStopButton.h"
+#include "dialogs/SignalParametersDialog.h"
 #include "output/OutputRun.h"
 
 namespace tessimar::test {
@@ -65,6 +68,25 @@ class StartPreparationTest : public WindowTest {
  protected:
   app::StartStopButton* Button() const { return w_.Child<app::StartStopButton>("BitBtnStartStop"); }
   bool Idle() const { return Button()->text() == kStart; }
+
+  // Sets the chosen signal's parameter fields through Test signal > Parameters...
+  void EditParameters(const std::vector<std::pair<const char*, QString>>& fields) {
+    answers_.onOtherModal = [&fields](QWidget& modal) {
+      auto* dialog = qobject_cast<SignalParametersDialog*>(&modal);
+      if (dialog == nullptr) {
+        if (auto* other = qobject_cast<QDialog*>(&modal)) other->reject();
+        return;
+      }
+      for (const auto& [option, text] : fields) {
+        auto* edit = qobject_cast<QLineEdit*>(dialog->Field(option));
+        ASSERT_NE(edit, nullptr) << option;
+        edit->setText(text);
+      }
+      dialog->accept();
+    };
+    w_.Child<QAction>("TestSignalParameters")->trigger();
+    answers_.onOtherModal = nullptr;
+  }
 
   void Choose(const HeavyRow& row) {
     for (const char* name : row.items) {
@@ -127,6 +149,46 @@ TEST_F(StartPreparationTest, HeavyStartsKeepTheEventLoopTurningAndPlayWhatExport
     w_.form->close();
     w_.form.reset();
   }
+}
+
+// An hour's sweep at 192 kHz in float, set in the window, plays from a pass made as it goes: the
+// start takes no more than any other, and the device gets what export writes.
+TEST_F(StartPreparationTest, AnHoursSweepAt192kHzFloatPlaysWhatExportWrites) {
+  w_ = OpenWindow();
+  Choose({"hour",
+          {"OutputFormatRate192000", "OutputFormat_f32", "TestSignal_sync-sweep"},
+          -1,
+          nullptr,
+          {}});
+  EditParameters({{"sweep-seconds", QStringLiteral("3600")}});
+  QFile::remove(CapturePath());
+  QElapsedTimer clock;
+  qint64 last = 0;
+  qint64 longest = 0;
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    longest = std::max(longest, clock.elapsed() - last);
+    last = clock.elapsed();
+  });
+  clock.start();
+  timer.start();
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return Button()->text() == kStop; }, 20000));
+  timer.stop();
+  std::printf(
+      "[ measured ] start of a 3600 s sweep at 192 kHz float: the window's thread went at "
+      "most %lld ms without a turn of a 5 ms timer\n",
+      static_cast<long long>(longest));
+  ASSERT_TRUE(WaitFor([&] { return ReadCapture().size() >= 2 * 192000 * 8; }, 20000));
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return Idle() && !w_->generator().run.running; }, 5000));
+  const QByteArray exported =
+      DataChunk(ExportWithCommandLine({"--signal", "sync-sweep", "--sweep-seconds", "3600",
+                                       "--rate", "192000", "--format", "f32", "--seconds", "2"}));
+  ASSERT_EQ(exported.size(), 2 * 192000 * 8);
+  EXPECT_TRUE(ReadCapture().left(exported.size()) == exported);
+  EXPECT_TRUE(answers_.boxes().empty());
 }
 
 // A click while the signal is made stops the start at once: nothing opens when the thread is
