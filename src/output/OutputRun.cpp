@@ -132,7 +132,13 @@ void OutputRun::StartOutput() {
 
   StartInputs inputs = owner_.ReadStartInputs();
   inputs.stepWarningShown = stepWarningShown_;
-  const StartPlan plan = Plan(g_.selection, inputs);
+  // A looped signal slow to make, for an owner that keeps its thread free: made on a thread of
+  // its own, and so are the level checks that make it to measure it.
+  const SpeedTraits* speed = FindSpeed(g_.selection.speedMode);
+  const bool offThread = owner_.PreparesOffThread() && speed != nullptr &&
+                         speed->kind == SpeedKind::kLooped && speed->slowToMake;
+  const StartPlan plan =
+      Plan(g_.selection, inputs, offThread ? StartPurpose::kPlayLevelsApart : StartPurpose::kPlay);
   g_.selection.f1 = plan.selection.f1;
   g_.selection.f2 = plan.selection.f2;
   if (!plan.problem.empty()) {
@@ -156,9 +162,7 @@ void OutputRun::StartOutput() {
 
   // A modal box above may have let a start or stop through the owner's event loop.
   if (g_.run.running || device_.isOpen() || prep_.busy) return;
-  const SpeedTraits* speed = FindSpeed(g_.selection.speedMode);
-  if (owner_.PreparesOffThread() && speed != nullptr && speed->kind == SpeedKind::kLooped &&
-      speed->slowToMake) {
+  if (offThread) {
     BeginPreparation();
     return;
   }
@@ -177,8 +181,12 @@ void OutputRun::BeginPreparation() {
   prep_.dropped = false;
   prep_.startAgain = false;
   owner_.Preparing(true);
+  prep_.problem.clear();
   prep_.thread = std::thread([this] {
-    prep_.source = std::make_unique<SignalSource>(*prep_.g, nullptr, sourceOptions_);
+    prep_.problem = StartLevelProblem(prep_.g->selection);
+    if (prep_.problem.empty()) {
+      prep_.source = std::make_unique<SignalSource>(*prep_.g, nullptr, sourceOptions_);
+    }
     owner_.PostToOwner([this] { PreparationDone(); });
   });
 }
@@ -201,6 +209,10 @@ void OutputRun::PreparationDone() {
     return;
   }
   owner_.Preparing(false);
+  if (!prep_.problem.empty()) {
+    owner_.StartRefused(prep_.problem);
+    return;
+  }
   // The tables this start built, and what they and the block were made with (the owner's level
   // check reads it), become the owner's, as when a start builds them in place. The looped
   // source plays from its block alone and no longer reads them.

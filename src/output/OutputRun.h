@@ -48,7 +48,8 @@ class OutputRun {
   // Refused (nothing happens) while StopOutput is waiting for the device to close.
   // A looped signal that is slow to make (SpeedTraits::slowToMake), for an owner that
   // PreparesOffThread, is made on a thread of its own first
-  // (from a copy of the selection and start phases), and the device opens when it is ready: a
+  // (from a copy of the selection and start phases), its level checks with it (a refusal is
+  // shown then), and the device opens when it is ready: a
   // start asked for meanwhile is deferred until then and begins anew with the settings of that
   // time; a stop drops the signal being made.
   void StartOutput();
@@ -187,6 +188,7 @@ class OutputRun {
   struct Preparation {
     std::unique_ptr<Generator> g;
     std::unique_ptr<SignalSource> source;
+    std::string problem;  // the level checks' (StartLevelProblem): refused, nothing is made
     std::thread thread;
     bool busy = false;        // the thread has been started and not yet joined
     bool dropped = false;     // a stop came: the signal is not played

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QSlider>
 #include <QTimer>
 
 #include <algorithm>
@@ -189,6 +190,66 @@ TEST_F(StartPreparationTest, AnHoursSweepAt192kHzFloatPlaysWhatExportWrites) {
   ASSERT_EQ(exported.size(), 2 * 192000 * 8);
   EXPECT_TRUE(ReadCapture().left(exported.size()) == exported);
   EXPECT_TRUE(answers_.boxes().empty());
+}
+
+// The level checks that make the signal to measure it (an RMS level) go with it onto the
+// preparing thread: a 25 s sweep (a pass too long to hold) at an RMS level starts with the
+// window's loop turning and plays what export writes, and a level whose peak would pass full
+// scale is refused, in the start's warning box, once the check has been made.
+TEST_F(StartPreparationTest, AnRmsLevelIsCheckedOffTheWindowsThreadAndARefusalIsShown) {
+  w_ = OpenWindow();
+  Choose({"rms",
+          {"OutputFormatRate192000", "OutputFormat_f32", "TestSignal_sync-sweep"},
+          -1,
+          nullptr,
+          {}});
+  EditParameters({{"sweep-seconds", QStringLiteral("25")}});
+  w_.Child<QAction>("LevelIsRms")->trigger();
+  QFile::remove(CapturePath());
+  QElapsedTimer clock;
+  qint64 last = 0;
+  qint64 longest = 0;
+  int preparingTurns = 0;
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    longest = std::max(longest, clock.elapsed() - last);
+    last = clock.elapsed();
+    if (Button()->text() == kPreparing) ++preparingTurns;
+  });
+  clock.start();
+  timer.start();
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return Button()->text() == kStop; }, 20000));
+  timer.stop();
+  std::printf(
+      "[ measured ] start of a 25 s sweep at 192 kHz float at an RMS level: the window's "
+      "thread went at most %lld ms without a turn of a 5 ms timer (%d turns while "
+      "preparing)\n",
+      static_cast<long long>(longest), preparingTurns);
+  EXPECT_GE(preparingTurns, 2);
+  ASSERT_TRUE(WaitFor([&] { return ReadCapture().size() >= 192000 * 8; }, 20000));
+  Button()->click();
+  ASSERT_TRUE(WaitFor([&] { return Idle() && !w_->generator().run.running; }, 5000));
+  const QStringList words = {"--signal",   "sync-sweep", "--sweep-seconds", "25",
+                             "--rate",     "192000",     "--format",        "f32",
+                             "--level-is", "rms",        "--seconds",       "1"};
+  const QByteArray exported = DataChunk(ExportWithCommandLine(words));
+  ASSERT_EQ(exported.size(), 192000 * 8);
+  EXPECT_TRUE(ReadCapture().left(exported.size()) == exported);
+  EXPECT_TRUE(answers_.boxes().empty());
+
+  // 0 dB RMS: the sweep's peak would pass full scale.
+  w_.Child<QSlider>("tkbLeftLevel")->setValue(0);
+  Button()->click();
+  EXPECT_EQ(Button()->text(), kPreparing);
+  ASSERT_TRUE(WaitFor([&] { return !answers_.boxes().empty(); }, 20000));
+  EXPECT_TRUE(answers_.boxes().front().text.contains(QStringLiteral("would pass full scale")))
+      << answers_.boxes().front().text.toStdString();
+  EXPECT_EQ(Button()->text(), kStart);
+  QTest::qWait(50);
+  EXPECT_FALSE(w_->generator().run.running);
+  EXPECT_FALSE(w_->outputRun().deviceOpen());
 }
 
 // A click while the signal is made stops the start at once: nothing opens when the thread is
