@@ -6,7 +6,13 @@
 #   then the median and the spread of the ratios):
 #   - `tessimar export` of the longest plan against dd writing and syncing as many bytes,
 #   - `export --seconds` of a slow loop against the plain export of the same size,
-#   - sox synthesising a 600 s sweep against our 600 s slow sweep.
+#   - sox synthesising a 600 s sweep against our 600 s slow sweep,
+#   - 600 s slow sweeps with the precise oscillator, 192 kHz float and 96 kHz 24-bit, against
+#     dd of as many bytes (bench/precise_export.sh when it is there, else measured here alike),
+#   - the CPU (user + system) of `tessimar play` of a 3 s steady tone against paplay of the same
+#     file, on a private PulseAudio null sink with its default options (started and stopped here),
+#   - `tessimar plot` of a 60 s 192 kHz float file against `sox FILE -n spectrogram`,
+#   - and the peak memory of `plot` of a 600 s 44.1 kHz file (GNU time), sox's beside it.
 # Then the README's speed table, dated, naming the machine, and the start-up figures of
 # bench/startup.sh (tessimar --version, a 1.3 s export vs sox).
 # Usage: bench/compare.sh BUILD_DIR [FOLDER]   (BUILD_DIR configured with -DTESSIMAR_BUILD_BENCH=ON;
@@ -24,7 +30,18 @@ PIN=()
 [ -n "${CPUS:-}" ] && PIN=(taskset -c "$CPUS")
 mkdir -p "$OUT"
 OUT=$(realpath "$OUT")
-trap 'rm -f "$OUT"/*.wav "$OUT"/*.bin' EXIT
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+SERVER=""
+PAREC_PID=""
+cleanup() {
+  rm -f "$OUT"/*.wav "$OUT"/*.bin "$OUT"/*.png
+  [ -n "$PAREC_PID" ] && kill "$PAREC_PID" 2>/dev/null || true
+  if [ -n "$SERVER" ]; then
+    sh "$ROOT/tests/audio/pulse_sink.sh" stop "$SERVER" || true
+    rm -rf "$SERVER"
+  fi
+}
+trap cleanup EXIT
 
 now() { date +%s.%N; }
 # timed CMD...: wall seconds of one run, outputs of earlier runs removed and the disk idle first.
@@ -38,8 +55,36 @@ timed() {
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }'
 }
 
-# pairs NAME -- A... -- B...: PAIRS interleaved runs of A and B; sets NAME_a, NAME_b (median
-# seconds) and NAME_r, NAME_lo, NAME_hi (median, lowest and highest ratio A / B of a pair).
+# cpu CMD...: CPU seconds (user + system, to the microsecond, from wait4) of one run.
+cpu() {
+  "${PIN[@]}" python3 -c 'import os, sys
+pid = os.fork()
+if pid == 0:
+    fd = os.open(os.devnull, os.O_WRONLY)
+    os.dup2(fd, 1)
+    os.dup2(fd, 2)
+    os.execvp(sys.argv[1], sys.argv[1:])
+_, _, use = os.wait4(pid, 0)
+print("%.4f" % (use.ru_utime + use.ru_stime), end="")' "$@"
+}
+# timed_keep CMD...: as timed, without removing the files (the plots read the ones made first).
+timed_keep() {
+  local t0 t1
+  sync
+  t0=$(now)
+  "${PIN[@]}" "$@" >/dev/null 2>&1
+  t1=$(now)
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }'
+}
+# peak_mb CMD...: the largest resident size of one run, in MB (GNU time's %M, in KiB).
+peak_mb() {
+  "${PIN[@]}" /usr/bin/time -f %M -o "$OUT/time.txt" "$@" >/dev/null 2>&1
+  awk '{ printf "%.1f", $1 * 1024 / 1e6 }' "$OUT/time.txt"
+}
+
+# pairs NAME -- A... -- B...: PAIRS interleaved runs of A and B, each measured by $MEASURE
+# (default timed: wall seconds); sets NAME_a, NAME_b (medians) and NAME_r, NAME_lo, NAME_hi
+# (median, lowest and highest ratio A / B of a pair).
 pairs() {
   local name=$1 a=() b=() ta tb ratios="" as="" bs=""
   shift 2
@@ -47,8 +92,8 @@ pairs() {
   shift
   b=("$@")
   for ((i = 0; i < PAIRS; i++)); do
-    ta=$(timed "${a[@]}")
-    tb=$(timed "${b[@]}")
+    ta=$("${MEASURE:-timed}" "${a[@]}")
+    tb=$("${MEASURE:-timed}" "${b[@]}")
     as+="$ta "
     bs+="$tb "
     ratios+="$(awk -v x="$ta" -v y="$tb" 'BEGIN { printf "%.4f", x / y }') "
@@ -60,8 +105,8 @@ pairs() {
   printf -v "${name}_r" '%s' "$(median <<<"$ratios")"
   printf -v "${name}_lo" '%s' "$(tr ' ' '\n' <<<"$ratios" | grep -v '^$' | sort -g | head -1)"
   printf -v "${name}_hi" '%s' "$(tr ' ' '\n' <<<"$ratios" | grep -v '^$' | sort -g | tail -1)"
-  echo "  A: ${as}s"
-  echo "  B: ${bs}s"
+  echo "  A: ${as}${UNIT:-s}"
+  echo "  B: ${bs}${UNIT:-s}"
   echo "  A / B per pair: ${ratios}"
 }
 
@@ -115,6 +160,68 @@ echo "   B: export of a 600 s slow sweep, 600 steps, 20 Hz .. 20 kHz"
 pairs sox -- sox -r 44100 -c 2 -n -b 16 "$OUT/sox600.wav" synth 600 sine 20/20000 \
   -- "$TESSIMAR" export "$OUT/ours600.wav" --speed slow --duration 600 --steps 600 --range wide
 
+# The precise exports: a 600 s slow sweep at 192 kHz float and at 96 kHz 24-bit, against dd.
+PRECISE192=(--speed slow --duration 600 --range wide --rate 192000 --format f32 --oscillator precise)
+PRECISE96=(--speed slow --duration 600 --range wide --rate 96000 --format s24 --oscillator precise)
+if [ -f "$ROOT/bench/precise_export.sh" ]; then
+  echo "== bench/precise_export.sh"
+  bash "$ROOT/bench/precise_export.sh" "$BUILD" "$OUT"
+fi
+for kind in 192 96; do
+  if [ "$kind" = 192 ]; then args=("${PRECISE192[@]}"); else args=("${PRECISE96[@]}"); fi
+  "$TESSIMAR" export "$OUT/check.wav" "${args[@]}" 2>/dev/null
+  psize=$(stat -c %s "$OUT/check.wav")
+  echo "== A: export ${args[*]} ($psize bytes)"
+  echo "   B: dd if=/dev/zero bs=1M conv=fsync of as many bytes"
+  pairs "precise$kind" -- "$TESSIMAR" export "$OUT/precise.wav" "${args[@]}" \
+    -- dd if=/dev/zero of="$OUT/raw.bin" bs=1M count="$psize" iflag=count_bytes conv=fsync status=none
+done
+rm -f "$OUT"/*.wav "$OUT"/*.bin
+
+# play of a steady tone against paplay of its file, CPU, on a private null sink with its default
+# options; a recorder keeps the sink awake and one paplay first meets the idle sink's start hold.
+STEADY=(--speed no-sweep --f1 1000 --seconds 3)
+SERVER=$(mktemp -d)
+while IFS='=' read -r name value; do export "$name=$value"; done \
+  < <(sh "$ROOT/tests/audio/pulse_sink.sh" start "$SERVER/server" default)
+"$TESSIMAR" export "$OUT/steady.wav" "${STEADY[@]}" 2>/dev/null
+parec -d testsink.monitor --raw --latency-msec=10 >/dev/null &
+PAREC_PID=$!
+sleep 0.5
+paplay "$OUT/steady.wav" || true
+echo "== A: CPU of tessimar play ${STEADY[*]} (native back end)"
+echo "   B: CPU of paplay of the same file, same sink"
+MEASURE=cpu UNIT=" s CPU" pairs play -- "$TESSIMAR" play "${STEADY[@]}" -- paplay "$OUT/steady.wav"
+kill "$PAREC_PID"
+wait "$PAREC_PID" 2>/dev/null || true
+PAREC_PID=""
+sh "$ROOT/tests/audio/pulse_sink.sh" stop "$SERVER/server" || true
+rm -rf "$SERVER"
+SERVER=""
+
+# plot of a 60 s 192 kHz float file against sox's spectrogram of it; then the peak memory of plot
+# of a 600 s 44.1 kHz file.
+"$TESSIMAR" export "$OUT/plot192.wav" --speed slow --duration 60 --range wide --rate 192000 \
+  --format f32 2>/dev/null
+echo "== A: tessimar plot of a 60 s 192 kHz float slow sweep ($(stat -c %s "$OUT/plot192.wav") bytes)"
+echo "   B: sox FILE -n spectrogram -o OUT.png"
+MEASURE=timed_keep pairs plot -- "$TESSIMAR" plot "$OUT/plot192.wav" -o "$OUT/ours.png" \
+  -- sox "$OUT/plot192.wav" -n spectrogram -o "$OUT/sox.png"
+rm -f "$OUT/plot192.wav"
+"$TESSIMAR" export "$OUT/plot600.wav" --speed slow --duration 600 --range wide 2>/dev/null
+echo "== peak memory: tessimar plot of a 600 s 44.1 kHz 16-bit file ($(stat -c %s "$OUT/plot600.wav") bytes), sox spectrogram beside it"
+mem_ours="" mem_sox=""
+for ((i = 0; i < 3; i++)); do
+  mem_ours+="$(peak_mb "$TESSIMAR" plot "$OUT/plot600.wav" -o "$OUT/ours.png") "
+  mem_sox+="$(peak_mb sox "$OUT/plot600.wav" -n spectrogram -o "$OUT/sox.png") "
+done
+echo "  tessimar plot: ${mem_ours}MB"
+echo "  sox:           ${mem_sox}MB"
+mem_hi=$(tr ' ' '\n' <<<"$mem_ours" | grep -v '^$' | sort -g | tail -1)
+mem_lo=$(tr ' ' '\n' <<<"$mem_ours" | grep -v '^$' | sort -g | head -1)
+mem_sox_hi=$(tr ' ' '\n' <<<"$mem_sox" | grep -v '^$' | sort -g | tail -1)
+rm -f "$OUT"/*.wav "$OUT"/*.png "$OUT/time.txt"
+
 echo "== Ratios and targets (median of $PAIRS interleaved pairs, lowest .. highest)"
 printf '  %-36s %5sx (%s .. %s)   target <= 1.15x   %s\n' "longest export / dd conv=fsync" \
   "$(fmt "$long_r" 2)" "$(fmt "$long_lo" 2)" "$(fmt "$long_hi" 2)" "$(verdict "$long_r" 1.15 '<=')"
@@ -123,6 +230,19 @@ printf '  %-36s %5sx (%s .. %s)   target <= 1.05x   %s\n' "export --seconds / pl
   "$(verdict "$seconds_r" 1.05 '<=')"
 printf '  %-36s %5sx (%s .. %s)   target >= 20x     %s\n' "sox / our 600 s sweep" \
   "$(fmt "$sox_r" 1)" "$(fmt "$sox_lo" 1)" "$(fmt "$sox_hi" 1)" "$(verdict "$sox_r" 20 '>=')"
+printf '  %-36s %5sx (%s .. %s)   target <= 1.3x    %s\n' "600 s 192 kHz f32 precise / dd" \
+  "$(fmt "$precise192_r" 2)" "$(fmt "$precise192_lo" 2)" "$(fmt "$precise192_hi" 2)" \
+  "$(verdict "$precise192_r" 1.3 '<=')"
+printf '  %-36s %5sx (%s .. %s)   target <= 1.3x    %s\n' "600 s 96 kHz s24 precise / dd" \
+  "$(fmt "$precise96_r" 2)" "$(fmt "$precise96_lo" 2)" "$(fmt "$precise96_hi" 2)" \
+  "$(verdict "$precise96_r" 1.3 '<=')"
+printf '  %-36s %5sx (%s .. %s)   target <= 1.2x    %s\n' "play 3 s steady tone / paplay, CPU" \
+  "$(fmt "$play_r" 2)" "$(fmt "$play_lo" 2)" "$(fmt "$play_hi" 2)" "$(verdict "$play_r" 1.2 '<=')"
+printf '  %-36s %5sx (%s .. %s)   target <= 1.5x    %s\n' "plot 60 s 192 kHz f32 / sox" \
+  "$(fmt "$plot_r" 2)" "$(fmt "$plot_lo" 2)" "$(fmt "$plot_hi" 2)" "$(verdict "$plot_r" 1.5 '<=')"
+printf '  %-36s %5s MB (%s .. %s; sox %s MB)   target <= 64 MB   %s\n' \
+  "plot 600 s 44.1 kHz, peak memory" "$mem_hi" "$mem_lo" "$mem_hi" "$mem_sox_hi" \
+  "$(verdict "$mem_hi" 64 '<=')"
 printf '  %-36s %5sx   target >= 5000x   %s\n' "1300 ms refill vs real time" "$refill1300" \
   "$(verdict "$refill1300" 5000 '>=')"
 printf '  %-36s %5s ms CPU   target < 1 ms   %s\n' "block of Fast (smooth)" "$smooth_ms" \
@@ -155,6 +275,16 @@ echo "| \`export --seconds\` of that plan as \"Slow - loop\" vs the plain export
   "$(fmt "$seconds_a" 2) s vs $(fmt "$seconds_b" 2) s: $(fmt "$seconds_r" 2)× ($(fmt "$seconds_lo" 2) .. $(fmt "$seconds_hi" 2)) | at most 1.05× |"
 echo "| 600 s slow sweep vs \`sox -r 44100 -c 2 -n -b 16 out.wav synth 600 sine 20/20000\` |" \
   "$(fmt "$sox_b" 2) s vs $(fmt "$sox_a" 2) s: $(fmt "$sox_r" 1)× faster ($(fmt "$sox_lo" 1) .. $(fmt "$sox_hi" 1)) | at least 20× |"
+echo "| 600 s slow sweep, 192 kHz float, precise, vs \`dd\` of as many bytes |" \
+  "$(fmt "$precise192_a" 2) s vs $(fmt "$precise192_b" 2) s: $(fmt "$precise192_r" 2)× ($(fmt "$precise192_lo" 2) .. $(fmt "$precise192_hi" 2)) | at most 1.3× |"
+echo "| 600 s slow sweep, 96 kHz 24-bit, precise, vs \`dd\` of as many bytes |" \
+  "$(fmt "$precise96_a" 2) s vs $(fmt "$precise96_b" 2) s: $(fmt "$precise96_r" 2)× ($(fmt "$precise96_lo" 2) .. $(fmt "$precise96_hi" 2)) | at most 1.3× |"
+echo "| CPU of \`play --speed no-sweep --f1 1000 --seconds 3\` vs \`paplay\` of the same file, private null sink |" \
+  "$(fmt "$play_a" 4) s vs $(fmt "$play_b" 4) s: $(fmt "$play_r" 2)× ($(fmt "$play_lo" 2) .. $(fmt "$play_hi" 2)) | at most 1.2× |"
+echo "| \`plot\` of a 60 s 192 kHz float file vs \`sox FILE -n spectrogram\` |" \
+  "$(fmt "$plot_a" 2) s vs $(fmt "$plot_b" 2) s: $(fmt "$plot_r" 2)× ($(fmt "$plot_lo" 2) .. $(fmt "$plot_hi" 2)) | at most 1.5× |"
+echo "| peak memory of \`plot\` of a 600 s 44.1 kHz file (3 runs, highest; sox's spectrogram) |" \
+  "$mem_hi MB ($mem_lo .. $mem_hi; sox $mem_sox_hi MB) | at most 64 MB, for any length |"
 
 # The start-up figures, in the same run.
 bash "$(dirname "$0")/startup.sh" "$BUILD" "$OUT"

@@ -23,11 +23,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often the played position is fetched from the server: every 10 ms while a header waits
-// to be handed back (or the play limit or a close to be reported), else every 250 ms for the
-// stall check alone. Once a looped buffer plays, no position is needed (unless one is wanted,
-// below): the stall check then looks only at when the server last asked for audio, which costs
-// no request.
+// How often the played position is fetched from the server: while a header waits to be handed
+// back, at the moment the latest timing predicts it heard (at most 250 ms on: the stall check),
+// then every 2 ms (kDueTickUsec) until it is; every 10 ms while the play limit or a close is to
+// be reported, or before the first timing; else every 250 ms for the stall check alone. Waiting
+// for the predicted moment rather than looking every 10 ms took a 3 s steady tone of 250 ms
+// steps from about 300 fetches to a few a step. Once a looped buffer plays, no position is needed
+// (unless one is wanted, below): the stall check then looks only at when the server last asked for
+// audio, which costs no request.
 constexpr pa_usec_t kTickUsec = 10 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kIdleTickUsec = 250 * PA_USEC_PER_MSEC;
 // While someone reads the played position (SetPositionWanted: the signal window, which carries
@@ -39,7 +42,8 @@ constexpr pa_usec_t kIdleTickUsec = 250 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kWantedTickUsec = 250 * PA_USEC_PER_MSEC;
 // Once the oldest held header is due to have been heard (as the latest timing predicts), the
 // position is fetched every 2 ms until it is handed back: with 20 ms steps and two headers in
-// flight a refill has about 10 ms, and a 10 ms tick alone spent most of it.
+// flight a refill has about 10 ms, and a 10 ms tick alone spent most of it. (Each answer
+// predicts again, so a hold or a sink latency the first look did not see only moves the moment.)
 constexpr pa_usec_t kDueTickUsec = 2 * PA_USEC_PER_MSEC;
 // Target lengths from this up are asked for in halves (see the buffer attributes at Open).
 constexpr pa_usec_t kHalvesFromUsec = 200 * PA_USEC_PER_MSEC;
@@ -222,11 +226,12 @@ struct PulseOut::Impl {
     pa_usec_t wait = fineTick ? kTickUsec : kIdleTickUsec;
     if (!fineTick && positionWanted.load(std::memory_order_relaxed)) wait = kWantedTickUsec;
     if (!unplayed.empty() && dueKnown) {
-      // Up to the oldest header's predicted end, then kDueTickUsec until it is handed back.
+      // Up to the oldest header's predicted end (the stall check's tick at the longest), then
+      // kDueTickUsec until it is handed back.
       const auto left =
           std::chrono::duration_cast<std::chrono::microseconds>(dueAt - Clock::now()).count();
       wait = std::clamp<pa_usec_t>(static_cast<pa_usec_t>(std::max<int64_t>(0, left)), kDueTickUsec,
-                                   kTickUsec);
+                                   kIdleTickUsec);
     }
     pa_context_rttime_restart(conn.ctx, e, pa_rtclock_now() + wait);
   }

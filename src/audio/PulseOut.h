@@ -9,8 +9,8 @@
 //   on libpulse's own thread, which never blocks; the stream's target length is the latency
 //   asked for, so the server's own buffer follows it (an idle null sink otherwise holds 2 s);
 // - a header is handed back once the server's read index, less the sink's latency, has passed
-//   its last frame, looked at from fresh timing information every 10 ms, and every 2 ms once
-//   the oldest held header is predicted to have been heard;
+//   its last frame, looked at from fresh timing information when the latest timing predicts the
+//   oldest held header heard (250 ms on at the longest), then every 2 ms until it is;
 // - Close drains the stream on the server (pa_stream_drain) and reports kClosed when the server
 //   says the last frame has played;
 // - the stream's clock is its played position and the server's requests for audio (while a

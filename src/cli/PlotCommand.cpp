@@ -1,9 +1,12 @@
 #include "cli/PlotCommand.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -11,12 +14,14 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <tuple>
 #include <vector>
 
 #include "buildinfo/BuildInfo.h"
 #include "cli/CommandOptions.h"
+#include "cli/StandardInputFile.h"
 #include "cli/TerminalText.h"
 #include "cli/UsageError.h"
 #include "module/ProgramModule.h"
@@ -73,6 +78,9 @@ std::string ParseSeconds(const char* name, const std::string& text, double& seco
       break;
     }
   }
+  if (!text.empty() && text[0] == '-') {
+    return std::string(name) + quoted + ": seconds from the file's start cannot be negative";
+  }
   if (digits == 0 || points > 1) {
     return std::string(name) + quoted +
            ": seconds from the file's start, in decimal digits with an optional decimal point "
@@ -90,9 +98,10 @@ std::string ParseSeconds(const char* name, const std::string& text, double& seco
 // stretch from its start to its end; windows read again are not counted again).
 class FileFrames final : public plot::PlotSource {
  public:
-  FileFrames(const std::string& path, const wavfile::WavFileInfo& info, int64_t first,
-             int32_t channelsRead)
-      : path_(path), info_(info), first_(first), channelsRead_(channelsRead) {}
+  // shown: the file's name in messages.
+  FileFrames(const std::string& path, const std::string& shown, const wavfile::WavFileInfo& info,
+             int64_t first, int32_t channelsRead)
+      : path_(path), shown_(shown), info_(info), first_(first), channelsRead_(channelsRead) {}
 
   std::string Read(int64_t first, int64_t frames, std::vector<float>& out) override {
     const int32_t channels = info_.format.channels;
@@ -103,10 +112,10 @@ class FileFrames final : public plot::PlotSource {
       const int64_t at = first + done;
       if (std::string error = wavfile::ReadWavSamples(path_, info_, first_ + at, n, all_);
           !error.empty()) {
-        return TerminalText(path_) + ": " + error;
+        return shown_ + ": " + error;
       }
       if (all_.size() != static_cast<std::size_t>(n * channels)) {
-        return TerminalText(path_) + ": shorter than when its chunks were read";
+        return shown_ + ": shorter than when its chunks were read";
       }
       if (at <= counted_ && counted_ < at + n) {
         const auto from = static_cast<std::size_t>((counted_ - at) * channels);
@@ -129,6 +138,7 @@ class FileFrames final : public plot::PlotSource {
 
  private:
   const std::string path_;
+  const std::string shown_;
   const wavfile::WavFileInfo& info_;
   const int64_t first_;  // the stretch's first frame in the file
   const int32_t channelsRead_;
@@ -136,6 +146,57 @@ class FileFrames final : public plot::PlotSource {
   int64_t counted_ = 0;     // frames of the stretch counted, from its start
   int64_t notFinite_ = 0;
 };
+
+// What a described file's reproducing command names as its signal: the word after --speed
+// (the export names its test signals there too); empty for any other file.
+std::string SignalWord(const wavfile::WavFileInfo& info) {
+  const std::optional<std::string> comment = info.Info("ICMT");
+  constexpr std::string_view kExport = "tessimar export ";
+  constexpr std::string_view kSpeed = " --speed ";
+  if (!comment || comment->rfind(kExport, 0) != 0) return {};
+  const std::size_t at = comment->find(kSpeed);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + kSpeed.size();
+  return comment->substr(from, comment->find(' ', from) - from);
+}
+
+// Noise with equal power per octave: its per-bin spectrum falls 3 dB an octave, its power in
+// fractional-octave bands is flat. (White noise reads flat per bin and keeps the per-bin view.)
+bool IsPinkNoise(const std::string& signal) {
+  return signal == "pink" || signal == "periodic-pink" || signal == "band-pink";
+}
+
+// The --smooth words and the octaves of their bands; "auto" is decided by the file.
+struct SmoothChoice {
+  const char* word;
+  double octaves;
+};
+constexpr SmoothChoice kSmoothChoices[] = {
+    {"none", 0.0}, {"third-octave", 1.0 / 3.0}, {"octave", 1.0}};
+
+// The signal's own block: the file's one forward loop when it is a power of two of frames
+// (the periodic test signals' blocks), else 0.
+int64_t SignalBlock(const wavfile::WavFileInfo& info) {
+  if (info.loops.size() != 1 || info.loops[0].type != 0) return 0;
+  const wavfile::WavLoop& loop = info.loops[0];
+  if (loop.endFrame < loop.startFrame) return 0;
+  const uint64_t frames = uint64_t{loop.endFrame} - loop.startFrame + 1;
+  if (!std::has_single_bit(frames) || static_cast<int64_t>(frames) > info.frames) return 0;
+  return static_cast<int64_t>(frames);
+}
+
+// All of bytes to standard output; 0 or the errno of the failed write.
+int WriteStandardOutput(const std::string& bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t put = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
 
 // The same file, also through links or another hard link: the same device and inode.
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -172,14 +233,24 @@ int DrawFile(int argc, char** argv) {
   std::string size = "1200x800";
   std::optional<std::string> fromText;
   std::optional<std::string> toText;
-  app.add_option("FILE", file, "the .wav file to draw")->required()->type_name("FILE");
-  app.add_option("-o,--output", output, "the .png file to write")->required()->type_name("OUT.png");
+  std::string smooth = "auto";
+  app.add_option("FILE", file, "the .wav file to draw; - reads it from standard input")
+      ->required()
+      ->type_name("FILE");
+  app.add_option("-o,--output", output, "the .png file to write; - writes it to standard output")
+      ->required()
+      ->type_name("OUT.png");
   app.add_option("--size", size, "the picture's width and height in pixels (default 1200x800)")
       ->type_name("WxH");
   app.add_option("--from", fromText, "start of the stretch drawn, in seconds from the file's start")
       ->type_name("SECONDS");
   app.add_option("--to", toText, "end of the stretch drawn, in seconds (default: the file's end)")
       ->type_name("SECONDS");
+  app.add_option("--smooth", smooth,
+                 "the average spectrum per bin (none) or as the power in bands a third of an "
+                 "octave or an octave wide (third-octave, octave), in which pink noise reads flat; "
+                 "auto (default): third-octave for a described file of pink noise, else none")
+      ->type_name("auto|none|third-octave|octave");
   if (const std::optional<int> status = ParseArguments(app, argc, argv, kCommand)) return *status;
 
   int32_t width = 0;
@@ -201,10 +272,35 @@ int DrawFile(int argc, char** argv) {
     *value = seconds;
   }
   if (from && to && *to <= *from) return UsageError(kCommand, "--to must lie after --from");
+  std::optional<double> smoothOctaves;
+  if (smooth != "auto") {
+    for (const SmoothChoice& choice : kSmoothChoices) {
+      if (smooth == choice.word) smoothOctaves = choice.octaves;
+    }
+    if (!smoothOctaves) {
+      return UsageError(kCommand, "--smooth \"" + TerminalText(smooth) +
+                                      "\": one of auto, none, third-octave, octave");
+    }
+  }
+  const bool fromInput = file == "-";
+  const bool toOutput = output == "-";
+  if (toOutput && ::isatty(STDOUT_FILENO) == 1) {
+    return UsageError(kCommand,
+                      "-o -: standard output is a terminal; send it to a file or a program "
+                      "(-o - | display, -o - > picture.png), or give -o OUT.png");
+  }
+  if (fromInput && ::isatty(STDIN_FILENO) == 1) {
+    return UsageError(kCommand,
+                      "FILE -: standard input is a terminal; send the WAV file in (< FILE.wav, or "
+                      "from a program through a pipe)");
+  }
+  // The file's name as messages show it.
+  const std::string shown = fromInput ? std::string("standard input") : TerminalText(file);
 
   // Where the picture goes, looked at before anything is drawn: links followed, a directory or a
   // device refused, and never the file drawn.
-  const wavfile::FileTarget target = wavfile::FindFileTarget(output);
+  wavfile::FileTarget target;
+  if (!toOutput) target = wavfile::FindFileTarget(output);
   if (target.error != 0) {
     std::fprintf(stderr, "%s: cannot write %s: %s\n", kCommand, TerminalText(output).c_str(),
                  target.reason.empty() ? std::system_category().message(target.error).c_str()
@@ -212,21 +308,31 @@ int DrawFile(int argc, char** argv) {
     return kExitCannotWrite;
   }
   struct stat input;
-  if (target.existed && ::stat(file.c_str(), &input) == 0 && SameFile(input, target.st)) {
+  if (!toOutput && !fromInput && target.existed && ::stat(file.c_str(), &input) == 0 &&
+      SameFile(input, target.st)) {
     return UsageError(kCommand, "-o " + TerminalText(output) + " is the file being drawn (" +
                                     TerminalText(file) + "): choose another name for the picture");
   }
 
+  // Standard input is copied into a temporary file: the reader reads where the chunks lie.
+  StandardInputFile standardInput;
+  if (fromInput) {
+    if (const std::string error = standardInput.Copy(); !error.empty()) {
+      std::fprintf(stderr, "%s: %s\n", kCommand, error.c_str());
+      return kExitCannotWrite;
+    }
+  }
+  const std::string path = fromInput ? standardInput.path() : file;
   wavfile::WavFileInfo info;
-  if (const std::string error = wavfile::ReadWavFile(file, info); !error.empty()) {
-    std::fprintf(stderr, "%s: %s: %s\n", kCommand, TerminalText(file).c_str(), error.c_str());
+  if (const std::string error = wavfile::ReadWavFile(path, info); !error.empty()) {
+    std::fprintf(stderr, "%s: %s: %s\n", kCommand, shown.c_str(), error.c_str());
     return kExitCannotWrite;
   }
   const wavfile::WavFormat& f = info.format;
   const double rate = f.sampleRate;  // 1 .. 4294967295 (the reader refuses 0)
   const double seconds = static_cast<double>(info.frames) / rate;
   if (info.frames == 0) {
-    std::fprintf(stderr, "%s: %s: no samples to draw\n", kCommand, TerminalText(file).c_str());
+    std::fprintf(stderr, "%s: %s: no samples to draw\n", kCommand, shown.c_str());
     return kExitCannotWrite;
   }
   // Compared as seconds first, so that a value past the file's end never becomes a frame
@@ -247,11 +353,13 @@ int DrawFile(int argc, char** argv) {
   }
 
   const int32_t channelsRead = std::min<int32_t>(f.channels, kChannelsDrawn);
-  FileFrames frames(file, info, first, channelsRead);
+  FileFrames frames(path, shown, info, first, channelsRead);
   plot::PlotJob job;
   job.width = width;
   job.height = height;
-  job.title = std::filesystem::path(file).filename().string() + "   " + FormatText(f);
+  job.title = (fromInput ? std::string("standard input")
+                         : std::filesystem::path(file).filename().string()) +
+              "   " + FormatText(f);
   job.sampleRate = rate;
   job.channels = f.channels;
   job.channelsRead = channelsRead;
@@ -261,6 +369,12 @@ int DrawFile(int argc, char** argv) {
   for (const wavfile::WavCuePoint& c : info.cues) {
     job.cues.push_back(plot::PlotCue{static_cast<double>(c.frame) / rate, c.label});
   }
+  // A described file says which signal it is: the spectra then analyse windows of its block,
+  // and pink noise is shown in bands unless --smooth says otherwise.
+  job.blockFrames = SignalBlock(info);
+  job.smoothOctaves = smoothOctaves                   ? *smoothOctaves
+                      : IsPinkNoise(SignalWord(info)) ? 1.0 / 3.0
+                                                      : 0.0;
 
 #ifdef TESSIMAR_PLOT_MODULE
   const module::ModuleEntry entry =
@@ -279,7 +393,15 @@ int DrawFile(int argc, char** argv) {
     std::fprintf(stderr,
                  "%s: warning: %s: %lld samples are not finite (NaN or infinite): orange "
                  "columns in their channel's lane of the waveform panel, silence in the spectra\n",
-                 kCommand, TerminalText(file).c_str(), static_cast<long long>(frames.notFinite()));
+                 kCommand, shown.c_str(), static_cast<long long>(frames.notFinite()));
+  }
+  if (toOutput) {
+    if (const int err = WriteStandardOutput(result.png); err != 0) {
+      std::fprintf(stderr, "%s: cannot write standard output: %s\n", kCommand,
+                   std::system_category().message(err).c_str());
+      return kExitCannotWrite;
+    }
+    return kExitSuccess;
   }
   if (const int err = wavfile::ReplaceFileWith(target, result.png); err != 0) {
     std::fprintf(stderr, "%s: cannot write %s: %s\n", kCommand, TerminalText(output).c_str(),

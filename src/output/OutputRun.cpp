@@ -241,8 +241,13 @@ void OutputRun::DropPreparation() {
 void OutputRun::OpenDevice() {
   device_.SetPlayLimit(playLimit_);
   format_ = OutputFormatFor(g_.selection.format);
-  const uint32_t code = device_.Open(
-      deviceId_, format_, IsLoopedMode(g_.selection.speedMode) ? kLoopedLatency : kSteppedLatency);
+  // A steady tone takes the looped speeds' latency too: what it plays changes only at a nudge
+  // of the manual bars, heard after the steps in flight either way, and a sound server asks for
+  // that length in halves (about 10 requests a second instead of 50; 165 context switches in a
+  // 3 s tone instead of 280, as many as paplay's).
+  const bool looseLatency = !IsSlowMode(g_.selection.speedMode);
+  const uint32_t code =
+      device_.Open(deviceId_, format_, looseLatency ? kLoopedLatency : kSteppedLatency);
   if (code != kMmNoError) {
     g_.run.running = false;
     owner_.OpenFailed(OpenErrorText(code, device_.openErrorDetail(), format_));

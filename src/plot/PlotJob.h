@@ -5,6 +5,12 @@
 // PNG goes (bytes in memory: the command line puts them in place through its temporary-file
 // guard). The module draws the waveform envelope over time, a spectrogram and the average
 // spectrum, with the file's cue labels where it has them.
+//
+// A described file says what its signal is: its loop is the signal's own block (a power of two
+// of frames for the periodic test signals), and its command names the signal. The command line
+// passes the block on, so that the spectra analyse windows of its length and tones on
+// neighbouring bins of the block stay apart, and whether the signal is noise, which reads right
+// in fractional-octave bands (PlotJob::smoothOctaves).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +44,14 @@ struct PlotJob {
   int64_t frames = 0;        // in the stretch, at least 1
   PlotSource* source = nullptr;
   std::vector<PlotCue> cues;  // all of the file's; those outside the stretch are not drawn
+  // The signal's own block in frames (a power of two), 0 when the file names none: when it is
+  // longer than the usual analysis (0.2 s) and the stretch holds a whole one, the spectra
+  // analyse windows of a block's length, so that tones on neighbouring bins of the block stay
+  // apart.
+  int64_t blockFrames = 0;
+  // The average spectrum's smoothing: the power in a band this many octaves wide around each
+  // point (1/3 or 1), so that noise with equal power per band (pink) reads flat; 0 per bin.
+  double smoothOctaves = 0.0;
 };
 
 // What the module hands back besides its exit status.

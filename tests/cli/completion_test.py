@@ -45,47 +45,9 @@ def fish_words(env, line):
     return [row.split("\t")[0] for row in out.splitlines()]
 
 
-def zsh_words(env, line, folder):
-    """What Tab shows or inserts after line, in an interactive zsh: the inserted text's words
-    and the listed matches, escape sequences taken out."""
-    fpath = os.path.join(folder, "zsh")
-    os.makedirs(fpath, exist_ok=True)
-    shutil.copy(os.path.join(DOCS, "_tessimar"), os.path.join(fpath, "_tessimar"))
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.execvpe("zsh", ["zsh", "-f", "-i"], env)
-
-    def read(until, quiet):
-        """What the terminal shows until the bytes until have come and then nothing for quiet
-        seconds (10 s at most)."""
-        out = b""
-        end = time.monotonic() + 10
-        last = time.monotonic()
-        while time.monotonic() < end:
-            ready, _, _ = select.select([fd], [], [], 0.02)
-            if ready:
-                try:
-                    out += os.read(fd, 65536)
-                except OSError:
-                    break
-                last = time.monotonic()
-            elif until in out and time.monotonic() - last > quiet:
-                break
-        return out
-
-    try:
-        os.write(fd, ("PS1='READY%% '; fpath=(" + fpath + " $fpath); autoload -U compinit; "
-                      "compinit -u -D; zstyle ':completion:*' list-prompt ''\n").encode())
-        read(b"READY% ", 0.1)
-        os.write(fd, (line + "\t").encode())
-        # The completion asks `tessimar devices` for --device: a pause longer than that takes.
-        shown = read(line.encode(), 1.0 if "--device" in line else 0.3).decode(errors="replace")
-    finally:
-        os.kill(pid, signal.SIGKILL)
-        os.waitpid(pid, 0)
-        os.close(fd)
-    # The terminal's text without its escapes: the typed line as echoed, what Tab inserted
-    # right after it, the listed matches, then the line drawn again.
+def shown_words(shown, line):
+    """The words the terminal shows after line: the typed line as echoed, what Tab inserted right
+    after it, the listed matches, then the line drawn again, escape sequences taken out."""
     shown = re.sub(r"\x1b\[[0-9;?]*m", "", shown)  # colours: inside a word
     shown = re.sub(r"\x1b\[[0-9;?]*[A-Za-z]|\r", " ", shown)  # cursor moves: between words
     shown = re.sub(r"[\x07\x08]", "", shown)
@@ -97,6 +59,52 @@ def zsh_words(env, line, folder):
     typed = stem.split()
     first = len(typed) if line.endswith(" ") else len(typed) - 1
     return [w for i, w in enumerate(words) if i >= first and w not in typed]
+
+
+def zsh_words(env, line, folder, wanted):
+    """What Tab shows or inserts after line, in an interactive zsh: the inserted text's words
+    and the listed matches, escape sequences taken out. It waits for every word of wanted to
+    show (10 s at most), so a loaded machine that is slow to complete is not a failure, and then
+    for a short quiet, so words that must not be offered have their chance to show too."""
+    fpath = os.path.join(folder, "zsh")
+    os.makedirs(fpath, exist_ok=True)
+    shutil.copy(os.path.join(DOCS, "_tessimar"), os.path.join(fpath, "_tessimar"))
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execvpe("zsh", ["zsh", "-f", "-i"], env)
+
+    def read(until, quiet, words=()):
+        """What the terminal shows until the bytes until have come, every one of words shows
+        after line, and then nothing for quiet seconds (10 s at most)."""
+        out = b""
+        end = time.monotonic() + 10
+        last = time.monotonic()
+        while time.monotonic() < end:
+            ready, _, _ = select.select([fd], [], [], 0.02)
+            if ready:
+                try:
+                    out += os.read(fd, 65536)
+                except OSError:
+                    break
+                last = time.monotonic()
+            elif (until in out and time.monotonic() - last > quiet
+                  and set(words) <= set(shown_words(out.decode(errors="replace"), line))):
+                break
+        return out
+
+    try:
+        os.write(fd, ("PS1='READY%% '; fpath=(" + fpath + " $fpath); autoload -U compinit; "
+                      "compinit -u -D; zstyle ':completion:*' list-prompt ''\n").encode())
+        read(b"READY% ", 0.1)
+        os.write(fd, (line + "\t").encode())
+        # The completion asks `tessimar devices` for --device: a pause longer than that takes.
+        shown = read(line.encode(), 1.0 if "--device" in line else 0.3,
+                     sorted(wanted)).decode(errors="replace")
+    finally:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+        os.close(fd)
+    return shown_words(shown, line)
 
 
 def main():
@@ -124,11 +132,11 @@ def main():
             ("tessimar play --device ", set(ids), {"ID", "NAME", "ID|NAME"}),
             ("tessimar export x.wav --band ", set(), {"LO-HI", "NAME"}),
         ]
-        for shell, complete in [("bash", lambda l: bash_words(env, l)),
-                                ("fish", lambda l: fish_words(env, l)),
-                                ("zsh", lambda l: zsh_words(env, l, folder))]:
+        for shell, complete in [("bash", lambda l, w: bash_words(env, l)),
+                                ("fish", lambda l, w: fish_words(env, l)),
+                                ("zsh", lambda l, w: zsh_words(env, l, folder, w))]:
             for line, wanted, unwanted in cases:
-                got = set(complete(line))
+                got = set(complete(line, wanted))
                 if not wanted <= got or got & unwanted:
                     fail(f"{shell} [{line}]: offers {sorted(got)}, want {sorted(wanted)} "
                          f"and none of {sorted(unwanted)}")

@@ -7,7 +7,9 @@
 # Hz labels), samples that are not finite (a warning with their count, marked in the waveform
 # panel), headers claiming huge rates and a long file (bounded time and memory), and the
 # picture's target: never the file drawn, never replaced by a part of a picture (a file-size
-# limit, a full and a read-only file system on a small tmpfs where mounting is allowed).
+# limit, a full and a read-only file system on a small tmpfs where mounting is allowed). What an
+# engineer reads off it (plot_reading.py, numpy): the colour bar, pink noise flat in 1/3-octave
+# bands, the measurement multitone's low tones apart; and standard input and output (-).
 # Usage: plot_test.sh TESSIMAR
 set -u
 TESSIMAR=$(realpath "$1")
@@ -94,12 +96,14 @@ to-1e300|slow.wav -o usage-to-1e300.png --to 1e300
 to-hex|slow.wav -o usage-to-hex.png --to 0x10
 to-two-points|slow.wav -o usage-to-two-points.png --to 1.2.3
 to-empty|slow.wav -o usage-to-empty.png --to=
+bad-smooth|slow.wav -o usage-bad-smooth.png --smooth thrid
 CASES
 # The number options' messages say what is wrong in words: no number of 20 digits or more.
 for name in from-nan from-inf from-1e300 from-9.3e18 from-huge to-inf to-1e300; do
   grep -Eq '[0-9]{20}' "$name.err" && fail "$name: a giant number in the message: $(cat "$name.err")"
   grep -q -- '--from\|--to' "$name.err" || fail "$name: the option is not named: $(cat "$name.err")"
 done
+grep -q "cannot be negative" negative-from.err || fail "negative-from: $(cat negative-from.err)"
 # A --to past the file's end draws up to the end.
 plot to-past-end 640 480 yes slow.wav --size 640x480 --from 2 --to 99999999999999999999
 
@@ -134,10 +138,81 @@ for t in "tone-1k 1000 44100" "tone-5k 5000 48000"; do
     fail "$name: $result"; }
 done
 
+# What an engineer reads off the picture (plot_reading.py, with numpy): the spectrogram's colour
+# bar; described pink noise shown in 1/3-octave bands, flat within 1 dB an octave from 100 Hz to
+# 10 kHz (per bin, --smooth none, it falls about 3 dB an octave); the measurement multitone's
+# tones below 100 Hz as separate peaks at 44.1 and 192 kHz, the spectra analysing windows of the
+# signal's block (the described file's loop; undescribed, the shorter analyses merge them).
+NUMPY_PYTHON=/usr/bin/python3
+[[ -x $NUMPY_PYTHON ]] || NUMPY_PYTHON=python3
+reading() {
+  local name=$1
+  shift
+  result=$("$NUMPY_PYTHON" "$HERE/plot_reading.py" "$@") || fail "$name: $result"
+}
+# The default plan's tones below 100 Hz (its cue labels) at 44.1 and 192 kHz.
+LOW_TONES=19.514,24.898,31.627,39.702,50.468,62.581,80.077,96.227
+LOW_TONES_192K=19.775,25.635,32.959,38.818,50.537,63.721,79.834
+"$TESSIMAR" export pink.wav --speed pink --seconds 10 --describe || fail "export pink"
+"$TESSIMAR" export mm.wav --signal measurement-multitone --seconds 3 --describe ||
+  fail "export multitone"
+"$TESSIMAR" export mm192.wav --signal measurement-multitone --seconds 3 --describe --rate 192000 \
+  --format f32 || fail "export multitone at 192 kHz"
+"$TESSIMAR" export mm-plain.wav --signal measurement-multitone --seconds 3 || fail "export multitone"
+plot pink 1200 800 no pink.wav
+plot pink-per-bin 1200 800 no pink.wav --smooth none
+plot multitone 1200 800 yes mm.wav
+plot multitone-undescribed 1200 800 no mm-plain.wav
+reading colour-bar colourbar pink.png
+reading pink-flat flat pink.png 44100 1
+reading pink-per-bin flat pink-per-bin.png 44100 1 2
+plot multitone-192k 800 500 yes mm192.wav --size 800x500
+reading multitone-apart peaks multitone.png 44100 "$LOW_TONES"
+reading multitone-192k-apart peaks multitone-192k.png 192000 "$LOW_TONES_192K"
+"$NUMPY_PYTHON" "$HERE/plot_reading.py" peaks multitone-undescribed.png 44100 "$LOW_TONES" \
+  >/dev/null && fail "multitone-undescribed: its low tones apart, so the check above proves nothing"
+
+# Standard input and output: `-o -` writes the same bytes as a file, `plot -` draws the same
+# picture from a pipe and from a redirect (its title says "standard input"); nothing to read
+# is a damaged file named as standard input.
+"$TESSIMAR" plot mm.wav -o - >stdout.png 2>stdout.err || fail "-o -: $(cat stdout.err)"
+cmp -s stdout.png multitone.png || fail "-o -: not the bytes -o FILE writes"
+# shellcheck disable=SC2002  # a pipe on purpose: standard input that cannot seek
+cat mm.wav | "$TESSIMAR" plot - -o piped.png 2>piped.err || fail "plot - (pipe): $(cat piped.err)"
+reading stdin-pipe same multitone.png piped.png
+"$TESSIMAR" plot - -o - <mm.wav >redirected.png 2>redirected.err ||
+  fail "plot - -o -: $(cat redirected.err)"
+reading stdin-redirect same multitone.png redirected.png
+"$TESSIMAR" plot - -o empty.png </dev/null 2>empty.err
+status=$?
+((status == 1)) && [[ $(wc -l <empty.err) -eq 1 ]] && grep -q "^tessimar plot: standard input: " empty.err ||
+  fail "empty standard input: exit status $status: $(cat empty.err)"
+[[ -e empty.png ]] && fail "empty standard input: a picture was written"
+# A terminal is neither read as a WAV file nor sent a PNG: usage errors (exit 2), nothing written.
+result=$(python3 - "$TESSIMAR" <<'PY'
+import os, pty, signal, sys
+for args in (["plot", "m8.wav", "-o", "-"], ["plot", "-", "-o", "terminal.png"]):
+    pid, fd = pty.fork()
+    if pid == 0:
+        signal.alarm(20)  # kept across exec: a program waiting on the terminal ends
+        os.execv(sys.argv[1], ["tessimar"] + args)
+    out = b""
+    try:
+        while chunk := os.read(fd, 4096):
+            out += chunk
+    except OSError:
+        pass
+    status = os.waitpid(pid, 0)[1] >> 8
+    if status != 2 or b"is a terminal" not in out or b"PNG" in out:
+        print(f"{' '.join(args)}: exit status {status}: {out[:200]!r}")
+PY
+)
+[[ -z "$result" && ! -e terminal.png ]] || fail "terminal: $result"
+
 # Samples that are not finite: NaN in the left channel from 0.5 s, infinities in the right from
 # 0.75 s (12000 of each at 48 kHz). Drawn (exit 0) with one warning naming how many, their
-# columns marked orange in each channel's lane (a quarter of the panel's 560 columns, the lanes
-# 54 pixels high).
+# columns marked orange in each channel's lane (a quarter of the panel's 504 columns, the lanes
+# 51 pixels high).
 python3 - <<'PY'
 import math, struct
 rate, frames = 48000, 48000
@@ -157,7 +232,7 @@ status=$?
 [[ $(wc -l <notfinite.err) -eq 1 ]] && grep -q "warning: notfinite.wav: 24000 samples are not finite" \
   notfinite.err || fail "not finite: warning: $(cat notfinite.err)"
 read -r _ _ marked < <(python3 "$PIXELS" notfinite.png 255 150 0)
-((marked > 14000 && marked < 16500)) || fail "not finite: $marked pixels marked"
+((marked > 11800 && marked < 13800)) || fail "not finite: $marked pixels marked"
 
 # Headers claiming 10 MHz and 2 GHz over the frames of a short file, and a file whose samples as
 # floats would take 70 MB (400 s of 16-bit mono): drawn within a bounded time (20 s), address space

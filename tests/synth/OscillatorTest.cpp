@@ -48,19 +48,23 @@ TEST(PhaseIncrement, HugeNegativeAndNotANumberStayInsideTheCycle) {
   EXPECT_EQ(PhaseIncrement(std::numeric_limits<long double>::infinity()), 0u);
 }
 
-TEST(RenderTone, MatchesTheReferenceAtAnyStartPhase) {
+TEST(RenderTone, MatchesTheReferenceAtAnyStartPhaseAndLength) {
   const auto table = RampTable();
-  for (const long double hz : {20.0L, 997.3L, 19999.99L, 30000.0L, -440.0L}) {
-    for (const uint32_t phase0 : {0u, kQuarterCycle, 0x3FFFFFFFu}) {
-      std::vector<int16_t> buffer(2 * 5000, 7);
-      uint32_t phase = phase0;
-      RenderTone(table.data(), Channel::kLeft, buffer.data(), 5000, 0, phase, hz);
-      const uint32_t inc = ReferenceIncrement(hz);
-      for (int n = 0; n < 5000; ++n) {
-        ASSERT_EQ(buffer[2 * n], ReferenceSample(table.data(), phase0, inc, n)) << n;
-        ASSERT_EQ(buffer[2 * n + 1], 7) << n;  // the other channel is left alone
+  // Lengths around the loop's four values a turn, and one long enough to wrap the phase often.
+  for (const int frames : {1, 3, 4, 6, 5003}) {
+    for (const long double hz : {20.0L, 997.3L, 19999.99L, 30000.0L, -440.0L}) {
+      for (const uint32_t phase0 : {0u, kQuarterCycle, 0x3FFFFFFFu}) {
+        std::vector<int16_t> buffer(2 * frames + 2, 7);
+        uint32_t phase = phase0;
+        RenderTone(table.data(), Channel::kLeft, buffer.data(), frames, 0, phase, hz);
+        const uint32_t inc = ReferenceIncrement(hz);
+        for (int n = 0; n < frames; ++n) {
+          ASSERT_EQ(buffer[2 * n], ReferenceSample(table.data(), phase0, inc, n)) << n;
+          ASSERT_EQ(buffer[2 * n + 1], 7) << n;  // the other channel is left alone
+        }
+        EXPECT_EQ(buffer[2 * frames], 7) << frames;  // nothing past the last frame
+        EXPECT_EQ(phase, static_cast<uint32_t>((phase0 + uint64_t{inc} * frames) & kPhaseMask));
       }
-      EXPECT_EQ(phase, static_cast<uint32_t>((phase0 + uint64_t{inc} * 5000) & kPhaseMask));
     }
   }
 }

@@ -1,0 +1,98 @@
+#include "plot/ColumnSpectrum.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace tessimar::plot {
+
+// The FFTW plan and its aligned buffers, released together.
+struct ColumnSpectrum::Fft {
+  explicit Fft(int32_t n)
+      : in(static_cast<float*>(fftwf_malloc(sizeof(float) * static_cast<std::size_t>(n)))),
+        out(static_cast<fftwf_complex*>(
+            fftwf_malloc(sizeof(fftwf_complex) * static_cast<std::size_t>(n / 2 + 1)))),
+        plan(in != nullptr && out != nullptr ? fftwf_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE)
+                                             : nullptr) {}
+  ~Fft() {
+    if (plan != nullptr) fftwf_destroy_plan(plan);
+    fftwf_free(out);
+    fftwf_free(in);
+  }
+  Fft(const Fft&) = delete;
+  Fft& operator=(const Fft&) = delete;
+  float* in = nullptr;
+  fftwf_complex* out = nullptr;
+  fftwf_plan plan = nullptr;
+};
+
+ColumnSpectrum::ColumnSpectrum(int32_t size)
+    : size_(size),
+      fft_(std::make_unique<Fft>(size)),
+      window_(static_cast<std::size_t>(size)),
+      power_(static_cast<std::size_t>(size / 2 + 1), 0.0F) {
+  double sum = 0.0;
+  double sumSquares = 0.0;
+  for (int32_t i = 0; i < size_; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / size_);
+    window_[static_cast<std::size_t>(i)] = static_cast<float>(w);
+    sum += w;
+    sumSquares += w * w;
+  }
+  powerScale_ = static_cast<float>((2.0 / sum) * (2.0 / sum));
+  noiseBandwidth_ = size_ * sumSquares / (sum * sum);
+}
+
+ColumnSpectrum::~ColumnSpectrum() = default;
+
+bool ColumnSpectrum::ok() const { return fft_->plan != nullptr; }
+
+bool ColumnSpectrum::Transform(const float* frames, int32_t stride, int32_t offset, int32_t other,
+                               int32_t lead, int32_t count) {
+  float* in = fft_->in;
+  const float* window = window_.data() + lead;
+  std::fill(in, in + lead, 0.0F);
+  std::fill(in + lead + count, in + size_, 0.0F);
+  float* to = in + lead;
+  // Whether the other channel is this one or its inversion, found on the way without a branch
+  // (the loop stays a vector loop); a sample that is not finite becomes silence.
+  bool same = true;
+  bool inverted = true;
+  const int32_t check = other < 0 ? offset : other;
+  for (int32_t i = 0; i < count; ++i) {
+    const float v = frames[static_cast<std::ptrdiff_t>(i) * stride + offset];
+    const float r = frames[static_cast<std::ptrdiff_t>(i) * stride + check];
+    to[i] = std::isfinite(v) ? v * window[i] : 0.0F;
+    same &= r == v;
+    inverted &= r == -v;
+  }
+  fftwf_execute(fft_->plan);
+  return same || inverted;
+}
+
+void ColumnSpectrum::Analyse(const float* frames, int32_t stride, int32_t left, int32_t right,
+                             int32_t lead, int32_t count) {
+  if (!ok()) return;
+  const auto n = static_cast<std::size_t>(bins());
+  const fftwf_complex* out = fft_->out;
+  float* power = power_.data();
+  // Channels the same or one the other inverted have the same magnitudes: the right is then not
+  // transformed.
+  const bool mirrored = Transform(frames, stride, left, left == right ? -1 : right, lead, count);
+  for (std::size_t k = 0; k < n; ++k) power[k] = out[k][0] * out[k][0] + out[k][1] * out[k][1];
+  if (!mirrored) {
+    Transform(frames, stride, right, -1, lead, count);
+    for (std::size_t k = 0; k < n; ++k) {
+      power[k] = std::max(power[k], out[k][0] * out[k][0] + out[k][1] * out[k][1]);
+    }
+  }
+  for (std::size_t k = 0; k < n; ++k) power[k] *= powerScale_;
+  // The DC and Nyquist bins have no mirror image: half the factor of 2 in powerScale_.
+  power[0] *= 0.25F;
+  power[n - 1] *= 0.25F;
+}
+
+}  // namespace tessimar::plot
