@@ -711,6 +711,11 @@ void FormMain::BitBtnStartStopNudge(int direction) { run_->Nudge(direction == 0)
 
 void FormMain::FileSaveAsClick() {
   if (RefuseSignalParameters()) return;
+  // A start's signal being made off this thread may draw from the program's noise, as Save As
+  // does: the file is made once it is ready.
+  while (run_->preparationBusy()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  }
   saveAs_->Run(g_, ReadStartInputs(), this);
 }
 
@@ -803,6 +808,19 @@ void FormMain::WaitForDevice(int32_t maxMillis) {
   deviceWait_ = &wait;
   wait.exec();
   deviceWait_ = nullptr;
+}
+
+void FormMain::PostToOwner(std::function<void()> done) {
+  QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
+}
+
+void FormMain::Preparing(bool preparing) {
+  if (preparing) {
+    BitBtnStartStop->SetGlyph(ledOffGlyph_);
+    BitBtnStartStop->setText(QStringLiteral("Preparing...   "));
+  } else if (!run_->running()) {
+    BitBtnStartStop->setText(QStringLiteral("&Start   "));
+  }
 }
 
 void FormMain::ReportsQueued() {

@@ -111,6 +111,13 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   void RunFailed(std::string_view text) override;
   void ArmRestart(bool armed) override;  // TimerSlowLoop (1000 ms, one-shot)
   void WaitForDevice(int32_t maxMillis) override;
+  // A looped signal slow to make is made off the window's thread, its done handed back as a
+  // queued call;
+  // while it is made the button reads "Preparing...   " (a click stops the start) with the lamp
+  // off, and File > Save As waits for it.
+  bool PreparesOffThread() const override { return true; }
+  void PostToOwner(std::function<void()> done) override;
+  void Preparing(bool preparing) override;
   // The device's notify (any thread): the reports are handled on the window's thread soon.
   void ReportsQueued();
 

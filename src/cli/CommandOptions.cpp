@@ -236,28 +236,6 @@ std::string FinishSweepOptions(CommandOptions& o) {
   if (o.inverseFile && !sweep) {
     return "--inverse: applies to --signal sync-sweep or linear-sweep only";
   }
-  if (sweep) {
-    // The pass is held whole in memory: lead-in and sweep within kMaxSweepFrames.
-    const StartInputs start = command::StartInputsFor(o);
-    Selection s;
-    s.f1 = start.f1.hz;
-    s.f2 = start.f2.hz;
-    s.f1Millis = o.f1Millis;
-    s.f2Millis = o.f2Millis;
-    s.sweepSeconds = o.sweepSeconds;
-    s.leadInSeconds = o.leadIn;
-    const SweepShape shape = SweepShapeOf(s, o.format.sampleRate, o.speedMode == kSyncSweep);
-    if (shape.askedFrames > kMaxSweepFrames) {
-      char text[200];
-      std::snprintf(text, sizeof text,
-                    "--sweep-seconds: the sweep and its lead-in (%.1f s) must stay within %.1f s "
-                    "at %d Hz (a pass is held whole in memory)",
-                    static_cast<double>(shape.askedFrames) / o.format.sampleRate,
-                    static_cast<double>(kMaxSweepFrames) / o.format.sampleRate,
-                    o.format.sampleRate);
-      return text;
-    }
-  }
   return {};
 }
 

@@ -3,6 +3,7 @@
 // inputs, the saving of settings, and the run's events in its own terms. Every call comes on the
 // owner's thread, from inside an OutputRun member function.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,20 @@ class OutputOwner {
   virtual void WaitForDevice(int32_t maxMillis) = 0;
   // The play limit set with SetPlayLimit has played out (the run itself does not stop).
   virtual void LimitReached() {}
+
+  // --- A looped signal prepared off the owner's thread ---
+  // A looped block can take a second to make (pink noise at 192 kHz, a pulse's design; the
+  // rows that say so, SpeedTraits::slowToMake): an owner with an event loop to keep turning
+  // (the window) has it made on a thread of the run's own, and opens the device once it is
+  // ready. The command line does not: it makes the signal
+  // at the open, on its own thread, as every stepped speed is made.
+  virtual bool PreparesOffThread() const { return false; }
+  // Any thread: done is to be called on the owner's thread soon (a queued call), unless the
+  // owner is gone by then.
+  virtual void PostToOwner(std::function<void()> done) { done(); }
+  // The start's signal is being made (true), or no longer (false: it is ready and the device
+  // opens, or the start was stopped before it was ready).
+  virtual void Preparing(bool preparing) { (void)preparing; }
 };
 
 }  // namespace tessimar::output

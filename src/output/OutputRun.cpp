@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "output/MMErrorMessage.h"
 #include "synth/Captions.h"
@@ -94,7 +95,9 @@ void OutputRun::SetSubmitTap(SubmitTap* tap) {
   }
 }
 
-OutputRun::~OutputRun() = default;
+OutputRun::~OutputRun() {
+  if (prep_.thread.joinable()) prep_.thread.join();
+}
 
 bool OutputRun::running() const { return g_.run.running; }
 bool OutputRun::deviceOpen() const { return device_.isOpen(); }
@@ -112,6 +115,13 @@ void OutputRun::StartOutput() {
   // A click handled inside the stop's nested wait would open a second device before the first
   // has closed: refused.
   if (inStopWait_) return;
+  // A start while the signal of the last one is being made waits for it, then begins anew.
+  if (prep_.busy) {
+    const bool shown = preparing();
+    prep_.startAgain = true;
+    if (!shown) owner_.Preparing(true);
+    return;
+  }
   if (g_.run.running) StopOutput();
   // A run that ended by itself may still be closing (reset and close requested, closed report
   // not yet handled): let it finish first.
@@ -122,7 +132,13 @@ void OutputRun::StartOutput() {
 
   StartInputs inputs = owner_.ReadStartInputs();
   inputs.stepWarningShown = stepWarningShown_;
-  const StartPlan plan = Plan(g_.selection, inputs);
+  // A looped signal slow to make, for an owner that keeps its thread free: made on a thread of
+  // its own, and so are the level checks that make it to measure it.
+  const SpeedTraits* speed = FindSpeed(g_.selection.speedMode);
+  const bool offThread = owner_.PreparesOffThread() && speed != nullptr &&
+                         speed->kind == SpeedKind::kLooped && speed->slowToMake;
+  const StartPlan plan =
+      Plan(g_.selection, inputs, offThread ? StartPurpose::kPlayLevelsApart : StartPurpose::kPlay);
   g_.selection.f1 = plan.selection.f1;
   g_.selection.f2 = plan.selection.f2;
   if (!plan.problem.empty()) {
@@ -145,7 +161,84 @@ void OutputRun::StartOutput() {
   g_.run.stopping = false;
 
   // A modal box above may have let a start or stop through the owner's event loop.
-  if (g_.run.running || device_.isOpen()) return;
+  if (g_.run.running || device_.isOpen() || prep_.busy) return;
+  if (offThread) {
+    BeginPreparation();
+    return;
+  }
+  OpenDevice();
+}
+
+void OutputRun::BeginPreparation() {
+  if (!prep_.g) prep_.g = std::make_unique<Generator>();
+  Generator& p = *prep_.g;
+  p.selection = g_.selection;
+  p.run = g_.run;
+  p.noise = g_.noise;
+  p.pinkNoise = g_.pinkNoise;
+  p.leftTableValid = p.rightTableValid = false;  // made for this selection
+  prep_.busy = true;
+  prep_.dropped = false;
+  prep_.startAgain = false;
+  owner_.Preparing(true);
+  prep_.problem.clear();
+  prep_.thread = std::thread([this] {
+    prep_.problem = StartLevelProblem(prep_.g->selection);
+    if (prep_.problem.empty()) {
+      prep_.source = std::make_unique<SignalSource>(*prep_.g, nullptr, sourceOptions_);
+    }
+    owner_.PostToOwner([this] { PreparationDone(); });
+  });
+}
+
+void OutputRun::PreparationDone() {
+  if (!prep_.busy) return;
+  prep_.thread.join();
+  prep_.busy = false;
+  if (prep_.startAgain) {
+    // Asked for again meanwhile: the settings may have changed since, so the start is made
+    // anew from them.
+    prep_.startAgain = false;
+    prep_.source.reset();
+    owner_.Preparing(false);
+    StartOutput();
+    return;
+  }
+  if (prep_.dropped || inStopWait_) {
+    prep_.source.reset();
+    return;
+  }
+  owner_.Preparing(false);
+  if (!prep_.problem.empty()) {
+    owner_.StartRefused(prep_.problem);
+    return;
+  }
+  // The tables this start built, and what they and the block were made with (the owner's level
+  // check reads it), become the owner's, as when a start builds them in place. The looped
+  // source plays from its block alone and no longer reads them.
+  Generator& p = *prep_.g;
+  std::swap(g_.tables16, p.tables16);
+  std::swap(g_.tables24, p.tables24);
+  std::swap(g_.tablesFloat, p.tablesFloat);
+  g_.leftTableValid = p.leftTableValid;
+  g_.rightTableValid = p.rightTableValid;
+  g_.leftTableEncoding = p.leftTableEncoding;
+  g_.rightTableEncoding = p.rightTableEncoding;
+  g_.leftGainUsed = p.leftGainUsed;
+  g_.rightGainUsed = p.rightGainUsed;
+  g_.pinkNoise = p.pinkNoise;
+  OpenDevice();
+  if (!g_.run.running) prep_.source.reset();
+}
+
+void OutputRun::DropPreparation() {
+  if (!preparing()) return;
+  prep_.dropped = true;
+  prep_.startAgain = false;
+  owner_.Preparing(false);
+}
+
+void OutputRun::OpenDevice() {
   device_.SetPlayLimit(playLimit_);
   format_ = OutputFormatFor(g_.selection.format);
   // A steady tone takes the looped speeds' latency too: what it plays changes only at a nudge
@@ -187,11 +280,12 @@ void OutputRun::MMWomOpen() {
   submitter_.Restart();
   submitter_.bytesPerFrame = format_.bytesPerFrame();
   if (submitter_.tap != nullptr) submitter_.tap->Opened(format_);
-  source_ = std::make_unique<SignalSource>(g_, manual_, sourceOptions_);
+  source_ = prep_.source != nullptr ? std::move(prep_.source)
+                                    : std::make_unique<SignalSource>(g_, manual_, sourceOptions_);
   g_.run.buffersDone = 0;
   submitted_ = 0;
 
-  if (source_->looped()) {
+  if (source_->blockHeld()) {
     const int64_t bytes = source_->blockFrames() * source_->bytesPerFrame();
     if (bytes <= 0 || bytes > int64_t{UINT32_MAX}) {
       FailAtOpen("the signal block could not be made");
@@ -229,8 +323,11 @@ void OutputRun::RefillStepBuffer(int32_t buffer, bool reportMarker) {
   header = WaveHeader{};
   header.data = out;
   header.bufferLength = static_cast<uint32_t>(frames * source_->bytesPerFrame());
-  // A pause of "Slow - loop" goes on showing the step before it.
-  const long double hz = events.stepped ? events.hz : g_.run.lastIssuedFrequency;
+  // A pause of "Slow - loop" goes on showing the step before it; a looped pass played in
+  // buffers has no frequency, as its held block has none.
+  const long double hz = events.stepped      ? events.hz
+                         : source_->looped() ? 0.0L
+                                             : g_.run.lastIssuedFrequency;
   Issued(submitted_) = IssuedStep{.hz = hz, .markerGap = events.markerGap};
   submitter_.Submit(header, static_cast<double>(hz));
   ++submitted_;
@@ -238,13 +335,16 @@ void OutputRun::RefillStepBuffer(int32_t buffer, bool reportMarker) {
 }
 
 void OutputRun::MMWomDone(WaveHeader* header) {
-  if (source_ != nullptr && !source_->looped()) {
+  if (source_ != nullptr && !source_->blockHeld()) {
     g_.run.buffersDone += 1;
     if (!g_.run.stopping) {
       // Buffer `heard` has been heard; the next one is playing now and the one after it is next.
       const int32_t heard = g_.run.buffersDone - 1;
       if (g_.run.buffersDone < submitted_) {
-        owner_.NowPlaying(FrequencyCaption(Issued(heard + 1).hz, g_.selection.format), true);
+        // A long sweep's pass in buffers has no step frequency to show.
+        if (!source_->looped()) {
+          owner_.NowPlaying(FrequencyCaption(Issued(heard + 1).hz, g_.selection.format), true);
+        }
         if (header != nullptr && header >= headers_.data() &&
             header < headers_.data() + headers_.size()) {
           RefillStepBuffer(static_cast<int32_t>(header - headers_.data()), false);
@@ -269,6 +369,7 @@ void OutputRun::MMWomDone(WaveHeader* header) {
 void OutputRun::MMWomClose() {
   std::vector<long double>().swap(g_.run.stepPlan);
   source_.reset();
+  if (!prep_.busy) prep_.source.reset();  // prepared for an open that was stopped first
   opened_ = false;
   owner_.RunStopped();
   // Only a sweep that played to its end loops; a stop or a restart has no business restarting.
@@ -348,6 +449,7 @@ void OutputRun::WaitForClose(int32_t millis) {
 }
 
 void OutputRun::StopOutput() {
+  DropPreparation();
   if (!g_.run.running) return;
   owner_.ArmRestart(false);
   g_.run.stopping = true;
@@ -361,11 +463,21 @@ void OutputRun::StopOutput() {
 
 void OutputRun::RestartIfRunning() {
   stepWarningShown_ = false;
-  if (g_.run.running) StartOutput();
+  if (g_.run.running || preparing()) StartOutput();
 }
 
 void OutputRun::Toggle() {
   if (inStopWait_) return;
+  if (prep_.busy) {
+    // Preparing: a stop drops the signal being made; a start after that waits for the thread.
+    if (preparing()) {
+      DropPreparation();
+      stepWarningShown_ = false;
+    } else {
+      StartOutput();
+    }
+    return;
+  }
   if (g_.run.running) {
     StopOutput();
     owner_.ArmRestart(false);

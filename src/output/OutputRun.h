@@ -4,12 +4,15 @@
 // with its bounded wait, restart and the start/stop toggle. The signal comes from a SignalSource
 // made at each open: a looped block is submitted once and looped by the device; the stepped
 // speeds are pulled one step a buffer, each buffer refilled with the next step when the device
-// hands it back. The window and `tessimar play` drive it over the sound devices; what the owner
-// shows or decides goes through OutputOwner. Every member function runs on the owner's thread.
+// hands it back, and so is a looped pass too long to hold (a long sweep), in buffers of 50 ms. The
+// window and `tessimar play` drive it over the sound devices; what the owner shows or decides goes
+// through OutputOwner. Every member function runs on the owner's thread; a looped signal slow to
+// make may be made first on a thread of the run's own, from a generator of its own (StartOutput).
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "output/OutputDevice.h"
@@ -33,7 +36,7 @@ class OutputRun {
   OutputRun(Generator& g, OutputOwner& owner, OutputDevice& device, ManualTuning* manual = nullptr,
             const SourceOptions& source = {});
   // Leaves the device as it is: a device resets and closes itself when it is destroyed, and
-  // the owner is no longer told about it.
+  // the owner is no longer told about it. Waits for a signal still being prepared.
   ~OutputRun();
   OutputRun(const OutputRun&) = delete;
   OutputRun& operator=(const OutputRun&) = delete;
@@ -43,10 +46,16 @@ class OutputRun {
   // plan's warnings (once until stepWarningShown is cleared), SaveSettings, "Last at:", the
   // markers, the start phases, stopping := false, open.
   // Refused (nothing happens) while StopOutput is waiting for the device to close.
+  // A looped signal that is slow to make (SpeedTraits::slowToMake), for an owner that
+  // PreparesOffThread, is made on a thread of its own first
+  // (from a copy of the selection and start phases), its level checks with it (a refusal is
+  // shown then), and the device opens when it is ready: a
+  // start asked for meanwhile is deferred until then and begins anew with the settings of that
+  // time; a stop drops the signal being made.
   void StartOutput();
-  // Stop: no-op unless running. Returns once the device has reported closing, or after the
-  // bound (kStopWaitMillis): then the device is abandoned, the run goes idle through the
-  // closed handler and DeviceFailed is reported.
+  // Stop: no-op unless running or preparing. Returns once the device has reported closing, or after
+  // the bound (kStopWaitMillis): then the device is abandoned, the run goes idle through the closed
+  // handler and DeviceFailed is reported.
   void StopOutput();
   // stepWarningShown := false; then restart with the present settings when running.
   void RestartIfRunning();
@@ -79,6 +88,10 @@ class OutputRun {
   SubmitTap* submitTap() const { return submitter_.tap; }
 
   bool running() const;
+  // A start's signal is being made off the owner's thread (StartOutput); not yet running.
+  bool preparing() const { return prep_.busy && (!prep_.dropped || prep_.startAgain); }
+  // The preparing thread still runs (also for a start that was stopped meanwhile).
+  bool preparationBusy() const { return prep_.busy; }
   bool stopWaiting() const { return inStopWait_; }  // inside StopOutput's wait
   bool deviceOpen() const;  // from a successful open until the closed report was handled
   bool stepWarningShown() const { return stepWarningShown_; }
@@ -124,6 +137,12 @@ class OutputRun {
   // StopOutput's bounded wait (millis); abandons a device that never closes.
   void WaitForClose(int32_t millis = kStopWaitMillis);
   void FailAtOpen(const char* why);  // nothing could be queued: close, report at the close
+  // The device open of a start whose plan is done; the signal is made at the open report
+  // unless it was prepared.
+  void OpenDevice();
+  void BeginPreparation();
+  void PreparationDone();  // owner's thread, once the preparing thread has ended
+  void DropPreparation();  // a stop while preparing
 
   Generator& g_;
   OutputOwner& owner_;
@@ -162,6 +181,20 @@ class OutputRun {
   // The present open's signal; kept until the device has closed, as a looped header plays the
   // source's own block.
   std::unique_ptr<SignalSource> source_;
+  // A looped signal made off the owner's thread: from a generator of its own (prepared.g, kept
+  // from start to start like the window's block room), so nothing the owner does meanwhile
+  // touches what the thread reads; the source it makes is the next open's (and renders from
+  // that generator while it plays).
+  struct Preparation {
+    std::unique_ptr<Generator> g;
+    std::unique_ptr<SignalSource> source;
+    std::string problem;  // the level checks' (StartLevelProblem): refused, nothing is made
+    std::thread thread;
+    bool busy = false;        // the thread has been started and not yet joined
+    bool dropped = false;     // a stop came: the signal is not played
+    bool startAgain = false;  // a start came meanwhile: start anew once the thread is done
+  };
+  Preparation prep_;
   // The step buffers and their headers, kept for the run's life: each grows to the longest
   // step asked of it and is never made smaller, so no buffer a device may still read moves.
   // 32-bit units keep every sample aligned.

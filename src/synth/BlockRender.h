@@ -23,13 +23,17 @@ struct BlockRender {
   int32_t rate = 0;    // frames per second
   T* out = nullptr;    // interleaved frames, left first, room for frames of them
   int64_t frames = 0;  // the block's frames: the row's pass length at this selection and rate
+  // A row that renders parts (SpeedTraits::rendersParts) may be asked for frames frames of its
+  // pass from this one on (out[0] is pass frame from), and gives the pass's cues whenever cues
+  // is not nullptr, whatever part it makes. Every other row is asked for its whole pass, from 0.
+  int64_t from = 0;
   ToneVoice<T>& left;  // each channel's tone
   ToneVoice<T>& right;
   ToneVoice<T>& trigger;  // the trigger burst's sine
   SampleRounder<T>& leftRounder;
   SampleRounder<T>& rightRounder;
   NoiseSource& noise;                        // white noise's draws
-  std::vector<SignalEvent>* cues = nullptr;  // the block's cues, frames from its start
+  std::vector<SignalEvent>* cues = nullptr;  // the pass's cues, frames from its start
 
   void Cue(const SignalEvent& e) const {
     if (cues != nullptr) cues->push_back(e);

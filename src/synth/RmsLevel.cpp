@@ -81,14 +81,15 @@ BothMeasures MeasureUnitGain(const Generator& g, int64_t steadyFrames) {
   SourceOptions options;
   options.onePass = steadyFrames == 0;
   SignalSource source(probe, nullptr, options);
-  if (source.looped()) {
+  if (source.blockHeld()) {
     Measure(source.blockBytes(), source.blockFrames(), probe.selection.format, m);
     return m;
   }
+  // A steady tone's frames, or a pass made as it is pulled (a long sweep), a piece at a time.
+  const int64_t frames = source.looped() ? source.blockFrames() : steadyFrames;
   std::vector<unsigned char> room(static_cast<std::size_t>(4096 * source.bytesPerFrame()));
-  for (int64_t done = 0; done < steadyFrames;) {
-    const int64_t n =
-        source.Render(std::min<int64_t>(4096, steadyFrames - done), room.data(), nullptr);
+  for (int64_t done = 0; done < frames;) {
+    const int64_t n = source.Render(std::min<int64_t>(4096, frames - done), room.data(), nullptr);
     if (n <= 0) break;
     Measure(room.data(), n, probe.selection.format, m);
     done += n;

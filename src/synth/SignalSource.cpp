@@ -1,7 +1,10 @@
 #include "synth/SignalSource.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "synth/BlockRender.h"
@@ -30,7 +33,9 @@ struct SignalSource::Engine {
   int32_t bytesPerFrame = 4;
   bool looped = false;
   int64_t blockFrames = 0;
-  const unsigned char* blockBytes = nullptr;  // the looped block, encoded (the generator's room)
+  // The looped block, encoded (the generator's room); nullptr for a pass made as it is pulled.
+  const unsigned char* blockBytes = nullptr;
+  bool streamed = false;  // a looped pass made as it is pulled, not held
   int64_t stepFrames = 0;
   int64_t endFrame = 0;
   int64_t frame = 0;  // frames rendered so far, pauses included
@@ -95,6 +100,11 @@ std::vector<float>& RoomOf(Generator::BlockRoom& room) {
 // aligned for T): small enough to stay in the cache, large enough that the loop costs nothing.
 constexpr int64_t kScratchFrames = 2048;
 
+// The longest pass of a row that renders parts that is still rendered once and held: 2^22
+// frames (95 s at 44.1 kHz, 22 s at 192 kHz; 32 MB in float). A longer one is made piece by
+// piece as it is pulled, so memory stays bounded whatever the sweep's length and rate.
+constexpr int64_t kHeldPassFrames = int64_t{1} << 22;
+
 template <class T>
 class EngineOf final : public SignalSource::Engine {
  public:
@@ -139,9 +149,10 @@ class EngineOf final : public SignalSource::Engine {
     blockFrames = speed_->render != nullptr && speed_->passFrames != nullptr
                       ? std::max<int64_t>(speed_->passFrames(g_.selection, rate), 0)
                       : 0;
+    streamed = speed_->rendersParts && blockFrames > kHeldPassFrames;
     std::vector<T>& block = RoomOf<T>(g_.blockRoom);
     // Every renderer writes every frame of its block: the room is grown, never cleared.
-    if (block.size() < static_cast<std::size_t>(2 * blockFrames)) {
+    if (!streamed && block.size() < static_cast<std::size_t>(2 * blockFrames)) {
       block.resize(static_cast<std::size_t>(2 * blockFrames));
     }
     BlockRender<T> r{.g = g_,
@@ -155,6 +166,10 @@ class EngineOf final : public SignalSource::Engine {
                      .rightRounder = rightRounder_,
                      .noise = g_.noise != nullptr ? *g_.noise : ProgramNoise(),
                      .cues = &cues_};
+    if (streamed) {
+      PrepareStreamedPass(r);
+      return;
+    }
     if (blockFrames > 0) speed_->render(BlockJob{&r});
     if constexpr (SampleGrid<T>::kEncoding == SampleEncoding::kS24) {
       std::vector<unsigned char>& packed = g_.blockRoom.packed24;
@@ -169,6 +184,45 @@ class EngineOf final : public SignalSource::Engine {
     endFrame = options_.onePass ? blockFrames : -1;
   }
 
+  // A pass too long to hold: its cues now, its frames as they are pulled (RenderPassPart).
+  // Each pass starts from the rounders' state at the start, so every pass gets the same dither,
+  // as every repeat of a held block does. It plays in buffers of stepFrames (50 ms).
+  void PrepareStreamedPass(BlockRender<T>& r) {
+    scratch_.assign(static_cast<std::size_t>(2 * kScratchFrames), T{0});
+    r.out = scratch_.data();
+    r.frames = 0;  // the cues alone
+    speed_->render(BlockJob{&r});
+    leftStart_.emplace(leftRounder_);
+    rightStart_.emplace(rightRounder_);
+    passGains_ = {g_.selection.leftGain, g_.selection.rightGain};
+    stepFrames = std::max<int64_t>(format.sampleRate / 20, 1);
+    endFrame = options_.onePass ? blockFrames : -1;
+  }
+
+  // Frames from..from+count of a streamed pass into out (count frames of T's samples).
+  void RenderPassPart(T* out, int64_t from, int64_t count) {
+    BlockRender<T> r{.g = g_,
+                     .rate = format.sampleRate,
+                     .out = out,
+                     .frames = count,
+                     .from = from,
+                     .left = left_,
+                     .right = right_,
+                     .trigger = trigger_,
+                     .leftRounder = leftRounder_,
+                     .rightRounder = rightRounder_,
+                     .noise = g_.noise != nullptr ? *g_.noise : ProgramNoise(),
+                     .cues = nullptr};
+    // Made with the gains the source was prepared with (an RMS level's peak gains), which the
+    // selection holds no longer once the source is made (SignalSource's constructor).
+    Selection& s = g_.selection;
+    const long double left = std::exchange(s.leftGain, passGains_[0]);
+    const long double right = std::exchange(s.rightGain, passGains_[1]);
+    speed_->render(BlockJob{&r});
+    s.leftGain = left;
+    s.rightGain = right;
+  }
+
   int64_t RenderBlock(int64_t frames, unsigned char* out, SignalEventSink* events) {
     if (blockFrames == 0 || (options_.onePass && passes_ > 0 && position_ == 0)) return 0;
     if (position_ == 0) {
@@ -177,6 +231,10 @@ class EngineOf final : public SignalSource::Engine {
                     .frame = frame,
                     .count = passes_,
                     .length = blockFrames});
+      if (streamed) {
+        leftRounder_ = *leftStart_;
+        rightRounder_ = *rightStart_;
+      }
     }
     const int64_t n = std::min(frames, blockFrames - position_);
     for (const SignalEvent& cue : cues_) {
@@ -186,8 +244,19 @@ class EngineOf final : public SignalSource::Engine {
         Note(events, e);
       }
     }
-    std::memcpy(out, blockBytes + position_ * bytesPerFrame,
-                static_cast<std::size_t>(n * bytesPerFrame));
+    if (!streamed) {
+      std::memcpy(out, blockBytes + position_ * bytesPerFrame,
+                  static_cast<std::size_t>(n * bytesPerFrame));
+    } else if (SampleGrid<T>::kEncoding != SampleEncoding::kS24 &&
+               reinterpret_cast<uintptr_t>(out) % alignof(T) == 0) {
+      RenderPassPart(reinterpret_cast<T*>(out), position_, n);
+    } else {
+      for (int64_t done = 0; done < n; done += kScratchFrames) {
+        const int64_t piece = std::min(kScratchFrames, n - done);
+        RenderPassPart(scratch_.data(), position_ + done, piece);
+        Encode(scratch_.data(), static_cast<std::size_t>(2 * piece), out + done * bytesPerFrame);
+      }
+    }
     position_ += n;
     if (position_ == blockFrames) position_ = 0;
     frame += n;
@@ -359,12 +428,17 @@ class EngineOf final : public SignalSource::Engine {
   ToneVoice<T> trigger_;
   // Looped.
   std::vector<SignalEvent> cues_;  // the block's own, frames from its start
-  int64_t position_ = 0;           // frames of the present pass made
+  // A streamed pass: the rounders as each pass begins.
+  std::optional<SampleRounder<T>> leftStart_;
+  std::optional<SampleRounder<T>> rightStart_;
+  std::array<long double, 2> passGains_{};  // left, right, as the pass was prepared
+  int64_t position_ = 0;                    // frames of the present pass made
   int32_t passes_ = 0;
   // Stepped.
-  std::vector<T> scratch_;  // kScratchFrames, where out cannot take T's samples as they are
-  int64_t inStep_ = 0;      // frames of the present step made
-  bool gap_ = false;        // the present step is a marker gap
+  // kScratchFrames, where out cannot take T's samples as they are (steps, a streamed pass)
+  std::vector<T> scratch_;
+  int64_t inStep_ = 0;  // frames of the present step made
+  bool gap_ = false;    // the present step is a marker gap
   bool ended_ = false;
   int64_t pauseLeft_ = 0;  // frames of the "Slow - loop" pause still to come
   int32_t counted_ = 0;    // steps of this pass the phase-step clock has counted
@@ -420,6 +494,7 @@ const SignalFormat& SignalSource::format() const { return engine_->format; }
 int32_t SignalSource::bytesPerFrame() const { return engine_->bytesPerFrame; }
 bool SignalSource::looped() const { return engine_->looped; }
 int64_t SignalSource::blockFrames() const { return engine_->blockFrames; }
+bool SignalSource::blockHeld() const { return engine_->looped && !engine_->streamed; }
 const unsigned char* SignalSource::blockBytes() const { return engine_->blockBytes; }
 int64_t SignalSource::stepFrames() const { return engine_->stepFrames; }
 int64_t SignalSource::endFrame() const { return engine_->endFrame; }

@@ -4,7 +4,8 @@
 // the run's progress: the looped block and its passes, or the steps of a plan or a steady tone
 // with their marker gaps and phase steps, and the pause and restart of "Slow - loop".
 //
-// The looped speeds render their block once, here, and repeat it; the stepped speeds make one step
+// The looped speeds render their block once, here, and repeat it (a long sweep's pass is made as
+// it is pulled instead, with the same samples); the stepped speeds make one step
 // at a time, the phases running on from step to step. Render stops where a step, a pause or a
 // pass of the block ends, so an owner that fills one device buffer a step (the output run) keeps
 // buffers and steps together, and one that writes a file asks again. What begins in the frames
@@ -63,8 +64,12 @@ class SignalSource {
   // A looped speed: its block, rendered once and encoded (the bytes a file or device takes).
   bool looped() const;
   int64_t blockFrames() const;
+  // A pass longer than a few million frames of a row that renders parts (a long sweep) is not
+  // held: it is made piece by piece as Render pulls it, and blockBytes() is nullptr. Such a
+  // pass plays in buffers of stepFrames(), as a stepped speed does.
+  bool blockHeld() const;
   const unsigned char* blockBytes() const;
-  // A stepped speed: the frames of one step.
+  // A stepped speed: the frames of one step; a pass that is not held: the frames of a buffer.
   int64_t stepFrames() const;
 
   // Frames until the signal ends by itself: one pass, or a plan that does not loop in the

@@ -90,6 +90,12 @@ struct SpeedTraits {
   PassLength passFrames = nullptr;
   BlockRenderer render = nullptr;  // looped speeds
   StepAdvance advance = nullptr;   // stepped speeds
+  // The renderer makes any part of its pass on its own (BlockRender::from), so a pass too long
+  // to hold (a sweep of minutes) is made piece by piece as it is pulled instead of held whole.
+  bool rendersParts = false;
+  // Its block may take more than a tenth of a second to make (a design, a transform, millions
+  // of frames), so a window makes it off its own thread (output/OutputRun.h).
+  bool slowToMake = false;
 };
 
 // The rows in display order: the sweep speeds first, then the test signals.

@@ -68,6 +68,11 @@ SlowPlan CheckSlowPlan(int32_t stepCount, int32_t durationSeconds, bool stepWarn
   return plan;
 }
 
+std::string StartLevelProblem(const Selection& planned) {
+  std::string problem = RmsLevelProblem(planned);
+  return problem.empty() ? NoiseLevelProblem(planned) : problem;
+}
+
 void SetStartPhases(Generator& g) {
   SetPhases(g.run, 0, g.selection.channelMode == ChannelMode::k90 ? kQuarterCycle : 0);
 }
@@ -84,8 +89,9 @@ StartPlan Plan(const Selection& s, const StartInputs& in, StartPurpose purpose) 
   }
   plan.problem = FrequencyProblem(s.speedMode, in.f1, in.f2);
   if (plan.problem.empty()) plan.problem = FormatProblem(s.format);
-  if (plan.problem.empty()) plan.problem = RmsLevelProblem(plan.selection);
-  if (plan.problem.empty()) plan.problem = NoiseLevelProblem(s);
+  if (plan.problem.empty() && purpose != StartPurpose::kPlayLevelsApart) {
+    plan.problem = StartLevelProblem(plan.selection);
+  }
   if (!plan.problem.empty() || !IsSlowMode(s.speedMode)) {
     plan.selection.markersEnabled = in.markers;
     return plan;

@@ -73,6 +73,9 @@ struct StartInputs {
 enum class StartPurpose : uint8_t {
   kPlay,     // play (or render what playing puts out)
   kOnePass,  // write one pass (Save As): a steady tone has none
+  // Play, the level checks (StartLevelProblem, which make the signal once) left to the caller:
+  // the window makes them on the thread that prepares a signal slow to make.
+  kPlayLevelsApart,
 };
 
 struct StartWarning {
@@ -91,6 +94,9 @@ struct StartPlan {
 
 StartPlan Plan(const Selection& s, const StartInputs& in,
                StartPurpose purpose = StartPurpose::kPlay);
+// The checks of a planned selection's level that make its signal to measure it: an RMS level
+// whose peak would pass full scale, a periodic noise's level; "" when fine.
+std::string StartLevelProblem(const Selection& planned);
 
 // leftPhase 0; rightPhase a quarter cycle ahead in "90 degrees", else 0.
 void SetStartPhases(Generator& g);

@@ -58,7 +58,9 @@ void Sweep(BlockRender<T>& r, bool exponential) {
   r.Cue({.kind = SignalEvent::Kind::kSweepEnd,
          .frame = shape.leadFrames + shape.sweepFrames - 1,
          .hz = shape.f2});
-  SweepPart(r, shape, 0, std::min(r.frames, shape.leadFrames + shape.sweepFrames));
+  const int64_t pass = shape.leadFrames + shape.sweepFrames;
+  const int64_t from = std::clamp<int64_t>(r.from, 0, pass);
+  SweepPart(r, shape, from, std::min(r.frames, pass - from));
 }
 
 }  // namespace
@@ -82,10 +84,6 @@ SweepShape SweepShapeOf(const Selection& s, int32_t rate, bool exponential) {
     played = shape.L * octaves;
   }
   shape.sweepFrames = std::max<int64_t>(std::llround(played * rate), 1);
-  shape.askedFrames = shape.leadFrames + shape.sweepFrames;
-  // The pass is held whole: lead-in and sweep together stay within the bound.
-  shape.sweepFrames = std::min(shape.sweepFrames, kMaxSweepFrames);
-  shape.leadFrames = std::min(shape.leadFrames, kMaxSweepFrames - shape.sweepFrames);
   shape.fadeFrames =
       std::min<int64_t>(std::llround(kSweepFadeSeconds * rate), shape.sweepFrames / 4);
   return shape;

@@ -30,8 +30,9 @@
 // linear one; the linear impulse lies at frame lead-in + N - 1 of the full convolution.
 //
 // Every sample is computed from the formula at its frame, so any part of the pass can be made on
-// its own (SweepPart). The looped block is still held whole, so a pass is bounded to
-// kMaxSweepFrames frames (2^28: 6087 s at 44.1 kHz, 2796 s at 96 kHz, 1398 s at 192 kHz).
+// its own (SweepPart, and the rows' renderers from BlockRender::from): a pass of any allowed
+// length, up to 3600 s of lead-in and 3600 s of sweep at 192 kHz, is made piece by piece as it
+// is played or written, never held whole (SignalSource.h).
 #include <cstdint>
 
 #include "synth/BlockRender.h"
@@ -45,7 +46,6 @@ inline constexpr double kDefaultSweepSeconds = 10.0;
 inline constexpr double kMinSweepSeconds = 0.1;
 inline constexpr double kMaxSweepSeconds = 3600.0;
 inline constexpr double kMaxLeadInSeconds = 3600.0;
-inline constexpr int64_t kMaxSweepFrames = int64_t{1} << 28;
 
 struct SweepShape {
   bool exponential = true;
@@ -57,7 +57,6 @@ struct SweepShape {
   int64_t leadFrames = 0;
   int64_t sweepFrames = 0;  // N
   int64_t fadeFrames = 0;   // F at each end
-  int64_t askedFrames = 0;  // lead-in and sweep before the bound of kMaxSweepFrames
 };
 
 // The sweep the selection plays at the rate, exponential or linear.
@@ -75,7 +74,8 @@ double InverseGain(const SweepShape& shape);
 template <class T>
 void SweepPart(BlockRender<T>& r, const SweepShape& shape, int64_t from, int64_t count);
 
-// The rows' renderers and pass lengths (lead-in and sweep).
+// The rows' renderers (the part of the pass from BlockRender::from, with the pass's cues) and
+// pass lengths (lead-in and sweep).
 void RenderSyncSweep(const BlockJob& job);
 void RenderLinearSweep(const BlockJob& job);
 int64_t SyncSweepFrames(const Selection& s, int32_t rate);

@@ -117,7 +117,7 @@ ExportResult WriteWaveFile(const std::filesystem::path& requestedPath, int64_t e
     WavWriter writer(fd, format);
     ProgressObserver observer(progress, expectedDataBytes);
     writer.SetObserver(&observer);
-    if (!writer.Begin()) return Failure(requested, writer.errorNumber());
+    if (!writer.Begin(expectedDataBytes)) return Failure(requested, writer.errorNumber());
     r = Produce(writer, requested, produce, description);
   }
   if (!r.ok()) return r;

@@ -26,6 +26,16 @@ void StoreLe32(unsigned char* out, uint32_t v) {
   out[3] = static_cast<unsigned char>(v >> 24);
 }
 
+void StoreLe64(unsigned char* out, uint64_t v) {
+  StoreLe32(out, static_cast<uint32_t>(v));
+  StoreLe32(out + 4, static_cast<uint32_t>(v >> 32));
+}
+
+// A 32-bit count, or 0xFFFFFFFF where it does not fit (RF64's fact chunk).
+uint32_t Count32(int64_t v) {
+  return v > int64_t{0xFFFFFFFF} ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
+}
+
 void StoreLe16(unsigned char* out, uint16_t v) {
   out[0] = static_cast<unsigned char>(v);
   out[1] = static_cast<unsigned char>(v >> 8);
@@ -86,8 +96,10 @@ bool WavWriter::OpenChunk(const char id[4], const char* type, int64_t size) {
   if (openChunks_ >= 3) return Fail(EINVAL);
   unsigned char head[12];
   std::memcpy(head, id, 4);
-  // A placeholder, set when the chunk is closed; the real size when streaming.
-  StoreLe32(head + 4, streaming_ ? static_cast<uint32_t>(size) : 0);
+  // A placeholder, set when the chunk is closed; the real size when streaming; RF64's RIFF and
+  // data chunks say 0xFFFFFFFF, their sizes being in ds64.
+  const bool wide = rf64_ && (openChunks_ == 0 || std::memcmp(id, "data", 4) == 0);
+  StoreLe32(head + 4, wide ? 0xFFFFFFFFu : streaming_ ? static_cast<uint32_t>(size) : 0);
   std::size_t n = 8;
   if (type != nullptr) {
     std::memcpy(head + 8, type, 4);
@@ -96,6 +108,7 @@ bool WavWriter::OpenChunk(const char id[4], const char* type, int64_t size) {
   const int64_t sizeField = position_ + 4;
   if (!Put(head, n)) return false;
   openSizes_[openChunks_] = size;
+  openWide_[openChunks_] = wide;
   openSizeFields_[openChunks_++] = sizeField;
   return true;
 }
@@ -106,7 +119,8 @@ bool WavWriter::CloseChunk() {
   --openChunks_;
   const int64_t sizeField = openSizeFields_[openChunks_];
   const int64_t size = position_ - (sizeField + 4);
-  if (size > int64_t{0xFFFFFFFF}) return Fail(EFBIG);  // a RIFF size field holds 32 bits
+  const bool wide = openWide_[openChunks_];
+  if (!wide && size > int64_t{0xFFFFFFFF}) return Fail(EFBIG);  // a RIFF size field holds 32 bits
   if ((size & 1) != 0) {
     const unsigned char pad = 0;
     if (!Put(&pad, 1)) return false;
@@ -114,6 +128,11 @@ bool WavWriter::CloseChunk() {
   if (streaming_) {
     // The size went out ahead; bytes that do not match it would make a broken file.
     return size == openSizes_[openChunks_] ? true : Fail(EIO);
+  }
+  if (wide) {
+    // The size goes into ds64: the RIFF chunk's at Finish, the data chunk's with it.
+    if (openChunks_ == 0) riffBytes_ = size;
+    return true;
   }
   unsigned char le[4];
   StoreLe32(le, static_cast<uint32_t>(size));
@@ -126,7 +145,19 @@ int64_t WavWriter::FormatChunkBytes() const {
 }
 
 bool WavWriter::BeginChunks(int64_t riffSize) {
-  if (!OpenChunk("RIFF", "WAVE", riffSize)) return false;
+  if (!OpenChunk(rf64_ ? "RF64" : "RIFF", "WAVE", riffSize)) return false;
+  if (rf64_) {
+    // The 64-bit sizes: written now when streaming, else at Finish (zeros until then).
+    if (!OpenChunk("ds64", nullptr, 28)) return false;
+    ds64Field_ = position_;
+    unsigned char body[28] = {};
+    if (streaming_) {
+      StoreLe64(body, static_cast<uint64_t>(riffSize));
+      StoreLe64(body + 8, static_cast<uint64_t>(declaredDataBytes_));
+      StoreLe64(body + 16, static_cast<uint64_t>(declaredDataBytes_ / BytesPerFrame(format_)));
+    }
+    if (!Put(body, sizeof body) || !CloseChunk()) return false;
+  }
   const int64_t formatBytes = FormatChunkBytes();
   if (!OpenChunk("fmt ", nullptr, formatBytes)) return false;
   const auto bytesPerFrame = static_cast<uint32_t>(BytesPerFrame(format_));
@@ -160,7 +191,7 @@ bool WavWriter::BeginChunks(int64_t riffSize) {
     if (!OpenChunk("fact", nullptr, 4)) return false;
     factField_ = position_;
     unsigned char frames[4];
-    StoreLe32(frames, static_cast<uint32_t>(declaredDataBytes_ / bytesPerFrame));
+    StoreLe32(frames, Count32(declaredDataBytes_ / bytesPerFrame));
     if (!Put(frames, sizeof frames) || !CloseChunk()) return false;
   }
   if (!OpenChunk("data", nullptr, declaredDataBytes_)) return false;
@@ -168,16 +199,22 @@ bool WavWriter::BeginChunks(int64_t riffSize) {
   return true;
 }
 
-bool WavWriter::Begin() { return BeginChunks(0); }
+bool WavWriter::Begin(int64_t expectedDataBytes) {
+  rf64_ = expectedDataBytes > kMostRiffDataBytes;
+  return BeginChunks(0);
+}
 
 bool WavWriter::BeginStream(int64_t dataBytes, std::string_view date, std::string_view software) {
   const auto padded = [](int64_t n) { return n + (n & 1); };
   const int64_t list = 4 + 8 + padded(static_cast<int64_t>(date.size()) + 1) + 8 +
                        padded(static_cast<int64_t>(software.size()) + 1);
   const int64_t fact = format_.encoding == SampleEncoding::kF32 ? 8 + 4 : 0;
-  const int64_t riff = 4 + (8 + FormatChunkBytes()) + fact + 8 + padded(dataBytes) + 8 + list;
+  int64_t riff = 4 + (8 + FormatChunkBytes()) + fact + 8 + padded(dataBytes) + 8 + list;
   if (dataBytes < 0 || (dataBytes & 1) != 0) return Fail(EINVAL);
-  if (riff > int64_t{0xFFFFFFFF}) return Fail(EFBIG);
+  if (riff > int64_t{0xFFFFFFFF}) {
+    rf64_ = true;
+    riff += 8 + 28;  // ds64
+  }
   streaming_ = true;
   declaredDataBytes_ = dataBytes;
   return BeginChunks(riff);
@@ -239,7 +276,7 @@ bool WavWriter::Finish(std::string_view date, std::string_view software,
   if (!CloseChunk()) return false;                   // "data"
   if (factField_ != 0 && !streaming_) {
     unsigned char frames[4];
-    StoreLe32(frames, static_cast<uint32_t>(dataBytes_ / BytesPerFrame(format_)));
+    StoreLe32(frames, Count32(dataBytes_ / BytesPerFrame(format_)));
     const int factErr = WriteAll(fd_, frames, 4, factField_);
     if (factErr != 0) return Fail(factErr);
   }
@@ -261,7 +298,16 @@ bool WavWriter::Finish(std::string_view date, std::string_view software,
   if (described && !description->comment.empty()) {
     if (!PutChunk("ICMT", std::string(description->comment) + '\0')) return false;
   }
-  return CloseChunk() && CloseChunk();  // "LIST", then "RIFF"
+  if (!CloseChunk() || !CloseChunk()) return false;  // "LIST", then "RIFF"
+  if (rf64_ && !streaming_) {
+    unsigned char body[24];
+    StoreLe64(body, static_cast<uint64_t>(riffBytes_));
+    StoreLe64(body + 8, static_cast<uint64_t>(dataBytes_));
+    StoreLe64(body + 16, static_cast<uint64_t>(dataBytes_ / BytesPerFrame(format_)));
+    const int ds64Err = WriteAll(fd_, body, sizeof body, ds64Field_);
+    if (ds64Err != 0) return Fail(ds64Err);
+  }
+  return true;
 }
 
 }  // namespace tessimar::wavfile

@@ -17,6 +17,13 @@
 // the bytes match them. Every write is checked; the first failure is kept with its errno and
 // later calls do nothing.
 //
+// A file whose data a RIFF file cannot hold (its sizes are 32 bits: an hour at 192 kHz in float
+// is 5.5 GB) is written as RF64 (EBU Tech 3306), which sox and libsndfile read: "RF64" in place
+// of "RIFF", and right after "WAVE" a "ds64" chunk of 28 bytes holding the 64-bit RIFF and data
+// sizes and the frame count (then a table length of 0); the 32-bit RIFF and data sizes, and the
+// fact chunk's frames when they pass 32 bits, are 0xFFFFFFFF. Every file that fits keeps the
+// RIFF layout above, byte for byte.
+//
 // The data chunk's samples go out through a BlockWriter: on a thread of their own, in blocks of
 // megabytes, while the caller computes the next ones (Reserve lets it compute them in place).
 // The samples are bytes already in the format's encoding, little-endian.
@@ -51,7 +58,12 @@ class WavWriter final {
   WavWriter& operator=(const WavWriter&) = delete;
 
   // Writes "RIFF", "WAVE", the format chunk and the header of the data chunk, which stays open.
-  bool Begin();
+  // expectedDataBytes: the data the file will hold, when known (0: not known); beyond
+  // kMostRiffDataBytes the file is RF64.
+  bool Begin(int64_t expectedDataBytes = 0);
+  // The most data a file is written as RIFF with: 4 GiB less a MiB for the other chunks (a
+  // described file's cues and comment among them).
+  static constexpr int64_t kMostRiffDataBytes = int64_t{0xFFFFFFFF} - (int64_t{1} << 20);
   // The same on a descriptor that cannot seek, at its present position: every size is computed
   // from dataBytes (even) and the lengths of the date and software texts Finish will get.
   bool BeginStream(int64_t dataBytes, std::string_view date, std::string_view software);
@@ -102,7 +114,10 @@ class WavWriter final {
   SignalFormat format_;
   int64_t factField_ = 0;  // offset of the fact chunk's frame count; 0 without one
   bool streaming_ = false;
-  int64_t position_ = 0;  // bytes taken so far: the file's length once the blocks are out
+  bool rf64_ = false;      // RF64: the RIFF and data sizes in ds64
+  int64_t ds64Field_ = 0;  // offset of the ds64 chunk's body
+  int64_t riffBytes_ = 0;  // RF64 streaming: the RIFF size written ahead in ds64
+  int64_t position_ = 0;   // bytes taken so far: the file's length once the blocks are out
   int64_t dataBytes_ = 0;
   int64_t declaredDataBytes_ = 0;      // streaming: the data chunk's size written ahead
   std::optional<BlockWriter> blocks_;  // while the data chunk is open
@@ -113,6 +128,7 @@ class WavWriter final {
   // when streaming the sizes written there.
   int64_t openSizeFields_[3] = {0, 0, 0};
   int64_t openSizes_[3] = {0, 0, 0};
+  bool openWide_[3] = {false, false, false};  // RF64's RIFF and data: the size is in ds64
   int openChunks_ = 0;
 };
 

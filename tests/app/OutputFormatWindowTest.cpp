@@ -923,6 +923,9 @@ TEST_F(OutputFormatWindowTest, LevelsAreShownAndTypedInTheChosenUnit) {
     ASSERT_TRUE(EnterLevel(w_, answers_, QString::fromLatin1(r.level)).empty());
     answers_.clear();
     Button()->click();
+    // A signal slow to make has its level checked on the thread that makes it: the refusal
+    // comes once that check is done.
+    ASSERT_TRUE(WaitFor([&] { return !answers_.boxes().empty(); }, 20000));
     EXPECT_FALSE(g().run.running);
     ASSERT_EQ(answers_.boxes().size(), 1U);
     const QString shown = answers_.boxes()[0].text;

@@ -522,11 +522,13 @@ TEST_F(RandomActionTest, ManyActionsThenBothSettingsFilesReloadToTheShownState) 
     EXPECT_EQ(soxi.readAllStandardOutput().trimmed(), QByteArray("44100"));
   }
 
-  // Stop (when running) the way a user does, then close the window with its Exit button.
+  // Stop (when running, or preparing a start's signal) the way a user does, then close the
+  // window with its Exit button.
   watchdog.Began(actions, "final stop");
-  if (form->outputRun().running()) UserClick(startStop);
+  if (form->outputRun().running() || form->outputRun().preparing()) UserClick(startStop);
   QCoreApplication::processEvents();
   EXPECT_FALSE(form->outputRun().running());
+  EXPECT_FALSE(form->outputRun().preparing());
   // Focus on the Exit button first: a field left with an unfinished text corrects it then, and
   // the corrected text is what the window shows when it closes.
   auto* exitButton = w.Find<QAbstractButton>("btnExit");

@@ -374,6 +374,25 @@ CONF
   cmp -s <(head -c $((220500 * 4)) "$WORK/capture.raw") \
          <(tail -c +45 "$WORK/loop.wav" | head -c $((220500 * 4))) ||
     fail "play to 5.5 s: the sweep differs from the export's"
+  # A sweep pass too long to hold plays in buffers made as they go: an hour at 192 kHz in float
+  # (its first 3 s), and a 23 s pass at 192 kHz played past its end into the next pass; the
+  # device takes what export writes, byte for byte.
+  local hour=(--signal sync-sweep --sweep-seconds 3600 --rate 192000 --format f32 --seconds 3)
+  local twice=(--signal linear-sweep --sweep-seconds 23 --rate 192000 --seconds 24)
+  for args in "${hour[*]}" "${twice[*]}"; do
+    rm -f "$WORK/capture.raw"
+    # shellcheck disable=SC2086
+    "$TESSIMAR" play -q $args 2>"$WORK/err" || fail "play $args: $(cat "$WORK/err")"
+    # shellcheck disable=SC2086
+    "$TESSIMAR" export -q "$WORK/long.wav" $args || fail "export $args failed"
+    local head=44
+    [[ "$args" == *f32* ]] && head=80
+    local bytes=$(($(soxi -s "$WORK/long.wav") * $( [[ "$args" == *f32* ]] && echo 8 || echo 4)))
+    [ "$(stat -c %s "$WORK/capture.raw")" = "$bytes" ] ||
+      fail "play $args: the device took $(stat -c %s "$WORK/capture.raw") bytes, want $bytes"
+    cmp -s "$WORK/capture.raw" <(tail -c +$((head + 1)) "$WORK/long.wav" | head -c "$bytes") ||
+      fail "play $args: the played signal differs from the export's"
+  done
 }
 
 # The shared libraries a run of tessimar ARGS loads, as the dynamic loader reports them (the

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The continuous sweeps and their inverse filters, measured on real `tessimar export` files.
 
-Usage: analyse_sweeps.py TESSIMAR GROUP    (GROUP: shape, deconvolution, formats)
+Usage: analyse_sweeps.py TESSIMAR GROUP    (GROUP: shape, deconvolution, formats, long)
 
 Files are read back with scipy's WAV reader and checked with numpy against the definitions
 written out here, apart from the program:
@@ -19,6 +19,11 @@ written out here, apart from the program:
                  the harmonic's level within 0.3 dB.
   formats        both sweeps and their inverse filters at every rate and encoding: lengths, the
                  readers sox and libsndfile agree, and usage errors for the sweep options.
+  long           passes too long to be held, made piece by piece as they are written, read from
+                 the export's standard output without keeping the file: the start, a middle
+                 window and the end of each (samples, instantaneous frequency and phase against
+                 the formula); a dithered pass repeated by --seconds is the same every time; the
+                 first seconds of 3600 s sweeps at 192 kHz.
 """
 import math
 import os
@@ -360,8 +365,6 @@ def run_formats(tessimar, work):
         (["--signal", "linear-sweep", "--lead-in", "-1"], "--lead-in: must be 0"),
         (["--signal", "multitone", "--inverse", out + ".inv"], "--inverse: applies to"),
         (["--signal", "sync-sweep", "--inverse", out], "--inverse: give a file name"),
-        (["--signal", "sync-sweep", "--sweep-seconds", "3600", "--rate", "192000"],
-         "must stay within 1398.1 s at 192000 Hz"),
     ]:
         r = run(tessimar, [out] + args, ok=False)
         if r.returncode != 2 or words not in r.stderr or os.path.exists(out):
@@ -369,11 +372,201 @@ def run_formats(tessimar, work):
     print("the sweep options' usage errors")
 
 
+def sweep_at(kind, f1, f2, seconds, rate, n):
+    """The unit sweep (fades included) at sweep frames n, its cycles there, and N."""
+    if kind == "sync":
+        L = sync_length(f1, f2, seconds)
+        n_frames = nearest(L * math.log(f2 / f1) * rate)
+        cycles = nearest(f1 * L) * np.expm1(n / rate / L)
+    else:
+        n_frames = nearest(seconds * rate)
+        t = n / rate
+        cycles = f1 * t + (f2 - f1) * t * t / (2.0 * seconds)
+    fade = min(nearest(FADE_SECONDS * rate), n_frames // 4)
+    j = np.minimum(n, n_frames - 1 - n)
+    w = np.where(j < fade, 0.5 * (1.0 - np.cos(math.pi * j / max(fade, 1))), 1.0)
+    return w * np.sin(2.0 * math.pi * (cycles - np.floor(cycles))), cycles, n_frames
+
+
+def streamed_windows(tessimar, args, windows):
+    """Runs `export ARGS -` and keeps only the frames of each (first, count) window, read from
+    the pipe as it comes; returns the rate, the dtype, the frames in all, the windows as
+    full-scale stereo arrays and the RMS of the left channel over every frame."""
+    p = subprocess.Popen([tessimar, "export", "-q"] + args + ["-"], stdout=subprocess.PIPE)
+    head = p.stdout.read(12)
+    assert head[:4] == b"RIFF" and head[8:12] == b"WAVE", head
+    fmt = None
+    while True:
+        cid, size = p.stdout.read(4), struct.unpack("<I", p.stdout.read(4))[0]
+        if cid == b"data":
+            break
+        body = p.stdout.read(size + (size & 1))
+        if cid == b"fmt ":
+            fmt = body
+    rate = struct.unpack("<I", fmt[4:8])[0]
+    bits = struct.unpack("<H", fmt[14:16])[0]
+    tag = struct.unpack("<H", fmt[0:2])[0]
+    sub = struct.unpack("<H", fmt[24:26])[0] if tag == 0xFFFE else tag
+    dtype = "float32" if sub == 3 else {16: "int16", 24: "int32"}[bits]
+    width = bits // 8
+    frame_bytes = 2 * width
+    total = size // frame_bytes
+    kept = [bytearray() for _ in windows]
+    squares = 0.0
+    at = 0
+    while at < total:
+        piece = p.stdout.read(min(total - at, 1 << 18) * frame_bytes)
+        if not piece:
+            break
+        count = len(piece) // frame_bytes
+        if dtype == "float32":
+            squares += float(np.sum(np.frombuffer(piece, np.float32)[0::2].astype(np.float64) ** 2))
+        for k, (first, length) in enumerate(windows):
+            lo, hi = max(first, at), min(first + length, at + count)
+            if lo < hi:
+                kept[k] += piece[(lo - at) * frame_bytes:(hi - at) * frame_bytes]
+        at += count
+    p.stdout.read()
+    if p.wait() != 0 or at != total:
+        raise RuntimeError(f"export {' '.join(args)}: status {p.returncode}, {at} of {total}")
+    out = []
+    for b in kept:
+        if dtype == "int32":  # 24-bit: three bytes a sample, widened
+            raw = np.frombuffer(bytes(b), np.uint8).reshape(-1, 3)
+            v = (raw[:, 0].astype(np.int32) | (raw[:, 1].astype(np.int32) << 8)
+                 | (raw[:, 2].astype(np.int32) << 16))
+            v = np.where(v >= 1 << 23, v - (1 << 24), v).astype(np.float64) / 8388607.0
+        else:
+            v = np.frombuffer(bytes(b), dtype).astype(np.float64) / FULL_SCALE[dtype]
+        out.append(v.reshape(-1, 2))
+    return rate, dtype, total, out, math.sqrt(squares / max(total, 1))
+
+
+def check_window(name, kind, f1, f2, seconds, rate, dtype, lead, first, data, tolerance):
+    """One window of a pass against the formula: its samples; the phase, fitted block by block
+    (a sin + b cos of the defined phase: the offset atan2(b, a)); the instantaneous frequency
+    from zero crossings ten half cycles apart against the defined one over the same time."""
+    n = np.arange(first, first + len(data)) - lead
+    x, cycles, n_frames = sweep_at(kind, f1, f2, seconds, rate, np.maximum(n, 0))
+    x = np.where(n < 0, 0.0, x)
+    error = np.max(np.abs(data[:, 0] - x)) / lsb(dtype)
+    if error > tolerance:
+        fail(f"{name}: a sample lies {error:.3f} LSB from the formula")
+    fade = min(nearest(FADE_SECONDS * rate), n_frames // 4)
+    inside = (n >= 2 * fade) & (n < n_frames - 2 * fade)
+    y, c, t = data[inside, 0], cycles[inside], n[inside] / rate
+    phase_error = 0.0
+    for at in range(0, len(y) - 1023, 1024):
+        angle = 2.0 * math.pi * (c[at:at + 1024] - np.floor(c[at:at + 1024]))
+        basis = np.stack([np.sin(angle), np.cos(angle)], axis=1)
+        (a, b), *_ = np.linalg.lstsq(basis, y[at:at + 1024], rcond=None)
+        phase_error = max(phase_error, abs(math.atan2(b, a)))
+    s0, s1 = y[:-1], y[1:]
+    cross = np.nonzero((s0 < 0) & (s1 >= 0) | (s0 > 0) & (s1 <= 0))[0]
+    tz = t[cross] + s0[cross] / (s0[cross] - s1[cross]) / rate
+    a, b = tz[:-10], tz[10:]
+    if kind == "sync":
+        L = sync_length(f1, f2, seconds)
+        defined = f1 * L * (np.exp(b / L) - np.exp(a / L)) / (b - a)
+    else:
+        defined = f1 + (f2 - f1) * (a + b) / (2.0 * seconds)
+    keep = defined < 0.1 * rate
+    if not keep.any():
+        fail(f"{name}: no frequency below a tenth of the rate to measure")
+        return error, phase_error, 1.0
+    freq_error = float(np.max(np.abs(5.0 / (b - a) / defined - 1.0)[keep]))
+    if phase_error > 0.001 or freq_error > 0.0005:
+        fail(f"{name}: phase {phase_error:.4f} rad, frequency {100 * freq_error:.4f} % from the "
+             f"formula")
+    return error, phase_error, freq_error
+
+
+def run_long(tessimar, work):
+    del work  # nothing is kept on disk
+    # kind, f1, f2, seconds, lead-in, rate, options, LSB tolerance
+    cases = [
+        ("sync", 20, 20000, 30.0, 1.0, 192000, ["--format", "f32"], 1.0),
+        ("linear", 30, 9000, 50.0, 0.5, 96000, ["--format", "s24"], 0.5 + 1e-6),
+    ]
+    for kind, f1, f2, seconds, lead, rate, options, tolerance in cases:
+        name = f"{kind} {f1}..{f2} Hz {seconds} s after {lead} s at {rate} Hz {' '.join(options)}"
+        _, _, n_frames = sweep_at(kind, f1, f2, seconds, rate, np.arange(1))
+        lead_frames = nearest(lead * rate)
+        total = lead_frames + n_frames
+        if total <= 1 << 22:
+            fail(f"{name}: {total} frames is not a pass too long to hold")
+        w = rate // 2
+        windows = [(0, lead_frames + w), (lead_frames + n_frames // 2 - w // 2, w),
+                   (total - w, w)]
+        args = ["--signal", f"{kind}-sweep", "--f1", str(f1), "--f2", str(f2), "--sweep-seconds",
+                str(seconds), "--lead-in", str(lead), "--rate", str(rate), "--left-level",
+                "0"] + options
+        got_rate, dtype, frames, parts, _ = streamed_windows(tessimar, args, windows)
+        if got_rate != rate or frames != total:
+            fail(f"{name}: {frames} frames at {got_rate} Hz, want {total} at {rate}")
+            continue
+        if np.any(parts[0][:lead_frames] != 0.0):
+            fail(f"{name}: the lead-in is not silent")
+        for label, (first, _), data in zip(("start", "middle", "end"), windows, parts):
+            error, phase, freq = check_window(f"{name} {label}", kind, f1, f2, seconds, rate,
+                                              dtype, lead_frames, first, data, tolerance)
+            print(f"{name}, {label} at frame {first}: {error:.3f} LSB, phase within "
+                  f"{phase:.2e} rad, frequency within {100 * freq:.2e} %")
+
+    # A dithered pass too long to hold, played twice and a bit: every pass the same samples.
+    rate = 192000
+    args = ["--signal", "linear-sweep", "--f1", "20", "--f2", "20000", "--sweep-seconds", "23",
+            "--rate", str(rate),
+            "--oscillator", "precise", "--dither", "tpdf", "--seconds", "46.5"]
+    n_frames = nearest(23 * rate)
+    w = 50000
+    windows = [(0, w), (n_frames - w, 2 * w), (2 * n_frames - w, 2 * w)]
+    _, dtype, frames, parts, _ = streamed_windows(tessimar, args, windows)
+    first = parts[0]
+    if frames != nearest(46.5 * rate) or n_frames <= 1 << 22:
+        fail(f"dithered repeat: {frames} frames, pass {n_frames}")
+    elif not (np.array_equal(parts[1][w:], first) and np.array_equal(parts[2][w:], first)
+              and np.array_equal(parts[1][:w], parts[2][:w])):
+        fail("dithered repeat: the passes differ")
+    else:
+        x, _, _ = sweep_at("linear", 20, 20000, 23, rate, np.arange(w))
+        # -20 dB: a peak of round(0.1 x 32767), scaled by 32766/32767 for the dither's room.
+        error = np.max(np.abs(first[:, 0] - 3277.0 / 32767.0 * 32766.0 / 32767.0 * x)) / lsb(dtype)
+        if error > 1.5 or np.array_equal(first[:, 0], first[:, 1]):
+            fail(f"dithered repeat: {error:.2f} LSB from the formula, or channels dithered alike")
+        print(f"dithered repeat: three passes alike; the start within {error:.2f} LSB (dither)")
+
+    # An RMS level on a pass too long to hold: measured over the pass, made with the peak gain
+    # that gives it (a full-scale sine being 0 dB), however the pass is made.
+    args = ["--signal", "sync-sweep", "--sweep-seconds", "25", "--rate", "192000", "--format",
+            "f32", "--level-is", "rms", "--left-level", "6"]
+    _, _, frames, _, rms = streamed_windows(tessimar, args, [])
+    db = 20.0 * math.log10(rms * math.sqrt(2.0))
+    print(f"RMS level of a {frames}-frame pass: {db:.4f} dB, asked -6 dB")
+    if frames <= 1 << 22 or abs(db + 6.0) > 0.001:
+        fail(f"RMS level of a {frames}-frame pass: {db:.4f} dB, asked -6 dB")
+
+    # An hour's sweep at 192 kHz in float: its first two seconds, as playing puts them out.
+    for kind in ("sync", "linear"):
+        name = f"{kind} 3600 s at 192 kHz, first 2 s"
+        args = ["--signal", f"{kind}-sweep", "--range", "wide", "--sweep-seconds", "3600",
+                "--rate", "192000", "--format", "f32", "--left-level", "0", "--seconds", "2"]
+        _, dtype, frames, parts, _ = streamed_windows(tessimar, args, [(0, 2 * 192000)])
+        if frames != 2 * 192000:
+            fail(f"{name}: {frames} frames")
+            continue
+        error, phase, freq = check_window(name, kind, 20, 20000, 3600.0, 192000, dtype, 0, 0,
+                                          parts[0], 1.0)
+        print(f"{name}: {error:.3f} LSB, phase within {phase:.2e} rad, frequency within "
+              f"{100 * freq:.2e} %")
+
+
 def main():
     tessimar, group = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as work:
         {"shape": run_shape, "deconvolution": run_deconvolution,
-         "formats": run_formats}[group](tessimar, work)
+         "formats": run_formats,
+         "long": run_long}[group](tessimar, work)
     if failures:
         print(f"{len(failures)} failure(s)")
         return 1

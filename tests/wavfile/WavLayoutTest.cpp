@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RenderedSignal.h"
@@ -271,6 +274,84 @@ TEST(CreationDate, SourceDateEpochOrLocalDate) {
     EpochScope epoch(c.epoch);
     const std::string expected = c.date ? c.date : LocalToday();
     EXPECT_EQ(wavfile::CreationDate(), expected) << (c.epoch ? c.epoch : "(unset)");
+  }
+}
+
+// What a reader prints for a file: the first line of `command path`, or "" without the reader.
+std::string ReaderSays(const std::string& command, const std::filesystem::path& path,
+                       const std::string& line) {
+  FILE* pipe = ::popen((command + " '" + path.string() + "' 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string found;
+  char text[512];
+  while (std::fgets(text, sizeof text, pipe) != nullptr) {
+    if (found.empty() && std::string(text).rfind(line, 0) == 0) found = text;
+  }
+  ::pclose(pipe);
+  return found;
+}
+
+uint64_t Le64(const std::vector<unsigned char>& b, std::size_t at) {
+  return Le32(b, at) | (uint64_t{Le32(b, at + 4)} << 32);
+}
+
+// Data a RIFF file cannot hold (an hour of float at 192 kHz) makes an RF64 file: "RF64", the
+// 64-bit sizes in ds64 right after "WAVE", 0xFFFFFFFF in the 32-bit RIFF and data sizes; sox and
+// libsndfile read it. Up to the bound the file is RIFF, byte for byte as before. The writer is
+// told the data's size ahead, so a small file shows the layout.
+TEST(WavWriter, DataBeyondARiffFileIsWrittenAsRf64WhichReadersRead) {
+  ScratchFolder dir;
+  const SignalFormat format{48000, SampleEncoding::kF32, OscillatorKind::kPrecise,
+                            DitherKind::kNone};
+  std::vector<float> samples(2 * 1000);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = 0.001F * static_cast<float>(i % 500);
+  const auto write = [&](const char* name, int64_t expected) {
+    const auto path = dir / name;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_GE(fd, 0);
+    wavfile::WavWriter w(fd, format);
+    EXPECT_TRUE(w.Begin(expected));
+    EXPECT_TRUE(w.Write(reinterpret_cast<const unsigned char*>(samples.data()),
+                        samples.size() * sizeof(float)));
+    EXPECT_TRUE(w.Finish("2001-02-03", "x"));
+    ::close(fd);
+    return path;
+  };
+  const auto riffPath = write("riff.wav", wavfile::WavWriter::kMostRiffDataBytes);
+  const auto rf64Path = write("rf64.wav", wavfile::WavWriter::kMostRiffDataBytes + 2);
+  const std::vector<unsigned char> riff = ReadBytes(riffPath);
+  const std::vector<unsigned char> b = ReadBytes(rf64Path);
+  EXPECT_EQ(Text(riff, 0, 4), "RIFF");
+  EXPECT_EQ(riff, ReadBytes(write("unknown.wav", 0)));  // the size not told: RIFF as before
+
+  ASSERT_EQ(b.size(), riff.size() + 36);  // the ds64 chunk
+  EXPECT_EQ(Text(b, 0, 4), "RF64");
+  EXPECT_EQ(Le32(b, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(Text(b, 8, 4), "WAVE");
+  EXPECT_EQ(Text(b, 12, 4), "ds64");
+  EXPECT_EQ(Le32(b, 16), 28u);
+  EXPECT_EQ(Le64(b, 20), b.size() - 8);  // RIFF size
+  EXPECT_EQ(Le64(b, 28), 8000u);         // data size
+  EXPECT_EQ(Le64(b, 36), 1000u);         // frames
+  EXPECT_EQ(Le32(b, 44), 0u);            // no table
+  // Everything after ds64 is the RIFF file's layout ("fmt " at 12, "fact" at 60, "data" at 72),
+  // the data chunk's size aside.
+  constexpr std::ptrdiff_t kData = 72;
+  EXPECT_EQ(Text(b, 48, 4), "fmt ");
+  EXPECT_EQ(Text(b, kData + 36, 4), "data");
+  EXPECT_EQ(Le32(b, kData + 40), 0xFFFFFFFFu);
+  EXPECT_EQ(Le32(riff, kData + 4), 8000u);
+  EXPECT_TRUE(std::equal(b.begin() + 48, b.begin() + kData + 36, riff.begin() + 12));
+  EXPECT_TRUE(std::equal(b.begin() + kData + 44, b.end(), riff.begin() + kData + 8));
+
+  for (const auto& [command, line] :
+       {std::pair{std::string("sndfile-info"), std::string("Frames      : ")},
+        std::pair{std::string("soxi -s"), std::string("")}}) {
+    SCOPED_TRACE(command);
+    const std::string said = ReaderSays(command, rf64Path, line);
+    ASSERT_FALSE(said.empty()) << "no answer from " << command;
+    EXPECT_EQ(said.substr(line.size()), "1000\n");
   }
 }
 
