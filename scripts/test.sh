@@ -12,6 +12,30 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
+# The optimised tree's tests in three rounds, so that those that wait on the sound device's
+# real-time pacing wait side by side instead of one after another, and none of them shares the
+# cores with a test that computes:
+# 1. every test not labelled "timing", two a core (many wait on the programs they start);
+# 2. the "timing" tests but the loaded ones, TIMING_JOBS at once (default two a core, at least
+#    16): each has a sound server of its own and mostly sleeps, so together they barely load the
+#    cores, and the round takes about as long as its longest test;
+# 3. the "loaded" tests (each loads every core for a minute): together, with nothing else
+#    running. They are RUN_SERIAL for a plain ctest, so each runs in a ctest of its own here.
+timing_jobs=${TIMING_JOBS:-$((jobs * 2 > 16 ? jobs * 2 : 16))}
+release_tests() {
+  local result=0 number pid pids=()
+  ctest --output-on-failure -j "$((jobs * 2))" --timeout 300 -LE timing || result=1
+  ctest --output-on-failure -j "$timing_jobs" --timeout 300 -L timing -LE loaded || result=1
+  for number in $(ctest -N -L loaded | sed -n 's/^ *Test *#\([0-9]*\):.*/\1/p'); do
+    ctest --output-on-failure --timeout 300 -I "$number,$number" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" || result=1
+  done
+  return "$result"
+}
+
 status=0
 # The C++ layout: every tracked file, or with FORMAT_BASE=REV only the files changed since REV.
 bash "$root/scripts/check_format.sh" ${FORMAT_BASE:+"$FORMAT_BASE"} || status=1
@@ -19,7 +43,7 @@ bash "$root/scripts/check_format.sh" ${FORMAT_BASE:+"$FORMAT_BASE"} || status=1
 # Optimised without debug information: the normal tree builds about twice as fast that way.
 cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
 cmake --build "$root/build/test" -j "$jobs"
-(cd "$root/build/test" && ctest --output-on-failure -j "$jobs" --timeout 300) || status=1
+(cd "$root/build/test" && release_tests) || status=1
 
 cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSIMAR_SANITIZE=ON
 cmake --build "$root/build/asan" -j "$jobs"
