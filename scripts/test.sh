@@ -15,7 +15,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The optimised tree's tests run in three rounds, so that those that wait on the sound device's
 # real-time pacing wait side by side instead of one after another, and none of them shares the
 # cores with a test that computes:
-# 1. every test not labelled "timing", two a core (many wait on the programs they start);
+# 1. every test not labelled "timing", two more than there are cores (many wait on the programs
+#    they start; at two a core on a busy machine the plays into the file device in
+#    PlayFileDevice were starved into underruns);
 # 2. the "timing" tests but the loaded ones, TIMING_JOBS at once (default two a core, at least
 #    16): each has a sound server of its own and mostly sleeps, so together they barely load the
 #    cores, and the round takes about as long as its longest test. The sanitizer tree builds
@@ -47,7 +49,8 @@ cmake -S "$root" -B "$test_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_
 cmake --build "$test_dir" -j "$jobs"
 cmake -S "$root" -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSIMAR_SANITIZE=ON
 
-ctest --test-dir "$test_dir" --output-on-failure -j "$((jobs * 2))" --timeout 300 -LE timing || status=1
+ctest --test-dir "$test_dir" --output-on-failure -j "$((jobs + 2))" --timeout 300 -LE timing ||
+  status=1
 # Its output is shown once it is done, not in the middle of the tests'.
 asan_log=$asan_dir/build.log
 nice -n 19 cmake --build "$asan_dir" -j "$jobs" >"$asan_log" 2>&1 &
