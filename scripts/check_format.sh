@@ -13,12 +13,16 @@ else
   mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
 fi
 bad=0
-for f in "${files[@]}"; do
-  if ! clang-format --dry-run --Werror "$f" >/dev/null 2>&1; then
-    echo "not formatted: $f" >&2
-    bad=1
-  fi
-done
+# One clang-format for all the files (its start costs more than a file); only when that finds a
+# difference is each file checked alone, to name the ones that differ.
+if ((${#files[@]} > 0)) && ! clang-format --dry-run --Werror "${files[@]}" >/dev/null 2>&1; then
+  for f in "${files[@]}"; do
+    if ! clang-format --dry-run --Werror "$f" >/dev/null 2>&1; then
+      echo "not formatted: $f" >&2
+      bad=1
+    fi
+  done
+fi
 if ((bad == 0)); then
   echo "format: ${#files[@]} files checked, all formatted"
 fi

@@ -11,6 +11,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 
@@ -51,7 +52,7 @@ failures = []
 
 def fail(message):
     failures.append(message)
-    print("FAIL: " + message)
+    print("FAIL: " + message, flush=True)
 
 
 def chunks(data):
@@ -146,23 +147,31 @@ def check(path, name, rate, fmt, frames):
                  f"{own.size}")
 
 
+def export_and_check(tessimar, env, work, rate, fmt, mode):
+    """Exports one case and reads it back; True when the export succeeded."""
+    name, options, frames = mode
+    path = os.path.join(work, f"{name}-{rate}-{fmt}.wav")
+    args = [tessimar, "export", "-q", path, "--rate", str(rate), "--format", fmt]
+    result = subprocess.run(args + options.split(), capture_output=True, text=True, env=env)
+    if result.returncode != 0:
+        fail(f"{name} {rate} {fmt}: export failed: {result.stderr.strip()}")
+        return False
+    check(path, name, rate, fmt, int(frames(rate)))
+    os.remove(path)
+    return True
+
+
 def main():
     tessimar = sys.argv[1]
     env = dict(os.environ, SOURCE_DATE_EPOCH="1709942400")
-    cases = 0
-    with tempfile.TemporaryDirectory() as work:
-        for rate in RATES:
-            for fmt in FORMATS:
-                for name, options, frames in MODES:
-                    path = os.path.join(work, f"{name}-{rate}-{fmt}.wav")
-                    args = [tessimar, "export", "-q", path, "--rate", str(rate), "--format", fmt]
-                    result = subprocess.run(args + options.split(), capture_output=True,
-                                            text=True, env=env)
-                    if result.returncode != 0:
-                        fail(f"{name} {rate} {fmt}: export failed: {result.stderr.strip()}")
-                        continue
-                    check(path, name, rate, fmt, int(frames(rate)))
-                    cases += 1
+    # The cases are independent and their time goes into the programs started for them, so one
+    # thread a core starts them side by side.
+    workers = max(1, len(os.sched_getaffinity(0)))
+    with tempfile.TemporaryDirectory() as work, ThreadPoolExecutor(workers) as pool:
+        done = list(pool.map(lambda case: export_and_check(tessimar, env, work, *case),
+                             [(rate, fmt, mode) for rate in RATES for fmt in FORMATS
+                              for mode in MODES]))
+    cases = sum(done)
     print(f"{cases} files read by sox, libsndfile and ffmpeg")
     if failures:
         print(f"{len(failures)} failure(s)")
