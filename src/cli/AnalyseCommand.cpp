@@ -21,6 +21,7 @@
 #include "cli/TerminalText.h"
 #include "cli/UsageError.h"
 #include "command/SelectionFromOptions.h"
+#include "synth/LevelUnits.h"
 #include "synth/ManualFrequency.h"
 #include "synth/MultitonePlan.h"
 #include "synth/SampleGrid.h"
@@ -346,29 +347,81 @@ std::string LevelText(double db, const char* unit) {
 // The same for JSON: null for digital silence.
 std::string JsonLevel(double db) { return std::isfinite(db) ? Fixed(db, 3) : "null"; }
 
-std::string NoiseJson(const analyse::NoiseReading& n) {
-  return "{\"bandDbfs\":" + JsonLevel(n.bandDbfs) +
-         ",\"weightedDbfs\":" + JsonLevel(n.weightedDbfs) +
-         ",\"peakDbfs\":" + JsonLevel(n.peakDbfs) + "}";
+// What ties the recording's dBFS to volts (--calibration): the RMS voltage at the input that
+// the recording reads as a full-scale sine (0 dBFS). A described file keeps its levels in dBFS
+// and no calibration, and the input's may differ from the output's, so it is given here.
+struct Calibration {
+  double volts = 0.0;  // 0: none; noise is then given in dBFS only
+};
+
+// An RMS level in dBFS (a full-scale sine at 0 dBFS) in volts, dBu and dBV.
+double Volts(const Calibration& c, double dbfs) { return c.volts * std::pow(10.0, dbfs / 20.0); }
+double Dbu(const Calibration& c, double dbfs) {
+  return dbfs + 20.0 * std::log10(c.volts / static_cast<double>(kDbuVolts));
+}
+double Dbv(const Calibration& c, double dbfs) {
+  return dbfs + 20.0 * std::log10(c.volts / static_cast<double>(kDbvVolts));
 }
 
-void PrintNoiseLine(const analyse::NoiseReading& n, double rate) {
+std::string NoiseJson(const analyse::NoiseReading& n, const Calibration& c) {
+  std::string out = "{\"bandDbfs\":" + JsonLevel(n.bandDbfs) +
+                    ",\"weightedDbfs\":" + JsonLevel(n.weightedDbfs) +
+                    ",\"peakDbfs\":" + JsonLevel(n.peakDbfs);
+  if (c.volts > 0.0) {
+    for (const auto& [key, dbfs] : {std::pair{"band", n.bandDbfs}, {"weighted", n.weightedDbfs}}) {
+      const bool silent = !std::isfinite(dbfs);
+      char volts[40];
+      std::snprintf(volts, sizeof volts, "%.6g", silent ? 0.0 : Volts(c, dbfs));
+      out += std::string(",\"") + key + "Volts\":" + (silent ? "null" : volts) + ",\"" + key +
+             "Dbu\":" + JsonLevel(silent ? dbfs : Dbu(c, dbfs)) + ",\"" + key +
+             "Dbv\":" + JsonLevel(silent ? dbfs : Dbv(c, dbfs));
+    }
+  }
+  return out + "}";
+}
+
+std::string CalibrationJson(const Calibration& c) {
+  if (c.volts <= 0.0) return ",\"calibration\":null";
+  char volts[40];
+  std::snprintf(volts, sizeof volts, "%.6g", c.volts);
+  return std::string(",\"calibration\":{\"volts\":") + volts + "}";
+}
+
+// A calibrated level for the text: "91.65 uV (-78.54 dBu, -80.76 dBV)", "silent" for digital
+// silence.
+std::string VoltsText(const Calibration& c, double dbfs) {
+  if (!std::isfinite(dbfs)) return "silent";
+  const double v = Volts(c, dbfs);
+  const double scale = v >= 1.0 ? 1.0 : (v >= 1e-3 ? 1e3 : 1e6);
+  const char* unit = v >= 1.0 ? "V" : (v >= 1e-3 ? "mV" : "uV");
+  char text[96];
+  std::snprintf(text, sizeof text, "%.4g %s (%.2f dBu, %.2f dBV)", v * scale, unit, Dbu(c, dbfs),
+                Dbv(c, dbfs));
+  return text;
+}
+
+void PrintNoiseLine(const analyse::NoiseReading& n, double rate, const Calibration& c) {
   std::printf("noise:      %s in %.0f Hz .. %.0f Hz, %s A-weighted, peak %s\n",
               LevelText(n.bandDbfs, "dBFS").c_str(), analyse::kBandLowHz,
               std::min(analyse::kBandHighHz, 0.5 * rate), LevelText(n.weightedDbfs, "dBFS").c_str(),
               LevelText(n.peakDbfs, "dBFS").c_str());
+  if (c.volts > 0.0) {
+    std::printf("            %s, %s A-weighted (--calibration %.6g V)\n",
+                VoltsText(c, n.bandDbfs).c_str(), VoltsText(c, n.weightedDbfs).c_str(), c.volts);
+  }
 }
 
 void PrintQuiet(const std::string& file, const std::string& reference, int channel, double rate,
                 const analyse::NoiseReading& noise, const analyse::CrosstalkReading* crosstalk,
-                int driven, bool json) {
+                int driven, const Calibration& calibration, bool json) {
   if (json) {
     std::string out = JsonHead(file, reference);
     out += ",\"channel\":" + std::to_string(channel);
     out += std::string(",\"signal\":") + (crosstalk != nullptr ? "\"crosstalk\"" : "\"noise\"");
     out += ",\"band\":[" + Fixed(analyse::kBandLowHz, 0) + "," +
            Fixed(std::min(analyse::kBandHighHz, 0.5 * rate), 0) + "]";
-    out += ",\"noise\":" + NoiseJson(noise);
+    out += CalibrationJson(calibration);
+    out += ",\"noise\":" + NoiseJson(noise, calibration);
     if (crosstalk != nullptr) {
       out += ",\"crosstalk\":{\"drivenChannel\":" + std::to_string(driven) +
              ",\"hz\":" + Fixed(crosstalk->hz, 6) +
@@ -391,7 +444,7 @@ void PrintQuiet(const std::string& file, const std::string& reference, int chann
   } else {
     std::printf("signal:     nothing on either channel, %.0f Hz\n", rate);
   }
-  PrintNoiseLine(noise, rate);
+  PrintNoiseLine(noise, rate, calibration);
 }
 
 int Analyse(int argc, char** argv) {
@@ -410,6 +463,7 @@ int Analyse(int argc, char** argv) {
   int channel = 1;
   bool json = false;
   bool aWeighting = false;
+  std::optional<std::string> calibrationText;
   app.add_option("RECORDED", file, "the recording (.wav)")->required()->type_name("");
   app.add_option("--reference", referenceFile, "the described file the played signal was made from")
       ->type_name("FILE");
@@ -417,8 +471,23 @@ int Analyse(int argc, char** argv) {
       ->type_name("N")
       ->check(CLI::Range(1, 64));
   app.add_flag("--a-weighting", aWeighting, "weigh a tone's THD+N residual by the A curve");
+  app.add_option("--calibration", calibrationText,
+                 "the RMS voltage at the input that the recording reads as a full-scale sine, "
+                 "e.g. 1.228V, 775mV or +4dBu: noise is then also given in dBu, dBV and volts")
+      ->type_name("VOLTS");
   app.add_flag("--json", json, "print the figures as JSON");
   if (const std::optional<int> done = ParseArguments(app, argc, argv, kCommand)) return *done;
+
+  Calibration calibration;
+  if (calibrationText) {
+    const std::optional<long double> volts = ParseCalibration(*calibrationText);
+    if (!volts) {
+      return UsageError(kCommand, "--calibration: \"" + TerminalText(*calibrationText) +
+                                      "\" is not a voltage: give the RMS voltage the input reads "
+                                      "as a full-scale sine, e.g. 1.228V, 775mV or +4dBu");
+    }
+    calibration.volts = static_cast<double>(*volts);
+  }
 
   wavfile::WavFileInfo rec;
   if (std::string problem = wavfile::ReadWavFile(file, rec); !problem.empty()) {
@@ -543,7 +612,8 @@ int Analyse(int argc, char** argv) {
   if (quiet) {
     const int driven = right ? 1 : 2;
     if (otherGain == 0.0L) {
-      PrintQuiet(file, refName, channel, rate, analyse::AnalyseNoise(x, rate), nullptr, 0, json);
+      PrintQuiet(file, refName, channel, rate, analyse::AnalyseNoise(x, rate), nullptr, 0,
+                 calibration, json);
       return kExitSuccess;
     }
     if (rec.format.channels < driven) {
@@ -562,7 +632,7 @@ int Analyse(int argc, char** argv) {
         !problem.empty()) {
       return Refuse(TerminalText(file) + ": " + problem);
     }
-    PrintQuiet(file, refName, channel, rate, noise, &crosstalk, driven, json);
+    PrintQuiet(file, refName, channel, rate, noise, &crosstalk, driven, calibration, json);
     return kExitSuccess;
   }
   interleaved = {};

@@ -283,8 +283,24 @@ def quiet_group(tmp):
             want = band_dbfs(e, weighting)
             expect(r["signal"] == "noise" and abs(r["noise"][key] - want) <= 0.05,
                    f"channel {channel} noise {key} {r['noise'][key]:.3f} dBFS, numpy {want:.3f}")
-    r = analyse([silence])
-    expect(r["noise"]["bandDbfs"] is None, "digital silence reads as silent")
+    # With a calibration (+4 dBu at full scale: 1.228 V), the same noise in volts, dBu and dBV.
+    e = x[trim:len(x) - trim, 0]
+    for text, volts in (("+4dBu", 0.775 * 10 ** (4 / 20)), ("250mV", 0.25)):
+        r = analyse([rec, "--reference", silence, "--calibration", text])
+        for key, weighting in (("band", False), ("weighted", True)):
+            v = volts * 10 ** (band_dbfs(e, weighting) / 20)
+            n = r["noise"]
+            expect(abs(n[key + "Volts"] / v - 1) <= 0.006 and
+                   abs(n[key + "Dbu"] - 20 * np.log10(v / 0.775)) <= 0.05 and
+                   abs(n[key + "Dbv"] - 20 * np.log10(v)) <= 0.05,
+                   f"--calibration {text}: {key} noise {n[key + 'Volts']:.4g} V, "
+                   f"{n[key + 'Dbu']:.3f} dBu, {n[key + 'Dbv']:.3f} dBV; numpy {v:.4g} V")
+    p = run(["analyse", rec, "--reference", silence, "--calibration", "loud"], check=False)
+    expect(p.returncode == 2 and "--calibration" in p.stderr and p.stdout == "",
+           f"--calibration loud is refused as bad usage: exit {p.returncode}")
+    r = analyse([silence, "--calibration", "1V"])
+    expect(r["noise"]["bandDbfs"] is None and r["noise"]["bandVolts"] is None,
+           "digital silence reads as silent")
 
     one = os.path.join(tmp, "one.wav")
     run(["export", one, "--speed", "no-sweep", "--f1", "1000", "--right-off", "--seconds", "2",
