@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -669,7 +670,13 @@ int Analyse(int argc, char** argv) {
     if (s.multitone.level == MultitoneLevel::kRms) {
       each = peak / std::sqrt(static_cast<double>(design.bins.size()));
     } else if (s.multitone.level == MultitoneLevel::kPeak) {
-      each = peak / MultitonePeak(design);
+      // Each channel's sum is scaled to its own peak: the right one's in "90", every tone a
+      // quarter cycle ahead, peaks elsewhere.
+      MultitoneDesign shifted = design;
+      if (right && s.channelMode == ChannelMode::k90) {
+        for (double& phase : shifted.phases) phase += std::numbers::pi / 2.0;
+      }
+      each = peak / MultitonePeak(shifted);
     }
     const std::vector<double> played(design.bins.size(), each);
     analyse::MultitoneReading reading;

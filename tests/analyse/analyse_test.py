@@ -407,11 +407,26 @@ def multitone_group(tmp):
     hz = bins * RATE / frames
     expect(len(bins) == 31, f"numpy finds {len(bins)} tones in the export's block")
 
-    clean = analyse([mt])
-    db = np.array([t["db"] for t in clean["tones"]])
-    expect(np.max(np.abs(db)) <= 0.001 and clean["betweenDb"] < -120,
-           f"the export itself: response within {np.max(np.abs(db)):.5f} dB, between the tones "
-           f"{clean['betweenDb']:.1f} dB")
+    # The export itself, as each level rule and channel mode shares the peak among the tones:
+    # the amplitudes the program takes as played against numpy's FFT of the file's block.
+    for more, channel in (([], 1), (["--level-sets", "tone"], 1), (["--level-sets", "rms"], 1),
+                          (["--channels", "90"], 2)):
+        path = mt
+        if more:
+            path = os.path.join(tmp, "mt_variant.wav")
+            run(["export", path, "--signal", "measurement-multitone", "--seconds", "2",
+                 "--left-level", "30", "--right-level", "30", "--rate", str(RATE), "--format",
+                 "s24", "--describe"] + more)
+        xv, _ = read24(path)
+        want = 20 * np.log10(np.abs(np.fft.rfft(xv[:frames, channel - 1]))[bins] * 2 / frames)
+        clean = analyse([path, "--channel", str(channel)])
+        got = np.array([t["playedDbfs"] for t in clean["tones"]])
+        db = np.array([t["db"] for t in clean["tones"]])
+        expect(np.max(np.abs(got - want)) <= 0.001 and np.max(np.abs(db)) <= 0.001 and
+               clean["betweenDb"] < -100,  # 24-bit rounding, the tones 30 .. 45 dB down
+               f"the export {' '.join(more + ['itself'])}, channel {channel}: played levels within "
+               f"{np.max(np.abs(got - want)):.5f} dB of numpy's, response within "
+               f"{np.max(np.abs(db)):.5f} dB, between the tones {clean['betweenDb']:.1f} dB")
 
     rec = os.path.join(tmp, "mt_filtered.wav")
     sox(mt, "-b", "24", rec, *EFFECTS, "pad", "0.0123", "0.2")
