@@ -408,25 +408,28 @@ def multitone_group(tmp):
     expect(len(bins) == 31, f"numpy finds {len(bins)} tones in the export's block")
 
     # The export itself, as each level rule and channel mode shares the peak among the tones:
-    # the amplitudes the program takes as played against numpy's FFT of the file's block.
+    # the amplitudes the program takes as played against numpy's FFT of the file's block (the
+    # variants in short blocks of few tones, whose design costs less).
     for more, channel in (([], 1), (["--level-sets", "tone"], 1), (["--level-sets", "rms"], 1),
                           (["--channels", "90"], 2)):
-        path = mt
+        path, n = mt, frames
         if more:
-            path = os.path.join(tmp, "mt_variant.wav")
-            run(["export", path, "--signal", "measurement-multitone", "--seconds", "2",
-                 "--left-level", "30", "--right-level", "30", "--rate", str(RATE), "--format",
-                 "s24", "--describe"] + more)
+            path, n = os.path.join(tmp, "mt_variant.wav"), 16384
+            run(["export", path, "--signal", "measurement-multitone", "--spacing", "octave",
+                 "--length", str(n), "--seconds", "1", "--left-level", "30", "--right-level",
+                 "30", "--rate", str(RATE), "--format", "s24", "--describe"] + more)
         xv, _ = read24(path)
-        want = 20 * np.log10(np.abs(np.fft.rfft(xv[:frames, channel - 1]))[bins] * 2 / frames)
+        amplitudes = np.abs(np.fft.rfft(xv[:n, channel - 1])) * 2 / n
+        want = 20 * np.log10(amplitudes[amplitudes > 1e-3 * amplitudes.max()])
         clean = analyse([path, "--channel", str(channel)])
         got = np.array([t["playedDbfs"] for t in clean["tones"]])
         db = np.array([t["db"] for t in clean["tones"]])
-        expect(np.max(np.abs(got - want)) <= 0.001 and np.max(np.abs(db)) <= 0.001 and
+        expect(len(got) == len(want) and np.max(np.abs(got - want)) <= 0.001 and
+               np.max(np.abs(db)) <= 0.001 and
                clean["betweenDb"] < -100,  # 24-bit rounding, the tones 30 .. 45 dB down
-               f"the export {' '.join(more + ['itself'])}, channel {channel}: played levels within "
-               f"{np.max(np.abs(got - want)):.5f} dB of numpy's, response within "
-               f"{np.max(np.abs(db)):.5f} dB, between the tones {clean['betweenDb']:.1f} dB")
+               f"the export {' '.join(more + ['itself'])}, channel {channel}: {len(got)} tones, "
+               f"played levels within {np.max(np.abs(got - want)):.5f} dB of numpy's, response "
+               f"within {np.max(np.abs(db)):.5f} dB, between the tones {clean['betweenDb']:.1f} dB")
 
     rec = os.path.join(tmp, "mt_filtered.wav")
     sox(mt, "-b", "24", rec, *EFFECTS, "pad", "0.0123", "0.2")
@@ -517,19 +520,20 @@ def refusals_group(tmp):
     ]
     run(["export", p("smpte.wav"), "--signal", "smpte", "--seconds", "3", "--left-level", "6",
          "--rate", str(RATE), "--format", "s24", "--describe"])
-    run(["export", p("mt.wav"), "--signal", "measurement-multitone", "--seconds", "3",
-         "--rate", str(RATE), "--format", "s24", "--describe"])
-    # Another block length: its tones on other bins than the reference's.
-    run(["export", p("mt128k.wav"), "--signal", "measurement-multitone", "--length", "131072",
-         "--seconds", "3", "--rate", str(RATE), "--format", "s24", "--describe"])
+    # Short blocks of few tones (the design's cost grows with the block), and another block
+    # length: its tones on other bins than the reference's.
+    for name, length in (("mt.wav", "16384"), ("mt32k.wav", "32768")):
+        run(["export", p(name), "--signal", "measurement-multitone", "--spacing", "octave",
+             "--length", length, "--seconds", "1", "--rate", str(RATE), "--format", "s24",
+             "--describe"])
     sox(p("smpte.wav"), p("smpte_short.wav"), "trim", "0", "0.9")
-    sox(p("mt.wav"), p("mt_short.wav"), "trim", "0", "1.3")
+    sox(p("mt.wav"), p("mt_short.wav"), "trim", "0", "0.36")  # 16384 frames are 0.341 s
     cases += [
         ("tone_rec.wav", "smpte.wav", "does not hold the reference's pair of 60 Hz and 7000 Hz"),
         ("noise.wav", "smpte.wav", "does not hold the reference's pair"),
         ("smpte_short.wav", "smpte.wav", "too short"),
         ("smpte.wav", "mt.wav", "does not hold the reference's multitone"),
-        ("mt128k.wav", "mt.wav", "does not hold the reference's multitone"),
+        ("mt32k.wav", "mt.wav", "does not hold the reference's multitone"),
         ("mt_short.wav", "mt.wav", "too short"),
         ("rate.wav", "mt.wav", "recorded at 44100 Hz"),
     ]
