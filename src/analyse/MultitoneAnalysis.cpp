@@ -81,8 +81,11 @@ std::string AnalyseMultitone(std::span<const double> recorded, int32_t rate,
         k + 1 < count ? toneHz(k + 1) : (count > 1 ? t.hz * t.hz / toneHz(k - 1) : t.hz * 2);
     t.bandLowHz = std::sqrt(below * t.hz);
     t.bandHighHz = std::min(std::sqrt(above * t.hz), nyquist);
+    // From the band's first bin (a bin below it is skipped by the test) to its end.
+    const double binsPerHz = static_cast<double>(sp.blocks * sp.period) / rate;
     double p = 0.0;
-    for (std::size_t j = 1; j < sp.bins.size(); ++j) {
+    for (auto j = std::max<std::size_t>(1, static_cast<std::size_t>(t.bandLowHz * binsPerHz));
+         j < sp.bins.size(); ++j) {
       const double hz = sp.Hz(j);
       if (hz >= t.bandHighHz) break;
       if (!isTone[j] && hz >= t.bandLowHz) p += sp.PowerAt(j);
