@@ -26,43 +26,6 @@ constexpr double kMaxResidualRatio = 0.1;
 
 double Db(double powerRatio) { return 10.0 * std::log10(std::max(powerRatio, 1e-300)); }
 
-// The longest stretch of blocks within kSteadyWithinDb of the loudest, trimmed: first, count.
-std::pair<int64_t, int64_t> SteadyStretch(std::span<const double> x, double rate) {
-  const auto block = std::max<int64_t>(1, std::llround(kBlockSeconds * rate));
-  const int64_t blocks = static_cast<int64_t>(x.size()) / block;
-  std::vector<double> power(static_cast<std::size_t>(blocks), 0.0);
-  double loudest = 0.0;
-  for (int64_t b = 0; b < blocks; ++b) {
-    double s = 0.0;
-    for (int64_t j = 0; j < block; ++j) {
-      const double v = x[static_cast<std::size_t>(b * block + j)];
-      s += v * v;
-    }
-    power[static_cast<std::size_t>(b)] = s;
-    loudest = std::max(loudest, s);
-  }
-  const double floor = loudest * std::pow(10.0, -kSteadyWithinDb / 10.0);
-  int64_t bestFirst = 0;
-  int64_t bestCount = 0;
-  for (int64_t b = 0; b < blocks;) {
-    if (power[static_cast<std::size_t>(b)] < floor) {
-      ++b;
-      continue;
-    }
-    int64_t e = b;
-    while (e < blocks && power[static_cast<std::size_t>(e)] >= floor) ++e;
-    if (e - b > bestCount) {
-      bestFirst = b;
-      bestCount = e - b;
-    }
-    b = e;
-  }
-  const auto trim = std::llround(kTrimSeconds * rate);
-  const int64_t first = bestFirst * block + trim;
-  const int64_t count = bestCount * block - 2 * trim;
-  return {first, std::max<int64_t>(count, 0)};
-}
-
 // Frequency (cycles per frame) of the largest Hann-windowed spectral peak within 2 % of
 // expected, refined by a parabola through the log magnitudes.
 double CoarseFrequency(std::span<const double> x, double expected) {
@@ -168,6 +131,42 @@ SineFit FitSine(std::span<const double> x, double f) {
 }
 
 }  // namespace
+
+std::pair<int64_t, int64_t> SteadyStretch(std::span<const double> x, double rate) {
+  const auto block = std::max<int64_t>(1, std::llround(kBlockSeconds * rate));
+  const int64_t blocks = static_cast<int64_t>(x.size()) / block;
+  std::vector<double> power(static_cast<std::size_t>(blocks), 0.0);
+  double loudest = 0.0;
+  for (int64_t b = 0; b < blocks; ++b) {
+    double s = 0.0;
+    for (int64_t j = 0; j < block; ++j) {
+      const double v = x[static_cast<std::size_t>(b * block + j)];
+      s += v * v;
+    }
+    power[static_cast<std::size_t>(b)] = s;
+    loudest = std::max(loudest, s);
+  }
+  const double floor = loudest * std::pow(10.0, -kSteadyWithinDb / 10.0);
+  int64_t bestFirst = 0;
+  int64_t bestCount = 0;
+  for (int64_t b = 0; b < blocks;) {
+    if (power[static_cast<std::size_t>(b)] < floor) {
+      ++b;
+      continue;
+    }
+    int64_t e = b;
+    while (e < blocks && power[static_cast<std::size_t>(e)] >= floor) ++e;
+    if (e - b > bestCount) {
+      bestFirst = b;
+      bestCount = e - b;
+    }
+    b = e;
+  }
+  const auto trim = std::llround(kTrimSeconds * rate);
+  const int64_t first = bestFirst * block + trim;
+  const int64_t count = bestCount * block - 2 * trim;
+  return {first, std::max<int64_t>(count, 0)};
+}
 
 std::string AnalyseTone(std::span<const double> recorded, double rate, double expectedHz,
                         bool aWeighting, ToneReading& out) {

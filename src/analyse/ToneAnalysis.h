@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessimar::analyse {
@@ -37,6 +38,10 @@ struct ToneReading {
   int64_t frames = 0;
   std::vector<ToneHarmonic> harmonics;
 };
+
+// The steady part of a recording: the longest stretch whose 10 ms blocks stay within 20 dB of
+// the loudest block, less 20 ms at each end. {first frame, frames}; frames 0 when none.
+std::pair<int64_t, int64_t> SteadyStretch(std::span<const double> x, double rate);
 
 // recorded: one channel as read (full scale 1); expectedHz the tone played: the fit starts from
 // the largest spectral peak within 2 % of it. Empty on success, else one line why no figure can

@@ -5,25 +5,31 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "analyse/MultitoneAnalysis.h"
 #include "analyse/QuietChannel.h"
 #include "analyse/RecordingCheck.h"
 #include "analyse/SweepAnalysis.h"
 #include "analyse/ToneAnalysis.h"
+#include "analyse/TwoToneAnalysis.h"
 #include "cli/CommandOptions.h"
 #include "cli/JsonText.h"
 #include "cli/TerminalText.h"
 #include "cli/UsageError.h"
 #include "command/SelectionFromOptions.h"
+#include "synth/LevelUnits.h"
 #include "synth/ManualFrequency.h"
+#include "synth/MultitonePlan.h"
 #include "synth/SampleGrid.h"
 #include "synth/SampleRounder.h"
 #include "synth/SpeedMode.h"
 #include "synth/SweepSignal.h"
+#include "synth/TwoToneSignal.h"
 #include "wavfile/WavReader.h"
 
 namespace tessimar::cli {
@@ -243,6 +249,94 @@ void PrintTone(const std::string& file, const std::string& reference, int channe
   }
 }
 
+void PrintTwoTone(const std::string& file, const std::string& reference, int channel,
+                  const std::string& speedName, double rate, const analyse::TwoToneReading& r,
+                  bool json) {
+  const bool sidebands = r.method == analyse::ImdMethod::kSidebands;
+  if (json) {
+    std::string out = JsonHead(file, reference);
+    out += ",\"channel\":" + std::to_string(channel) + ",\"signal\":" + JsonString(speedName);
+    out += std::string(",\"method\":") + (sidebands ? "\"sidebands\"" : "\"difference-tones\"");
+    out += ",\"lowHz\":" + std::to_string(r.lowHz) + ",\"highHz\":" + std::to_string(r.highHz) +
+           ",\"lowDbfs\":" + Fixed(r.lowDbfs, 4) + ",\"highDbfs\":" + Fixed(r.highDbfs, 4) +
+           ",\"imdDb\":" + Fixed(r.imdDb, 3) + ",\"imdPercent\":" + Fixed(r.imdPercent, 6);
+    if (!sidebands) {
+      out += ",\"d2Db\":" + Fixed(r.d2Db, 3) + ",\"d2Percent\":" + Fixed(r.d2Percent, 6) +
+             ",\"d3Db\":" + Fixed(r.d3Db, 3) + ",\"d3Percent\":" + Fixed(r.d3Percent, 6);
+    }
+    out += ",\"firstFrame\":" + std::to_string(r.firstFrame) +
+           ",\"frames\":" + std::to_string(r.frames) + ",\"products\":[";
+    for (std::size_t i = 0; i < r.products.size(); ++i) {
+      const analyse::ImdProduct& p = r.products[i];
+      out += (i ? ",{" : "{") + std::string("\"name\":") + JsonString(p.name) +
+             ",\"order\":" + std::to_string(p.order) + ",\"hz\":" + std::to_string(p.hz) +
+             ",\"db\":" + Fixed(p.db, 3) + "}";
+    }
+    out += "]}\n";
+    std::fputs(out.c_str(), stdout);
+    return;
+  }
+  std::printf("file:       %s, channel %d\n", TerminalText(file).c_str(), channel);
+  std::printf("reference:  %s\n", TerminalText(reference).c_str());
+  std::printf("signal:     %s pair %lld Hz + %lld Hz, %.0f Hz; read %.0f s from %.3f s\n",
+              speedName.c_str(), static_cast<long long>(r.lowHz), static_cast<long long>(r.highHz),
+              rate, static_cast<double>(r.frames) / rate, static_cast<double>(r.firstFrame) / rate);
+  std::printf("tones:      %.3f dBFS and %.3f dBFS\n", r.lowDbfs, r.highDbfs);
+  if (sidebands) {
+    std::printf("IMD:        %.2f dB (%.5f %%), sidebands fh +- n fl, n = 1 .. 4, over fh\n",
+                r.imdDb, r.imdPercent);
+  } else {
+    std::printf("IMD:        %.2f dB (%.5f %%), difference tones over A1 + A2\n", r.imdDb,
+                r.imdPercent);
+    std::printf("d2:         %.2f dB (%.5f %%)\n", r.d2Db, r.d2Percent);
+    std::printf("d3:         %.2f dB (%.5f %%)\n", r.d3Db, r.d3Percent);
+  }
+  std::printf("products:\n");
+  for (const analyse::ImdProduct& p : r.products) {
+    std::printf("  %-7s %8lld Hz  %8.2f dB\n", p.name.c_str(), static_cast<long long>(p.hz), p.db);
+  }
+}
+
+void PrintMultitone(const std::string& file, const std::string& reference, int channel, double rate,
+                    const analyse::MultitoneReading& r, bool json) {
+  if (json) {
+    std::string out = JsonHead(file, reference);
+    out += ",\"channel\":" + std::to_string(channel) + ",\"signal\":\"measurement-multitone\"";
+    out += ",\"blockFrames\":" + std::to_string(r.blockFrames) +
+           ",\"blocks\":" + std::to_string(r.blocks) +
+           ",\"firstFrame\":" + std::to_string(r.firstFrame) + ",\"band\":[" +
+           Fixed(analyse::kBandLowHz, 0) + "," +
+           Fixed(std::min(analyse::kBandHighHz, 0.5 * rate), 0) + "]" +
+           ",\"betweenDb\":" + Fixed(r.betweenDb, 3) +
+           ",\"betweenPercent\":" + Fixed(r.betweenPercent, 6) + ",\"tones\":[";
+    for (std::size_t i = 0; i < r.tones.size(); ++i) {
+      const analyse::MultitoneTone& t = r.tones[i];
+      out += (i ? ",{" : "{") + std::string("\"hz\":") + Fixed(t.hz, 4) +
+             ",\"playedDbfs\":" + Fixed(t.playedDbfs, 4) + ",\"dbfs\":" + Fixed(t.dbfs, 4) +
+             ",\"db\":" + Fixed(t.db, 5) + ",\"band\":[" + Fixed(t.bandLowHz, 3) + "," +
+             Fixed(t.bandHighHz, 3) + "],\"betweenDb\":" + Fixed(t.betweenDb, 3) + "}";
+    }
+    out += "]}\n";
+    std::fputs(out.c_str(), stdout);
+    return;
+  }
+  std::printf("file:       %s, channel %d\n", TerminalText(file).c_str(), channel);
+  std::printf("reference:  %s\n", TerminalText(reference).c_str());
+  std::printf(
+      "signal:     measurement multitone, %zu tones in blocks of %lld frames, %.0f Hz; "
+      "read %lld blocks from %.3f s\n",
+      r.tones.size(), static_cast<long long>(r.blockFrames), rate, static_cast<long long>(r.blocks),
+      static_cast<double>(r.firstFrame) / rate);
+  std::printf("between the tones: %.2f dB (%.5f %%) of the tones' power, %.0f Hz .. %.0f Hz\n",
+              r.betweenDb, r.betweenPercent, analyse::kBandLowHz,
+              std::min(analyse::kBandHighHz, 0.5 * rate));
+  std::printf("  %11s  %10s  %9s  %24s  %9s\n", "Hz", "dBFS", "dB", "band (Hz)", "between");
+  for (const analyse::MultitoneTone& t : r.tones) {
+    std::printf("  %11.3f  %10.3f  %9s  %11.1f .. %9.1f  %9.2f\n", t.hz, t.dbfs,
+                Fixed(t.db, 4).c_str(), t.bandLowHz, t.bandHighHz, t.betweenDb);
+  }
+}
+
 // A level in dB for the text, "silent" for digital silence.
 std::string LevelText(double db, const char* unit) {
   if (!std::isfinite(db)) return "silent";
@@ -254,29 +348,81 @@ std::string LevelText(double db, const char* unit) {
 // The same for JSON: null for digital silence.
 std::string JsonLevel(double db) { return std::isfinite(db) ? Fixed(db, 3) : "null"; }
 
-std::string NoiseJson(const analyse::NoiseReading& n) {
-  return "{\"bandDbfs\":" + JsonLevel(n.bandDbfs) +
-         ",\"weightedDbfs\":" + JsonLevel(n.weightedDbfs) +
-         ",\"peakDbfs\":" + JsonLevel(n.peakDbfs) + "}";
+// What ties the recording's dBFS to volts (--calibration): the RMS voltage at the input that
+// the recording reads as a full-scale sine (0 dBFS). A described file keeps its levels in dBFS
+// and no calibration, and the input's may differ from the output's, so it is given here.
+struct Calibration {
+  double volts = 0.0;  // 0: none; noise is then given in dBFS only
+};
+
+// An RMS level in dBFS (a full-scale sine at 0 dBFS) in volts, dBu and dBV.
+double Volts(const Calibration& c, double dbfs) { return c.volts * std::pow(10.0, dbfs / 20.0); }
+double Dbu(const Calibration& c, double dbfs) {
+  return dbfs + 20.0 * std::log10(c.volts / static_cast<double>(kDbuVolts));
+}
+double Dbv(const Calibration& c, double dbfs) {
+  return dbfs + 20.0 * std::log10(c.volts / static_cast<double>(kDbvVolts));
 }
 
-void PrintNoiseLine(const analyse::NoiseReading& n, double rate) {
+std::string NoiseJson(const analyse::NoiseReading& n, const Calibration& c) {
+  std::string out = "{\"bandDbfs\":" + JsonLevel(n.bandDbfs) +
+                    ",\"weightedDbfs\":" + JsonLevel(n.weightedDbfs) +
+                    ",\"peakDbfs\":" + JsonLevel(n.peakDbfs);
+  if (c.volts > 0.0) {
+    for (const auto& [key, dbfs] : {std::pair{"band", n.bandDbfs}, {"weighted", n.weightedDbfs}}) {
+      const bool silent = !std::isfinite(dbfs);
+      char volts[40];
+      std::snprintf(volts, sizeof volts, "%.6g", silent ? 0.0 : Volts(c, dbfs));
+      out += std::string(",\"") + key + "Volts\":" + (silent ? "null" : volts) + ",\"" + key +
+             "Dbu\":" + JsonLevel(silent ? dbfs : Dbu(c, dbfs)) + ",\"" + key +
+             "Dbv\":" + JsonLevel(silent ? dbfs : Dbv(c, dbfs));
+    }
+  }
+  return out + "}";
+}
+
+std::string CalibrationJson(const Calibration& c) {
+  if (c.volts <= 0.0) return ",\"calibration\":null";
+  char volts[40];
+  std::snprintf(volts, sizeof volts, "%.6g", c.volts);
+  return std::string(",\"calibration\":{\"volts\":") + volts + "}";
+}
+
+// A calibrated level for the text: "91.65 uV (-78.54 dBu, -80.76 dBV)", "silent" for digital
+// silence.
+std::string VoltsText(const Calibration& c, double dbfs) {
+  if (!std::isfinite(dbfs)) return "silent";
+  const double v = Volts(c, dbfs);
+  const double scale = v >= 1.0 ? 1.0 : (v >= 1e-3 ? 1e3 : 1e6);
+  const char* unit = v >= 1.0 ? "V" : (v >= 1e-3 ? "mV" : "uV");
+  char text[96];
+  std::snprintf(text, sizeof text, "%.4g %s (%.2f dBu, %.2f dBV)", v * scale, unit, Dbu(c, dbfs),
+                Dbv(c, dbfs));
+  return text;
+}
+
+void PrintNoiseLine(const analyse::NoiseReading& n, double rate, const Calibration& c) {
   std::printf("noise:      %s in %.0f Hz .. %.0f Hz, %s A-weighted, peak %s\n",
               LevelText(n.bandDbfs, "dBFS").c_str(), analyse::kBandLowHz,
               std::min(analyse::kBandHighHz, 0.5 * rate), LevelText(n.weightedDbfs, "dBFS").c_str(),
               LevelText(n.peakDbfs, "dBFS").c_str());
+  if (c.volts > 0.0) {
+    std::printf("            %s, %s A-weighted (--calibration %.6g V)\n",
+                VoltsText(c, n.bandDbfs).c_str(), VoltsText(c, n.weightedDbfs).c_str(), c.volts);
+  }
 }
 
 void PrintQuiet(const std::string& file, const std::string& reference, int channel, double rate,
                 const analyse::NoiseReading& noise, const analyse::CrosstalkReading* crosstalk,
-                int driven, bool json) {
+                int driven, const Calibration& calibration, bool json) {
   if (json) {
     std::string out = JsonHead(file, reference);
     out += ",\"channel\":" + std::to_string(channel);
     out += std::string(",\"signal\":") + (crosstalk != nullptr ? "\"crosstalk\"" : "\"noise\"");
     out += ",\"band\":[" + Fixed(analyse::kBandLowHz, 0) + "," +
            Fixed(std::min(analyse::kBandHighHz, 0.5 * rate), 0) + "]";
-    out += ",\"noise\":" + NoiseJson(noise);
+    out += CalibrationJson(calibration);
+    out += ",\"noise\":" + NoiseJson(noise, calibration);
     if (crosstalk != nullptr) {
       out += ",\"crosstalk\":{\"drivenChannel\":" + std::to_string(driven) +
              ",\"hz\":" + Fixed(crosstalk->hz, 6) +
@@ -299,14 +445,16 @@ void PrintQuiet(const std::string& file, const std::string& reference, int chann
   } else {
     std::printf("signal:     nothing on either channel, %.0f Hz\n", rate);
   }
-  PrintNoiseLine(noise, rate);
+  PrintNoiseLine(noise, rate, calibration);
 }
 
 int Analyse(int argc, char** argv) {
   CLI::App app{
       "Read a recording of a Tessimar signal: the synchronized sweep's frequency response, "
       "2nd to 5th harmonics, impulse response and delay; a steady tone's level, frequency, "
-      "THD, THD+N and harmonics; a silent channel's noise and a tone's crosstalk into it. What was "
+      "THD, THD+N and harmonics; the two-tone pairs' intermodulation; the measurement "
+      "multitone's response at each tone and the products between them; a silent channel's noise "
+      "and a tone's crosstalk into it. What was "
       "played comes from --reference (a file written by "
       "`tessimar export --describe`, the signal or its inverse filter) or from the recording's "
       "own description.",
@@ -316,6 +464,7 @@ int Analyse(int argc, char** argv) {
   int channel = 1;
   bool json = false;
   bool aWeighting = false;
+  std::optional<std::string> calibrationText;
   app.add_option("RECORDED", file, "the recording (.wav)")->required()->type_name("");
   app.add_option("--reference", referenceFile, "the described file the played signal was made from")
       ->type_name("FILE");
@@ -323,8 +472,23 @@ int Analyse(int argc, char** argv) {
       ->type_name("N")
       ->check(CLI::Range(1, 64));
   app.add_flag("--a-weighting", aWeighting, "weigh a tone's THD+N residual by the A curve");
+  app.add_option("--calibration", calibrationText,
+                 "the RMS voltage at the input that the recording reads as a full-scale sine, "
+                 "e.g. 1.228V, 775mV or +4dBu: noise is then also given in dBu, dBV and volts")
+      ->type_name("VOLTS");
   app.add_flag("--json", json, "print the figures as JSON");
   if (const std::optional<int> done = ParseArguments(app, argc, argv, kCommand)) return *done;
+
+  Calibration calibration;
+  if (calibrationText) {
+    const std::optional<long double> volts = ParseCalibration(*calibrationText);
+    if (!volts) {
+      return UsageError(kCommand, "--calibration: \"" + TerminalText(*calibrationText) +
+                                      "\" is not a voltage: give the RMS voltage the input reads "
+                                      "as a full-scale sine, e.g. 1.228V, 775mV or +4dBu");
+    }
+    calibration.volts = static_cast<double>(*volts);
+  }
 
   wavfile::WavFileInfo rec;
   if (std::string problem = wavfile::ReadWavFile(file, rec); !problem.empty()) {
@@ -380,6 +544,8 @@ int Analyse(int argc, char** argv) {
   const std::string speedName = speed != nullptr ? std::string(speed->shortForm) : "?";
   const bool sweep = s.speedMode == kSyncSweep;
   const bool tone = s.speedMode == kNoSweep || s.speedMode == kHarmonics;
+  const bool twoTone = s.speedMode == kSmpte || s.speedMode == kDin || s.speedMode == kCcif;
+  const bool multitone = s.speedMode == kMeasurementMultitone;
   if (channel > 2) {
     return Refuse("the reference plays nothing on channel " + std::to_string(channel));
   }
@@ -388,10 +554,11 @@ int Analyse(int argc, char** argv) {
   const long double otherGain = right ? s.leftGain : s.rightGain;
   // A quiet channel: its noise, and the crosstalk of a tone on the other one.
   const bool quiet = gain == 0.0L && (otherGain == 0.0L || tone);
-  if (!quiet && !sweep && !tone) {
+  if (!quiet && !sweep && !tone && !twoTone && !multitone) {
     return Refuse(TerminalText(refName) + ": it plays " + speedName +
                   "; tessimar analyse reads the synchronized sweep (sync-sweep), steady tones "
-                  "(no-sweep, harmonics) and a channel left silent");
+                  "(no-sweep, harmonics), the two-tone pairs (smpte, din, ccif), the "
+                  "measurement multitone and a channel left silent");
   }
   if (gain == 0.0L && !quiet) {
     return Refuse("the reference plays nothing on channel " + std::to_string(channel) + " and a " +
@@ -414,8 +581,29 @@ int Analyse(int argc, char** argv) {
   const std::vector<double> x = channelOf(channel);
   // The lowest frequency played, for the clipping check: a quiet channel's is the band's.
   const double toneHz = s.f1 + s.f1Millis / 1000.0;
-  const double lowestHz =
-      quiet ? analyse::kBandLowHz : (sweep ? SweepShapeOf(s, rate, true).f1 : toneHz);
+  TwoTonePair pair;
+  if (twoTone) {
+    pair = EffectivePair(s, s.speedMode == kSmpte ? kSmptePair
+                            : s.speedMode == kDin ? kDinPair
+                                                  : kCcifPair);
+  }
+  MultitoneDesign design;
+  if (multitone) {
+    design = DesignMultitone(s.multitone, rate);
+    if (!design.error.empty()) {
+      return Refuse(TerminalText(refName) + ": its multitone cannot be made: " + design.error);
+    }
+  }
+  double lowestHz = toneHz;
+  if (quiet) {
+    lowestHz = analyse::kBandLowHz;
+  } else if (sweep) {
+    lowestHz = SweepShapeOf(s, rate, true).f1;
+  } else if (twoTone) {
+    lowestHz = static_cast<double>(pair.lowHz);
+  } else if (multitone) {
+    lowestHz = static_cast<double>(design.bins.front()) * rate / static_cast<double>(design.frames);
+  }
   if (std::string problem =
           analyse::RecordingProblem(x, ClipLevel(rec.format), rate, lowestHz, quiet);
       !problem.empty()) {
@@ -425,7 +613,8 @@ int Analyse(int argc, char** argv) {
   if (quiet) {
     const int driven = right ? 1 : 2;
     if (otherGain == 0.0L) {
-      PrintQuiet(file, refName, channel, rate, analyse::AnalyseNoise(x, rate), nullptr, 0, json);
+      PrintQuiet(file, refName, channel, rate, analyse::AnalyseNoise(x, rate), nullptr, 0,
+                 calibration, json);
       return kExitSuccess;
     }
     if (rec.format.channels < driven) {
@@ -444,7 +633,7 @@ int Analyse(int argc, char** argv) {
         !problem.empty()) {
       return Refuse(TerminalText(file) + ": " + problem);
     }
-    PrintQuiet(file, refName, channel, rate, noise, &crosstalk, driven, json);
+    PrintQuiet(file, refName, channel, rate, noise, &crosstalk, driven, calibration, json);
     return kExitSuccess;
   }
   interleaved = {};
@@ -460,6 +649,43 @@ int Analyse(int argc, char** argv) {
       return Refuse(TerminalText(file) + ": " + problem);
     }
     PrintSweep(file, refName, channel, p, reading, json);
+    return kExitSuccess;
+  }
+  if (twoTone) {
+    analyse::TwoToneReading reading;
+    const analyse::ImdMethod method = s.speedMode == kCcif ? analyse::ImdMethod::kDifferenceTones
+                                                           : analyse::ImdMethod::kSidebands;
+    if (std::string problem =
+            analyse::AnalyseTwoTone(x, rate, pair.lowHz, pair.highHz, method, reading);
+        !problem.empty()) {
+      return Refuse(TerminalText(file) + ": " + problem);
+    }
+    PrintTwoTone(file, refName, channel, speedName, rate, reading, json);
+    return kExitSuccess;
+  }
+  if (multitone) {
+    // Each tone's amplitude as played: the channel's peak shared as the plan's level says.
+    const double peak = PeakAsRead(s, gain);
+    double each = peak;
+    if (s.multitone.level == MultitoneLevel::kRms) {
+      each = peak / std::sqrt(static_cast<double>(design.bins.size()));
+    } else if (s.multitone.level == MultitoneLevel::kPeak) {
+      // Each channel's sum is scaled to its own peak: the right one's in "90", every tone a
+      // quarter cycle ahead, peaks elsewhere.
+      MultitoneDesign shifted = design;
+      if (right && s.channelMode == ChannelMode::k90) {
+        for (double& phase : shifted.phases) phase += std::numbers::pi / 2.0;
+      }
+      each = peak / MultitonePeak(shifted);
+    }
+    const std::vector<double> played(design.bins.size(), each);
+    analyse::MultitoneReading reading;
+    if (std::string problem =
+            analyse::AnalyseMultitone(x, rate, design.bins, design.frames, played, reading);
+        !problem.empty()) {
+      return Refuse(TerminalText(file) + ": " + problem);
+    }
+    PrintMultitone(file, refName, channel, rate, reading, json);
     return kExitSuccess;
   }
   const double expectedHz = s.f1 + s.f1Millis / 1000.0;

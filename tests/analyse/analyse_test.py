@@ -8,7 +8,8 @@ response within 0.05 dB over 20 Hz .. 20 kHz, harmonics within 0.5 dB down to -1
 THD+N within 0.3 dB, the delay within a frame. The refusals: each bad input gives exit status 1,
 one line naming the problem, and no figure.
 
-Usage: analyse_test.py TESSIMAR GROUP   (GROUP: sweep, tone, quiet, refusals)
+Usage: analyse_test.py TESSIMAR GROUP   (GROUP: sweep, tone, quiet, twotone, multitone,
+                                         refusals)
 """
 import json
 import os
@@ -84,6 +85,23 @@ def coefficients(amplitude):
             8 * 10 ** (-80 / 20) / a ** 3, 16 * 10 ** (-100 / 20) / a ** 4]
 
 
+# The device's filters and gain: a highpass, a peak of 3 dB at 1 kHz and 6 dB down.
+EFFECTS = ["highpass", "100", "equalizer", "1000", "1q", "3", "gain", "-6"]
+
+
+def sox_response(tmp, effects, freqs):
+    """The complex response of sox's effects at freqs (Hz), from sox's own impulse response."""
+    impulse = os.path.join(tmp, "impulse.wav")
+    response = os.path.join(tmp, "impulse_out.wav")
+    x = np.zeros((RATE * 2, 1))
+    x[0, 0] = 0.25
+    write_float(impulse, x, RATE)
+    sox(impulse, "-e", "floating-point", "-b", "32", response, *effects)
+    h = read_float(response)[:, 0] / 0.25
+    n = np.arange(len(h))
+    return np.array([np.sum(h * np.exp(-2j * np.pi * fk * n / RATE)) for fk in freqs])
+
+
 def sweep_group(tmp):
     sweep = os.path.join(tmp, "sweep.wav")
     # The band read, 20 Hz .. 20 kHz, swept in 5 s.
@@ -103,17 +121,9 @@ def sweep_group(tmp):
                f"{np.max(np.abs(pts[:, 1])):.4f} dB, phase within {np.max(np.abs(pts[:, 2])):.3f} deg")
 
     # 1. Filters, gain and a delay through sox; the response from sox's own impulse response.
-    effects = ["highpass", "100", "equalizer", "1000", "1q", "3", "gain", "-6"]
-    impulse = os.path.join(tmp, "impulse.wav")
-    response = os.path.join(tmp, "impulse_out.wav")
-    x = np.zeros((RATE * 2, 1))
-    x[0, 0] = 0.25
-    write_float(impulse, x, RATE)
-    sox(impulse, "-e", "floating-point", "-b", "32", response, *effects)
-    h = read_float(response)[:, 0] / 0.25
     rec = os.path.join(tmp, "rec.wav")
     delay_seconds = 0.0123
-    sox(sweep, "-b", "24", rec, *effects, "pad", delay_seconds, "0.3")
+    sox(sweep, "-b", "24", rec, *EFFECTS, "pad", delay_seconds, "0.3")
     r = analyse([rec, "--reference", sweep])
     delay = round(delay_seconds * RATE)
     expect(abs(r["delay"]["frames"] - delay) <= 1, f"delay {r['delay']['frames']} frames, padded {delay}")
@@ -123,8 +133,7 @@ def sweep_group(tmp):
     pts = np.array(r["response"])
     band = (pts[:, 0] >= 20) & (pts[:, 0] <= 20000)
     f = pts[band, 0]
-    n = len(h)
-    want = np.array([np.sum(h * np.exp(-2j * np.pi * fk * np.arange(n) / RATE)) for fk in f])
+    want = sox_response(tmp, EFFECTS, f)
     err_db = pts[band, 1] - 20 * np.log10(np.abs(want))
     err_deg = (pts[band, 2] - np.degrees(np.angle(want)) + 180) % 360 - 180
     expect(np.max(np.abs(err_db)) <= 0.05,
@@ -274,8 +283,24 @@ def quiet_group(tmp):
             want = band_dbfs(e, weighting)
             expect(r["signal"] == "noise" and abs(r["noise"][key] - want) <= 0.05,
                    f"channel {channel} noise {key} {r['noise'][key]:.3f} dBFS, numpy {want:.3f}")
-    r = analyse([silence])
-    expect(r["noise"]["bandDbfs"] is None, "digital silence reads as silent")
+    # With a calibration (+4 dBu at full scale: 1.228 V), the same noise in volts, dBu and dBV.
+    e = x[trim:len(x) - trim, 0]
+    for text, volts in (("+4dBu", 0.775 * 10 ** (4 / 20)), ("250mV", 0.25)):
+        r = analyse([rec, "--reference", silence, "--calibration", text])
+        for key, weighting in (("band", False), ("weighted", True)):
+            v = volts * 10 ** (band_dbfs(e, weighting) / 20)
+            n = r["noise"]
+            expect(abs(n[key + "Volts"] / v - 1) <= 0.006 and
+                   abs(n[key + "Dbu"] - 20 * np.log10(v / 0.775)) <= 0.05 and
+                   abs(n[key + "Dbv"] - 20 * np.log10(v)) <= 0.05,
+                   f"--calibration {text}: {key} noise {n[key + 'Volts']:.4g} V, "
+                   f"{n[key + 'Dbu']:.3f} dBu, {n[key + 'Dbv']:.3f} dBV; numpy {v:.4g} V")
+    p = run(["analyse", rec, "--reference", silence, "--calibration", "loud"], check=False)
+    expect(p.returncode == 2 and "--calibration" in p.stderr and p.stdout == "",
+           f"--calibration loud is refused as bad usage: exit {p.returncode}")
+    r = analyse([silence, "--calibration", "1V"])
+    expect(r["noise"]["bandDbfs"] is None and r["noise"]["bandVolts"] is None,
+           "digital silence reads as silent")
 
     one = os.path.join(tmp, "one.wav")
     run(["export", one, "--speed", "no-sweep", "--f1", "1000", "--right-off", "--seconds", "2",
@@ -292,6 +317,164 @@ def quiet_group(tmp):
     c = r["crosstalk"]
     expect(abs(c["db"] + 90) <= 0.1, f"crosstalk {c['db']:.3f} dB, made -90 dB")
     expect(abs(c["degrees"] + 36) <= 1.0, f"crosstalk phase {c['degrees']:.2f} degrees, made -36")
+
+
+def pair_amplitudes(coeffs, low, high, fl, fh):
+    """Amplitude at each whole Hz of the polynomial applied to an ideal pair over one second."""
+    t = np.arange(RATE) / RATE
+    x = low * np.sin(2 * np.pi * fl * t) + high * np.sin(2 * np.pi * fh * t)
+    return 2 * np.abs(np.fft.rfft(np.polynomial.polynomial.polyval(x, coeffs))) / RATE
+
+
+def twotone_group(tmp):
+    """The two-tone pairs through sox's gain and a polynomial: each product and the IMD of the
+    pair's standard against numpy's spectrum of the same polynomial on an ideal pair."""
+    rng = np.random.default_rng(5)
+    g = 10 ** (-3 / 20)  # sox's gain -3
+    peak = 10 ** (-LEVEL / 20)
+    # (signal, low Hz, high Hz, amplitude ratio)
+    for signal, fl, fh, ratio in (("smpte", 60, 7000, 4), ("din", 250, 8000, 4),
+                                  ("ccif", 19000, 20000, 1)):
+        ref = os.path.join(tmp, signal + ".wav")
+        run(["export", ref, "--signal", signal, "--seconds", "3", "--left-level", str(LEVEL),
+             "--rate", str(RATE), "--format", "s24", "--describe"])
+        clean = analyse([ref])
+        expect(clean["imdDb"] < -130, f"{signal} export itself: IMD {clean['imdDb']:.1f} dB")
+        low, high = g * peak * ratio / (ratio + 1), g * peak / (ratio + 1)
+        if signal == "ccif":
+            # f2 - f1 at -80 dB and 2 f1 - f2, 2 f2 - f1 at -90 dB each, over A1 + A2.
+            c2, c3 = 2e-4 / low, 10 ** (-90 / 20) * 8 / (3 * low ** 2)
+        else:
+            # fh +- fl at -80 dBc, fh +- 2 fl at -100 dBc.
+            c2, c3 = 1e-4 / low, 1e-5 * 4 / (3 * low ** 2)
+        coeffs = [0.0, 1.0, c2, c3]
+        gained = os.path.join(tmp, signal + "_gain.wav")
+        sox(ref, "-b", "24", gained, "gain", "-3")
+        x, _ = read24(gained)
+        y = np.polynomial.polynomial.polyval(x[:, 0], coeffs)
+        y = y + rng.normal(0.0, 10 ** (-110 / 20), len(y))
+        y = np.concatenate([np.zeros(1234), y, np.zeros(RATE // 5)])
+        rec = os.path.join(tmp, signal + "_rec.wav")
+        write24(rec, y[:, None], RATE)
+        r = analyse([rec, "--reference", ref])
+        a = pair_amplitudes(coeffs, low, high, fl, fh)
+        expect(abs(r["lowDbfs"] - 20 * np.log10(a[fl])) <= 0.01 and
+               abs(r["highDbfs"] - 20 * np.log10(a[fh])) <= 0.01,
+               f"{signal} tones {r['lowDbfs']:.4f} and {r['highDbfs']:.4f} dBFS, numpy "
+               f"{20 * np.log10(a[fl]):.4f} and {20 * np.log10(a[fh]):.4f}")
+        if signal == "ccif":
+            reference = a[fl] + a[fh]
+            want = {"f2-f1": fh - fl, "2f1-f2": 2 * fl - fh, "2f2-f1": 2 * fh - fl}
+            d2 = a[fh - fl] / reference
+            d3 = (a[2 * fl - fh] + a[2 * fh - fl]) / reference
+            imd = np.sqrt(sum(a[hz] ** 2 for hz in want.values())) / reference
+            expect(abs(r["d2Db"] - 20 * np.log10(d2)) <= 0.1 and
+                   abs(r["d3Db"] - 20 * np.log10(d3)) <= 0.1,
+                   f"ccif d2 {r['d2Db']:.3f} dB, d3 {r['d3Db']:.3f} dB; numpy "
+                   f"{20 * np.log10(d2):.3f}, {20 * np.log10(d3):.3f}")
+        else:
+            reference = a[fh]
+            want = {}
+            for n in range(1, 5):
+                want[f"fh-{n if n > 1 else ''}fl"] = fh - n * fl
+                want[f"fh+{n if n > 1 else ''}fl"] = fh + n * fl
+            imd = np.sqrt(sum(a[hz] ** 2 for hz in want.values())) / reference
+        expect(abs(r["imdDb"] - 20 * np.log10(imd)) <= 0.1 and
+               abs(r["imdPercent"] / (100 * imd) - 1) <= 0.012,
+               f"{signal} IMD {r['imdDb']:.3f} dB ({r['imdPercent']:.5f} %), numpy "
+               f"{20 * np.log10(imd):.3f} dB ({100 * imd:.5f} %)")
+        got = {q["name"]: q for q in r["products"]}
+        for name, hz in want.items():
+            w = 20 * np.log10(a[hz] / reference)
+            if w < -101:  # what the polynomial leaves near the noise (fh +- 3 fl, 4 fl)
+                continue
+            expect(name in got and got[name]["hz"] == hz and abs(got[name]["db"] - w) <= 0.5,
+                   f"{signal} {name} at {hz} Hz {got.get(name, {}).get('db')} dB, numpy {w:.3f}")
+
+
+def multitone_group(tmp):
+    """The measurement multitone through sox's filters (each tone's response against sox's own
+    impulse response) and through a polynomial with noise (the power between the tones against
+    numpy's spectrum of the same recording over the same blocks)."""
+    frames = 65536  # the block at 48 kHz
+    mt = os.path.join(tmp, "mt.wav")
+    run(["export", mt, "--signal", "measurement-multitone", "--seconds", "3", "--left-level",
+         str(LEVEL), "--rate", str(RATE), "--format", "s24", "--describe"])
+    x, _ = read24(mt)
+    block = np.abs(np.fft.rfft(x[:frames, 0])) * 2 / frames
+    bins = np.nonzero(block > 1e-3 * block.max())[0]
+    played = block[bins]
+    hz = bins * RATE / frames
+    expect(len(bins) == 31, f"numpy finds {len(bins)} tones in the export's block")
+
+    # The export itself, as each level rule and channel mode shares the peak among the tones:
+    # the amplitudes the program takes as played against numpy's FFT of the file's block (the
+    # variants in short blocks of few tones, whose design costs less).
+    for more, channel in (([], 1), (["--level-sets", "tone"], 1), (["--level-sets", "rms"], 1),
+                          (["--channels", "90"], 2)):
+        path, n = mt, frames
+        if more:
+            path, n = os.path.join(tmp, "mt_variant.wav"), 16384
+            run(["export", path, "--signal", "measurement-multitone", "--spacing", "octave",
+                 "--length", str(n), "--seconds", "1", "--left-level", "30", "--right-level",
+                 "30", "--rate", str(RATE), "--format", "s24", "--describe"] + more)
+        xv, _ = read24(path)
+        amplitudes = np.abs(np.fft.rfft(xv[:n, channel - 1])) * 2 / n
+        want = 20 * np.log10(amplitudes[amplitudes > 1e-3 * amplitudes.max()])
+        clean = analyse([path, "--channel", str(channel)])
+        got = np.array([t["playedDbfs"] for t in clean["tones"]])
+        db = np.array([t["db"] for t in clean["tones"]])
+        expect(len(got) == len(want) and np.max(np.abs(got - want)) <= 0.001 and
+               np.max(np.abs(db)) <= 0.001 and
+               clean["betweenDb"] < -100,  # 24-bit rounding, the tones 30 .. 45 dB down
+               f"the export {' '.join(more + ['itself'])}, channel {channel}: {len(got)} tones, "
+               f"played levels within {np.max(np.abs(got - want)):.5f} dB of numpy's, response "
+               f"within {np.max(np.abs(db)):.5f} dB, between the tones {clean['betweenDb']:.1f} dB")
+
+    rec = os.path.join(tmp, "mt_filtered.wav")
+    sox(mt, "-b", "24", rec, *EFFECTS, "pad", "0.0123", "0.2")
+    r = analyse([rec, "--reference", mt])
+    got_hz = np.array([t["hz"] for t in r["tones"]])
+    want = 20 * np.log10(np.abs(sox_response(tmp, EFFECTS, hz)))
+    err = np.array([t["db"] for t in r["tones"]]) - want
+    expect(np.max(np.abs(got_hz - hz)) < 1e-3 and np.max(np.abs(err)) <= 0.05,
+           f"filtered response at {len(hz)} tones within 0.05 dB (worst {np.max(np.abs(err)):.4f}"
+           f" dB, from {want.min():.2f} to {want.max():.2f} dB)")
+
+    # 2nd- and 3rd-order products of every pair of tones, over noise at -100 dBFS RMS.
+    rng = np.random.default_rng(3)
+    y = np.polynomial.polynomial.polyval(x[:, 0], [0.0, 1.0, 0.003, 0.01])
+    y = y + rng.normal(0.0, 10 ** (-100 / 20), len(y))
+    y = np.concatenate([np.zeros(1000), y, np.zeros(RATE // 5)])
+    rec = os.path.join(tmp, "mt_dist.wav")
+    write24(rec, y[:, None], RATE)
+    r = analyse([rec, "--reference", mt])
+    yr, _ = read24(rec)
+    k = r["blocks"]
+    seg = yr[r["firstFrame"]: r["firstFrame"] + k * frames, 0]
+    expect(k == 2 and r["blockFrames"] == frames, f"{k} blocks of {r['blockFrames']} read")
+    spec = np.abs(np.fft.rfft(seg) * 2 / len(seg)) ** 2 / 2
+    f = np.fft.rfftfreq(len(seg), 1 / RATE)
+    tone = np.zeros(len(spec), bool)
+    tone[bins * k] = True
+    tones = spec[tone].sum()
+    rest = ~tone & (np.arange(len(spec)) > 0)
+    between = 10 * np.log10(spec[rest & (f >= 20) & (f <= 20000)].sum() / tones)
+    expect(abs(r["betweenDb"] - between) <= 0.05,
+           f"between the tones {r['betweenDb']:.3f} dB, numpy {between:.3f} dB")
+    edges = np.sqrt(hz[:-1] * hz[1:])
+    lo = np.concatenate([[hz[0] * np.sqrt(hz[0] / hz[1])], edges])
+    hi = np.minimum(np.concatenate([edges, [hz[-1] * np.sqrt(hz[-1] / hz[-2])]]), RATE / 2)
+    band = np.array([10 * np.log10(spec[rest & (f >= a) & (f < b)].sum() / tones)
+                     for a, b in zip(lo, hi)])
+    got = np.array([t["betweenDb"] for t in r["tones"]])
+    expect(np.max(np.abs(got - band)) <= 0.05,
+           f"between the tones in each band within 0.05 dB (worst {np.max(np.abs(got - band)):.4f}"
+           f" dB, from {band.min():.1f} to {band.max():.1f} dB)")
+    response = 20 * np.log10(np.sqrt(2 * spec[tone]) / played)
+    err = np.array([t["db"] for t in r["tones"]]) - response
+    expect(np.max(np.abs(err)) <= 0.01,
+           f"distorted response within 0.01 dB of numpy's (worst {np.max(np.abs(err)):.5f} dB)")
 
 
 def refusals_group(tmp):
@@ -335,8 +518,27 @@ def refusals_group(tmp):
         ("rec.wav", "left.wav", "only a steady tone's crosstalk is read", "--channel", "2"),
         ("rec.wav", "sweep.wav", "plays nothing on channel 3", "--channel", "3"),
     ]
+    run(["export", p("smpte.wav"), "--signal", "smpte", "--seconds", "3", "--left-level", "6",
+         "--rate", str(RATE), "--format", "s24", "--describe"])
+    # Short blocks of few tones (the design's cost grows with the block), and another block
+    # length: its tones on other bins than the reference's.
+    for name, length in (("mt.wav", "16384"), ("mt32k.wav", "32768")):
+        run(["export", p(name), "--signal", "measurement-multitone", "--spacing", "octave",
+             "--length", length, "--seconds", "1", "--rate", str(RATE), "--format", "s24",
+             "--describe"])
+    sox(p("smpte.wav"), p("smpte_short.wav"), "trim", "0", "0.9")
+    sox(p("mt.wav"), p("mt_short.wav"), "trim", "0", "0.36")  # 16384 frames are 0.341 s
+    cases += [
+        ("tone_rec.wav", "smpte.wav", "does not hold the reference's pair of 60 Hz and 7000 Hz"),
+        ("noise.wav", "smpte.wav", "does not hold the reference's pair"),
+        ("smpte_short.wav", "smpte.wav", "too short"),
+        ("smpte.wav", "mt.wav", "does not hold the reference's multitone"),
+        ("mt32k.wav", "mt.wav", "does not hold the reference's multitone"),
+        ("mt_short.wav", "mt.wav", "too short"),
+        ("rate.wav", "mt.wav", "recorded at 44100 Hz"),
+    ]
     sox(p("rec.wav"), p("rec4.wav"), "remix", "1", "1", "1", "1")
-    cases[-1] = ("rec4.wav",) + cases[-1][1:]
+    cases = [("rec4.wav",) + c[1:] if len(c) == 5 and c[4] == "3" else c for c in cases]
     for recording, reference, words, *more in cases:
         args = ["analyse", p(recording)] + (["--reference", p(reference)] if reference else []) + more
         for extra in ([], ["--json"]):
@@ -366,6 +568,7 @@ if __name__ == "__main__":
     group = sys.argv[2]
     with tempfile.TemporaryDirectory() as tmp:
         {"sweep": sweep_group, "tone": tone_group, "quiet": quiet_group,
+         "twotone": twotone_group, "multitone": multitone_group,
          "refusals": refusals_group}[group](tmp)
     if FAILS:
         sys.exit(f"{len(FAILS)} failed")
