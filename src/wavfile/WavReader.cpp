@@ -181,8 +181,9 @@ std::string NoDs64First(const Source& src) {
     std::string head;
     if (std::string e = src.Read(pos, 8, head); !e.empty()) return e;
     if (head.compare(0, 4, "ds64") == 0) {
-      return At("ds64", pos) + ": not the first chunk (byte 12), where an RF64 file keeps its "
-                               "64-bit sizes";
+      return At("ds64", pos) +
+             ": not the first chunk (byte 12), where an RF64 file keeps its "
+             "64-bit sizes";
     }
     const uint32_t size = Le32(U(head) + 4);
     if (size == kSizeInDs64) break;  // its real size is in the ds64 that is missing
