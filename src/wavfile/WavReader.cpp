@@ -231,8 +231,9 @@ std::string ReadDs64(const Source& src, Ds64& ds) {
 // ds64 gives (the data chunk's, or the table's for another chunk). A 32-bit size that is not
 // kSizeInDs64 must agree with ds64's own for that chunk.
 std::string ChunkSize(std::string_view id, int64_t pos, uint32_t field, const Ds64* ds,
-                      uint64_t& size) {
+                      uint64_t& size, bool& fromDs64) {
   size = field;
+  fromDs64 = false;
   if (ds == nullptr) return {};
   std::optional<uint64_t> wide;
   if (id == "data") {
@@ -242,6 +243,7 @@ std::string ChunkSize(std::string_view id, int64_t pos, uint32_t field, const Ds
   }
   if (field == kSizeInDs64) {
     if (wide) size = *wide;
+    fromDs64 = wide.has_value();
     return {};
   }
   if (wide && *wide != field) {
@@ -298,12 +300,14 @@ std::string ReadAll(const Source& src, WavFileInfo& out) {
     const std::string id = chunkHead.substr(0, 4);
     const uint32_t field = Le32(U(chunkHead) + 4);
     uint64_t wide = field;
-    if (std::string e = ChunkSize(id, pos, field, rf64 ? &ds : nullptr, wide); !e.empty()) {
+    bool fromDs64 = false;
+    if (std::string e = ChunkSize(id, pos, field, rf64 ? &ds : nullptr, wide, fromDs64);
+        !e.empty()) {
       return e;
     }
     if (wide > static_cast<uint64_t>(end - pos - 8)) {
       return At(id, pos) + ": " + std::to_string(wide) + " bytes" +
-             (wide != field ? " (its size from ds64)" : "") + " run past the end of the " +
+             (fromDs64 ? " (its size from ds64)" : "") + " run past the end of the " +
              (end == src.size() ? "file (" + std::to_string(src.size()) + " bytes)"
                                 : "RIFF chunk (byte " + std::to_string(end) + ")");
     }

@@ -310,6 +310,9 @@ RF64_BAD = [
     ("data-size-all-ones.wav", rf64(PCM16, DATA, data_size=(1 << 64) - 1),
      'chunk "data" at byte 72: 18446744073709551615 bytes (its size from ds64) run past the end '
      'of the file (112 bytes)'),
+    ("data-size-ffffffff.wav", rf64(PCM16, DATA, data_size=FFFF),
+     'chunk "data" at byte 72: 4294967295 bytes (its size from ds64) run past the end of the '
+     'file (112 bytes)'),
     ("cut-short.wav", rf64(PCM16, DATA)[:100],
      'chunk "data" at byte 72: 32 bytes (its size from ds64) run past the end of the file '
      '(100 bytes)'),
