@@ -161,6 +161,9 @@ uint64_t Le64(const unsigned char* p) {
 
 // The 32-bit size an RF64 file writes where the real one is in ds64.
 constexpr uint32_t kSizeInDs64 = 0xFFFFFFFF;
+// Most entries in ds64's table of chunk sizes: a file holds a few chunks too large for 32 bits
+// (none, as export writes it); a longer table is damage, not a reason to fill memory.
+constexpr uint32_t kMostDs64Table = 4096;
 // Chunks looked at for a ds64 that is not first, before saying there is none.
 constexpr int kMostChunksBeforeDs64 = 1024;
 
@@ -206,11 +209,9 @@ std::string ReadDs64(const Source& src, Ds64& ds) {
     return At("ds64", 12) + ": " + std::to_string(size) + " bytes run past the end of the file (" +
            std::to_string(src.size()) + " bytes)";
   }
-  if (size > kMaxMetadataChunk) {
-    return At("ds64", 12) + ": " + std::to_string(size) + " bytes, more than any reader needs";
-  }
+  // Only the sizes and the table are read: bytes after them (a writer's room to grow) are not.
   std::string body;
-  if (std::string e = src.Read(20, size, body); !e.empty()) return e;
+  if (std::string e = src.Read(20, 28, body); !e.empty()) return e;
   const unsigned char* p = U(body);
   ds.riffSize = Le64(p);
   ds.dataSize = Le64(p + 8);
@@ -220,8 +221,14 @@ std::string ReadDs64(const Source& src, Ds64& ds) {
     return At("ds64", 12) + ": a table of " + std::to_string(count) + " chunk sizes does not fit " +
            std::to_string(size) + " bytes";
   }
+  if (count > kMostDs64Table) {
+    return At("ds64", 12) + ": a table of " + std::to_string(count) +
+           " chunk sizes, more than any file needs";
+  }
+  std::string table;
+  if (std::string e = src.Read(48, int64_t{count} * 12, table); !e.empty()) return e;
   for (uint32_t i = 0; i < count; ++i) {
-    const unsigned char* t = p + 28 + 12 * i;
+    const unsigned char* t = U(table) + 12 * i;
     ds.table.emplace(std::string(reinterpret_cast<const char*>(t), 4), Le64(t + 4));
   }
   return {};

@@ -301,6 +301,8 @@ RF64_BAD = [
      'chunk "ds64" at byte 12: 2147483632 bytes run past the end of the file (112 bytes)'),
     ("ds64-table-too-big.wav", rf64(PCM16, DATA, table=[(b"LIST", 4)] * 2, ds64_size=28 + 12),
      'chunk "ds64" at byte 12: a table of 2 chunk sizes does not fit 40 bytes'),
+    ("ds64-table-huge.wav", rf64(PCM16, DATA, table=[(b"junk", 0)] * 4097),
+     'chunk "ds64" at byte 12: a table of 4097 chunk sizes, more than any file needs'),
     ("riff-past-end.wav", rf64(PCM16, DATA, riff=1 << 40),
      "RF64 size (from ds64) 1099511627776 runs past the end of the file (112 bytes)"),
     ("riff-too-small.wav", rf64(PCM16, DATA, riff=2), "RF64 size (from ds64) 2 is too small"),
