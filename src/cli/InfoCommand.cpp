@@ -53,6 +53,7 @@ void PrintText(const std::string& file, const wavfile::WavFileInfo& w) {
   std::printf("file:     %s\n", TerminalText(file).c_str());
   std::printf("format:   %s, %u channel%s, %u Hz, %u bits\n", f.floatSamples ? "float" : "PCM",
               f.channels, f.channels == 1 ? "" : "s", f.sampleRate, f.bitsPerSample);
+  if (w.rf64) std::printf("layout:   RF64 (64-bit sizes, in its ds64 chunk)\n");
   std::printf("length:   %lld frames, %.3f s\n", static_cast<long long>(w.frames),
               Seconds(w.frames, f.sampleRate));
   const std::string command = Command(w);
@@ -105,6 +106,7 @@ void PrintJson(const std::string& file, const wavfile::WavFileInfo& w) {
          ",\"bitsPerSample\":" + std::to_string(f.bitsPerSample) +
          ",\"blockAlign\":" + std::to_string(f.blockAlign) +
          ",\"float\":" + (f.floatSamples ? "true" : "false") + "}";
+  out += ",\"container\":" + std::string(w.rf64 ? "\"RF64\"" : "\"RIFF\"");
   out += ",\"frames\":" + std::to_string(w.frames);
   out += ",\"seconds\":" + Number(Seconds(w.frames, f.sampleRate));
   out += ",\"dataOffset\":" + std::to_string(w.dataOffset);
@@ -146,7 +148,8 @@ int RunInfo(int argc, char** argv) {
   bool json = false;
   app.add_option("FILE", file, "the .wav file to read, or - for standard input")->required();
   app.add_flag("--json", json,
-               "one JSON object instead of text: schemaVersion (1), file, format, frames, "
+               "one JSON object instead of text: schemaVersion (1), file, format, container "
+               "(RIFF or RF64), frames, "
                "seconds, dataOffset, dataBytes, info, cues (id, frame, seconds, label, "
                "frequencyHz: the label's frequency or null), loops and command");
   if (const std::optional<int> status = ParseArguments(app, argc, argv, kCommand)) return *status;

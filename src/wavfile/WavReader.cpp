@@ -155,21 +155,143 @@ std::string WalkList(std::string_view body, int64_t bodyOffset, Each each) {
   return {};
 }
 
+uint64_t Le64(const unsigned char* p) {
+  return static_cast<uint64_t>(Le32(p)) | (static_cast<uint64_t>(Le32(p + 4)) << 32);
+}
+
+// The 32-bit size an RF64 file writes where the real one is in ds64.
+constexpr uint32_t kSizeInDs64 = 0xFFFFFFFF;
+// Most entries in ds64's table of chunk sizes: a file holds a few chunks too large for 32 bits
+// (none, as export writes it); a longer table is damage, not a reason to fill memory.
+constexpr uint32_t kMostDs64Table = 4096;
+// Chunks looked at for a ds64 that is not first, before saying there is none.
+constexpr int kMostChunksBeforeDs64 = 1024;
+
+// What an RF64 file's ds64 chunk says: the 64-bit RIFF and data sizes, the sample count and the
+// table of other chunks' sizes (id, size).
+struct Ds64 {
+  uint64_t riffSize = 0;
+  uint64_t dataSize = 0;
+  uint64_t sampleCount = 0;
+  std::map<std::string, uint64_t> table;
+};
+
+// An RF64 file whose first chunk (at byte 12) is not ds64: says whether a ds64 comes later or
+// none at all, looking at the headers of at most kMostChunksBeforeDs64 chunks.
+std::string NoDs64First(const Source& src) {
+  int64_t pos = 12;
+  for (int i = 0; i < kMostChunksBeforeDs64 && src.size() - pos >= 8; ++i) {
+    std::string head;
+    if (std::string e = src.Read(pos, 8, head); !e.empty()) return e;
+    if (head.compare(0, 4, "ds64") == 0) {
+      return At("ds64", pos) +
+             ": not the first chunk (byte 12), where an RF64 file keeps its "
+             "64-bit sizes";
+    }
+    const uint32_t size = Le32(U(head) + 4);
+    if (size == kSizeInDs64) break;  // its real size is in the ds64 that is missing
+    pos += 8 + int64_t{size} + (size & 1);
+  }
+  return "an RF64 file without a \"ds64\" chunk (it holds the file's 64-bit sizes)";
+}
+
+// The ds64 chunk at byte 12 of an RF64 file, into ds; "" or what is wrong with it.
+std::string ReadDs64(const Source& src, Ds64& ds) {
+  if (src.size() < 20) return NoDs64First(src);
+  std::string head;
+  if (std::string e = src.Read(12, 8, head); !e.empty()) return e;
+  if (head.compare(0, 4, "ds64") != 0) return NoDs64First(src);
+  const int64_t size = Le32(U(head) + 4);
+  if (size < 28) {
+    return At("ds64", 12) + ": " + std::to_string(size) + " bytes, under the 28 of its sizes";
+  }
+  if (size > src.size() - 20) {
+    return At("ds64", 12) + ": " + std::to_string(size) + " bytes run past the end of the file (" +
+           std::to_string(src.size()) + " bytes)";
+  }
+  // Only the sizes and the table are read: bytes after them (a writer's room to grow) are not.
+  std::string body;
+  if (std::string e = src.Read(20, 28, body); !e.empty()) return e;
+  const unsigned char* p = U(body);
+  ds.riffSize = Le64(p);
+  ds.dataSize = Le64(p + 8);
+  ds.sampleCount = Le64(p + 16);
+  const uint32_t count = Le32(p + 24);
+  if (static_cast<uint64_t>(count) * 12 > static_cast<uint64_t>(size - 28)) {
+    return At("ds64", 12) + ": a table of " + std::to_string(count) + " chunk sizes does not fit " +
+           std::to_string(size) + " bytes";
+  }
+  if (count > kMostDs64Table) {
+    return At("ds64", 12) + ": a table of " + std::to_string(count) +
+           " chunk sizes, more than any file needs";
+  }
+  std::string table;
+  if (std::string e = src.Read(48, int64_t{count} * 12, table); !e.empty()) return e;
+  for (uint32_t i = 0; i < count; ++i) {
+    const unsigned char* t = U(table) + 12 * i;
+    ds.table.emplace(std::string(reinterpret_cast<const char*>(t), 4), Le64(t + 4));
+  }
+  return {};
+}
+
+// A chunk's size: its 32-bit field, or in an RF64 file, where that says kSizeInDs64, the size
+// ds64 gives (the data chunk's, or the table's for another chunk). A 32-bit size that is not
+// kSizeInDs64 must agree with ds64's own for that chunk.
+std::string ChunkSize(std::string_view id, int64_t pos, uint32_t field, const Ds64* ds,
+                      uint64_t& size, bool& fromDs64) {
+  size = field;
+  fromDs64 = false;
+  if (ds == nullptr) return {};
+  std::optional<uint64_t> wide;
+  if (id == "data") {
+    wide = ds->dataSize;
+  } else if (const auto it = ds->table.find(std::string(id)); it != ds->table.end()) {
+    wide = it->second;
+  }
+  if (field == kSizeInDs64) {
+    if (wide) size = *wide;
+    fromDs64 = wide.has_value();
+    return {};
+  }
+  if (wide && *wide != field) {
+    return At(id, pos) + ": size " + std::to_string(field) + ", but ds64 says " +
+           std::to_string(*wide);
+  }
+  return {};
+}
+
 std::string ReadAll(const Source& src, WavFileInfo& out) {
   out = WavFileInfo{};
   out.fileBytes = src.size();
   if (src.size() < 12) return "not a RIFF/WAVE file: " + std::to_string(src.size()) + " bytes";
   std::string head;
   if (std::string e = src.Read(0, 12, head); !e.empty()) return e;
-  if (head.compare(0, 4, "RIFF") != 0 || head.compare(8, 4, "WAVE") != 0) {
+  const bool rf64 = head.compare(0, 4, "RF64") == 0;
+  if ((!rf64 && head.compare(0, 4, "RIFF") != 0) || head.compare(8, 4, "WAVE") != 0) {
     return "not a RIFF/WAVE file (it starts with \"" + IdText(head.substr(0, 4)) + "\" .. \"" +
            IdText(head.substr(8, 4)) + "\")";
   }
-  const int64_t riffSize = Le32(U(head) + 4);
-  if (riffSize < 4) return "RIFF size " + std::to_string(riffSize) + " is too small";
+  out.rf64 = rf64;
+  // RF64 (files past 4 GiB): the RIFF and data sizes, and any other chunk's that does not fit
+  // 32 bits, are in the ds64 chunk that comes first.
+  Ds64 ds;
+  if (rf64) {
+    if (std::string e = ReadDs64(src, ds); !e.empty()) return e;
+  }
+  const uint32_t riffField = Le32(U(head) + 4);
+  uint64_t riffSize = riffField;
+  if (rf64 && riffField == kSizeInDs64) {
+    riffSize = ds.riffSize;
+  } else if (rf64 && riffField != ds.riffSize) {
+    return "RF64 size " + std::to_string(riffField) + ", but ds64 says " +
+           std::to_string(ds.riffSize);
+  }
+  const std::string riffName = rf64 ? "RF64 size (from ds64) " : "RIFF size ";
+  if (riffSize < 4) return riffName + std::to_string(riffSize) + " is too small";
   // Chunks are walked up to the end of the RIFF chunk or of the file, whichever comes first, so
   // that a cut-off file names the chunk it cut; a RIFF size past the end is checked after.
-  const int64_t end = std::min(8 + riffSize, src.size());
+  const bool riffPastEnd = riffSize > static_cast<uint64_t>(src.size() - 8);
+  const int64_t end = riffPastEnd ? src.size() : 8 + static_cast<int64_t>(riffSize);
 
   bool haveFormat = false;
   bool haveData = false;
@@ -183,12 +305,20 @@ std::string ReadAll(const Source& src, WavFileInfo& out) {
     std::string chunkHead;
     if (std::string e = src.Read(pos, 8, chunkHead); !e.empty()) return e;
     const std::string id = chunkHead.substr(0, 4);
-    const int64_t size = Le32(U(chunkHead) + 4);
-    if (size > end - pos - 8) {
-      return At(id, pos) + ": " + std::to_string(size) + " bytes run past the end of the " +
+    const uint32_t field = Le32(U(chunkHead) + 4);
+    uint64_t wide = field;
+    bool fromDs64 = false;
+    if (std::string e = ChunkSize(id, pos, field, rf64 ? &ds : nullptr, wide, fromDs64);
+        !e.empty()) {
+      return e;
+    }
+    if (wide > static_cast<uint64_t>(end - pos - 8)) {
+      return At(id, pos) + ": " + std::to_string(wide) + " bytes" +
+             (fromDs64 ? " (its size from ds64)" : "") + " run past the end of the " +
              (end == src.size() ? "file (" + std::to_string(src.size()) + " bytes)"
                                 : "RIFF chunk (byte " + std::to_string(end) + ")");
     }
+    const int64_t size = static_cast<int64_t>(wide);
     if ((size & 1) != 0 && pos + 8 + size >= end) {
       return At(id, pos) + ": odd size " + std::to_string(size) + " without its pad byte";
     }
@@ -256,8 +386,8 @@ std::string ReadAll(const Source& src, WavFileInfo& out) {
     }
     pos = bodyAt + size + (size & 1);
   }
-  if (8 + riffSize > src.size()) {
-    return "RIFF size " + std::to_string(riffSize) + " runs past the end of the file (" +
+  if (riffPastEnd) {
+    return riffName + std::to_string(riffSize) + " runs past the end of the file (" +
            std::to_string(src.size()) + " bytes)";
   }
   if (!haveFormat) return "no format (\"fmt \") chunk";
@@ -267,6 +397,11 @@ std::string ReadAll(const Source& src, WavFileInfo& out) {
            std::to_string(out.format.blockAlign) + " bytes";
   }
   out.frames = out.dataBytes / out.format.blockAlign;
+  // ds64's sample count is the frames of the data chunk; 0 where a writer leaves it out.
+  if (rf64 && ds.sampleCount != 0 && ds.sampleCount != static_cast<uint64_t>(out.frames)) {
+    return "ds64 says " + std::to_string(ds.sampleCount) + " frames, the data chunk holds " +
+           std::to_string(out.frames);
+  }
   for (WavCuePoint& cue : out.cues) {
     if (const auto it = labels.find(cue.id); it != labels.end()) cue.label = it->second;
   }

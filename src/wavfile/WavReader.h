@@ -11,6 +11,12 @@
 // chunk that is short, neither integer PCM (8, 16, 24, 32 bits) nor float (32, 64 bits), a missing
 // or second format or data chunk, a data chunk that is not whole frames, and cue, label or loop
 // tables larger than their chunk.
+//
+// RF64 files (past 4 GiB: "RF64" in place of "RIFF") are read too: where their RIFF, data or
+// another chunk's 32-bit size says 0xFFFFFFFF, the size is the one in the "ds64" chunk that
+// must come first (its table of other chunks' sizes included). Refused: an RF64 file without
+// ds64 or with ds64 elsewhere, a ds64 that is short or whose table or sizes run past the end,
+// and 32-bit sizes or a frame count that disagree with what ds64 says.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -50,6 +56,7 @@ struct WavFileInfo {
   int64_t dataOffset = 0;  // first sample byte
   int64_t dataBytes = 0;
   int64_t frames = 0;                                     // dataBytes / blockAlign
+  bool rf64 = false;                                      // "RF64": the sizes from ds64
   std::vector<std::pair<std::string, std::string>> info;  // LIST/INFO: id ("ICRD"), text
   std::vector<WavCuePoint> cues;                          // in the order of the "cue " chunk
   std::vector<WavLoop> loops;                             // from "smpl"

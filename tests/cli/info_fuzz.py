@@ -3,7 +3,8 @@
 and float, several rates) by a repeatable generator: cut short, bits flipped, chunk sizes and
 counts set to zero, odd, off by one, huge or random, format fields edited, random bytes (controls,
 escape sequences, ill-formed UTF-8) written over labels and INFO texts, chunks added, doubled or
-dropped. Each file goes through `tessimar info`, `info --json` and `plot` (a small picture), each
+dropped; two of the bases rewritten by hand as RF64 (ds64 after "WAVE", its 64-bit sizes also
+edited). Each file goes through `tessimar info`, `info --json` and `plot` (a small picture), each
 run under `timeout` and, in the optimised tree, `ulimit -v`; the sanitizer tree reserves
 terabytes of address space, so there the bound is the run's peak resident memory instead.
 
@@ -54,6 +55,28 @@ HOSTILE = [b"\x1b]0;title\x07", b"\x1b[2J\x1b[H", b"\x1b[31m", b"\n", b"\r", b"\
            b"\x80", "°".encode(), "Привет".encode(), "日本".encode()]
 
 
+# Bases rewritten as RF64 after export (export writes RF64 only past 4 GiB).
+RF64_BASES = ["slow", "impulse-f32"]
+SPECIAL64 = [0, 1, 0xFFFFFFFF, 1 << 32, (1 << 63) - 1, 1 << 63, (1 << 64) - 1]
+
+
+def to_rf64(b):
+    """b rewritten as RF64: a ds64 chunk after "WAVE" with the RIFF and data sizes and the
+    frames, the 32-bit RIFF and data sizes 0xFFFFFFFF."""
+    at, data_at, block = 12, None, 1
+    while at + 8 <= len(b):
+        size = struct.unpack_from("<I", b, at + 4)[0]
+        if b[at:at + 4] == b"fmt ":
+            block = struct.unpack_from("<H", b, at + 20)[0]
+        elif b[at:at + 4] == b"data":
+            data_at, data_size = at, size
+        at += 8 + size + (size & 1)
+    ds64 = b"ds64" + struct.pack("<IQQQI", 28, len(b) - 8 + 36, data_size, data_size // block, 0)
+    out = bytearray(b"RF64\xff\xff\xff\xffWAVE" + ds64 + b[12:])
+    struct.pack_into("<I", out, data_at + 36 + 4, 0xFFFFFFFF)
+    return bytes(out)
+
+
 def fields(b):
     """The places in b worth editing: [(kind, offset, length)] for the RIFF size, every chunk
     and subchunk size, the cue and loop counts, the format's fields and the text bodies."""
@@ -65,7 +88,11 @@ def fields(b):
         out.append(("size", at + 4, 4))
         body = at + 8
         end = min(body + size, len(b))
-        if cid == b"fmt ":
+        if cid == b"ds64":
+            out += [("ds64", body + o, 8) for o in (0, 8, 16) if body + o + 8 <= end]
+            if body + 28 <= end:
+                out.append(("size", body + 24, 4))
+        elif cid == b"fmt ":
             out += [("fmt", body + o, n) for o, n in ((0, 2), (2, 2), (4, 4), (8, 4), (12, 2),
                                                       (14, 2), (18, 2), (24, 2)) if body + o + n <= end]
         elif cid == b"cue " or cid == b"smpl":
@@ -92,7 +119,7 @@ def damage(base, rng):
     for _ in range(rng.choice([1, 1, 1, 2, 2, 3])):
         places = fields(bytes(b))
         kind = rng.choice(["cut", "flip", "size", "size", "fmt", "text", "text", "chunk",
-                           "drop", "field"])
+                           "drop", "field"] + (["ds64", "ds64"] if b[:4] == b"RF64" else []))
         if kind == "cut":
             # At a field (the cut runs through a header or a body) or anywhere.
             at = rng.choice(places)[1] + rng.randrange(-2, 9) if rng.random() < 0.7 else \
@@ -102,14 +129,15 @@ def damage(base, rng):
             for _ in range(rng.randrange(1, 9)):
                 if b:
                     b[rng.randrange(len(b))] ^= 1 << rng.randrange(8)
-        elif kind in ("size", "field", "fmt"):
+        elif kind in ("size", "field", "fmt", "ds64"):
             choices = [p for p in places if p[0] == kind]
             if not choices:
                 continue
             _, at, n = rng.choice(choices)
             old = int.from_bytes(b[at:at + n], "little")
-            value = rng.choice(SPECIAL32 + [old + 1, old - 1, old | 1, old * 2, old + 24,
-                                            rng.getrandbits(32), rng.randrange(64)])
+            value = rng.choice((SPECIAL64 if kind == "ds64" else SPECIAL32) +
+                               [old + 1, old - 1, old | 1, old * 2, old + 24,
+                                rng.getrandbits(8 * n), rng.randrange(64)])
             b[at:at + n] = (value % (1 << (8 * n))).to_bytes(n, "little")
         elif kind == "text":
             texts = [p for p in places if p[0] == "text"]
@@ -130,8 +158,11 @@ def damage(base, rng):
             at = rng.choice([p[1] - 4 for p in places if p[0] == "size" and p[1] >= 12] +
                             [len(b)])
             b[at:at] = new
-            if rng.random() < 0.8:
-                struct.pack_into("<I", b, 4, (len(b) - 8) % (1 << 32))
+            if rng.random() < 0.8:  # the RIFF size made whole again (RF64: in ds64)
+                if b[:4] == b"RF64" and b[12:16] == b"ds64" and len(b) >= 28:
+                    struct.pack_into("<Q", b, 20, len(b) - 8)
+                else:
+                    struct.pack_into("<I", b, 4, (len(b) - 8) % (1 << 32))
         elif kind == "drop":
             heads = [p[1] - 4 for p in places if p[0] == "size" and p[1] >= 12]
             if heads:
@@ -229,6 +260,7 @@ def main():
                 print("FAIL: export %s: %s" % (opts, p.stderr.decode()))
                 return 1
             bases.append(open(os.path.join(work, name + ".wav"), "rb").read())
+        bases += [to_rf64(bases[[n for n, _ in BASES].index(n)]) for n in RF64_BASES]
         names = []
         for i in range(FILES):
             name = "f%03d.wav" % i

@@ -12,7 +12,12 @@ built here byte by byte:
   the --json form is valid UTF-8 JSON whose strings are Python's decoding with "replace";
 - a cue whose dwPosition and dwSampleOffset differ: the frame shown is dwSampleOffset;
 - a reproducing command with shell quoting shows its backslashes as they are;
-- --json's schemaVersion and each cue's frequency as a number (or null) beside its label.
+- --json's schemaVersion and each cue's frequency as a number (or null) beside its label;
+- RF64 files made here (sizes in ds64, a few frames; a ds64 table of other chunks' sizes, a
+  described export rewritten as RF64): info, --json and plot read them, with the frames, rate and
+  channels that soxi and sndfile-info read, and the RF64 layout shown; each damage (no ds64, ds64
+  not first, short, its table or sizes past the end, 32-bit sizes or a frame count that disagree
+  with it) is one refusal line naming the fault, the same from info, --json and plot.
 
 Usage: info_test.py TESSIMAR
 """
@@ -204,7 +209,7 @@ def check_json_layout(work):
     if got != want or any(type(got[i]) is not type(want[i]) for i in want):
         fail("info --json: frequencies %r, want %r" % (got, want))
     # The fields that were there before stay, with their meaning.
-    for key in ("file", "format", "frames", "seconds", "dataOffset", "dataBytes", "info", "cues",
+    for key in ("file", "format", "container", "frames", "seconds", "dataOffset", "dataBytes", "info", "cues",
                 "loops", "command"):
         if key not in doc:
             fail("info --json: no %s" % key)
@@ -223,11 +228,209 @@ def check_command(work):
         fail("info: command line %r" % line)
 
 
+FFFF = 0xFFFFFFFF
+
+
+def rf64(fmt, data, before=b"", after=b"", riff_field=FFFF, data_field=FFFF, riff=None,
+         data_size=None, frames=None, table=(), ds64_size=None, ds64_at=0):
+    """An RF64 file: "RF64", ds64 (riff, data and frame sizes, then table [(id, size)]), the
+    chunks before (bytes), "fmt ", "data" with its 32-bit size data_field, the chunks after.
+    Each size not given is the true one; ds64_at 1 moves ds64 after "fmt ", -1 leaves it out."""
+    block = struct.unpack_from("<H", fmt, 12)[0]
+    rest_head = before + chunk(b"fmt ", fmt)
+    rest_tail = b"data" + struct.pack("<I", data_field) + data + (b"\0" if len(data) % 2 else b"") \
+        + after
+    body = struct.pack("<QQQI", 0, 0, 0, len(table)) + b"".join(
+        i + struct.pack("<Q", n) for i, n in table)
+    ds64_len = 0 if ds64_at < 0 else 8 + len(body)
+    true_riff = 4 + ds64_len + len(rest_head) + len(rest_tail)
+    body = struct.pack("<QQQ", true_riff if riff is None else riff,
+                       len(data) if data_size is None else data_size,
+                       len(data) // block if frames is None else frames) + body[24:]
+    ds64 = b"ds64" + struct.pack("<I", len(body) if ds64_size is None else ds64_size) + body
+    if ds64_at < 0:
+        ds64 = b""
+    chunks = ds64 + rest_head if ds64_at == 0 else rest_head + ds64
+    return b"RF64" + struct.pack("<I", riff_field) + b"WAVE" + chunks + rest_tail
+
+
+def to_rf64(b):
+    """A RIFF file rewritten as RF64 by hand: ds64 after "WAVE", the RIFF and data sizes moved
+    into it."""
+    at, data_at, block = 12, None, None
+    while at + 8 <= len(b):
+        size = struct.unpack_from("<I", b, at + 4)[0]
+        if b[at:at + 4] == b"fmt ":
+            block = struct.unpack_from("<H", b, at + 20)[0]
+        if b[at:at + 4] == b"data":
+            data_at, data_size = at, size
+        at += 8 + size + (size & 1)
+    ds64 = b"ds64" + struct.pack("<IQQQI", 28, len(b) - 8 + 36, data_size, data_size // block, 0)
+    out = bytearray(b"RF64" + struct.pack("<I", FFFF) + b"WAVE" + ds64 + b[12:])
+    struct.pack_into("<I", out, data_at + 36 + 4, FFFF)
+    return bytes(out)
+
+
+PCM16 = struct.pack("<HHIIHH", 1, 2, 44100, 44100 * 4, 4, 16)
+F32 = struct.pack("<HHIIHHHH", 3, 1, 48000, 48000 * 4, 4, 32, 0, 0)
+FACT = chunk(b"fact", struct.pack("<I", FFFF))
+DATA = bytes(range(32))  # 8 frames of 16-bit stereo
+INFO = chunk(b"LIST", b"INFO" + chunk(b"INAM", b"wide list\0"))
+# A LIST whose size is in the ds64 table: 0xFFFFFFFF in its own field.
+WIDE_LIST = b"LIST" + struct.pack("<I", FFFF) + INFO[8:]
+
+# name, file; the good ones are read with (channels, rate, frames).
+RF64_GOOD = [
+    ("rf64-pcm16.wav", rf64(PCM16, DATA), (2, 44100, 8)),
+    ("rf64-f32-fact.wav", rf64(F32, bytes(40), before=FACT), (1, 48000, 10)),
+    ("rf64-sizes-agree.wav", rf64(PCM16, DATA, data_field=32, after=INFO), (2, 44100, 8)),
+    ("rf64-table.wav", rf64(PCM16, DATA, after=WIDE_LIST, table=[(b"LIST", len(INFO) - 8)]),
+     (2, 44100, 8)),
+    ("rf64-no-frame-count.wav", rf64(PCM16, DATA, frames=0), (2, 44100, 8)),
+]
+# name, file, what the refusal says (after "NAME: ").
+RF64_BAD = [
+    ("no-ds64.wav", rf64(PCM16, DATA, ds64_at=-1),
+     'an RF64 file without a "ds64" chunk (it holds the file\'s 64-bit sizes)'),
+    ("ds64-second.wav", rf64(PCM16, DATA, ds64_at=1),
+     'chunk "ds64" at byte 36: not the first chunk (byte 12), where an RF64 file keeps its '
+     '64-bit sizes'),
+    ("ds64-short.wav", rf64(PCM16, DATA, ds64_size=20),
+     'chunk "ds64" at byte 12: 20 bytes, under the 28 of its sizes'),
+    ("ds64-past-end.wav", rf64(PCM16, DATA, ds64_size=0x7FFFFFF0),
+     'chunk "ds64" at byte 12: 2147483632 bytes run past the end of the file (112 bytes)'),
+    ("ds64-table-too-big.wav", rf64(PCM16, DATA, table=[(b"LIST", 4)] * 2, ds64_size=28 + 12),
+     'chunk "ds64" at byte 12: a table of 2 chunk sizes does not fit 40 bytes'),
+    ("ds64-table-huge.wav", rf64(PCM16, DATA, table=[(b"junk", 0)] * 4097),
+     'chunk "ds64" at byte 12: a table of 4097 chunk sizes, more than any file needs'),
+    ("riff-past-end.wav", rf64(PCM16, DATA, riff=1 << 40),
+     "RF64 size (from ds64) 1099511627776 runs past the end of the file (112 bytes)"),
+    ("riff-too-small.wav", rf64(PCM16, DATA, riff=2), "RF64 size (from ds64) 2 is too small"),
+    ("data-past-end.wav", rf64(PCM16, DATA, data_size=(1 << 32) + 32),
+     'chunk "data" at byte 72: 4294967328 bytes (its size from ds64) run past the end of the '
+     'file (112 bytes)'),
+    ("data-size-all-ones.wav", rf64(PCM16, DATA, data_size=(1 << 64) - 1),
+     'chunk "data" at byte 72: 18446744073709551615 bytes (its size from ds64) run past the end '
+     'of the file (112 bytes)'),
+    ("data-size-ffffffff.wav", rf64(PCM16, DATA, data_size=FFFF),
+     'chunk "data" at byte 72: 4294967295 bytes (its size from ds64) run past the end of the '
+     'file (112 bytes)'),
+    ("cut-short.wav", rf64(PCM16, DATA)[:100],
+     'chunk "data" at byte 72: 32 bytes (its size from ds64) run past the end of the file '
+     '(100 bytes)'),
+    ("riff-disagrees.wav", rf64(PCM16, DATA, riff_field=1000),
+     "RF64 size 1000, but ds64 says 104"),
+    ("data-disagrees.wav", rf64(PCM16, DATA, data_field=16),
+     'chunk "data" at byte 72: size 16, but ds64 says 32'),
+    ("frames-disagree.wav", rf64(PCM16, DATA, frames=9),
+     "ds64 says 9 frames, the data chunk holds 8"),
+    ("table-disagrees.wav", rf64(PCM16, DATA, after=INFO, table=[(b"LIST", 6)]),
+     'chunk "LIST" at byte 124: size 22, but ds64 says 6'),
+    ("wide-list-not-in-table.wav", rf64(PCM16, DATA, after=WIDE_LIST),
+     'chunk "LIST" at byte 112: 4294967295 bytes run past the end of the file (142 bytes)'),
+]
+
+
+def external_reading(path):
+    """(channels, rate, frames) as soxi and as sndfile-info read path; None where one cannot."""
+    readings = []
+    try:
+        readings.append(tuple(int(subprocess.run(["soxi", flag, path], capture_output=True,
+                                                 text=True, timeout=BOUND).stdout)
+                              for flag in ("-c", "-r", "-s")))
+    except ValueError:
+        readings.append(None)
+    said = subprocess.run(["sndfile-info", path], capture_output=True, text=True,
+                          timeout=BOUND).stdout
+    found = {}
+    for line in said.split("\n"):
+        key, _, value = line.partition(":")
+        if key.strip() in ("Channels", "Sample Rate", "Frames") and value.strip().isdigit():
+            found[key.strip()] = int(value)
+    readings.append(tuple(found.get(k) for k in ("Channels", "Sample Rate", "Frames"))
+                    if len(found) == 3 else None)
+    return readings
+
+
+def check_rf64(work):
+    for name, data, want in RF64_GOOD:
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+        for reader, reading in zip(("soxi", "sndfile-info"),
+                                   external_reading(os.path.join(work, name))):
+            if reading != want:
+                fail("%s: %s reads %r, want %r" % (name, reader, reading, want))
+        status, out, err, _ = run("info", name, "--json", cwd=work)
+        if status != 0:
+            fail("info --json %s: exit %s, %r" % (name, status, err))
+            continue
+        doc = json.loads(out)
+        got = (doc["format"]["channels"], doc["format"]["sampleRate"], doc["frames"])
+        if got != want or doc["container"] != "RF64":
+            fail("info --json %s: %r, container %r; want %r, RF64" % (name, got,
+                                                                     doc["container"], want))
+        if b"INFO" in data and doc["info"] != {"INAM": "wide list"}:
+            fail("info --json %s: info %r" % (name, doc["info"]))
+        status, out, err, _ = run("info", name, cwd=work)
+        lines = out.decode().split("\n")
+        if status != 0 or "layout:   RF64 (64-bit sizes, in its ds64 chunk)" not in lines or \
+                "length:   %d frames, %.3f s" % (want[2], want[2] / want[1]) not in lines:
+            fail("info %s: exit %s, %r" % (name, status, out + err))
+        status, _, err, _ = run("plot", name, "-o", name + ".png", "--size", "320x320", cwd=work)
+        if status != 0 or open(os.path.join(work, name + ".png"), "rb").read(8) != \
+                b"\x89PNG\r\n\x1a\n":
+            fail("plot %s: exit %s, %r" % (name, status, err))
+    for name, data, want in RF64_BAD:
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+        for cmd in (["info", name], ["info", name, "--json"],
+                    ["plot", name, "-o", name + ".png"]):
+            status, out, err, _ = run(*cmd, cwd=work)
+            line = "tessimar %s: %s: %s\n" % (cmd[0], name, want)
+            if status != 1 or out or err.decode() != line:
+                fail("%s: exit %s, %r, %r; want 1 and %r" % (" ".join(cmd), status, out, err,
+                                                             line))
+        if os.path.exists(os.path.join(work, name + ".png")):
+            fail("plot wrote a picture of %s" % name)
+    # A described export rewritten as RF64 reads as the RIFF file does, the layout line, the
+    # container and the data's place (36 bytes on, past ds64) aside.
+    status, _, err, _ = run("export", "riff.wav", "-q", "--seconds", "0.2", "--markers",
+                            "--describe", cwd=work)
+    if status != 0:
+        fail("export riff.wav: %r" % err)
+        return
+    with open(os.path.join(work, "riff.wav"), "rb") as f:
+        riff = f.read()
+    with open(os.path.join(work, "rf64.wav"), "wb") as f:
+        f.write(to_rf64(riff))
+    docs = []
+    for name in ("riff.wav", "rf64.wav"):
+        status, out, err, _ = run("info", name, "--json", cwd=work)
+        if status != 0:
+            fail("info --json %s: exit %s, %r" % (name, status, err))
+            return
+        docs.append(json.loads(out))
+    riff_doc, rf64_doc = docs
+    if riff_doc["container"] != "RIFF" or rf64_doc["container"] != "RF64" or \
+            rf64_doc["dataOffset"] != riff_doc["dataOffset"] + 36 or not riff_doc["cues"]:
+        fail("info --json: RIFF %r, RF64 %r" % (riff_doc, rf64_doc))
+    for d in docs:
+        for key in ("file", "container", "dataOffset"):
+            del d[key]
+    if riff_doc != rf64_doc:
+        fail("info --json: the RF64 rewrite reads %r, the RIFF file %r" % (rf64_doc, riff_doc))
+    texts = [run("info", n, cwd=work)[1].decode().split("\n")[1:] for n in ("riff.wav",
+                                                                            "rf64.wav")]
+    if [x for x in texts[1] if not x.startswith("layout:   ")] != texts[0]:
+        fail("info: the RF64 rewrite shows %r, the RIFF file %r" % (texts[1], texts[0]))
+
+
 with tempfile.TemporaryDirectory(prefix="tessimar-info-") as work:
     check_refusals(work)
     check_texts(work)
     check_json_layout(work)
     check_command(work)
+    check_rf64(work)
 
 if failures:
     print("info: %d failures" % len(failures))
