@@ -1,37 +1,17 @@
 #include "plot/ColumnSpectrum.h"
 
-#include <fftw3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
-namespace tessimar::plot {
+#include "view/FloatRealFft.h"
 
-// The FFTW plan and its aligned buffers, released together.
-struct ColumnSpectrum::Fft {
-  explicit Fft(int32_t n)
-      : in(static_cast<float*>(fftwf_malloc(sizeof(float) * static_cast<std::size_t>(n)))),
-        out(static_cast<fftwf_complex*>(
-            fftwf_malloc(sizeof(fftwf_complex) * static_cast<std::size_t>(n / 2 + 1)))),
-        plan(in != nullptr && out != nullptr ? fftwf_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE)
-                                             : nullptr) {}
-  ~Fft() {
-    if (plan != nullptr) fftwf_destroy_plan(plan);
-    fftwf_free(out);
-    fftwf_free(in);
-  }
-  Fft(const Fft&) = delete;
-  Fft& operator=(const Fft&) = delete;
-  float* in = nullptr;
-  fftwf_complex* out = nullptr;
-  fftwf_plan plan = nullptr;
-};
+namespace tessimar::plot {
 
 ColumnSpectrum::ColumnSpectrum(int32_t size)
     : size_(size),
-      fft_(std::make_unique<Fft>(size)),
+      fft_(std::make_unique<view::FloatRealFft>(size)),
       window_(static_cast<std::size_t>(size)),
       power_(static_cast<std::size_t>(size / 2 + 1), 0.0F) {
   double sum = 0.0;

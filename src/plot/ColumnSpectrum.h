@@ -8,6 +8,10 @@
 #include <memory>
 #include <vector>
 
+namespace tessimar::view {
+struct FloatRealFft;
+}
+
 namespace tessimar::plot {
 
 class ColumnSpectrum {
@@ -36,13 +40,12 @@ class ColumnSpectrum {
   const std::vector<float>& power() const { return power_; }
 
  private:
-  struct Fft;
   // The windowed channel at offset into the FFT input, transformed. With other >= 0, also
   // whether every sample at offset other equals the channel's or its negation.
   bool Transform(const float* frames, int32_t stride, int32_t offset, int32_t other, int32_t lead,
                  int32_t count);
   int32_t size_ = 0;
-  std::unique_ptr<Fft> fft_;
+  std::unique_ptr<view::FloatRealFft> fft_;
   std::vector<float> window_;
   float powerScale_ = 0.0F;  // (2 / sum of the window)^2: a sine's amplitude squared
   double noiseBandwidth_ = 1.5;

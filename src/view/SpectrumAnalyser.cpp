@@ -1,11 +1,11 @@
 #include "view/SpectrumAnalyser.h"
 
-#include <fftw3.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <numbers>
+
+#include "view/FloatRealFft.h"
 
 namespace tessimar::view {
 namespace {
@@ -14,30 +14,10 @@ constexpr float kSilenceDb = -200.0F;
 
 }  // namespace
 
-// The FFTW plan and its aligned buffers, released together.
-struct SpectrumAnalyser::Fft {
-  explicit Fft(int32_t n)
-      : in(static_cast<float*>(fftwf_malloc(sizeof(float) * static_cast<std::size_t>(n)))),
-        out(static_cast<fftwf_complex*>(
-            fftwf_malloc(sizeof(fftwf_complex) * static_cast<std::size_t>(n / 2 + 1)))),
-        plan(in != nullptr && out != nullptr ? fftwf_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE)
-                                             : nullptr) {}
-  ~Fft() {
-    if (plan != nullptr) fftwf_destroy_plan(plan);
-    fftwf_free(out);
-    fftwf_free(in);
-  }
-  Fft(const Fft&) = delete;
-  Fft& operator=(const Fft&) = delete;
-  float* in = nullptr;
-  fftwf_complex* out = nullptr;
-  fftwf_plan plan = nullptr;
-};
-
 SpectrumAnalyser::SpectrumAnalyser(int32_t size, int32_t sampleRate)
     : size_(static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(std::max(size, 64))))),
       sampleRate_(sampleRate),
-      fft_(std::make_unique<Fft>(size_)),
+      fft_(std::make_unique<FloatRealFft>(size_)),
       window_(static_cast<std::size_t>(size_)),
       power_(static_cast<std::size_t>(bins()), 0.0),
       peakPower_(static_cast<std::size_t>(bins()), 0.0),

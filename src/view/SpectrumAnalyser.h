@@ -9,6 +9,8 @@
 
 namespace tessimar::view {
 
+struct FloatRealFft;
+
 class SpectrumAnalyser {
  public:
   // size: frames per analysis, rounded up to a power of two (at least 64). sampleRate in Hz.
@@ -58,7 +60,6 @@ class SpectrumAnalyser {
   std::vector<Band> ThirdOctaveBands() const;
 
  private:
-  struct Fft;
   // The windowed frames of channel (0 left, 1 right) into the FFT, transformed.
   void Transform(const float* interleaved, int32_t channel);
   // The same for the left channel; true when every right frame is the left one or its
@@ -68,7 +69,7 @@ class SpectrumAnalyser {
   int32_t sampleRate_ = 0;
   int32_t averaging_ = 1;
   int64_t count_ = 0;
-  std::unique_ptr<Fft> fft_;
+  std::unique_ptr<FloatRealFft> fft_;
   std::vector<float> window_;
   double powerScale_ = 0.0;         // (2 / sum of the window)^2: a sine's amplitude squared
   double noiseBandwidth_ = 1.5;     // of the window, in bins
