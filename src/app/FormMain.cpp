@@ -782,6 +782,11 @@ void FormMain::OpenFailed(std::string_view text) {
   if (!deviceMenu_->chosenName().isEmpty()) {
     shown += QStringLiteral("\nOutput device: \"%1\"").arg(deviceMenu_->chosenName());
   }
+  const int32_t serverRate = device_->openServerRate();
+  if (serverRate > 0 && serverRate != g_.selection.format.sampleRate &&
+      OfferServerRate(serverRate, shown)) {
+    return;
+  }
   ShowWarning(this, kWarningCaption, shown);
 }
 

@@ -209,6 +209,13 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   // `tessimar play` checks it). Shows why and returns true when the selection cannot be played
   // in its format.
   bool RefuseUnplayableFormat();
+  // A start refused by a JACK device because its server plays at serverRate Hz: asks whether to
+  // play at that rate instead; Yes chooses it as Options > Output Format would (the encoding,
+  // oscillator and dither kept where the new rate allows them) and starts again, soon, from the
+  // event loop. Returns false when the answer is No (the caller shows the open's error as
+  // always); true when the question was answered Yes, or when the menu does not offer that rate
+  // (then a warning with shown, the open's error, says so and nothing changes).
+  bool OfferServerRate(int32_t serverRate, const QString& shown);
   // The device playing and the output format, at the right of the status line (which the
   // controls make first).
   void PlaceOutputDeviceLabel();

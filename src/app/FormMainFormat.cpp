@@ -4,14 +4,17 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMetaObject>
 #include <QSignalBlocker>
 #include <QSlider>
 
 #include <algorithm>
 #include <optional>
 
+#include "app/AppTitle.h"
 #include "app/FormMain.h"
 #include "app/FrequencyFieldText.h"
+#include "app/MessageBoxes.h"
 #include "app/OutputFormatMenu.h"
 #include "app/SpinEdit.h"
 #include "output/OutputRun.h"
@@ -70,6 +73,35 @@ bool FormMain::RefuseUnplayableFormat() {
   const std::string why = FormatProblem(g_.selection.format);
   if (why.empty()) return false;
   StartRefused(why + ".");
+  return true;
+}
+
+bool FormMain::OfferServerRate(int32_t serverRate, const QString& shown) {
+  if (std::find(kSampleRates.begin(), kSampleRates.end(), serverRate) == kSampleRates.end()) {
+    ShowWarning(this, kWarningCaption,
+                shown + QStringLiteral("\n\nThe JACK server runs at %1 Hz, a rate the output "
+                                       "format does not offer (44100, 48000, 88200, 96000 or "
+                                       "192000 Hz): start the server at one of them.")
+                            .arg(serverRate));
+    return true;
+  }
+  if (!AskQuestion(this, ApplicationTitle(),
+                   QStringLiteral("The JACK server runs at %1 Hz. Play at %1 Hz instead?")
+                       .arg(serverRate))) {
+    return false;
+  }
+  // From the event loop: this runs inside the run's own start, which a new start must not
+  // re-enter.
+  QMetaObject::invokeMethod(
+      this,
+      [this, serverRate] {
+        SignalFormat format = g_.selection.format;
+        format.sampleRate = serverRate;
+        formatMenu_->SetFormat(format);  // turns off a dither the new format cannot have
+        OutputFormatChosen(formatMenu_->format());
+        if (!run_->running() && !run_->preparing()) BitBtnStartStopClick();
+      },
+      Qt::QueuedConnection);
   return true;
 }
 

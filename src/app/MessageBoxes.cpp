@@ -28,4 +28,12 @@ void ShowWarning(QWidget* parent, const QString& caption, const QString& text) {
   box.exec();
 }
 
+bool AskQuestion(QWidget* parent, const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Question, caption, DisplayText(text),
+                  QMessageBox::Yes | QMessageBox::No, parent);
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setEscapeButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
 }  // namespace tessimar::app

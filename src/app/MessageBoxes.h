@@ -1,7 +1,7 @@
 #pragma once
-// The three kinds of box the window shows: a plain message (the application's title as caption,
-// no icon), a warning with its own caption, and the "Warning" box of device errors. Every box is
-// modal with one OK button and returns when it is closed.
+// The kinds of box the window shows: a plain message (the application's title as caption, no
+// icon), a warning with its own caption, the "Warning" box of device errors, each with one OK
+// button, and a question with Yes and No. Every box is modal and returns when it is closed.
 #include <QString>
 #include <string_view>
 
@@ -15,6 +15,8 @@ QString DisplayText(const QString& text);
 
 void ShowMessage(QWidget* parent, const QString& text);
 void ShowWarning(QWidget* parent, const QString& caption, const QString& text);
+// True when the user answers Yes (the default button); No, or closing the box, is false.
+bool AskQuestion(QWidget* parent, const QString& caption, const QString& text);
 
 inline const QString kWarningCaption = QStringLiteral("Warning");
 

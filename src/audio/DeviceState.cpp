@@ -68,6 +68,7 @@ uint32_t DeviceState::Open(const std::string& deviceName, const output::OutputFo
   if (!(suggestedLatency > 0.0)) suggestedLatency = kSteppedLatency;
   if (open) return kMmAllocated;
   openDetail = "";
+  openServerRate = 0;
   if (!AlsaHasSomeOutput()) {
     openDetail = "no sound card and no default output device";
     return kMmNoDriver;
@@ -150,6 +151,7 @@ uint32_t DeviceState::OpenStream(const std::string& deviceName, double suggested
       openProblem = "the JACK server runs at " + std::to_string(jackRate) + " Hz, not " +
                     std::to_string(format.sampleRate) + " Hz";
       openDetail = openProblem.c_str();
+      openServerRate = jackRate;
     }
     const uint32_t code = OpenErrorCode(err);
     session.reset();

@@ -99,6 +99,8 @@ struct DeviceState {
   bool open = false;  // Open succeeded, kClosed not yet taken
   const char* openDetail = "";
   std::string openProblem;  // what openDetail points at when the words are made at the open
+  // Hz of the JACK server whose device refused the latest open's rate; 0 for any other outcome.
+  int32_t openServerRate = 0;
 
  private:
   uint32_t StartSession();

@@ -30,6 +30,11 @@ class SoundOutput final : public output::OutputDevice {
   const char* openErrorDetail() const override {
     return detail_ ? detail_ : active_->openErrorDetail();
   }
+  // After an open refused because the JACK server of a "jack:NAME" device plays at another
+  // rate: that server's rate in Hz (the format it would play); 0 after any other open.
+  int32_t openServerRate() const {
+    return detail_ == nullptr && active_ == &wave_ ? wave_.openServerRate() : 0;
+  }
   void Submit(WaveHeader& header) override { active_->Submit(header); }
   int32_t Reset() override { return active_->Reset(); }
   void Close() override { active_->Close(); }

@@ -38,6 +38,7 @@ uint32_t WaveOut::Open(const std::string& deviceId, const output::OutputFormat& 
                        double suggestedLatency) {
   DeviceState& s = *shared_;
   if (s.open) return kMmAllocated;
+  s.openServerRate = 0;
   if (!output::IsSupportedFormat(format)) {
     s.openDetail = "only stereo at 44.1, 48, 88.2, 96 or 192 kHz is played";
     return kWaveBadFormat;
@@ -46,6 +47,8 @@ uint32_t WaveOut::Open(const std::string& deviceId, const output::OutputFormat& 
 }
 
 const char* WaveOut::openErrorDetail() const { return shared_->openDetail; }
+
+int32_t WaveOut::openServerRate() const { return shared_->openServerRate; }
 
 void WaveOut::Submit(WaveHeader& header) { shared_->Submit(header); }
 

@@ -53,6 +53,9 @@ class WaveOut final : public output::OutputDevice {
     return Open(output::kDefaultDevice, output::kDefaultOutputFormat, suggestedLatency);
   }
   const char* openErrorDetail() const override;
+  // After an open refused with kWaveBadFormat because a JACK server plays at another rate: that
+  // server's rate in Hz; 0 after any other open.
+  int32_t openServerRate() const;
 
   // Queues header behind those already queued (ignored unless open and not closing).
   void Submit(WaveHeader& header) override;
