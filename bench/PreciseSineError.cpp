@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The precise oscillator's error table: every sample of every step of a slow plan (20 Hz to
 // 20 kHz, logarithmic, the phase running on from step to step) at 44.1, 96 and 192 kHz, the
 // sine against the long-double library sine of the same 64-bit phase, for the oscillator's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What View > Signal costs while the window plays: the whole process's CPU time (every thread,
 // the sound back end's included) over stretches of playing with the signal window closed and
 // open, alternated in one run so both see the same machine. bench/view_cost.sh runs it on a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CPU cost of the synthesis the output run and the export depend on: one looped block per
 // start, one step per refilled buffer, the longest Save As plan written to disk, and a plain
 // table oscillator written the obvious way, the floor the renderer's steps are held to.

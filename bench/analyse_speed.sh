@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The cost of `tessimar analyse` on a 10 s sweep at 96 kHz, against numpy doing the same
 # deconvolution (the recording convolved with the inverse filter by real FFTs, in double
 # precision), both pinned to one core. Prints the wall time of each (median of RUNS) and their

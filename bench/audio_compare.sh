@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The sound output's figures against aplay, in one run, on a private PulseAudio null sink with
 # its default options (started here, stopped by pid):
 #   CPU of `tessimar play --speed fast-smooth --seconds 20` against aplay playing the same

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures, in one run, the figures the program is held to and prints them with their ratios:
 #   the looped block of each mode made at a start (CPU), one step of 250 and 1300 ms as a refill
 #   renders it, and the same 1300 ms step from a plain table oscillator (Google Benchmark, median

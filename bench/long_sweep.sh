@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The longest sweep at the highest rate: `tessimar export --signal sync-sweep --sweep-seconds 3600
 # --rate 192000 --format f32 --inverse`, two files of 5.5 GB each (RF64). Prints the wall time
 # and the peak resident memory of the export (/usr/bin/time -v), the frames sox and libsndfile

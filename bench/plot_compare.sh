@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `tessimar plot` against `sox FILE -n spectrogram` in interleaved whole-process pairs (plot, sox,
 # plot, sox, ...), on the two files it is held to: a 60 s 192 kHz float sweep (time: the ratio of
 # each pair, then its lowest, median and highest) and a 600 s 44.1 kHz 16-bit one (peak resident

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The precise oscillator's high-resolution exports against the disk: whole processes in
 # interleaved pairs (A, B, A, B, ...), the ratio A / B of each pair, then the lowest, median and
 # highest ratio:

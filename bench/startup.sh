@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up of whole processes, the figures a command-line user feels:
 #   `tessimar --version`, and the default export (one 1.3 s fast sweep, 300..3000 Hz) against
 #   `sox -n x.wav synth 1.3 sine 300/3000`, target within 1.3x.

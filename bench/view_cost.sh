@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The CPU cost of View > Signal, as a ratio in one run: the window playing on a private
 # PulseAudio null sink (started here, stopped by pid), measured with the signal window closed
 # and open in turn (bench/SignalViewCost.cpp), on a virtual X display when xvfb-run is there

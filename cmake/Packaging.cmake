@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installed documents and the Debian package.
 #
 # `cmake --install` puts the licence, the README and the changes in share/doc/tessimar.

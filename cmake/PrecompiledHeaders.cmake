@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Precompiled headers for the heavy third-party headers: Qt Widgets, QTest, GoogleTest.
 # About a third of the build's compile time went into reading these again for every file.
 #

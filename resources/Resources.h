@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's own pictures, compiled into tessimar_resources (Qt resource system):
 //   :/glyphs/LEDOFF.png  15x15 dark-green round lamp, transparent background (idle Start button)

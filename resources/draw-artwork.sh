@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Redraws resources/glyphs/*.png and resources/icons/tessimar-*.png from tools/DrawArtwork.cpp.
 # Usage: resources/draw-artwork.sh <configured build folder>
 set -eu

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Adds the licence identifier to every tracked C++, CMake, shell and python source that lacks it,
 # on the line scripts/check_spdx.sh looks at (the first, or the one after "#!"). A file that has
 # it is left as it is, so running this twice changes nothing the second time. A file that has

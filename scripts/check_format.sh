@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the C++ layout with clang-format (the project's .clang-format). Usage:
 #   check_format.sh           every tracked .cpp and .h file
 #   check_format.sh BASE      only the files changed since the commit BASE

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that every tracked C++, CMake, shell and python source carries the licence identifier
 # on its first line (after a "#!" line where there is one):
 #   // SPDX-License-Identifier: GPL-3.0-or-later      (C++)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Debian 12 packages the project needs, by purpose. Sourced by setup.sh.
 # shellcheck disable=SC2034
 BUILD_PACKAGES=(

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws docs/multitone-spectrum.png: the spectrum of one block of `tessimar export --signal
 multitone` at 0 dB, one FFT over the whole 2^16-frame block (every tone on its own bin, no
 window), levels in dBFS (a full-scale sine is 0 dBFS).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, builds a Release tree in build/release and starts tessimar with the given arguments.
 # Everything the set-up and the build print goes to standard error, so that standard output is
 # the program's alone: `bash scripts/run.sh export - | sox -t wav - -n stat` reads the WAV file.

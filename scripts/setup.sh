@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that are missing. Usage: setup.sh build|test
 # Uses sudo when not root. Installs nothing when everything is present.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The licence identifier every source starts with, shared by check_spdx.sh and add_spdx.sh.
 # Sourced, not run.
 #

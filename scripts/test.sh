@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up every package the tests need, builds the normal and the sanitizer trees and runs the
 # whole suite in both (the sanitizer run leaves out the tests labelled "timing"). The tests start
 # their own sound devices (ALSA file device, PulseAudio null sink) and stop them by process id.
@@ -43,6 +44,8 @@ loaded_tests() {
 status=0
 # The C++ layout: every tracked file, or with FORMAT_BASE=REV only the files changed since REV.
 bash "$root/scripts/check_format.sh" ${FORMAT_BASE:+"$FORMAT_BASE"} || status=1
+# Every source names its licence (GPL-3.0-or-later) on its first line.
+bash "$root/scripts/check_spdx.sh" || status=1
 
 # Optimised without debug information: the normal tree builds about twice as fast that way.
 cmake -S "$root" -B "$test_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"

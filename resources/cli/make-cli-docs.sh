@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the manual page or the bash, zsh or fish completion of `tessimar` from the program's own
 # help, so that each lists exactly the commands, options and choices the program takes.
 # Usage: make-cli-docs.sh man|bash|zsh|fish TESSIMAR OUT

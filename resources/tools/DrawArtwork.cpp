@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the program's pictures: the two 15x15 lamp glyphs and the program icon at 16, 32, 48 and
 // 256 px. The icon uses the same shapes, in the same 256-unit square, as icons/tessimar.svg, so
 // the bitmaps and the scalable icon agree. Run through resources/draw-artwork.sh; the PNGs it

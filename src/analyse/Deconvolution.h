@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The deconvolution of a sweep recording. The recording convolved with the sweep's inverse
 // filter gives the device's impulse response, but seen through the pass's own deconvolution:

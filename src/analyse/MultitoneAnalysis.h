@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A recording of the measurement multitone (synth/MultitonePlan.h) read over whole blocks of its
 // 2^n frames (PeriodicSpectrum.h): each tone on its own bin, the device's harmonics,

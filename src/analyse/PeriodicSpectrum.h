@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A recording of a looped block read over whole blocks: the two-tone pairs (one second, so tones
 // of whole hertz make whole cycles) and the measurement multitone (2^n frames) repeat their

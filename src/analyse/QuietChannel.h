@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A channel the reference plays nothing on: what is there is the device's noise, and, when the
 // other channel plays a steady tone, the tone leaking across (crosstalk).

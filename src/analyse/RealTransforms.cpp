@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "analyse/RealTransforms.h"
 
 #include <fftw3.h>

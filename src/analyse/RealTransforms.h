@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // FFTW's real transforms in double precision for one length, with their buffers and plans held
 // for the object's life: the sweep's deconvolution (a few transforms of 2^21 points at 96 kHz)

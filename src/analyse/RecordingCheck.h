@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What makes a recording unfit to read figures from, whatever was played: nothing in it (a
 // muted input, a cable not plugged in) or an input driven into its limit (clipping adds

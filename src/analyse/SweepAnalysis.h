@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A recording of the synchronized sweep (synth/SweepSignal.h) read by deconvolution: the
 // recording convolved with the sweep's inverse filter is the device's impulse response, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A recording of a steady tone read by a sine fit: the frequency, amplitude and phase that fit
 // the recording best in the least-squares sense (three-parameter fit at the frequency, refined by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A recording of a two-tone pair (synth/TwoToneSignal.h) read over whole seconds
 // (PeriodicSpectrum.h), each tone and product on its exact bin, with the figures each pair's

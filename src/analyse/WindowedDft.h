@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The discrete-time Fourier transform of a short windowed stretch at one exact frequency: the
 // response and harmonics are read on a grid of frequencies that need not fall on FFT bins, and a

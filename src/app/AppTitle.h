@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application's title: the caption of the plain message boxes. The program entry sets it to
 // the product name, the main window replaces it by its own caption once it is built.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether the window can be shown at all, decided before QApplication is made (Qt aborts the
 // process when its platform plugin finds no display). Only the platforms Qt will try are looked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A one-line label for the status line that never pushes its neighbours or the window's edge:
 // it may be given less room than its text needs, and then paints the text shortened in the

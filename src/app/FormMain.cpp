@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's life (creation, first showing, close, destruction) and the handlers of its
 // controls. The controls themselves are built in FormMainLayout.cpp.
 #include "app/FormMain.h"

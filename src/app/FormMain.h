@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: every control of the generator, the one Generator they write, the output run
 // that plays it, and the window's life from creation (settings read into the controls) through

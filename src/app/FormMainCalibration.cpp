@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's calibration: Options > Calibration... asks for the RMS voltage the output
 // measures for a full-scale sine ("1.228V", "775mV", "+4dBu"; empty for none), keeps it in
 // Tessimar.conf under "Calibration" (the command line's word for it, e.g. "1.228V"), and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's choice of output device: the Options > Output Device submenu, the stored
 // choice, the status line's note and the device shown while playing.
 #include <QLabel>

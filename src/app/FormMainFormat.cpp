@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's output format: the Options > Output Format submenu, the stored choice, and what
 // the format changes in the controls (the level bars' unit, the finer frequencies of edtF1 and
 // edtF2).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's controls and their places. Places and sizes are those of the window's design
 // (a 530 x 501 client area laid out for an 8-point font), multiplied by one factor that grows
 // with the font actually in use, so the arrangement stays and no text is clipped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the window's levels are meant and shown: Options > Levels chooses peak or RMS (a full-scale
 // sine being 0 dBFS RMS, as the command line's --level-is), the unit the texts under the bars use
 // (dBFS, or after a calibration dBu, dBV or volts), and "Enter levels..." takes a level typed in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's side of a test signal's parameters: Test signal > Parameters... opens the chosen
 // signal's dialog (dialogs/SignalParametersDialog.h), whose OK runs the command line's check in
 // the window's present format, channels and levels (app/SignalParameters.h). What it takes is

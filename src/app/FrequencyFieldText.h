@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The F1/F2 field's text as a start reads it in an output format. In the default format the
 // text goes to the start as typed: whole hertz, with the start's fallback for anything else. In

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The kinds of box the window shows: a plain message (the application's title as caption, no
 // icon), a warning with its own caption, the "Warning" box of device errors, each with one OK

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Options > Output Device submenu: "Default output" first, then every device the device
 // list finds (audio/DeviceList.h) with its back end ("Null Output (PulseAudio)", "pulse

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Options > Output Format submenu: the sample rate (44100 .. 192000 Hz), the sample format
 // (16-bit, 24-bit, 32-bit float), the oscillator (table, precise) and the dither (none, TPDF),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The signal window's phase view: the left channel (across) against the right (up) over the
 // latest 50 ms heard. The same signal on both draws the rising diagonal, one inverted the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A titled group of radio buttons with one selected index: -1 (nothing selected) or the position
 // of the checked item. The index is the group's state; a click on a button, a key that moves the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The signal window's scope: both channels over a time base, triggered so that a steady tone
 // stands still, magnified by a power of two to fill the view. The time base is automatic (three

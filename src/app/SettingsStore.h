@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's settings: eighteen named text values in the per-user store, read one at a
 // time while the window is created and shown, and written together at every start of output and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A test signal's parameters in the window: the texts its dialog edits
 // (dialogs/SignalParametersDialog.h), kept in the window's store, checked by the command line's

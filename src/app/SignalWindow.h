@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // View > Signal: a resizable window beside the main window with the scope, the spectrum and the
 // phase view side by side, 30 pictures a second of what is being heard. The output run's tap

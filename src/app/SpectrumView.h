@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The signal window's spectrum: dBFS over a log-frequency axis from 20 Hz to Nyquist, the
 // averaged level, its peak hold and a marker at the frequency heard; or, for pink noise, the

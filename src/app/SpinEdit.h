@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A whole-number spin edit whose value is read from its text: the integer the text holds (leading
 // blanks allowed), or the minimum when the text is not an integer. Typing is limited to numbers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Start/Stop button: a push button that draws its caption with a lamp glyph to the right of it
 // (dark while idle, lit while output runs) and turns Page Up / Page Down, pressed while it has the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The signals that end a session or a terminal (SIGTERM from a logout or `kill`, SIGHUP when the
 // terminal goes, SIGINT from Ctrl+C), turned into a Qt signal on the GUI thread, so the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's "Test signal" menu: plays one of the test signals (the speed table's rows
 // marked testSignal: intermodulation pairs, multitone, tone bursts) in place of the sweep speed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the signal window's views put their pixels on screen. Each keeps a backdrop (grid and
 // labels, RGB32) and its traces, works out at each picture which parts changed, and has only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File > Save As Wave: the save dialog (it remembers the name chosen last while the program runs)
 // and the export of one pass of the present signal into the chosen file. The export works on a

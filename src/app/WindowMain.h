@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's entry in the window module (tessimar-window.so), which the `tessimar` program
 // loads with dlopen only when it opens the window: the command line never loads Qt.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finding and loading the window module from the `tessimar` program, which itself holds only
 // the command line and so starts without Qt.

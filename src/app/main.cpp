@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program entry: the command line when the arguments are not only Qt's own, otherwise the
 // window, loaded from its module only then (so that the command line starts without Qt).
 #include <cstdio>

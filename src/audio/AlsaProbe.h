@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Looking at the sound system without noise: whether ALSA has any output at all, and the
 // redirection that keeps the probing messages of ALSA and JACK (printed while PortAudio looks

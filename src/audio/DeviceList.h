@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The output devices this program can play on, as `tessimar devices` and the window's Output
 // Device menu show them: the sinks of a PulseAudio-protocol server (PulseAudio, or PipeWire's

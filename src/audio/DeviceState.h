@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What one wave-out device shares between its owner's thread, its writer thread and its
 // watchdog thread: the owner's requests, the header queue, the reports, the counters and the

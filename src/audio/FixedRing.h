@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A first-in first-out queue of fixed capacity that never allocates after construction, for
 // the device layer's header queue and report queue (the writer thread must not allocate).

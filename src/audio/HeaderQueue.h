@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The headers submitted to a wave-out device and not yet taken by its writer, and the count of
 // every header the device holds (queued, being written, or played out and waiting for its done

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeping the audio library's complaints about a failed stream off the user's terminal.
 // PortAudio's ALSA host API writes a line to file descriptor 2 for every call inside it that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The result codes and texts belong to the output-device interface (output/MMErrorMessage.h);
 // the PortAudio device names them here in its own namespace.

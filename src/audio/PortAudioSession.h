@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Scoped PortAudio initialisation. Pa_Initialize probes every host API; ALSA and JACK print
 // their probing noise on standard error, which QuietStderr (AlsaProbe.h) keeps off the user's

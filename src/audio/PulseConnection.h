@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One connection to a PulseAudio-protocol server (PulseAudio, or PipeWire's pulse server) with
 // its own threaded main loop: what the native output and the device list share. Never starts

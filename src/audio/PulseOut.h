@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sound output over the PulseAudio protocol (libpulse): a PulseAudio server, or PipeWire
 // through its pulse server. One playback stream per open on a named sink (empty: the server's

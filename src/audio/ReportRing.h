@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The reports of one wave-out open, queued in order by the writer and the watchdog and taken
 // by the owner. Never allocates. Not synchronised: the user holds the device's lock.

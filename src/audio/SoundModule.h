@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sound back ends (native PulseAudio, PortAudio over ALSA: SoundOutput and DeviceList) live
 // in a module of their own, tessimar-sound.so, which `tessimar play` and `tessimar devices`

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry of the sound module (tessimar-sound.so): the table of audio/SoundModule.h over the
 // back ends linked into it.
 #include "audio/DeviceList.h"

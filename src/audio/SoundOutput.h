@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sound output of the window and `tessimar play`: an OutputDevice that opens each device id
 // (audio/DeviceList.h) on its back end and forwards everything else to the one it opened.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A playing stream the sound server has moved to another sink: its own sink was removed (a card
 // unplugged, a module unloaded), and the server rescued the stream onto another, or someone

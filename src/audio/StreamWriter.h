@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The writer of a wave-out open: the thread that feeds the PortAudio stream from the header
 // queue in chunks of a few milliseconds, hands each header back once its last frame has gone

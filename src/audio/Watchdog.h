@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The watchdog of a wave-out open: a thread that reports kFailed when the writer has not come
 // back from PortAudio for longer than the stall limit past the latency (a sound server that

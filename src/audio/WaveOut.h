@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The wave-out device over PortAudio (its ALSA and JACK host APIs): the default output, or a
 // PortAudio device named by the caller, in the open's format: its rate and channel count (in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The wave-out writer's and watchdog's sizes, thresholds and naps, in one place. The stream
 // latencies themselves (kSteppedLatency, kLoopedLatency) are part of WaveOut.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `tessimar analyse RECORDED.wav [--reference FILE] [--channel N] [--a-weighting] [--json]`: reads
 // a recording of a Tessimar signal. What was played comes from a described file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The headless command line: `tessimar export FILE [options]`, `tessimar play [options]`, and
 // the program's own -h/--help and -V/--version.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "did you mean" of a usage error: the known word nearest to a mistyped one.
 #include <span>

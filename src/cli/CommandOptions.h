@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The options `tessimar export` and `tessimar play` share: their words, parsed into the command
 // line's values (command/CommandOptions.h), and the messages about them.

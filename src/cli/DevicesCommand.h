@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `tessimar devices [--json]`: the output devices, one a line, and the choice of one for
 // `tessimar play --device`.

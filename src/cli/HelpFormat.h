@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One wording and one layout for the help of every command: the program's own words for -h and
 // -V, option values named once (no "REQUIRED", no check descriptions such as ":NONNEGATIVE"),

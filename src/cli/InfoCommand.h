@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `tessimar info FILE [--json]`: what a PCM WAV file says about itself (any writer's file):
 // the format, the length in frames and seconds, the INFO texts, each cue with its time and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The measurement multitone's own options (synth/MultitonePlan.h): --spacing, --count, --from,
 // --to, --length and --level-sets, which apply to --signal measurement-multitone only.

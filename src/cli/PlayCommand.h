@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `tessimar play [options]`: plays the signal the options describe on the default sound
 // output, through the same output run as the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `tessimar plot FILE.wav -o OUT.png [--size WxH] [--from SECONDS] [--to SECONDS] [--smooth W]`:
 // a picture of any PCM or float WAV file (waveform envelope, spectrogram, average spectrum, cue

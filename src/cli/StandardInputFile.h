@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Standard input as a file: `tessimar info -` (and any command that reads a WAV file) reads its
 // chunks by seeking, which a pipe cannot do, so the input is first copied whole into a temporary

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text from a file shown on a terminal: a label or INFO text can hold escape sequences that
 // would retitle or clear the terminal, and bytes that are not UTF-8.

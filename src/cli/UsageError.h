@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one-line report of a bad command line, shared by the subcommands.
 #include <string_view>

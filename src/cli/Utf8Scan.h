@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Steps through text that should be UTF-8 but may hold any bytes (a WAV file's labels and INFO
 // texts, a file name), one character or one ill-formed stretch at a time, so that what prints it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a `tessimar export` or `tessimar play` command line says, in the program's own terms: the
 // command line (src/cli) fills it from its words, the window (File > Save As) from its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The `tessimar export` command line that writes the same samples as a finished set of
 // options: every option in its long form, defaults included, so that the line still means the

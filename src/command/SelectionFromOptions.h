@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A finished command line as the engine takes it: the selection a freshly opened window would
 // hold with the options applied, and the inputs of its start (StartPlan.h), numbers throughout.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command-line options that make the same one-pass export as a window's Selection (File >
 // Save As): speed, range, F1/F2, sweep mode, waveform, channels, the levels found back from the

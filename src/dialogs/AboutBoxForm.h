@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The about box: program icon, product name, "<file name>, V<file version>, <comments>", the
 // copyright line and the maker's web site as a link. All texts come from a VersionInfo (the

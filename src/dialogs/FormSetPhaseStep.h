@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The phase-step dialog: the size of each phase step in whole degrees (0..180, 6 at first) and the
 // interval between steps in whole seconds (5..300, 30 at first). Both live in self-persisting

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Results returned by the dialogs' ShowModal(): the button that closed the dialog.
 namespace tessimar {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The parameters of one test signal (Test signal > Parameters...), one field per option that the
 // command line takes for that signal: `--sweep-seconds` and `--lead-in` for the continuous

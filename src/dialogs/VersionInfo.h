@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's version texts as the about box shows them. FromBuild() gives the values compiled
 // in from the build (buildinfo/BuildInfo.h); tests make their own to show empty fields.

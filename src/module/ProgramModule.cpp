@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "module/ProgramModule.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finding and loading a module of the `tessimar` program (the window, the sound back ends): a
 // shared object looked for next to the running program (a build tree), then in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Multimedia result codes and their fixed English texts, and the messages a failed device open
 // shows to the user.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A sound output as the output run drives it: the sound back ends (the native PulseAudio one,
 // PortAudio over ALSA or JACK; src/audio) behind one seam.

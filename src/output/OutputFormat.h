@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sample format an output device is opened with: a rate of kSampleRates, the interleaved
 // channels with their speaker positions (the front two, left first), 16-bit or 24-bit signed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What an output run needs from the one who runs it (the window, `tessimar play`): the start's
 // inputs, the saving of settings, and the run's events in its own terms. Every call comes on the

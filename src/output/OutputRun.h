@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One output run of the generator through an output device: start (the start plan of
 // synth/StartPlan.h, device open), the three device reports (opened, buffer done, closed), stop

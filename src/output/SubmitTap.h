@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a listener beside the device sees of an output run: each open's format and every header
 // as it is submitted, before the device has it. The signal view's frame tap is one; a run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Real-time scheduling for the threads that keep a paced device fed: the native back end's
 // main-loop thread (it writes what the server asks for and hands back what has been heard, and

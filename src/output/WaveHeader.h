@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One device buffer descriptor, as the wave-out headers the output run is built around: the
 // device layer queues these, plays them in order and hands each back once. The bytes are frames

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A control that keeps its own state between runs under a name. Qt has no notification for "the
 // form holding me has been built", so the owning form says so itself: at the end of its

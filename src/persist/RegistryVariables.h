@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Named values that live in the per-user store from the moment they are made to the moment they
 // are freed: a variable reads its stored value when it is constructed (keeping the given default

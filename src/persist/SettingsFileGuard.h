@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The guard in front of every settings file the program opens (Tessimar.conf of the window,
 // <executable>.conf of the persisted controls): only a regular file, or a link to one, is read

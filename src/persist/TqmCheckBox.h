@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A check box that remembers whether it was checked. The state is stored as a TRegistryBoolean
 // under NamedAs (or the object name): read once at Loaded(), written at destruction and by

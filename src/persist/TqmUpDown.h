@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An up-down attached to an edit (a spin box: edit and arrows in one widget) that remembers its
 // position. The position is a signed 16-bit number, stepped by 1 and shown as a whole number; it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The power spectrum of one analysis of a plot: a Hann-windowed FFT (FFTW, single precision) of
 // up to two channels of interleaved frames, the louder channel's power per bin, where a

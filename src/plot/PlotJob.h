@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What `tessimar plot` hands its drawing module: where the frames come from (the command line
 // reads and checks the file without Qt, and hands the frames over a stretch at a time, so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot module's entry (tessimar-plot.so), loaded by `tessimar plot` alone: the command line
 // never loads Qt for its other commands.
 #include <QBuffer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The picture `tessimar plot` writes: a title line, the waveform envelope of each channel over
 // time with its amplitude scale (full scale 1), a spectrogram on a log-frequency axis (20 Hz to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The stretch's frames as the picture walks through it once from start to end: a window of
 // them in memory, read ahead from the job's source in large reads and forgotten behind the

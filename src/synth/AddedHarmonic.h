@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The harmonics added to the sine of the "harmonics" signal (HarmonicTone.h), and their text.
 //

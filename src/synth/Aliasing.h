@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a listener hears when a tone above half the sample rate is sampled at 44100 Hz: the
 // samples of f and of |f - k x 44100| are the same, so the tone folds back into 0..22050 Hz.

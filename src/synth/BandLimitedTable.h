@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Triangle and sawtooth tone tables kept band-limited for the frequency being played: the table
 // holds every partial n x f below the Nyquist frequency (22050 Hz) and none at or above it, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the renderer of a looped block (a row of SpeedMode.h) is given: the generator (its
 // selection and tables), the rate, room for the block's frames on T's grid, the channels' tone

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Two or three sine tones of the user's choosing (the triple tone by default: 1000, 1500 and
 // 2000 Hz at equal amplitudes), summed in a one-second block (the rate's frames), so tones of

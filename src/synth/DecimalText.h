@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Decimal numbers typed or stored as text: the F1/F2 fields, the settings' values and the
 // command line's real numbers.

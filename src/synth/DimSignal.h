@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dynamic intermodulation (DIM): a band-limited 3150 Hz square and a 15 kHz sine whose
 // peak-to-peak is a quarter of the square's (the 4:1 of the standard, taken against the square's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sums of sine tones that each make a whole number of cycles in a block, so the block loops
 // without a join and every tone lies on an exact bin of the block's discrete Fourier transform.

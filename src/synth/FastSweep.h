@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fast sweeps' looped block: steps div 3 silent steps, then the tone steps from f1 to f2 (20
 // for "Fast (stepped)", 1000 for "Fast (smooth)"), every step one length, both channels at the

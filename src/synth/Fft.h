@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The radix-2 discrete Fourier transform the noise blocks and the multitone design are made
 // with: in place, unscaled, for a power-of-two length.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Levels and frequencies finer than the default format's whole decibels (0..41) and whole
 // hertz: in a format that allows them (AllowsFineValues), levels go in 0.1 dB steps down to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The generator: what the user selected (a copyable value), the state of the present run, and
 // the tone tables the synthesis reads. One instance belongs to the main window (or to a

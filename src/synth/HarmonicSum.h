@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sums of harmonics of one whole-hertz fundamental in a one-second block (the rate's frames):
 // every partial makes whole cycles in the block, so the block loops without a join and each

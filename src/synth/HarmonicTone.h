@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A sine with added harmonics, for checking a distortion analyser: the fundamental at F1 (whole
 // hertz) and each harmonic of the selection's list (AddedHarmonic.h; the default 2nd at -60 dBc

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A jitter test signal (J-test style): a tone at a quarter of the rate and a square wave of one
 // LSB at a 192nd of the rate, in a looped block of 49152 frames (256 periods of the square, 12288

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Levels in the units of a measuring bench. A calibration ties the program's dBFS to volts: the
 // RMS voltage measured at the output for a full-scale sine (0 dBFS, whose RMS is 0 dBFS RMS

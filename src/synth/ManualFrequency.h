@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The manual-frequency bars: a bar position maps to a frequency between f1 (bottom) and f2 (top).
 #include <cstdint>

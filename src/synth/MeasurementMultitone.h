@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The measurement multitone row: the tones of the selection's plan (MultitonePlan.h) summed over
 // one looped block of 2^n frames, so that an analyser capturing that many frames sees every tone

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The multitone: 31 equal sine tones at the 1/3-octave centres from 20 Hz to 20 kHz, each on an
 // exact bin of a 2^16-frame block at 44.1 kHz (bin spacing 44100 / 65536 = 0.673 Hz), so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The measurement multitone's design: which tones, on which bins of a 2^n-frame block, in which
 // phases. What an analyser needs of it: every tone on an exact bin of a block whose length is a

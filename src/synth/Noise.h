@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The three blocks that play no tone: white noise, pink noise and the impulse pair, one looped
 // block each of 1.3 s (57330 frames at 44.1 kHz) at the channel gains. In "180 degrees" the

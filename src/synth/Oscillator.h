@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The table oscillator: a tone read from a one-cycle tone table (kToneTableSize entries) with a
 // 30-bit phase accumulator, and the half-octave band of a frequency.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Periodic noise: one block of 2^n frames made in the frequency domain, so that it loops without
 // a join and an FFT of that length sees exactly the spectrum asked for. Three rows:

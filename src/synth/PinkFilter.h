@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pink noise outside the built-in block (which the default format plays): Kellett's
 // refined pink filter, its low-pass corners kept in hertz (8.0, 47.0, 221.0, 1005.7 and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The precise oscillator: a 64-bit phase (2^64 units are one cycle) advanced by an increment
 // computed from the frequency and the rate in extended precision, and the sine computed per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sine of a 64-bit phase (2^64 units are one cycle) without a library call: the phase is
 // split into the nearest of 256 points of the cycle and a remainder of at most half a point

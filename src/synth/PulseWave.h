@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A band-limited pulse wave (a square with a duty cycle) at F1 (whole hertz): high for the duty
 // cycle's share of each period from the period's start, low for the rest, as the sum of its

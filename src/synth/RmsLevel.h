@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Levels as RMS (the AES convention: a full-scale sine is 0 dBFS RMS, so a level of L dB sets the
 // RMS to 10^(L/20) / sqrt(2) of full scale) instead of the peak that every renderer is written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The default format's figures (16-bit, two channels, 44100 frames per second), the tone tables'
 // size and the 30-bit phase: the terms every signal's lengths are defined in; other formats

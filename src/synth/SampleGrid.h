@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The samples of each encoding as the renderers write them, and the rounding onto their grid.
 //

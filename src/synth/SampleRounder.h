@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One channel's way onto the sample grid (SampleGrid.h) in a format: Quantise, after triangular
 // dither of +-1 LSB (the difference of two uniform values) where the format dithers (16-bit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // First-run values of the main settings: what the window shows when nothing is stored, and what
 // the command line starts from. Item indexes are display positions in their radio groups.

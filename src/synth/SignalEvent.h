@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a signal passes as it is rendered, each at the frame where it begins (counted from the
 // signal's first frame at its rate, pauses included). The output run's labels, the signal

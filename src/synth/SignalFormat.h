@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The output format of a selection: sample rate, sample encoding, oscillator, dither and the
 // channels. The default (44100 Hz, 16-bit, table oscillator, no dither, stereo) is the format

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The signal of one start, from its first frame on, in the selection's format: what every output
 // pulls from (the sound devices through the output run, Save As and `tessimar export`). It holds

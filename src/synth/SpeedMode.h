@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sweep speeds and test signals as one table of traits. Each row says what a speed plays and
 // how: its item text and command-line short form, whether it loops one block or streams step

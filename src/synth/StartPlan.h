@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a start works out before anything plays or is written, the same for every way of
 // starting (the window's Start and Save As, `tessimar play` and `export`): the frequencies as the

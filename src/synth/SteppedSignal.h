@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The stepped speeds ("Slow", "Slow - loop", "Manual", "No sweep"): one frequency a step, each
 // step stepMillis long (stepMillis x rate div 1000 frames; 11025 at 44.1 kHz for 250 ms), the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Continuous sweeps for impulse-response measurement: a synchronized exponential sweep and a
 // linear sweep from F1 to F2, each one looped block of an optional silent lead-in and then the

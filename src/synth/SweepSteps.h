@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The step of a sweep from f1 to f2 in a number of steps: the factor of a log sweep, exp(ln(f2 /
 // f1) / (steps - 1)), and the addend of a linear one, (f2 + 0.01 - f1) / (steps - 1), both in

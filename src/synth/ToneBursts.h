@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tone bursts for the low-frequency response of speakers and rooms: for each frequency in turn,
 // 6.5 cycles of a sine under a Hann window (raised cosine, zero at both ends, one at the middle),

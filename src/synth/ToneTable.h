@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One-cycle tone tables (kToneTableSize entries) at a channel's gain, on the grid of each
 // encoding (SampleGrid.h): the table oscillator of every format reads them.

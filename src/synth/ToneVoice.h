@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One channel's tone in a selection's format: the oscillator the format and the waveform call
 // for, at the channel's gain (negated on the right in "180 degrees"), writing every second value

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Intermodulation test pairs: two sine tones summed in one looped block of one second (the rate's
 // frames), so tones of whole hertz make whole cycles and the block repeats without a join.

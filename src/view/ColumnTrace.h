@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A trace drawn one pixel column at a time straight into 32-bit pixels: each column covers the
 // rows of its own values and reaches halfway to each neighbour's, so consecutive columns join

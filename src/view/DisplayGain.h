@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How much a trace is magnified to fill its view: the largest power of two (1 .. 1024) that
 // keeps peak within full scale, so a signal at -20 dBFS is drawn 8 times larger and the factor

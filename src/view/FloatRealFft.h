@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A single-precision real-to-complex FFTW transform of n points with its aligned buffers,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One entry of the frame queue between the output run and the signal view: either the start of
 // a new open (its sample rate) or up to kFrames frames of what was submitted, as normalized

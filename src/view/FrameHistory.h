@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The frames the view has taken from the queue, kept by their frame number in the present
 // open, so that the frames being heard (the device's played position) can be read back: the

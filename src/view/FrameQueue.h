@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A lock-free single-producer, single-consumer queue of frame blocks: the output run's tap
 // pushes, the signal view takes. The producer never waits: when the view has fallen behind and

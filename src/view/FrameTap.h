@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The output run's tap for the signal view: every submitted header goes into the frame queue
 // as normalized float frames. The one place where the run's sample encoding (16-bit or 24-bit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The frame being heard between two readings of the device's played position. The sound
 // server is asked where it has played only a few times a second while the signal window reads

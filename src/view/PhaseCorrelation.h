@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The correlation of the left and right channels over a stretch of stereo frames (Pearson's,
 // -1 .. 1): +1 for the same signal on both, -1 for one inverted, near 0 for signals 90 degrees

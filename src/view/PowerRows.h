@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The row of a power on a dB axis of a given height: row 0 at 0 dB, row h at the floor, each
 // row holding the levels that round to it (10 log10(power) at h * dB / floor, rounded). Found

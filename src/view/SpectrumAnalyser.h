@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The spectrum of stereo frames: a Hann-windowed FFT (FFTW, single precision) of each channel,
 // the louder channel's power per bin, in dBFS where a full-scale sine reads 0 dB. Keeps an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a scope trace starts so that a steady signal stands still: the latest rising zero
 // crossing in a search range, or, with the trigger burst on, the start of the burst (the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A stretch of heard frames that starts at a trigger, so that a steady signal gives the same
 // frames picture after picture: the scope's trace and the phase view's points. It is read from

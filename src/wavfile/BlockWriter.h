@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writes a stream of sample bytes to a descriptor on a thread of its own, so that the next
 // samples are computed while the previous ones go to the kernel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The target of a file written whole and put in place only when complete: an export's WAV file,
 // a plot's PNG. A symbolic link is written through, as an editor does (the file it names, which

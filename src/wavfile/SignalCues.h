@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A described file's cues and loop from what its signal passed as it was written
 // (synth/SignalEvent.h), for one pass and for what playing puts out alike:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a described WAV file says about its own signal, beyond the samples: cue points with
 // labels (where each step, marker gap, impulse, restart or phase step begins), at most one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The inverse filter of a continuous sweep (synth/SweepSignal.h) as a stereo WAV file in the
 // sweep's own format and rate, both channels alike: `tessimar export --inverse`. Written through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file an export (or a plot, ReplaceFile.h) writes before it replaces its target, in the
 // target's folder, mode 0666 less the umask.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writing a signal to a .wav file safely: the window's Save As and `tessimar export` both come
 // here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads what a PCM or float WAV file says about itself, chunk by chunk, without reading the
 // samples (ReadWavSamples reads them, as normalized floats):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // RIFF/WAVE writer on an open file descriptor: stereo samples in the writer's SignalFormat
 // (16-bit PCM at 44100 Hz by default), then an INFO list with the creation date (ICRD) and the

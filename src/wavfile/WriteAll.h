@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one write loop of the WAV writer and its block writer.
 #include <cstddef>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """`tessimar analyse` against figures computed here, apart from the program.
 
 Tessimar's own exports go through a device under test made outside the program: sox's filters

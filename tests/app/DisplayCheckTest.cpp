@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check made before the window's QApplication: against real listening sockets (an X server's
 // abstract-namespace socket, a Wayland socket in the runtime folder, X over TCP) and against
 // displays that nothing answers.

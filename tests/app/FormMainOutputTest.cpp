@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window playing through the ALSA file device (every byte the device is given lands in
 // the capture file) and saving through File > Save As, both compared with `tessimar export` for
 // the same settings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window with settings files it must not use: a link to a device node, a FIFO, a link to a
 // FIFO, a link to nothing, as Tessimar.conf (the window's own values), as the persisted
 // controls' file or as the lock file beside either; and an organisation's file that is not a

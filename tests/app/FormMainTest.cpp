@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window without sound: its state after creation (first run and stored settings), the
 // handlers of the sweep, level and manual controls, the timers' handlers fired directly, the
 // phase-step dialog, the Start/Stop button's keys, and the close that saves.

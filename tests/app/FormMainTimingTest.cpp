@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's one-second timers, waited for in real time: the deferred level change and
 // the "Slow - loop" restart. Labelled "timing".
 #include <QElapsedTimer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's Options > Output Format: its defaults and its keys in Tessimar.conf (old files and
 // values that are no choice give the defaults), the finer levels and frequencies the fields take
 // only in a format other than the default one (a fraction of a hertz rounded in the field in the

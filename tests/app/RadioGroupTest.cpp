@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The radio group under the offscreen platform: the selected index with -1 and clamping, the
 // change signal that runs once per real change (from code, mouse or keyboard), the group set
 // aside (no check shown) and what ends that, item texts, and the column layout.

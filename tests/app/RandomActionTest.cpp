@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Many seeded random user actions on a real main window that plays through the ALSA file device
 // into /dev/null: clicks on every control, level and slider moves, typing into the edits,
 // Start/Stop and Page Up/Down on it, Save As of short signals into a temporary folder (answering

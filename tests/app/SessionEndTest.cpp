@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program's window (offscreen platform, a private HOME per run) ended by the signals a
 // session's end or a terminal sends: each ends it as Exit does, with status 0 and both settings
 // files written as the window held them.

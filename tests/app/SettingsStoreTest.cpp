@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main settings on the real per-user store: each case gets a fresh folder as the QSettings
 // user path (the same thing XDG_CONFIG_HOME selects), so the files under test are real
 // Quillmoor/Tessimar.conf files, read back both through the store and as plain text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // View > Signal on the whole window playing into a PulseAudio null sink started for the test
 // process (tests/audio/SoundServer.h), paced in real time as a desktop plays: the scope of a steady
 // tone triggered at its rising zero crossing picture after picture, the spectrum's peak at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A start whose looped signal takes a while to make (pink noise at 192 kHz, a pulse at a low F1,
 // the measurement multitone, a sweep at 192 kHz in float) is made off the window's thread: the
 // event loop keeps turning (a 5 ms timer keeps firing) while the button reads "Preparing...",

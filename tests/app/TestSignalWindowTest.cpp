@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's "Test signal" menu and the two added waveforms: what the choice plays and shows
 // (lblFnow naming the signal, the sweep-speed group showing no choice), how any click in that
 // group ends it, its key in the settings file (old files keep today's behaviour), and Save As of

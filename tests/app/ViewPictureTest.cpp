@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a signal view has painted after a picture: the changed strips made into a few boxes
 // that cover every changed pixel, one box for a trace across the view, separate boxes for
 // changes far apart (not the whole view between them), nothing for no change; and the backdrop

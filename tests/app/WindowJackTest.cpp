@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's Start on a JACK device at a rate other than the server's, against a private
 // jackd (dummy driver at 48 kHz) started for this test process alone: the window asks whether
 // to play at the server's rate; Yes switches the output format's rate (encoding and oscillator

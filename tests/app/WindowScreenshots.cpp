@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the main window for the README: idle, playing a slow sweep with half-octave
 // markers, and with the "Test signal" menu open on the multitone. Usage: app_window_screenshots
 // IDLE.png RUNNING.png [TESTSIGNAL.png] (run by screenshots.sh under the offscreen platform,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's Start/Stop on the sound paths of ordinary desktops, each started for this test
 // process alone before the window exists (tests/audio/SoundServer.h): a PulseAudio null sink with
 // its default options with nobody recording and with a recorder on its monitor, PipeWire with

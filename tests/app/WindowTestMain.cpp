@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GoogleTest entry for the main-window tests: the private test environment first (HOME, ALSA
 // file device, fixed export date), then one QApplication for the process.
 #include "QtTestRun.h"

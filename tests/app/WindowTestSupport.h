@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the main-window tests share: a private HOME with the ALSA file device as the default
 // sound output (every byte the window plays lands in CapturePath()), a fresh settings folder per

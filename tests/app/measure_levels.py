@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Prints the levels of a WAV file's channels, measured with numpy over the whole file (one pass
 of a looped block is the whole file a Save As writes), one line per channel:
 "RMS_DB PEAK_DB", where RMS_DB is the AES RMS level (a full-scale sine is 0 dBFS RMS:

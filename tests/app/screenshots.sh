@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Remakes the README's pictures from a built tree: docs/window-idle.png, docs/window-running.png
 # and docs/window-test-signal.png (the window on the ALSA file device); docs/signal-window.png
 # (View > Signal while a 90-degree slow sweep plays on a private PulseAudio null sink, started

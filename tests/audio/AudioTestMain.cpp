@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-process audio tests all play into the ALSA file device of FileDevice.h.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ALSA file device for in-process tests: a private ALSA configuration whose default PCM
 // writes raw frames to the file named by TESSIMAR_TEST_CAPTURE (default /dev/null) through

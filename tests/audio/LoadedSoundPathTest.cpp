@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 20 ms steps with every core busy (stress-ng, one worker a core) on the paced sound paths that
 // report gaps, each with its own server at real-time priority as a desktop's server runs: not
 // one gap in 60 s. Run alone (RUN_SERIAL): the load would upset every other timing test.

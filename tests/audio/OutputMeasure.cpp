@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measurements of the sound output on a private PulseAudio null sink, printed, not checked:
 //   - CPU time of this process while "Fast (smooth)" loops for 10 s (from 1 s after the start);
 //   - time from StartOutput to the first sample at the sink's monitor, against the latency

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random start, stop, restart and stop-before-open sequences against the file device writing
 // to /dev/null: nothing hangs, nothing is opened twice, every submitted buffer comes back once.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output run on the ALSA file device (unpaced, byte-exact): what the run does between its
 // start, the device's reports and its close.
 #include "output/OutputRun.h"

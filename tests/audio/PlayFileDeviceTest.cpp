@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `tessimar play` into the ALSA file device (byte-exact, unpaced) against `tessimar export`
 // of the same settings, and the device-less configuration.
 #include <gtest/gtest.h>

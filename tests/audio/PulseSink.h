@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A private PulseAudio server with a paced, bit-exact null sink "testsink", started for this
 // test process only (pulse_sink.sh) and stopped by its pid. ALSA is pointed at it through a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paced output on a PulseAudio null sink, recorded at its monitor: timing, underruns, the end
 // of a run, the stop and a sound server that dies. Each test process has its own server.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An owner of the output run for in-process tests: fixed inputs, every effect recorded, and
 // its sound device, whose reports are woken through a condition variable as `tessimar play`

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `tessimar play` on the sound paths of ordinary desktops, each started for this test process
 // alone: a PulseAudio null sink with its default options (an idle sink holds 2 s) with nobody
 // recording and with a recorder on its monitor, PipeWire with WirePlumber through its pulse server

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One sound path of a desktop, started for this test process only and stopped by process id:
 // a PulseAudio null sink with the module's default options (an idle sink holds 2 s), the tuned

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Child processes for the tests that drive `tessimar play`, `tessimar export`, the PulseAudio
 // server and parec: started with extra environment, waited for with a bound, killed by pid.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device layer alone on the ALSA file device: order, loops, reset, close and the reports.
 #include "audio/WaveOut.h"
 

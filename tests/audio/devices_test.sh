@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `tessimar devices` when there is nothing to list. A private PulseAudio server with no sink
 # (pulse_sink.sh nosink) is an answer: "[]" on standard output and status 0, the text form
 # saying so on standard error. No server and no ALSA output is no answer: the reason on

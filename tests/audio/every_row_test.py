@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Every sweep speed and test signal in every rate and encoding, as a user gets them.
 
 For each row of the program and each format of the given rate:

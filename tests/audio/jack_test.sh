@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `tessimar` against a private JACK server (jackd with its dummy driver at 48 kHz, started here
 # and stopped by its pid): `devices` lists the server's device as jack, `play` at 44.1 kHz is
 # refused naming the server's rate and the --rate that plays there, and 32-bit float played at

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A private PipeWire 0.3 session for the audio tests, for the calling test only: a session bus,
 # pipewire with a null sink "testsink", wireplumber and pipewire's pulse server.
 #   pipewire_server.sh start DIR   starts it under DIR (runtime, HOME, XDG_CONFIG_HOME) and

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A private PulseAudio server with one null sink for the audio tests, for the calling test only.
 #   pulse_sink.sh start DIR [tuned|default|float48|s24le44|s16le48|nosink]
 #                             starts it under DIR (runtime, state, HOME) and prints the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the sound-server scripts. stop_by_pid FILE: ends the process whose pid FILE holds
 # (TERM, then KILL after at most 2 s) and removes FILE; nothing when FILE is missing.
 stop_by_pid() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared options: what they parse to, the checks across options, and the generator they set
 // up, against the first-run window and Start's rules.
 #include "cli/CommandOptions.h"

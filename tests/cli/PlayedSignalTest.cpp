@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What playing puts out (`tessimar play`, and `tessimar export --seconds`, which writes the same
 // frames): the signal source over a generator started as the command line starts it, with the
 // pause of "Slow - loop" in the stream and the phase steps on the source's own clock. Checked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reproducing command of `export --describe`: every option in long form, and read back by
 // the same option parser it gives the same options (so the same samples) again.
 #include <gtest/gtest.h>

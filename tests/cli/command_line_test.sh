@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real `tessimar` program as a command-line user meets it: which words open the window and
 # which are refused (with the word meant), empty and non-integer frequency values, the warning
 # for frequencies above half the sample rate, -V and -q, `play`'s lines and --seconds into the

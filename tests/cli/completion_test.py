@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The bash, zsh and fish completions of `tessimar` as made by the build (from the program's own
 help), each in its real shell: commands, a choice's words, and --device completing to the ids
 that `tessimar devices` lists (asked of the program, here with a null ALSA default and no sound

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `tessimar export --describe` outside the default format, through the real program: the cues
 # that `tessimar info` and libsndfile read back count frames at the format's rate (steps of
 # stepMillis x rate div 1000, the fast sweep's steps within its 1.3 s block, the pulses at 1 and

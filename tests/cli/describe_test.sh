@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `tessimar export --describe` and `tessimar info` through the real program: the common readers
 # (libsndfile, ffprobe, sox, Python's wave) see the cues and the loop and the same samples as
 # without --describe; each cue sits on the first frame of its step, computed here from the plan

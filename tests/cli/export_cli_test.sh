@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the real `tessimar export` and checks its files with three independent WAV readers (sox,
 # libsndfile, ffmpeg) and its failures by exit status, message, and what is left on disk.
 # Usage: export_cli_test.sh TESSIMAR GROUP   (GROUP: readers | refusals | repeatable)

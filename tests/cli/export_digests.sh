@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Pins the bytes of `tessimar export` for a table of settings covering every sweep speed, both
 # waveforms, the four channel relations, levels, options and the --seconds rendering. A change
 # to the synthesis, the file layout or an option's default shows up here as a changed digest.

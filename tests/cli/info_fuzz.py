@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Damaged files, made from real `tessimar export` files (plain and --describe, 16-bit, 24-bit
 and float, several rates) by a repeatable generator: cut short, bits flipped, chunk sizes and
 counts set to zero, odd, off by one, huge or random, format fields edited, random bytes (controls,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """`tessimar info` (and `plot` where it reads the same way) through the real program, on files
 built here byte by byte:
 

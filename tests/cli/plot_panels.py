@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks what a plot's spectrogram shows of a steady tone: plot_panels.py FILE.png TONE_HZ RATE.
 
 Finds the panels by their grey frames (the second framed panel from the top is the spectrogram),

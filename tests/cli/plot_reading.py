@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What an engineer reads off a plot, checked from its pixels with numpy:
 
   plot_reading.py colourbar FILE.png

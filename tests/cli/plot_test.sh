@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `tessimar plot` through the real program: a described slow sweep (its cue lines drawn, none for
 # the same sweep undescribed), a 24-bit and a float file made with sox, a mono 8-bit one, --size
 # and --from/--to, usage errors (exit 2; --from/--to decimal seconds only, messages without

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Prints a PNG's width, height and how many pixels have the colour R,G,B: png_pixels.py FILE R G B.
 
 A small decoder for the 8-bit RGB and RGBA files Qt writes (zlib and the five row filters), so the

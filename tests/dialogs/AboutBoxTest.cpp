@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about box under the offscreen platform: every field filled at showing, the version line,
 // and the web-site link as it reaches the desktop (a URL handler installed for the test).
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes pictures of the dialogs (client areas, as the offscreen platform renders them):
 //   tessimar <folder>   (the dialog_screenshots target, named like the program)  ->
 //   <folder>/phase-step-dialog.png, <folder>/about-box.png,

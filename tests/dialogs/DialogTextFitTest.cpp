@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // With the fonts of this machine, no caption of the dialogs is cut: every label and button is at
 // least as large as its text needs and lies wholly inside its parent.
 #include <QAbstractButton>

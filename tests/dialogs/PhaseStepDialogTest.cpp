@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The phase-step dialog under the offscreen platform: its layout and captions, the ranges of the
 // two values (arrows and typed text), Cancel restoring the values of the last showing, no default
 // or cancel button, and the values it persists.

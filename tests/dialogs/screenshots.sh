@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Redraws docs/phase-step-dialog.png, docs/about-box.png and docs/signal-parameters-dialog.png
 # under the offscreen platform.
 # Usage: tests/dialogs/screenshots.sh <configured build folder>

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A distribution's build: configured with an absolute library folder under /usr
 # (-DCMAKE_INSTALL_LIBDIR=/usr/lib64, as some packaging macros pass it), installed with DESTDIR
 # into a staging folder, and run from there: the program must find its sound module in

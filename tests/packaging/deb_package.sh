@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package of a build tree with cpack, checks it with lintian (no error), unpacks
 # it with dpkg-deb -x and runs the unpacked program: export, info, plot (the plot module) and
 # devices (the sound module), each module loaded from the unpacked tree's library folder.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the README's examples as they stand, in order, in a scratch folder, with `tessimar` the
 # built program: each must exit with 0 and print no warning (every command of a pipeline too); an
 # example that pipes `--seconds S` into `sox ... stat` must come out S seconds long. Sound goes to

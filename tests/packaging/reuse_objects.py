@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Compiler launcher for a second build tree of the same sources: an object whose compile
 command is the one the first tree ran for it (the tree's own folder aside) is copied from the
 first tree instead of compiled again; any other object is compiled.

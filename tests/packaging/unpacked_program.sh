@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs an installed tessimar from an unpacked or staged root (ROOT/usr/bin/tessimar) and checks
 # that each module it loads comes from that root. Sourced by deb_package.sh and
 # absolute_libdir.sh.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helper run by the tests under several file names: loads the integer value named argv[1]
 // (default -7), prints it, assigns argv[2] when given, and saves on exit like any variable.
 #include <QCoreApplication>

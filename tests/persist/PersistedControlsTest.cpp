@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The self-persisting check box and up-down on a small test form: design state on first run,
 // loading once after the form is built (without running the form's handlers for the check box),
 // storing at destruction and by Flush, and the 16-bit position of the up-down.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Registry-backed variables on the real per-user store (QSettings files under this process's
 // private HOME): load at construction, save at destruction, the 32-bit integer form, and every
 // way a stored value can be unusable.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures compiled into tessimar_resources, read back through the accessors the window uses:
 // lamp glyphs of the right size on a transparent ground, dark and bright, and every icon size.
 #include <QColor>

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix and checks the desktop integration in its XDG
 # places: menu entry (named after the AppStream id), hicolor icons, AppStream metainfo, the
 # licence, README and changes in share/doc/tessimar, and the program when it is built: the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Levels as peak or RMS, in 0.01 dB steps and in the bench's units, measured on real
 `tessimar export` files with numpy (read back with scipy's WAV reader).
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The measurement multitone as `tessimar export` writes it, measured with numpy.
 
 Usage: analyse_multitone.py TESSIMAR GROUP    (GROUP: bins, levels, describe)

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The noises measured on real `tessimar export` files, with numpy's FFT.
 
 Usage: analyse_noise.py TESSIMAR GROUP   (GROUP: periodic, band, pink, channels, levels)

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Precision of the output formats, measured on real `tessimar export` files.
 
 Usage: analyse_precision.py TESSIMAR GROUP

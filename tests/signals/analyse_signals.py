@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Spectral analysis of the test signals as `tessimar export` writes them.
 
 Usage: analyse_signals.py TESSIMAR GROUP    (GROUP: twotone, multitone, bursts, waveforms)

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The continuous sweeps and their inverse filters, measured on real `tessimar export` files.
 
 Usage: analyse_sweeps.py TESSIMAR GROUP    (GROUP: shape, deconvolution, formats, long)

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The tones (harmonics, pulse, jitter, dim, bursts, two or three tones) measured against their
 definitions.
 

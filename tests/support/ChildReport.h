@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A test body run in a child process (for a file-size limit, another user, a limit of its own),
 // whose findings come back to the parent as text through a pipe.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A GoogleTest fixture for tests of stored settings: every test keeps its values under a company
 // of its own, so that no two tests share a settings file.

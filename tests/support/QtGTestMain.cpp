@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GoogleTest entry for the widget tests: a private HOME first, then one QApplication for the
 // whole process.
 #include "QtTestRun.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A signal rendered whole for the tests: its bytes as the source made them and the events it
 // passed, in pieces as the caller chooses (the way a file writer or a device would pull it).

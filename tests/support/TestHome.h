@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A private HOME and a 0700 XDG_RUNTIME_DIR for this test process, made before Qt starts so that
 // every QSettings path and runtime socket lands in them and nothing touches the user's files.

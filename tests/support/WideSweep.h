@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The generator of a wide logarithmic sweep, as the tests and benchmarks of whole signals use it.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frequency heard from a tone sampled at 44100 Hz, against the samples themselves.
 #include "synth/Aliasing.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fast sweeps in the default format: layout, step frequencies, de-click, trigger burst, against
 // references written here from the sweep's definition.
 #include "synth/FastSweep.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one-period sums of harmonics (HarmonicSum.h) against the slow reference: every frame of
 // the one-second block worked out on its own, sine by sine, in every channel relation and both
 // quarter rules, for fundamentals whose period is short (1000 Hz: 441 frames), the whole block

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Levels in hundredths of a dB, in the bench's units, and as RMS (the peak gains a start plays).
 #include <gtest/gtest.h>
 

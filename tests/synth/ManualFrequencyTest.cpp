@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manual-frequency bars: position to frequency, the lock, and their use by a manual start.
 #include "synth/ManualFrequency.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measurement multitone's design: the product check on sets made to hold each kind of
 // product, the block lengths of every rate, the default bins (odd, free, inside their bands, the
 // same in hertz wherever the bin spacing is), and a plan that cannot be kept free refused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // White noise, pink noise and the impulse pair: gains, the inverted right channel, the 16-bit
 // limit, and the impulse shape.
 #include "synth/Noise.h"

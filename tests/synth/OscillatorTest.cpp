@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table oscillator and the half-octave band index.
 #include "synth/Oscillator.h"
 

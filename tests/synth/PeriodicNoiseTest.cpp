@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The periodic noises' start check and kept block against references written here: the level
 // that the block's own peak allows is the one the start takes (a step more is refused), the kept
 // block is the one its selection makes whatever was asked for in between, and the radix-2

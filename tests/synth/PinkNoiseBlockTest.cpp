@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The character of the built-in pink-noise block, measured on the block itself: level, peak, DC,
 // octave-band flatness and slope, and the loop point. A hash pins the exact samples, so any change
 // to the generator that makes the block shows up here.

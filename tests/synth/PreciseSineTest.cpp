@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The precise oscillator's sine (PreciseSine.h) against the long-double library sine of the
 // same 64-bit phase: its table, the points where the sine is exact, every phase of every step
 // of a slow plan at 44.1, 96 and 192 kHz, and phases spread over the whole cycle.

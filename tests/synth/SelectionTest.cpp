@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mode codes from item texts, the texts shown while running, and copying a selection into a
 // state of its own (as an export does).
 #include <gtest/gtest.h>

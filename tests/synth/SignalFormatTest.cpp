@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output format of a selection and the finer levels and frequencies it allows: names,
 // captions, the checks that refuse a combination, and the fine values' parsing and gains.
 #include <gtest/gtest.h>

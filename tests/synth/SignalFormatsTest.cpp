@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every format through the one renderer: the sample grid of each encoding and its dither, the
 // precise oscillator against direct formulas, the table oscillator at the encoding's resolution,
 // lengths at every rate, a played signal against its own pass, marker gaps, phase steps and the

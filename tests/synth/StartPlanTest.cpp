@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a start works out before it opens the device: the frequency texts, the refusal of
 // frequencies that cannot be played, the slow-sweep plan check and the start phases.
 #include "synth/StartPlan.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stepped speeds through the signal source, one step at a time as the output run pulls
 // them: half-octave marker gaps, phase steps (the window's pending step and the source's own
 // clock), manual nudges, the end of a plan and the "Slow - loop" pause within the stream.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A reference oscillator and generator set-ups for the synthesis tests; rendering a whole
 // signal is tests/support/RenderedSignal.h.

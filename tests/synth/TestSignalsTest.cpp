@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test signals' building blocks against slow references written here: the band-limited
 // tables (partial count at the Nyquist boundary, the sum, moving from one frequency to another,
 // gain and inversion, use in the renderers), exact-bin tones in every channel relation, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tone tables and levels: peaks per level, the exact quarter-cycle formula and its mirrors,
 // square tables, the inverted right table, and the lazy rebuild.
 #include "synth/ToneTable.h"

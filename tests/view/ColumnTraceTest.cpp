@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The column trace: one span of rows per pixel column, joined to its neighbours so that the
 // line has no gap, drawn into pixels and put back from a backdrop, clipped to the image.
 #include "view/ColumnTrace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display gain: the largest power of two that keeps the peak within full scale.
 #include "view/DisplayGain.h"
 

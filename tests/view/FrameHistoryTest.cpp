@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame history: frames read back by their number in the open, a looped header repeating
 // for every later position, a new open forgetting the old one, the frequency per frame.
 #include "view/FrameHistory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame queue and its tap: blocks come out in order, a full queue drops (and counts) what
 // does not fit without ever waiting, and a producer and a consumer on two threads see every
 // block they exchange intact.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The heard frame between the device's position reports: carried on by the clock, capped,
 // and taken as reported whenever a report (or an open) is new.
 #include "view/HeardEstimate.h"

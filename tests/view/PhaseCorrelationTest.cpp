@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The phase correlation of sines at known phase differences, and of a constant channel.
 #include "view/PhaseCorrelation.h"
 

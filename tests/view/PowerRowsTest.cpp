@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rows of the spectrum's dB axis: each power at the row its level rounds to, for axes from
 // one row to a tall window's, at the powers where rows begin, either side of them, at silence,
 // above full scale and spread over the whole range.

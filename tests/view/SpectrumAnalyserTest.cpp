@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum analyser: a sine's peak lies in its own bin at every rate, a full-scale sine
 // reads 0 dBFS, averaging and peak hold behave as described, and the 1/3-octave bands carry a
 // sine's whole power in its band and give white noise a rise of 1 dB per band.

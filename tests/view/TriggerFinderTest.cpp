@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trigger finder against sines whose crossings are known exactly, and against a burst after
 // silence as the fast sweeps' trigger burst puts it.
 #include "view/TriggerFinder.h"

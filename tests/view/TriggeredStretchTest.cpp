@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The triggered stretch: a steady tone read at any played position gives the same frames,
 // starting at its rising zero crossing; silence has no trigger and gives the latest frames.
 #include "view/TriggeredStretch.h"

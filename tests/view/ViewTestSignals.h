@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Stereo test frames for the view's tests: sines with a known frequency, level and phase
 // between the channels, as normalized floats and as the 16-bit header the output run submits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The temporary file of an export, in both of its forms: unnamed (O_TMPFILE, what an export uses
 // on this file system) and named (the fallback where O_TMPFILE is refused, chosen outright here).
 // What each leaves behind when the process is killed by a signal, and which names they replace.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an export does to the disk when it fails, is cancelled or is killed: the target is
 // replaced whole or not at all, and no temporary file stays behind.
 #include <grp.h>

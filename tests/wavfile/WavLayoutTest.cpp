@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bytes of exported files, read back from disk.
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader against files the writer makes (with and without a description), damaged copies of
 // them, and a bounded, repeatable mutation loop that must never read outside the bytes (run
 // under the address and undefined-behaviour sanitizers in the sanitizer tree).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Real files in a private scratch folder, and little-endian readers for checking their bytes.
 #include <sys/stat.h>

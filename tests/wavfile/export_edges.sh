@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real `tessimar export` at the edges of its file handling: the order in which the data is
 # synced and named (strace), writing to standard output for real readers on a pipe, symbolic
 # links, refused arguments, a file-size limit and signals mid-way, each checked by exit status,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Every rate x sample format x mode that `tessimar export` writes, read by sox, libsndfile and
 ffmpeg: the header's fields as written (plain PCM at 16 bits; WAVE_FORMAT_EXTENSIBLE with valid
 bits, channel mask 0x3 and the PCM or float sub-format above; the float files' fact chunk), the

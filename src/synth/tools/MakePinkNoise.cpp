@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build-time generator of the built-in pink-noise block.
 //
 // Writes a C++ source defining tessimar::PinkNoiseBlock(): 57330 mono 16-bit samples with

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Fits the pink filter of every rate (synth/PinkFilter.cpp).
 
 Kellett's refined pink filter is a bank of one-pole low-passes whose corners (about 8, 47, 221,
