@@ -281,7 +281,7 @@ TEXT
     echo "    $name)"
     echo "      _arguments -s -S \\"
     grep "^$name${S}" "$tmp/options" | while IFS=$S read -r c names value help; do
-      local desc kind spec
+      local desc kind action
       desc=$(zsh_text "$(short_help "$help")")
       if [ "$value" = "@positional" ]; then
         echo "        '1:$names:_files' \\"
@@ -300,10 +300,10 @@ TEXT
       fi
       kind=$(value_kind "$names" "$value")
       case "$kind" in
-        words*) spec="(${kind#words })" ;;
-        device) spec="_tessimar_device_ids" ;;
-        file) spec="_files" ;;
-        *) spec=" " ;;
+        words*) action="(${kind#words })" ;;
+        device) action="_tessimar_device_ids" ;;
+        file) action="_files" ;;
+        *) action=" " ;;
       esac
       # The value's heading in the menu: the option's name for a choice, else the value word.
       local message
@@ -313,9 +313,9 @@ TEXT
         if [[ $n == --* ]]; then forms+="${forms:+,}$n="; else forms+="${forms:+,}$n+"; fi
       done
       if [ ${#all[@]} -gt 1 ]; then
-        echo "        '($exclusive)'{$forms}'[$desc]:$message:$spec' \\"
+        echo "        '($exclusive)'{$forms}'[$desc]:$message:$action' \\"
       else
-        echo "        '$forms[$desc]:$message:$spec' \\"
+        echo "        '$forms[$desc]:$message:$action' \\"
       fi
     done
     echo "        ;;"

@@ -19,7 +19,7 @@ namespace {
 
 // One field: the option it stands for, its label, and what an empty field means (the
 // placeholder); a fixed list instead of an edit where the command line takes a few words only.
-struct FieldSpec {
+struct FieldLayout {
   const char* option;
   const char* label;
   const char* placeholder;
@@ -27,25 +27,26 @@ struct FieldSpec {
   bool editableChoice = false;  // a list to pick from that also takes other words (--spacing)
 };
 
-struct SignalSpec {
+struct SignalFields {
   const char* signal;
-  std::vector<FieldSpec> fields;
+  std::vector<FieldLayout> fields;
   bool channels = false;  // uncorrelated channels offered
 };
 
-const FieldSpec kLength{"length", "Block length (frames, a power of two):", "65536 at 44.1/48 kHz"};
-const FieldSpec kSeed{"seed", "Seed of the phases (whole number):", "0"};
+const FieldLayout kLength{"length",
+                          "Block length (frames, a power of two):", "65536 at 44.1/48 kHz"};
+const FieldLayout kSeed{"seed", "Seed of the phases (whole number):", "0"};
 
 // The intermodulation pairs: their two tones and amplitude ratio, with each pair's own defaults.
-FieldSpec PairTones(const char* tones) {
-  return FieldSpec{"tones", "Tones F1,F2 (whole Hz, low first):", tones};
+FieldLayout PairTones(const char* tones) {
+  return FieldLayout{"tones", "Tones F1,F2 (whole Hz, low first):", tones};
 }
-FieldSpec PairRatio(const char* ratio) {
-  return FieldSpec{"ratio", "Amplitude ratio, low to high (0.001 to 1000):", ratio};
+FieldLayout PairRatio(const char* ratio) {
+  return FieldLayout{"ratio", "Amplitude ratio, low to high (0.001 to 1000):", ratio};
 }
 
-const std::vector<SignalSpec>& Signals() {
-  static const std::vector<SignalSpec> specs = {
+const std::vector<SignalFields>& Signals() {
+  static const std::vector<SignalFields> specs = {
       {"sync-sweep",
        {{"sweep-seconds", "Sweep length (0.1 to 3600 s):", "10"},
         {"lead-in", "Silent lead-in (0 to 3600 s):", "0"}}},
@@ -90,8 +91,8 @@ const std::vector<SignalSpec>& Signals() {
   return specs;
 }
 
-const SignalSpec* FindSignal(std::string_view signal) {
-  for (const SignalSpec& s : Signals()) {
+const SignalFields* FindSignal(std::string_view signal) {
+  for (const SignalFields& s : Signals()) {
     if (signal == s.signal) return &s;
   }
   return nullptr;
@@ -114,8 +115,8 @@ const QString SignalParametersDialog::kTitle = QStringLiteral("Signal parameters
 
 std::vector<std::string> SignalParameterOptions(std::string_view signal) {
   std::vector<std::string> options;
-  if (const SignalSpec* s = FindSignal(signal)) {
-    for (const FieldSpec& f : s->fields) options.emplace_back(f.option);
+  if (const SignalFields* s = FindSignal(signal)) {
+    for (const FieldLayout& f : s->fields) options.emplace_back(f.option);
   }
   return options;
 }
@@ -136,11 +137,11 @@ SignalParametersDialog::SignalParametersDialog(std::string_view signal, const QS
     }
     return QString();
   };
-  const SignalSpec* spec = FindSignal(signal);
-  if (spec == nullptr) {
+  const SignalFields* chosen = FindSignal(signal);
+  if (chosen == nullptr) {
     form->addRow(new QLabel(QStringLiteral("This signal has no parameters."), this));
   }
-  for (const FieldSpec& f : spec != nullptr ? spec->fields : std::vector<FieldSpec>{}) {
+  for (const FieldLayout& f : chosen != nullptr ? chosen->fields : std::vector<FieldLayout>{}) {
     FieldWidgets w{f.option};
     QWidget* field = nullptr;
     if (f.choices.empty() || f.editableChoice) {
@@ -191,7 +192,7 @@ SignalParametersDialog::SignalParametersDialog(std::string_view signal, const QS
     }
     fields_.push_back(w);
   }
-  if (spec != nullptr && spec->channels) {
+  if (chosen != nullptr && chosen->channels) {
     independent_ = new QCheckBox(
         QStringLiteral("Uncorrelated channels (the channel choice \"Independent\")"), this);
     independent_->setObjectName(QStringLiteral("Parameter_independent"));

@@ -213,15 +213,15 @@ def tone_group(tmp):
                           np.ones_like(t)], 1)
         coef, *_ = np.linalg.lstsq(basis, s, rcond=None)
         e = s - basis @ coef
-        spec = np.abs(np.fft.rfft(e)) ** 2
+        psd = np.abs(np.fft.rfft(e)) ** 2
         fr = np.fft.rfftfreq(len(e), 1 / rate)
         if weighting:
             f2 = fr ** 2
             a = (12194.217 ** 2 * f2 ** 2) / ((f2 + 20.598997 ** 2) * np.sqrt(
                 (f2 + 107.65265 ** 2) * (f2 + 737.86223 ** 2)) * (f2 + 12194.217 ** 2))
-            spec = spec * (a / np.interp(1000.0, fr, a)) ** 2
+            psd = psd * (a / np.interp(1000.0, fr, a)) ** 2
         inband = (fr >= 20) & (fr <= 20000)
-        p = 2 * np.sum(spec[inband]) / len(e) ** 2
+        p = 2 * np.sum(psd[inband]) / len(e) ** 2
         return 10 * np.log10(p / (0.5 * (coef[0] ** 2 + coef[1] ** 2)))
 
     # Harmonics down to -100 dBc over noise near the 24-bit floor.
@@ -258,12 +258,12 @@ def a_weighting(fr):
 
 
 def band_dbfs(e, weighting):
-    spec = np.abs(np.fft.rfft(e)) ** 2
+    psd = np.abs(np.fft.rfft(e)) ** 2
     fr = np.fft.rfftfreq(len(e), 1 / RATE)
     if weighting:
-        spec = spec * a_weighting(fr) ** 2
+        psd = psd * a_weighting(fr) ** 2
     inband = (fr >= 20) & (fr <= 20000)
-    return 10 * np.log10(2 * 2 * np.sum(spec[inband]) / len(e) ** 2)
+    return 10 * np.log10(2 * 2 * np.sum(psd[inband]) / len(e) ** 2)
 
 
 def quiet_group(tmp):
@@ -454,25 +454,25 @@ def multitone_group(tmp):
     k = r["blocks"]
     seg = yr[r["firstFrame"]: r["firstFrame"] + k * frames, 0]
     expect(k == 2 and r["blockFrames"] == frames, f"{k} blocks of {r['blockFrames']} read")
-    spec = np.abs(np.fft.rfft(seg) * 2 / len(seg)) ** 2 / 2
+    psd = np.abs(np.fft.rfft(seg) * 2 / len(seg)) ** 2 / 2
     f = np.fft.rfftfreq(len(seg), 1 / RATE)
-    tone = np.zeros(len(spec), bool)
+    tone = np.zeros(len(psd), bool)
     tone[bins * k] = True
-    tones = spec[tone].sum()
-    rest = ~tone & (np.arange(len(spec)) > 0)
-    between = 10 * np.log10(spec[rest & (f >= 20) & (f <= 20000)].sum() / tones)
+    tones = psd[tone].sum()
+    rest = ~tone & (np.arange(len(psd)) > 0)
+    between = 10 * np.log10(psd[rest & (f >= 20) & (f <= 20000)].sum() / tones)
     expect(abs(r["betweenDb"] - between) <= 0.05,
            f"between the tones {r['betweenDb']:.3f} dB, numpy {between:.3f} dB")
     edges = np.sqrt(hz[:-1] * hz[1:])
     lo = np.concatenate([[hz[0] * np.sqrt(hz[0] / hz[1])], edges])
     hi = np.minimum(np.concatenate([edges, [hz[-1] * np.sqrt(hz[-1] / hz[-2])]]), RATE / 2)
-    band = np.array([10 * np.log10(spec[rest & (f >= a) & (f < b)].sum() / tones)
+    band = np.array([10 * np.log10(psd[rest & (f >= a) & (f < b)].sum() / tones)
                      for a, b in zip(lo, hi)])
     got = np.array([t["betweenDb"] for t in r["tones"]])
     expect(np.max(np.abs(got - band)) <= 0.05,
            f"between the tones in each band within 0.05 dB (worst {np.max(np.abs(got - band)):.4f}"
            f" dB, from {band.min():.1f} to {band.max():.1f} dB)")
-    response = 20 * np.log10(np.sqrt(2 * spec[tone]) / played)
+    response = 20 * np.log10(np.sqrt(2 * psd[tone]) / played)
     err = np.array([t["db"] for t in r["tones"]]) - response
     expect(np.max(np.abs(err)) <= 0.01,
            f"distorted response within 0.01 dB of numpy's (worst {np.max(np.abs(err)):.5f} dB)")
