@@ -46,7 +46,7 @@ FieldLayout PairRatio(const char* ratio) {
 }
 
 const std::vector<SignalFields>& Signals() {
-  static const std::vector<SignalFields> specs = {
+  static const std::vector<SignalFields> signalFields = {
       {"sync-sweep",
        {{"sweep-seconds", "Sweep length (0.1 to 3600 s):", "10"},
         {"lead-in", "Silent lead-in (0 to 3600 s):", "0"}}},
@@ -88,7 +88,7 @@ const std::vector<SignalFields>& Signals() {
       {"periodic-pink", {kLength, kSeed}, true},
       {"band-pink", {{"band", "Band (LO-HI in Hz):", "20-20000"}, kLength, kSeed}, true},
   };
-  return specs;
+  return signalFields;
 }
 
 const SignalFields* FindSignal(std::string_view signal) {
