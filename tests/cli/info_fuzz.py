@@ -27,6 +27,8 @@ import sys
 import tempfile
 import time
 
+from rf64_files import to_rf64
+
 TESSIMAR = os.path.realpath(sys.argv[1])
 FILES = int(sys.argv[2])
 SANITIZED = len(sys.argv) > 3 and sys.argv[3] == "sanitized"
@@ -59,23 +61,6 @@ HOSTILE = [b"\x1b]0;title\x07", b"\x1b[2J\x1b[H", b"\x1b[31m", b"\n", b"\r", b"\
 # Bases rewritten as RF64 after export (export writes RF64 only past 4 GiB).
 RF64_BASES = ["slow", "impulse-f32"]
 SPECIAL64 = [0, 1, 0xFFFFFFFF, 1 << 32, (1 << 63) - 1, 1 << 63, (1 << 64) - 1]
-
-
-def to_rf64(b):
-    """b rewritten as RF64: a ds64 chunk after "WAVE" with the RIFF and data sizes and the
-    frames, the 32-bit RIFF and data sizes 0xFFFFFFFF."""
-    at, data_at, block = 12, None, 1
-    while at + 8 <= len(b):
-        size = struct.unpack_from("<I", b, at + 4)[0]
-        if b[at:at + 4] == b"fmt ":
-            block = struct.unpack_from("<H", b, at + 20)[0]
-        elif b[at:at + 4] == b"data":
-            data_at, data_size = at, size
-        at += 8 + size + (size & 1)
-    ds64 = b"ds64" + struct.pack("<IQQQI", 28, len(b) - 8 + 36, data_size, data_size // block, 0)
-    out = bytearray(b"RF64\xff\xff\xff\xffWAVE" + ds64 + b[12:])
-    struct.pack_into("<I", out, data_at + 36 + 4, 0xFFFFFFFF)
-    return bytes(out)
 
 
 def fields(b):

@@ -30,6 +30,8 @@ import sys
 import tempfile
 import time
 
+from rf64_files import to_rf64
+
 TESSIMAR = os.path.realpath(sys.argv[1])
 BOUND = 20  # s; a run that blocks is stopped here, a good one ends in milliseconds
 failures = []
@@ -253,23 +255,6 @@ def rf64(fmt, data, before=b"", after=b"", riff_field=FFFF, data_field=FFFF, rif
         ds64 = b""
     chunks = ds64 + rest_head if ds64_at == 0 else rest_head + ds64
     return b"RF64" + struct.pack("<I", riff_field) + b"WAVE" + chunks + rest_tail
-
-
-def to_rf64(b):
-    """A RIFF file rewritten as RF64 by hand: ds64 after "WAVE", the RIFF and data sizes moved
-    into it."""
-    at, data_at, block = 12, None, None
-    while at + 8 <= len(b):
-        size = struct.unpack_from("<I", b, at + 4)[0]
-        if b[at:at + 4] == b"fmt ":
-            block = struct.unpack_from("<H", b, at + 20)[0]
-        if b[at:at + 4] == b"data":
-            data_at, data_size = at, size
-        at += 8 + size + (size & 1)
-    ds64 = b"ds64" + struct.pack("<IQQQI", 28, len(b) - 8 + 36, data_size, data_size // block, 0)
-    out = bytearray(b"RF64" + struct.pack("<I", FFFF) + b"WAVE" + ds64 + b[12:])
-    struct.pack_into("<I", out, data_at + 36 + 4, FFFF)
-    return bytes(out)
 
 
 PCM16 = struct.pack("<HHIIHH", 1, 2, 44100, 44100 * 4, 4, 16)
