@@ -156,17 +156,7 @@ class EngineOf final : public SignalSource::Engine {
     if (!streamed && block.size() < static_cast<std::size_t>(2 * blockFrames)) {
       block.resize(static_cast<std::size_t>(2 * blockFrames));
     }
-    BlockRender<T> r{.g = g_,
-                     .rate = rate,
-                     .out = block.data(),
-                     .frames = blockFrames,
-                     .left = left_,
-                     .right = right_,
-                     .trigger = trigger_,
-                     .leftRounder = leftRounder_,
-                     .rightRounder = rightRounder_,
-                     .noise = g_.noise != nullptr ? *g_.noise : ProgramNoise(),
-                     .cues = &cues_};
+    BlockRender<T> r = RenderOf(block.data(), blockFrames, 0, &cues_);
     if (streamed) {
       PrepareStreamedPass(r);
       return;
@@ -183,6 +173,23 @@ class EngineOf final : public SignalSource::Engine {
       blockBytes = reinterpret_cast<const unsigned char*>(block.data());
     }
     endFrame = options_.onePass ? blockFrames : -1;
+  }
+
+  // The renderer's view of this source: count frames of the pass from frame from into out, the
+  // pass's cues into cues when it is given.
+  BlockRender<T> RenderOf(T* out, int64_t count, int64_t from, std::vector<SignalEvent>* cues) {
+    return BlockRender<T>{.g = g_,
+                          .rate = format.sampleRate,
+                          .out = out,
+                          .frames = count,
+                          .from = from,
+                          .left = left_,
+                          .right = right_,
+                          .trigger = trigger_,
+                          .leftRounder = leftRounder_,
+                          .rightRounder = rightRounder_,
+                          .noise = g_.noise != nullptr ? *g_.noise : ProgramNoise(),
+                          .cues = cues};
   }
 
   // A pass too long to hold: its cues now, its frames as they are pulled (RenderPassPart).
@@ -202,18 +209,7 @@ class EngineOf final : public SignalSource::Engine {
 
   // Frames from..from+count of a streamed pass into out (count frames of T's samples).
   void RenderPassPart(T* out, int64_t from, int64_t count) {
-    BlockRender<T> r{.g = g_,
-                     .rate = format.sampleRate,
-                     .out = out,
-                     .frames = count,
-                     .from = from,
-                     .left = left_,
-                     .right = right_,
-                     .trigger = trigger_,
-                     .leftRounder = leftRounder_,
-                     .rightRounder = rightRounder_,
-                     .noise = g_.noise != nullptr ? *g_.noise : ProgramNoise(),
-                     .cues = nullptr};
+    BlockRender<T> r = RenderOf(out, count, from, nullptr);
     // Made with the gains the source was prepared with (an RMS level's peak gains), which the
     // selection holds no longer once the source is made (SignalSource's constructor).
     Selection& s = g_.selection;
