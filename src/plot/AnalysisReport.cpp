@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "synth/LevelUnits.h"
+
 namespace tessimar::plot {
 namespace {
 
@@ -79,8 +81,8 @@ QString VoltsText(double volts, double dbfs) {
   const double scale = v >= 1.0 ? 1.0 : (v >= 1e-3 ? 1e3 : 1e6);
   const char* unit = v >= 1.0 ? "V" : (v >= 1e-3 ? "mV" : "uV");
   return Printf("%.4g %s (%.2f dBu, %.2f dBV)", v * scale, unit,
-                dbfs + 20.0 * std::log10(volts / 0.7745966692414834),
-                dbfs + 20.0 * std::log10(volts));
+                dbfs + 20.0 * std::log10(volts / static_cast<double>(kDbuVolts)),
+                dbfs + 20.0 * std::log10(volts / static_cast<double>(kDbvVolts)));
 }
 
 // A pair's reference amplitude in dBFS: the high tone for the sidebands, the sum of the two
@@ -132,6 +134,7 @@ struct Axis {
   double lo = 0.0;
   double hi = 1.0;
   bool log = false;
+  bool ticks = true;  // false: no grid or labels (rows of bars named on their own)
 };
 
 // A tick step of 1, 2 or 5 times a power of ten that leaves at least minSpan between ticks.
@@ -202,8 +205,8 @@ class Chart {
       : p_(p), x_(x), y_(y), xUnit_(xUnit) {
     const QFontMetrics m(p.font());
     const int line = m.height();
-    inner_ = QRect(outer.left() + m.horizontalAdvance(QStringLiteral("-0000.0")) + 8,
-                   outer.top() + line + 4, 0, 0);
+    const int labels = y.ticks ? m.horizontalAdvance(QStringLiteral("-0000.0")) + 8 : 0;
+    inner_ = QRect(outer.left() + labels, outer.top() + line + 4, 0, 0);
     inner_.setRight(outer.right() - m.horizontalAdvance(QStringLiteral("00k")) / 2 - 2);
     inner_.setBottom(outer.bottom() - line - 4);
     p_.fillRect(inner_, kPanel);
@@ -234,18 +237,19 @@ class Chart {
     });
   }
 
-  // A horizontal dashed line at level y across the frame, labelled at its right end.
-  void Level(double y, const QString& label, const QColor& colour) {
+  // A horizontal dashed line at level y across the frame, labelled at its right end (or at its
+  // left end: two levels close together keep their labels apart).
+  void Level(double y, const QString& label, const QColor& colour, bool atLeft = false) {
     Clipped([&] {
       p_.setPen(QPen(colour, 1.2, Qt::DashLine));
       p_.drawLine(QPointF(inner_.left(), Y(y)), QPointF(inner_.right(), Y(y)));
       const QFontMetrics m(p_.font());
       const int w = m.horizontalAdvance(label);
       const double top = Y(y) - m.height() - 1 < inner_.top() ? Y(y) + 1 : Y(y) - m.height() - 1;
-      p_.fillRect(QRectF(inner_.right() - w - 6, top, w + 4, m.height()),
-                  QColor(255, 255, 255, 210));
+      const double left = atLeft ? inner_.left() + 4 : inner_.right() - w - 4;
+      p_.fillRect(QRectF(left - 2, top, w + 4, m.height()), QColor(255, 255, 255, 210));
       p_.setPen(colour);
-      p_.drawText(QRectF(inner_.right() - w - 4, top, w, m.height()), Qt::AlignCenter, label);
+      p_.drawText(QRectF(left, top, w, m.height()), Qt::AlignCenter, label);
     });
   }
 
@@ -311,6 +315,7 @@ class Chart {
     p_.drawText(QRectF(inner_.right() - unitWidth, inner_.bottom() + 3, unitWidth, line),
                 Qt::AlignRight | Qt::AlignVCenter, xUnit_);
     // Horizontal: a tick every 1-2-5 step that leaves two lines between labels.
+    if (!y_.ticks) return;
     const double step = NiceStep((y_.hi - y_.lo) * 2.2 * line / std::max(1, inner_.height()));
     for (double v = std::ceil(y_.lo / step - 1e-9) * step; v <= y_.hi + 1e-9 * step; v += step) {
       const double y = Y(v);
@@ -511,20 +516,23 @@ void PaintSweep(QPainter& p, const QRect& room, int gap, const AnalysisResult& a
   chart.Finish();
 }
 
-// Bars rising from the bottom of the chart to each level, labelled above.
+// A bar rising from the bottom of the chart to its level, labelled above where the label does
+// not run into the one before (labelEnd: the right end of that one, in pixels).
 void Bar(QPainter& p, Chart& chart, double x, double halfWidth, double db, const QColor& colour,
-         const QString& label) {
+         const QString& label, double& labelEnd) {
   const QFontMetrics m(p.font());
   const double top = chart.YClamped(db);
   chart.Clipped([&] {
     p.fillRect(QRectF(chart.X(x) - halfWidth, top, 2 * halfWidth, chart.inner().bottom() - top),
                colour);
   });
-  if (label.isEmpty()) return;
   const int w = m.horizontalAdvance(label);
+  const double left = chart.X(x) - w / 2.0 - 2;
+  if (label.isEmpty() || left < labelEnd) return;
   p.setPen(kText);
   const double y = std::max<double>(top - m.height() - 1, chart.inner().top() + 1);
-  p.drawText(QRectF(chart.X(x) - w / 2.0 - 2, y, w + 4, m.height()), Qt::AlignCenter, label);
+  p.drawText(QRectF(left, y, w + 4, m.height()), Qt::AlignCenter, label);
+  labelEnd = left + w + 8;
 }
 
 void PaintTone(QPainter& p, const QRect& room, const AnalysisResult& a) {
@@ -540,15 +548,18 @@ void PaintTone(QPainter& p, const QRect& room, const AnalysisResult& a) {
                              "frequency"),
               QStringLiteral("Hz"), FrequencyAxis(r.hz / 1.3, highest * 1.3),
               LevelAxis(lo, hi, 10.0, 40.0));
-  // Bars a third of the spacing of the two lowest on the log axis wide.
-  const double halfWidth =
-      std::clamp((chart.X(2.0 * r.hz) - chart.X(r.hz)) / 6.0, 2.0, chart.inner().width() / 40.0);
-  Bar(p, chart, r.hz, halfWidth, 0.0, kTrace, QStringLiteral("fundamental"));
+  // Bars two thirds of the closest spacing on the log axis (the two highest harmonics') wide.
+  const double closest =
+      harmonics.size() >= 2 ? harmonics.back().hz / harmonics[harmonics.size() - 2].hz : 2.0;
+  const double halfWidth = std::clamp((chart.X(r.hz * closest) - chart.X(r.hz)) / 3.0, 1.5,
+                                      chart.inner().width() / 40.0);
+  double labelEnd = -1e9;
+  Bar(p, chart, r.hz, halfWidth, 0.0, kTrace, QStringLiteral("fundamental"), labelEnd);
   for (const analyse::ToneHarmonic& h : harmonics) {
-    Bar(p, chart, h.hz, halfWidth, h.dbc, kBar, Ordinal(h.order) + " " + Fixed(h.dbc, 1));
+    Bar(p, chart, h.hz, halfWidth, h.dbc, kBar, Ordinal(h.order) + " " + Fixed(h.dbc, 1), labelEnd);
   }
   chart.Level(r.thdnDb, QStringLiteral("THD+N %1 dB").arg(Fixed(r.thdnDb, 2)), kMark);
-  chart.Level(r.thdDb, QStringLiteral("THD %1 dB").arg(Fixed(r.thdDb, 2)), kProduct);
+  chart.Level(r.thdDb, QStringLiteral("THD %1 dB").arg(Fixed(r.thdDb, 2)), kProduct, true);
   chart.Finish();
 }
 
@@ -710,7 +721,8 @@ void PaintQuiet(QPainter& p, const QRect& room, const AnalysisResult& a) {
   Chart chart(p, chartRoom,
               QStringLiteral("levels in dB: noise in dBFS (a full-scale sine at 0 dBFS), "
                              "crosstalk in dB under the driven channel"),
-              QStringLiteral("dB"), x, Axis{0.0, static_cast<double>(rows.size())});
+              QStringLiteral("dB"), x,
+              Axis{.lo = 0.0, .hi = static_cast<double>(rows.size()), .ticks = false});
   const double rowHeight = chart.inner().height() / static_cast<double>(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
@@ -772,19 +784,26 @@ void PaintAnalysisReport(QPainter& p, const QRect& area, const AnalysisResult& r
   p.setPen(kText);
   const QString title = QString::fromStdString(result.file) +
                         QStringLiteral(", channel %1: ").arg(result.channel) + SignalText(result);
-  p.drawText(QRect(text.left(), text.top(), text.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
-             QFontMetrics(bold).elidedText(title, Qt::ElideMiddle, text.width()));
+  // Not cut at its rectangle's edges: the bold font's underscore lies below its descent.
+  const QFontMetrics boldMetrics(bold);
+  p.drawText(QRect(text.left(), text.top(), text.width(), boldMetrics.height()),
+             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+             boldMetrics.elidedText(title, Qt::ElideMiddle, text.width()));
   p.setFont(font);
-  p.drawText(QRect(text.left(), text.top() + line, text.width(), line),
+  p.drawText(QRect(text.left(), text.top() + boldMetrics.height() + 2, text.width(), line),
              Qt::AlignLeft | Qt::AlignVCenter,
              m.elidedText(QStringLiteral("reference: ") + QString::fromStdString(result.reference),
                           Qt::ElideMiddle, text.width()));
 
-  // The figures in two columns, the first half of them on the left.
+  // The figures in two columns, the first half of them on the left, where every line fits in
+  // half the width; else one below the other.
   const QStringList figures = AnalysisReportFigures(result);
-  const int perColumn = static_cast<int>((figures.size() + 1) / 2);
-  const int columnWidth = text.width() / 2;
-  const int figuresTop = text.top() + 2 * line + line / 2;
+  int widest = 0;
+  for (const QString& f : figures) widest = std::max(widest, m.horizontalAdvance(f));
+  const bool twoColumns = widest <= text.width() / 2 - margin;
+  const int perColumn = static_cast<int>(twoColumns ? (figures.size() + 1) / 2 : figures.size());
+  const int columnWidth = twoColumns ? text.width() / 2 : text.width();
+  const int figuresTop = text.top() + boldMetrics.height() + 2 + line + line / 2;
   for (int i = 0; i < figures.size(); ++i) {
     const int column = i / std::max(1, perColumn);
     const QRect at(text.left() + column * columnWidth, figuresTop + (i % perColumn) * line,

@@ -10,7 +10,7 @@ THD+N within 0.3 dB, the delay within a frame. The refusals: each bad input give
 one line naming the problem, and no figure.
 
 Usage: analyse_test.py TESSIMAR GROUP   (GROUP: sweep, tone, quiet, twotone, multitone,
-                                         refusals)
+                                         refusals, report)
 """
 import json
 import os
@@ -564,12 +564,186 @@ def refusals_group(tmp):
     expect(r.returncode == 0 and "delay:" in r.stdout, "the good recording is read")
 
 
+# The picture of a reading (-o): the plot frames' colour and what inside a frame is not data (the
+# panel's white and its grid).
+FRAME = (150, 150, 150)
+EMPTY = ((255, 255, 255), (228, 228, 228))
+
+
+def picture_panels(path):
+    """Each plot frame of a picture (left, top, right, bottom) and how many pixels inside it are
+    drawn (neither the panel's white nor its grid)."""
+    from PIL import Image  # python3-pil, which python3-matplotlib brings
+    a = np.asarray(Image.open(path).convert("RGB")).astype(np.int32)
+    frame = np.all(a == FRAME, axis=2)
+    empty = np.zeros(frame.shape, bool)
+    for colour in EMPTY:
+        empty |= np.all(a == colour, axis=2)
+    panels = []
+    for y in range(frame.shape[0]):
+        edges = np.diff(np.concatenate([[0], frame[y].astype(np.int8), [0]]))
+        for left, end in zip(np.where(edges == 1)[0], np.where(edges == -1)[0]):
+            if end - left < 100:
+                continue
+            side = frame[y:, left]
+            height = len(side) if side.all() else int(np.argmin(side))
+            bottom, right = y + height - 1, end - 1
+            if height >= 50 and frame[bottom, left:end].all() and frame[y:bottom + 1, right].all():
+                inside = ~empty[y + 1:bottom, left + 1:right]
+                panels.append(((left, y, right, bottom), int(inside.sum())))
+    return panels
+
+
+def picture_figures(path):
+    from PIL import Image
+    with Image.open(path) as im:
+        return im.size, im.text.get("Figures", "")
+
+
+def summary_lines(text):
+    """The summary's lines with their blanks collapsed; a continued line (indented) under the
+    label of the line it continues."""
+    lines, label = set(), ""
+    for line in text.splitlines():
+        words = " ".join(line.split())
+        if line.startswith(" ") and label:
+            words = label + " " + words
+        elif ":" in words:
+            label = words[:words.index(":") + 1]
+        lines.add(words)
+    return lines
+
+
+def report_group(tmp):
+    """-o FILE.png: each signal's picture written, of the size asked, its plots drawn, the figures
+    on it those of the summary; --json still printed; a picture that cannot be written is an
+    error and leaves no file."""
+    p = lambda name: os.path.join(tmp, name)  # noqa: E731
+    rng = np.random.default_rng(3)
+    common = ["--left-level", str(LEVEL), "--rate", str(RATE), "--format", "s24", "--describe"]
+    run(["export", p("sweep.wav"), "--signal", "sync-sweep", "--range", "wide", "--sweep-seconds",
+         "2", "--lead-in", "0.2"] + common)
+    sox(p("sweep.wav"), "-b", "24", p("sweep_rec.wav"), "highpass", "100", "pad", "0.0123", "0.3")
+    run(["export", p("tone.wav"), "--speed", "no-sweep", "--f1", "1000", "--seconds", "1"] + common)
+    x, _ = read24(p("tone.wav"))
+    y = np.polynomial.polynomial.polyval(x[:, 0], coefficients(10 ** (-LEVEL / 20))) * 0.5
+    write24(p("tone_rec.wav"), (y + rng.normal(0.0, 1e-5, len(y)))[:, None], RATE)
+    for pair in ("smpte", "ccif"):
+        run(["export", p(pair + ".wav"), "--signal", pair, "--seconds", "2"] + common)
+        x, _ = read24(p(pair + ".wav"))
+        y = np.polynomial.polynomial.polyval(x[:, 0], [0.0, 0.7, 0.02, 0.05])
+        write24(p(pair + "_rec.wav"), (y + rng.normal(0.0, 1e-5, len(y)))[:, None], RATE)
+    run(["export", p("mt.wav"), "--signal", "measurement-multitone", "--seconds", "3"] + common)
+    sox(p("mt.wav"), "-b", "24", p("mt_rec.wav"), *EFFECTS, "pad", "0.0123", "0.2")
+    run(["export", p("one.wav"), "--speed", "no-sweep", "--f1", "1000", "--right-off",
+         "--seconds", "1"] + common)
+    x, _ = read24(p("one.wav"))
+    t = np.arange(len(x)) / RATE
+    right = 10 ** (-96 / 20) * np.sin(2 * np.pi * 1000 * t - 0.6) + rng.normal(0, 1e-5, len(x))
+    write24(p("one_rec.wav"), np.stack([x[:, 0], right], 1), RATE)
+    run(["export", p("silence.wav"), "--speed", "no-sweep", "--left-off", "--right-off",
+         "--seconds", "1"] + common)
+    write24(p("noise_rec.wav"), rng.normal(0.0, 10 ** (-100 / 20), (RATE, 2)), RATE)
+
+    # (recording, its reference, the signal in --json, the options, the size asked, the plots)
+    cases = [("sweep_rec.wav", "sweep.wav", "sync-sweep", [], None, 4),
+             ("tone_rec.wav", "tone.wav", "tone", ["--a-weighting"], "900x600", 1),
+             ("smpte_rec.wav", "smpte.wav", "smpte", [], "1000x700", 2),
+             ("ccif_rec.wav", "ccif.wav", "ccif", [], "640x480", 1),
+             ("mt_rec.wav", "mt.wav", "measurement-multitone", [], "800x800", 2),
+             ("one_rec.wav", "one.wav", "crosstalk", ["--channel", "2", "--calibration", "+4dBu"],
+              "700x500", 1),
+             ("noise_rec.wav", "silence.wav", "noise", [], "640x400", 1)]
+    for recording, reference, signal, options, size, plots in cases:
+        what = f"{signal} picture"
+        args = ["analyse", p(recording), "--reference", p(reference)] + options + (
+            ["--size", size] if size else [])
+        text = run(args + ["-o", p(signal + ".png")])
+        width, height = map(int, (size or "1200x800").split("x"))
+        described = subprocess.run(["file", "-b", p(signal + ".png")], capture_output=True,
+                                   text=True).stdout
+        expect(f"PNG image data, {width} x {height}," in described, f"{what}: {described.strip()}")
+        (w, h), figures = picture_figures(p(signal + ".png"))
+        expect((w, h) == (width, height), f"{what}: {w}x{h}, asked {width}x{height}")
+        panels = picture_panels(p(signal + ".png"))
+        drawn = [n / ((r - l - 1) * (b - t - 1)) for (l, t, r, b), n in panels]
+        expect(len(panels) == plots and min(drawn, default=0) > 0.003,
+               f"{what}: {len(panels)} plots of {plots}, drawn in {[f'{d:.4f}' for d in drawn]}")
+        summary = summary_lines(text.stdout)
+        figures = figures.splitlines()
+        missing = [f for f in figures if " ".join(f.split()) not in summary]
+        expect(len(figures) >= 1 and not missing, f"{what}: figures {figures}, not in the "
+               f"summary: {missing}")
+        # --json with -o: the JSON as without it, and the same picture.
+        j = run(args + ["--json", "-o", p(signal + "_json.png")])
+        plain = run(args + ["--json"])
+        expect(json.loads(j.stdout)["signal"] == signal and j.stdout == plain.stdout and
+               open(p(signal + ".png"), "rb").read() == open(p(signal + "_json.png"), "rb").read(),
+               f"{what}: --json -o prints the JSON of --json and draws the same picture")
+    # The figures are those read: the sweep's delay of 12.3 ms is written on its picture.
+    _, figures = picture_figures(p("sync-sweep.png"))
+    expect("delay: 590 frames" in figures or "delay: 591 frames" in figures,
+           f"the sweep's delay on its picture: {figures!r}")
+
+    # -o -: the picture on standard output, the summary on standard error.
+    args = ["analyse", p("tone_rec.wav"), "--reference", p("tone.wav")]
+    r = subprocess.run([TESSIMAR] + args + ["--a-weighting", "-o", "-", "--size", "900x600"],
+                       capture_output=True)
+    expect(r.returncode == 0 and r.stdout == open(p("tone.png"), "rb").read() and
+           b"THD+N:" in r.stderr, "-o - writes the picture to standard output, the summary to "
+           "standard error")
+
+    # Only -o loads Qt (the plot module); the reading alone does not.
+    def qt_loaded(extra):
+        env = dict(os.environ, LD_DEBUG="libs")
+        r = subprocess.run([TESSIMAR] + args + extra, capture_output=True, text=True, env=env)
+        return "libQt6Gui" in r.stderr
+    expect(not qt_loaded([]) and qt_loaded(["-o", p("qt.png")]), "Qt is loaded for -o alone")
+
+    # A picture that cannot be written: the error in words, status 1, no summary, no file.
+    os.mkdir(p("folder"))
+    with open(p("old.png"), "wb") as f:
+        f.write(b"the picture before")
+
+    def limited():
+        import resource
+        import signal
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (20000, 20000))
+
+    before = sorted(os.listdir(tmp))
+    for target, words, limit in ((p("none/x.png"), "No such file or directory", None),
+                                 (p("folder"), "cannot write", None),
+                                 (p("old.png"), "File too large", limited),
+                                 (p("new.png"), "File too large", limited)):
+        r = subprocess.run([TESSIMAR] + args + ["-o", target], capture_output=True, text=True,
+                           preexec_fn=limit)
+        lines = r.stderr.strip().splitlines()
+        expect(r.returncode == 1 and r.stdout == "" and lines and words in lines[-1] and
+               "cannot write" in lines[-1] and sorted(os.listdir(tmp)) == before and
+               open(p("old.png"), "rb").read() == b"the picture before" and
+               os.listdir(p("folder")) == [],
+               f"-o {os.path.relpath(target, tmp)}: exit {r.returncode}, {r.stderr.strip()!r}")
+    # The recording itself is never the picture; a size out of range is bad usage; a refused
+    # recording writes no picture.
+    r = run(args + ["-o", p("tone_rec.wav")], check=False)
+    expect(r.returncode == 2 and "tone_rec.wav" in r.stderr and r.stdout == "",
+           f"-o the recording: exit {r.returncode}, {r.stderr.strip()!r}")
+    r = run(args + ["-o", p("small.png"), "--size", "200x200"], check=False)
+    expect(r.returncode == 2 and "--size" in r.stderr and not os.path.exists(p("small.png")),
+           f"--size 200x200: exit {r.returncode}, {r.stderr.strip()!r}")
+    r = run(["analyse", p("noise_rec.wav"), "--reference", p("tone.wav"), "-o", p("no.png")],
+            check=False)
+    expect(r.returncode == 1 and not os.path.exists(p("no.png")),
+           f"a refused recording draws nothing: exit {r.returncode}, {r.stderr.strip()!r}")
+
+
 if __name__ == "__main__":
     TESSIMAR = os.path.abspath(sys.argv[1])
     group = sys.argv[2]
     with tempfile.TemporaryDirectory() as tmp:
         {"sweep": sweep_group, "tone": tone_group, "quiet": quiet_group,
          "twotone": twotone_group, "multitone": multitone_group,
-         "refusals": refusals_group}[group](tmp)
+         "refusals": refusals_group, "report": report_group}[group](tmp)
     if FAILS:
         sys.exit(f"{len(FAILS)} failed")
