@@ -532,6 +532,7 @@ void PrintQuiet(const std::string& file, const std::string& reference, int chann
 }
 
 int Analyse(int argc, char** argv) {
+  summaryOut = stdout;
   CLI::App app{
       "Read a recording of a Tessimar signal: the synchronized sweep's frequency response, "
       "2nd to 5th harmonics, impulse response and delay; a steady tone's level, frequency, "

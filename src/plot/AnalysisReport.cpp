@@ -202,7 +202,7 @@ class Chart {
   // outer: all the chart's room, its caption above and tick labels left and below included.
   Chart(QPainter& p, const QRect& outer, const QString& caption, const QString& xUnit, Axis x,
         Axis y)
-      : p_(p), x_(x), y_(y), xUnit_(xUnit) {
+      : p_(p), x_(Usable(x)), y_(Usable(y)), xUnit_(xUnit) {
     const QFontMetrics m(p.font());
     const int line = m.height();
     const int labels = y.ticks ? m.horizontalAdvance(QStringLiteral("-0000.0")) + 8 : 0;
@@ -221,16 +221,23 @@ class Chart {
 
   double X(double v) const { return Map(x_, v, inner_.left(), inner_.right()); }
   double Y(double v) const { return Map(y_, v, inner_.bottom(), inner_.top()); }
+  // Y inside the frame; a level that is not a number at the bottom.
   double YClamped(double v) const {
-    return std::clamp(Y(v), static_cast<double>(inner_.top()),
-                      static_cast<double>(inner_.bottom()));
+    const double y = Y(v);
+    return std::isnan(y) ? inner_.bottom()
+                         : std::clamp(y, static_cast<double>(inner_.top()),
+                                      static_cast<double>(inner_.bottom()));
   }
 
-  // A line through the points (data coordinates), clipped to the frame.
+  // A line through the points (data coordinates), clipped to the frame; points that are not
+  // finite (a level of digital silence) are left out.
   void Line(const std::vector<QPointF>& points, const QColor& colour, double width = 1.5) {
     QPolygonF line;
     line.reserve(static_cast<qsizetype>(points.size()));
-    for (const QPointF& q : points) line.append(QPointF(X(q.x()), Y(q.y())));
+    for (const QPointF& q : points) {
+      const QPointF at(X(q.x()), Y(q.y()));
+      if (std::isfinite(at.x()) && std::isfinite(at.y())) line.append(at);
+    }
     Clipped([&] {
       p_.setPen(QPen(colour, width));
       p_.drawPolyline(line);
@@ -240,6 +247,7 @@ class Chart {
   // A horizontal dashed line at level y across the frame, labelled at its right end (or at its
   // left end: two levels close together keep their labels apart).
   void Level(double y, const QString& label, const QColor& colour, bool atLeft = false) {
+    if (!std::isfinite(Y(y))) return;
     Clipped([&] {
       p_.setPen(QPen(colour, 1.2, Qt::DashLine));
       p_.drawLine(QPointF(inner_.left(), Y(y)), QPointF(inner_.right(), Y(y)));
@@ -270,6 +278,18 @@ class Chart {
   }
 
  private:
+  // The axis, or 0 .. 1 (1 .. 10 on a log axis) where its ends are not finite and in order (a
+  // reading without points): the grid's loops stay bounded.
+  static Axis Usable(Axis a) {
+    const bool ok = std::isfinite(a.lo) && std::isfinite(a.hi) && a.lo < a.hi &&
+                    (!a.log || a.lo > 0.0) && (a.hi - a.lo) > 1e-12 * std::fabs(a.hi);
+    if (!ok) {
+      a.lo = a.log ? 1.0 : 0.0;
+      a.hi = a.log ? 10.0 : 1.0;
+    }
+    return a;
+  }
+
   static double Map(const Axis& a, double v, double from, double to) {
     const double u = a.log ? (std::log10(std::max(v, 1e-300)) - std::log10(a.lo)) /
                                  (std::log10(a.hi) - std::log10(a.lo))
@@ -664,7 +684,8 @@ void PaintMultitone(QPainter& p, const QRect& room, int gap, const AnalysisResul
     p.setPen(Qt::NoPen);
     p.setBrush(kTrace);
     for (const QPointF& q : points) {
-      p.drawEllipse(QPointF(response.X(q.x()), response.Y(q.y())), 2.2, 2.2);
+      if (std::isfinite(q.y()))
+        p.drawEllipse(QPointF(response.X(q.x()), response.Y(q.y())), 2.2, 2.2);
     }
   });
   response.Finish();
