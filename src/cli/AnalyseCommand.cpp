@@ -563,12 +563,15 @@ int Analyse(int argc, char** argv) {
   app.add_flag("--json", json, "print the figures as JSON");
   std::optional<std::string> output;
   std::string size = "1200x800";
-  app.add_option("-o,--output", output,
-                 "also draw the reading as a PNG picture (its plots and figures); - writes it to "
-                 "standard output, and the summary to standard error")
-      ->type_name("OUT.png");
+  CLI::Option* outputOption =
+      app.add_option(
+             "-o,--output", output,
+             "also draw the reading as a PNG picture (its plots and figures); - writes it to "
+             "standard output, and the summary to standard error")
+          ->type_name("OUT.png");
   app.add_option("--size", size, "the picture's width and height in pixels (default 1200x800)")
-      ->type_name("WxH");
+      ->type_name("WxH")
+      ->needs(outputOption);
   if (const std::optional<int> done = ParseArguments(app, argc, argv, kCommand)) return *done;
 
   PictureRequest picture;

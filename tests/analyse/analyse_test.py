@@ -656,8 +656,8 @@ def report_group(tmp):
              ("noise_rec.wav", "silence.wav", "noise", [], "640x400", 1)]
     for recording, reference, signal, options, size, plots in cases:
         what = f"{signal} picture"
-        args = ["analyse", p(recording), "--reference", p(reference)] + options + (
-            ["--size", size] if size else [])
+        plain_args = ["analyse", p(recording), "--reference", p(reference)] + options
+        args = plain_args + (["--size", size] if size else [])
         text = run(args + ["-o", p(signal + ".png")])
         width, height = map(int, (size or "1200x800").split("x"))
         described = subprocess.run(["file", "-b", p(signal + ".png")], capture_output=True,
@@ -676,7 +676,7 @@ def report_group(tmp):
                f"summary: {missing}")
         # --json with -o: the JSON as without it, and the same picture.
         j = run(args + ["--json", "-o", p(signal + "_json.png")])
-        plain = run(args + ["--json"])
+        plain = run(plain_args + ["--json"])
         expect(json.loads(j.stdout)["signal"] == signal and j.stdout == plain.stdout and
                open(p(signal + ".png"), "rb").read() == open(p(signal + "_json.png"), "rb").read(),
                f"{what}: --json -o prints the JSON of --json and draws the same picture")
@@ -732,6 +732,9 @@ def report_group(tmp):
     r = run(args + ["-o", p("small.png"), "--size", "200x200"], check=False)
     expect(r.returncode == 2 and "--size" in r.stderr and not os.path.exists(p("small.png")),
            f"--size 200x200: exit {r.returncode}, {r.stderr.strip()!r}")
+    r = run(args + ["--size", "800x600"], check=False)
+    expect(r.returncode == 2 and "--size" in r.stderr and r.stdout == "",
+           f"--size without -o: exit {r.returncode}, {r.stderr.strip()!r}")
     r = run(["analyse", p("noise_rec.wav"), "--reference", p("tone.wav"), "-o", p("no.png")],
             check=False)
     expect(r.returncode == 1 and not os.path.exists(p("no.png")),
