@@ -17,7 +17,7 @@ TESSIMAR=$BUILD/src/app/tessimar
 PYTHON=/usr/bin/python3
 mkdir -p "$OUT"
 OUT=$(realpath "$OUT")
-trap 'rm -f "$OUT"/analyse_*.wav "$OUT"/analyse_*.f64' EXIT
+trap 'rm -f "$OUT"/analyse_*.wav "$OUT"/analyse_*.f64 "$OUT"/analyse_report.png' EXIT
 
 "$TESSIMAR" export "$OUT/analyse_sweep.wav" --signal sync-sweep --f1 20 --f2 20000 \
   --sweep-seconds 10 --lead-in 0.5 --left-level 6 --rate 96000 --format s24 --describe \
@@ -28,15 +28,21 @@ frames=$(soxi -s "$OUT/analyse_rec.wav")
 now() { date +%s.%N; }
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-times=""
-for ((i = 0; i < RUNS; i++)); do
-  t0=$(now)
-  taskset -c "$CPU" "$TESSIMAR" analyse "$OUT/analyse_rec.wav" --reference "$OUT/analyse_sweep.wav" \
-    --json >/dev/null
-  t1=$(now)
-  times+="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }') "
-done
-ours=$(median <<<"$times")
+# The median wall time of RUNS runs of tessimar analyse with the extra options given.
+timed_analyse() {
+  local times="" t0 t1
+  for ((i = 0; i < RUNS; i++)); do
+    t0=$(now)
+    taskset -c "$CPU" "$TESSIMAR" analyse "$OUT/analyse_rec.wav" \
+      --reference "$OUT/analyse_sweep.wav" --json "$@" >/dev/null
+    t1=$(now)
+    times+="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }') "
+  done
+  median <<<"$times"
+}
+ours=$(timed_analyse)
+# The same with its picture (-o): the plot module and Qt loaded, the report drawn and encoded.
+pictured=$(timed_analyse -o "$OUT/analyse_report.png")
 
 # numpy: the same files read (through sox to raw doubles), the same full convolution, timed from
 # the reading on, as the program's run is; the interpreter's start is left out.
@@ -63,4 +69,6 @@ echo "tessimar analyse, 10 s sweep at 96 kHz ($frames frames), core $CPU, median
 echo "  tessimar analyse (read, checks, deconvolution, response, harmonics, JSON): ${ours} s"
 echo "  numpy (read through sox, one FFT convolution, peak):                      ${numpy} s"
 echo "  ratio tessimar / numpy: $(awk -v a="$ours" -v b="$numpy" 'BEGIN { printf "%.2f", a / b }')"
+echo "  with -o report.png (1200x800): ${pictured} s, $(awk -v a="$ours" -v b="$pictured" \
+  'BEGIN { printf "%.2f", b / a }') times the reading alone"
 awk -v a="$ours" 'BEGIN { exit !(a < 1.0) }' || { echo "  over 1 s" >&2; exit 1; }
