@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygonF>
 #include <QString>
 #include <algorithm>
@@ -53,6 +52,7 @@ QString Fixed(double v, int decimals) {
   return QString::fromLatin1(text);
 }
 
+// A figure line formatted as the summary's printf formats it (a line of at most 255 bytes).
 QString Printf(const char* format, auto... values) {
   char text[256];
   std::snprintf(text, sizeof text, format, values...);
