@@ -16,6 +16,6 @@ TEST_PACKAGES=(
   xvfb xauth
   desktop-file-utils appstream lintian
   python3 procps strace bindfs
-  python3-numpy python3-scipy python3-matplotlib
+  python3-numpy python3-scipy python3-matplotlib python3-pil
   clang-format
 )
