@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "plot/TickStep.h"
 #include "synth/LevelUnits.h"
 
 namespace tessimar::plot {
@@ -136,15 +137,6 @@ struct Axis {
   bool log = false;
   bool ticks = true;  // false: no grid or labels (rows of bars named on their own)
 };
-
-// A tick step of 1, 2 or 5 times a power of ten that leaves at least minSpan between ticks.
-double NiceStep(double minSpan) {
-  const double power = std::pow(10.0, std::floor(std::log10(minSpan)));
-  for (double m : {1.0, 2.0, 5.0, 10.0}) {
-    if (m * power >= minSpan) return m * power;
-  }
-  return 10.0 * power;
-}
 
 // A tick's text: as short as the step allows ("0.5", "20", "-120").
 QString TickText(double v, double step) {

@@ -17,6 +17,7 @@
 
 #include "plot/ColumnSpectrum.h"
 #include "plot/StretchFrames.h"
+#include "plot/TickStep.h"
 
 namespace tessimar::plot {
 namespace {
@@ -96,15 +97,6 @@ class HeatColours {
   static constexpr float kLast = -kFloorDb * kStepsPerDb;
   std::array<QRgb, static_cast<std::size_t>(-kFloorDb* kStepsPerDb) + 1> colours_{};
 };
-
-// A tick step of 1, 2 or 5 times a power of ten that leaves at least minSpan between ticks.
-double NiceStep(double minSpan) {
-  const double power = std::pow(10.0, std::floor(std::log10(minSpan)));
-  for (double m : {1.0, 2.0, 5.0, 10.0}) {
-    if (m * power >= minSpan) return m * power;
-  }
-  return 10.0 * power;
-}
 
 QString SecondsText(double s, double step) {
   const int decimals = step >= 1.0 ? 0 : static_cast<int>(std::ceil(-std::log10(step)));
