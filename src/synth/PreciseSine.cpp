@@ -24,6 +24,24 @@ void PlainSamples(uint64_t phase, uint64_t increment, double gain, T* out, int64
   }
 }
 
+bool SameBits(double a, double b) {
+  return __builtin_bit_cast(uint64_t, a) == __builtin_bit_cast(uint64_t, b);
+}
+
+template <class T>
+void PlainPairs(uint64_t phase, uint64_t increment, double leftGain, double rightGain, T* out,
+                int64_t count) {
+  constexpr auto kScale = static_cast<double>(SampleGrid<T>::kFullScale);
+  const bool same = SameBits(leftGain, rightGain);
+  for (int64_t n = 0; n < count; ++n) {
+    const double sine = PreciseSine(phase);
+    const T left = QuantiseDouble<T>(leftGain * sine * kScale);
+    out[2 * n] = left;
+    out[2 * n + 1] = same ? left : QuantiseDouble<T>(rightGain * sine * kScale);
+    phase += increment;
+  }
+}
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TESSIMAR_PRECISE_SINE_AVX2 1
 using Phases4 = uint64_t __attribute__((vector_size(32)));
@@ -52,9 +70,26 @@ __attribute__((target("avx2"))) void Avx2Sines(uint64_t phase, uint64_t incremen
   PlainSines(phase + static_cast<uint64_t>(n) * increment, increment, out + n, count - n);
 }
 
-// PlainSamples four lanes at a time: the sines as Avx2Sines, the grid as QuantiseDouble
-// (below the range or not a number: its low end or 0; above it: its high end; else the nearest
-// whole number, ties to even, by the rounding shift), lane by lane the same values.
+// QuantiseDouble of four values (below the range or not a number: its low end or 0; above it:
+// its high end; else the nearest whole number, ties to even, by the rounding shift; a float:
+// the nearest float), lane by lane the same values, into out[0], out[2], out[4], out[6].
+template <class T>
+__attribute__((target("avx2"))) inline void Avx2Quantise(Values4 v, T* out) {
+  if constexpr (SampleGrid<T>::kInteger) {
+    constexpr Values4 kLow = Values4{} + static_cast<double>(SampleGrid<T>::kLow);
+    constexpr Values4 kHigh = Values4{} + static_cast<double>(SampleGrid<T>::kHigh);
+    const Values4 nearest = (v + kDoubleRoundingShift) - kDoubleRoundingShift;
+    const Values4 below = v == v ? kLow : Values4{};
+    const Values4 inRange = v < kHigh ? nearest : kHigh;
+    const Ints4 samples = __builtin_convertvector(v > kLow ? inRange : below, Ints4);
+    for (int k = 0; k < 4; ++k) out[2 * k] = static_cast<T>(samples[k]);
+  } else {
+    const Floats4 samples = __builtin_convertvector(v, Floats4);
+    for (int k = 0; k < 4; ++k) out[2 * k] = samples[k];
+  }
+}
+
+// PlainSamples four lanes at a time: the sines as Avx2Sines, the grid as Avx2Quantise.
 template <class T>
 __attribute__((target("avx2"))) void Avx2Samples(uint64_t phase, uint64_t increment, double gain,
                                                  T* out, int64_t count) {
@@ -65,23 +100,42 @@ __attribute__((target("avx2"))) void Avx2Samples(uint64_t phase, uint64_t increm
   for (; n + 4 <= count; n += 4) {
     Values4 v;
     precise_sine_detail::SineOf(p, v);
-    v = gain * v * kScale;
-    if constexpr (SampleGrid<T>::kInteger) {
-      constexpr Values4 kLow = Values4{} + static_cast<double>(SampleGrid<T>::kLow);
-      constexpr Values4 kHigh = Values4{} + static_cast<double>(SampleGrid<T>::kHigh);
-      const Values4 nearest = (v + kDoubleRoundingShift) - kDoubleRoundingShift;
-      const Values4 below = v == v ? kLow : Values4{};
-      const Values4 inRange = v < kHigh ? nearest : kHigh;
-      const Ints4 samples = __builtin_convertvector(v > kLow ? inRange : below, Ints4);
-      for (int k = 0; k < 4; ++k) out[2 * (n + k)] = static_cast<T>(samples[k]);
-    } else {
-      const Floats4 samples = __builtin_convertvector(v, Floats4);
-      for (int k = 0; k < 4; ++k) out[2 * (n + k)] = samples[k];
-    }
+    Avx2Quantise(gain * v * kScale, out + 2 * n);
     p += step;
   }
   PlainSamples(phase + static_cast<uint64_t>(n) * increment, increment, gain, out + 2 * n,
                count - n);
+}
+
+// PlainPairs four lanes at a time: one sine for both channels, each channel's gain and grid as
+// Avx2Samples applies them; equal gains copy the left's samples into the right.
+template <class T>
+__attribute__((target("avx2"))) void Avx2Pairs(uint64_t phase, uint64_t increment, double leftGain,
+                                               double rightGain, T* out, int64_t count) {
+  constexpr auto kScale = static_cast<double>(SampleGrid<T>::kFullScale);
+  Phases4 p = {phase, phase + increment, phase + 2 * increment, phase + 3 * increment};
+  const uint64_t step = 4 * increment;
+  int64_t n = 0;
+  if (SameBits(leftGain, rightGain)) {
+    for (; n + 4 <= count; n += 4) {
+      Values4 v;
+      precise_sine_detail::SineOf(p, v);
+      T* o = out + 2 * n;
+      Avx2Quantise(leftGain * v * kScale, o);
+      for (int k = 0; k < 4; ++k) o[2 * k + 1] = o[2 * k];
+      p += step;
+    }
+  } else {
+    for (; n + 4 <= count; n += 4) {
+      Values4 v;
+      precise_sine_detail::SineOf(p, v);
+      Avx2Quantise(leftGain * v * kScale, out + 2 * n);
+      Avx2Quantise(rightGain * v * kScale, out + 2 * n + 1);
+      p += step;
+    }
+  }
+  PlainPairs(phase + static_cast<uint64_t>(n) * increment, increment, leftGain, rightGain,
+             out + 2 * n, count - n);
 }
 #endif
 
@@ -116,8 +170,27 @@ void PreciseSineSamples(uint64_t& phase, uint64_t increment, double gain, T* out
   phase += static_cast<uint64_t>(count) * increment;
 }
 
+template <class T>
+void PreciseSinePairs(uint64_t& phase, uint64_t increment, double leftGain, double rightGain,
+                      T* out, int64_t count) {
+  if (count <= 0) return;
+#ifdef TESSIMAR_PRECISE_SINE_AVX2
+  if (HasAvx2()) {
+    Avx2Pairs(phase, increment, leftGain, rightGain, out, count);
+  } else {
+    PlainPairs(phase, increment, leftGain, rightGain, out, count);
+  }
+#else
+  PlainPairs(phase, increment, leftGain, rightGain, out, count);
+#endif
+  phase += static_cast<uint64_t>(count) * increment;
+}
+
 template void PreciseSineSamples(uint64_t&, uint64_t, double, int16_t*, int64_t);
 template void PreciseSineSamples(uint64_t&, uint64_t, double, int32_t*, int64_t);
 template void PreciseSineSamples(uint64_t&, uint64_t, double, float*, int64_t);
+template void PreciseSinePairs(uint64_t&, uint64_t, double, double, int16_t*, int64_t);
+template void PreciseSinePairs(uint64_t&, uint64_t, double, double, int32_t*, int64_t);
+template void PreciseSinePairs(uint64_t&, uint64_t, double, double, float*, int64_t);
 
 }  // namespace tessimar

@@ -155,4 +155,14 @@ void PreciseSines(uint64_t& phase, uint64_t increment, double* out, int64_t coun
 template <class T>
 void PreciseSineSamples(uint64_t& phase, uint64_t increment, double gain, T* out, int64_t count);
 
+// Both channels of an interleaved buffer from one oscillator: count frames whose left sample is
+// leftGain x PreciseSine(phase) and right sample rightGain x PreciseSine(phase), each exactly as
+// PreciseSineSamples makes it at that gain (so out[0], out[2], ... and out[1], out[3], ... are
+// what the two calls would write), with the sine computed once per frame. Equal gains (the
+// same bits) give the right the left's samples without rounding them again. phase moves on by
+// count increments.
+template <class T>
+void PreciseSinePairs(uint64_t& phase, uint64_t increment, double leftGain, double rightGain,
+                      T* out, int64_t count);
+
 }  // namespace tessimar

@@ -409,7 +409,8 @@ class EngineOf final : public SignalSource::Engine {
     if (gap_) {
       leftRounder_.Silence(out, frames);
       rightRounder_.Silence(out + 1, frames);
-    } else {
+    } else if (!ToneVoice<T>::RenderPair(left_, right_, out, frames, run.leftFrequency,
+                                         run.rightFrequency, run.leftPhase64, run.rightPhase64)) {
       left_.Render(out, frames, run.leftFrequency, run.leftPhase, run.leftPhase64);
       right_.Render(out + 1, frames, run.rightFrequency, run.rightPhase, run.rightPhase64);
     }
