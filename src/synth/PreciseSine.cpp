@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "synth/PreciseSine.h"
 
+#include <array>
 #include <cstring>
 
 #include "synth/SampleGrid.h"
@@ -54,6 +55,54 @@ bool HasAvx2() {
   return avx2;
 }
 
+// The table as rows of four doubles, one aligned load a point: sin a (hi, lo) and cos a (the
+// point a quarter cycle on), the same doubles kPreciseSineTable holds.
+struct alignas(32) SineRow {
+  double hi;
+  double lo;
+  double cosA;
+  double unused;
+};
+
+constexpr std::array<SineRow, kPreciseSinePoints> MakeRows() {
+  std::array<SineRow, kPreciseSinePoints> rows{};
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const std::size_t quarter = (k + kPreciseSinePoints / 4) % kPreciseSinePoints;
+    rows[k] = {kPreciseSineTable[k].hi, kPreciseSineTable[k].lo, kPreciseSineTable[quarter].hi,
+               0.0};
+  }
+  return rows;
+}
+
+constexpr std::array<SineRow, kPreciseSinePoints> kSineRows = MakeRows();
+
+// PreciseSine of four phases: SeriesOf and SineFrom as one by one; the four rows are read
+// whole and turned into a vector of hi, one of lo and one of cos a.
+__attribute__((target("avx2"))) inline void Avx2Sine(const Phases4& phase, Values4& value) {
+  Phases4 point;
+  Values4 sinX;
+  Values4 cosXLess1;
+  precise_sine_detail::SeriesOf(phase, point, sinX, cosXLess1);
+  Values4 r0;
+  Values4 r1;
+  Values4 r2;
+  Values4 r3;
+  std::memcpy(&r0, &kSineRows[point[0]], sizeof(r0));
+  std::memcpy(&r1, &kSineRows[point[1]], sizeof(r1));
+  std::memcpy(&r2, &kSineRows[point[2]], sizeof(r2));
+  std::memcpy(&r3, &kSineRows[point[3]], sizeof(r3));
+  // Rows 0 and 1, 2 and 3 interleaved ({hi0, hi1, c0, c1} and {lo0, lo1, -, -}), then their
+  // halves joined.
+  const Values4 even01 = __builtin_shuffle(r0, r1, Phases4{0, 4, 2, 6});
+  const Values4 odd01 = __builtin_shuffle(r0, r1, Phases4{1, 5, 3, 7});
+  const Values4 even23 = __builtin_shuffle(r2, r3, Phases4{0, 4, 2, 6});
+  const Values4 odd23 = __builtin_shuffle(r2, r3, Phases4{1, 5, 3, 7});
+  const Values4 hi = __builtin_shuffle(even01, even23, Phases4{0, 1, 4, 5});
+  const Values4 cosA = __builtin_shuffle(even01, even23, Phases4{2, 3, 6, 7});
+  const Values4 lo = __builtin_shuffle(odd01, odd23, Phases4{0, 1, 4, 5});
+  precise_sine_detail::SineFrom(hi, lo, cosA, sinX, cosXLess1, value);
+}
+
 // Four lanes of PreciseSine: the table reads stay one per lane, the arithmetic (most of the
 // work) is done four at a time.
 __attribute__((target("avx2"))) void Avx2Sines(uint64_t phase, uint64_t increment, double* out,
@@ -63,7 +112,7 @@ __attribute__((target("avx2"))) void Avx2Sines(uint64_t phase, uint64_t incremen
   int64_t n = 0;
   for (; n + 4 <= count; n += 4) {
     Values4 v;
-    precise_sine_detail::SineOf(p, v);
+    Avx2Sine(p, v);
     std::memcpy(out + n, &v, sizeof(v));
     p += step;
   }
@@ -99,7 +148,7 @@ __attribute__((target("avx2"))) void Avx2Samples(uint64_t phase, uint64_t increm
   int64_t n = 0;
   for (; n + 4 <= count; n += 4) {
     Values4 v;
-    precise_sine_detail::SineOf(p, v);
+    Avx2Sine(p, v);
     Avx2Quantise(gain * v * kScale, out + 2 * n);
     p += step;
   }
@@ -119,7 +168,7 @@ __attribute__((target("avx2"))) void Avx2Pairs(uint64_t phase, uint64_t incremen
   if (SameBits(leftGain, rightGain)) {
     for (; n + 4 <= count; n += 4) {
       Values4 v;
-      precise_sine_detail::SineOf(p, v);
+      Avx2Sine(p, v);
       T* o = out + 2 * n;
       Avx2Quantise(leftGain * v * kScale, o);
       for (int k = 0; k < 4; ++k) o[2 * k + 1] = o[2 * k];
@@ -128,7 +177,7 @@ __attribute__((target("avx2"))) void Avx2Pairs(uint64_t phase, uint64_t incremen
   } else {
     for (; n + 4 <= count; n += 4) {
       Values4 v;
-      precise_sine_detail::SineOf(p, v);
+      Avx2Sine(p, v);
       Avx2Quantise(leftGain * v * kScale, out + 2 * n);
       Avx2Quantise(rightGain * v * kScale, out + 2 * n + 1);
       p += step;
