@@ -254,6 +254,40 @@ void BM_PreciseOscillator(benchmark::State& state) {
 }
 BENCHMARK(BM_PreciseOscillator)->ArgName("sine")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// Both channels of a 997 Hz precise tone at 96 kHz in 24-bit, in phase at one level, 2048
+// frames a call as a step's render makes them into its scratch room: pair:0 renders each
+// channel on its own (Render twice), pair:1 both from one sine (ToneVoice::RenderPair). The
+// rate is frames per second.
+void BM_PrecisePair(benchmark::State& state) {
+  constexpr int64_t kFrames = 2048;
+  constexpr long double kHz = 997.0L;
+  Generator g;
+  g.selection.format = {96000, SampleEncoding::kS24, OscillatorKind::kPrecise};
+  g.selection.leftGain = g.selection.rightGain = LevelToGain(20);
+  SampleRounder<int32_t> leftRounder(g.selection.format, kLeftDitherSeed);
+  SampleRounder<int32_t> rightRounder(g.selection.format, kRightDitherSeed);
+  ToneVoice<int32_t> left;
+  ToneVoice<int32_t> right;
+  left.PrepareChannel(g, Channel::kLeft, leftRounder);
+  right.PrepareChannel(g, Channel::kRight, rightRounder);
+  std::vector<int32_t> out(2 * kFrames);
+  uint32_t phase30 = 0;
+  uint64_t leftPhase = 0;
+  uint64_t rightPhase = 0;
+  const bool pair = state.range(0) == 1;
+  for (auto _ : state) {
+    if (!pair || !ToneVoice<int32_t>::RenderPair(left, right, out.data(), kFrames, kHz, kHz,
+                                                 leftPhase, rightPhase)) {
+      left.Render(out.data(), kFrames, kHz, phase30, leftPhase);
+      right.Render(out.data() + 1, kFrames, kHz, phase30, rightPhase);
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames);
+}
+BENCHMARK(BM_PrecisePair)->ArgName("pair")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // Save As of the longest plan: 3600 s as 2769 steps of 1300 ms, 634987080 data bytes, written,
 // synced and renamed into TESSIMAR_BENCH_DIR (default: the working folder).
 void BM_ExportLongestPlan(benchmark::State& state) {

@@ -93,11 +93,11 @@ inline constexpr std::array<PreciseSinePoint, kPreciseSinePoints> kPreciseSineTa
 
 namespace precise_sine_detail {
 
-// The sine of phase (a uint64_t, or a vector of them in GCC's vector extension) into value
-// (a double, or a vector of as many): the same additions and products in every lane, so a
-// vector of phases gives exactly the doubles the phases give one by one.
+// The point of phase (a uint64_t, or a vector of them in GCC's vector extension) and the series
+// of the rest from it (as doubles, or a vector of as many): the same additions and products in
+// every lane, so a vector of phases gives exactly the doubles the phases give one by one.
 template <class U, class D>
-inline void SineOf(const U& phase, D& value) {
+inline void SeriesOf(const U& phase, U& point, D& sinX, D& cosXLess1) {
   constexpr int kShift = 64 - kPreciseSineBits;
   // 2 pi / 2^60: radians per 16 units of phase.
   constexpr auto kRadiansPer16 =
@@ -105,7 +105,7 @@ inline void SineOf(const U& phase, D& value) {
   // The nearest point (the sum wraps past the cycle's end to point 0) and the rest from it,
   // kept as u = rest + half a point, 0 <= u < 2^56.
   const U shifted = phase + (uint64_t{1} << (kShift - 1));
-  const U point = shifted >> kShift;
+  point = shifted >> kShift;
   const U u = shifted & ((uint64_t{1} << kShift) - 1);
   // u / 16 rounded, at most 2^52, made a double exactly by placing it in the significand of
   // 2^52 (the bits of 2^52 plus an integer up to 2^52 are the double 2^52 plus it); taking
@@ -115,8 +115,24 @@ inline void SineOf(const U& phase, D& value) {
   const D rest16 = __builtin_bit_cast(D, sixteens) - 0x1.8p52;  // std::bit_cast, no call
   const D x = rest16 * kRadiansPer16;
   const D x2 = x * x;
-  const D sinX = x + x * x2 * (-1.0 / 6.0 + x2 * (1.0 / 120.0 - x2 * (1.0 / 5040.0)));
-  const D cosXLess1 = x2 * (-0.5 + x2 * (1.0 / 24.0 - x2 * (1.0 / 720.0)));
+  sinX = x + x * x2 * (-1.0 / 6.0 + x2 * (1.0 / 120.0 - x2 * (1.0 / 5040.0)));
+  cosXLess1 = x2 * (-0.5 + x2 * (1.0 / 24.0 - x2 * (1.0 / 720.0)));
+}
+
+// sin(a + x) from sin a = hi + lo, cos a (to a double) and the series of x.
+template <class D>
+inline void SineFrom(const D& hi, const D& lo, const D& cosA, const D& sinX, const D& cosXLess1,
+                     D& value) {
+  value = hi + (lo + (hi * cosXLess1 + cosA * sinX));
+}
+
+// The sine of phase into value, the table read lane by lane (SeriesOf for the rest).
+template <class U, class D>
+inline void SineOf(const U& phase, D& value) {
+  U point{};
+  D sinX{};
+  D cosXLess1{};
+  SeriesOf(phase, point, sinX, cosXLess1);
   constexpr uint64_t kQuarter = kPreciseSinePoints / 4;
   D hi{};
   D lo{};
@@ -132,7 +148,7 @@ inline void SineOf(const U& phase, D& value) {
       c[k] = kPreciseSineTable[(point[k] + kQuarter) % kPreciseSinePoints].hi;
     }
   }
-  value = hi + (lo + (hi * cosXLess1 + c * sinX));
+  SineFrom(hi, lo, c, sinX, cosXLess1, value);
 }
 
 }  // namespace precise_sine_detail
@@ -154,5 +170,15 @@ void PreciseSines(uint64_t& phase, uint64_t increment, double* out, int64_t coun
 // on by count increments. No dither: a dithering channel rounds PreciseSines' values itself.
 template <class T>
 void PreciseSineSamples(uint64_t& phase, uint64_t increment, double gain, T* out, int64_t count);
+
+// Both channels of an interleaved buffer from one oscillator: count frames whose left sample is
+// leftGain x PreciseSine(phase) and right sample rightGain x PreciseSine(phase), each exactly as
+// PreciseSineSamples makes it at that gain (so out[0], out[2], ... and out[1], out[3], ... are
+// what the two calls would write), with the sine computed once per frame. Equal gains (the
+// same bits) give the right the left's samples without rounding them again. phase moves on by
+// count increments.
+template <class T>
+void PreciseSinePairs(uint64_t& phase, uint64_t increment, double leftGain, double rightGain,
+                      T* out, int64_t count);
 
 }  // namespace tessimar

@@ -14,6 +14,7 @@
 #include "synth/ManualFrequency.h"
 #include "synth/Noise.h"
 #include "synth/Oscillator.h"
+#include "synth/Pack24.h"
 #include "synth/RmsLevel.h"
 #include "synth/SettingsDefaults.h"
 #include "synth/SpeedMode.h"
@@ -47,29 +48,6 @@ namespace {
 
 void Note(SignalEventSink* events, const SignalEvent& e) {
   if (events != nullptr) events->Note(e);
-}
-
-// 24-bit samples go out as three little-endian bytes each: four samples at a time as a 64-bit
-// and a 32-bit word (the machine is little-endian, SampleGrid.h; half the time of three byte
-// stores a sample), the rest byte by byte.
-void Pack24(const int32_t* values, std::size_t count, unsigned char* out) {
-  std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const auto a = static_cast<uint32_t>(values[i]) & 0xFF'FFFFu;
-    const auto b = static_cast<uint32_t>(values[i + 1]) & 0xFF'FFFFu;
-    const auto c = static_cast<uint32_t>(values[i + 2]) & 0xFF'FFFFu;
-    const auto d = static_cast<uint32_t>(values[i + 3]) & 0xFF'FFFFu;
-    const uint64_t low = a | (uint64_t{b} << 24) | (uint64_t{c} << 48);
-    const uint32_t high = (c >> 16) | (d << 8);
-    std::memcpy(out + 3 * i, &low, sizeof(low));
-    std::memcpy(out + 3 * i + sizeof(low), &high, sizeof(high));
-  }
-  for (; i < count; ++i) {
-    const auto v = static_cast<uint32_t>(values[i]);
-    out[3 * i] = static_cast<unsigned char>(v);
-    out[3 * i + 1] = static_cast<unsigned char>(v >> 8);
-    out[3 * i + 2] = static_cast<unsigned char>(v >> 16);
-  }
 }
 
 // Samples of T as the encoding's bytes: a copy, or packed for 24-bit.
@@ -409,7 +387,8 @@ class EngineOf final : public SignalSource::Engine {
     if (gap_) {
       leftRounder_.Silence(out, frames);
       rightRounder_.Silence(out + 1, frames);
-    } else {
+    } else if (!ToneVoice<T>::RenderPair(left_, right_, out, frames, run.leftFrequency,
+                                         run.rightFrequency, run.leftPhase64, run.rightPhase64)) {
       left_.Render(out, frames, run.leftFrequency, run.leftPhase, run.leftPhase64);
       right_.Render(out + 1, frames, run.rightFrequency, run.rightPhase, run.rightPhase64);
     }

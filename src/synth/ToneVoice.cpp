@@ -92,6 +92,39 @@ void ToneVoice<T>::Render(T* out, int64_t frames, long double hz, uint32_t& phas
   }
 }
 
+template <class T>
+bool ToneVoice<T>::RenderPair(ToneVoice& left, ToneVoice& right, T* out, int64_t frames,
+                              long double leftHz, long double rightHz, uint64_t& leftPhase64,
+                              uint64_t& rightPhase64) {
+  if (left.kind_ != Kind::kPreciseSine || right.kind_ != Kind::kPreciseSine) return false;
+  if (left.rate_ != right.rate_ || leftPhase64 != rightPhase64) return false;
+  const bool dithers = left.rounder_->dithers();
+  if (dithers != right.rounder_->dithers()) return false;
+  const uint64_t increment = PrecisePhaseIncrement(leftHz, left.rate_);
+  if (increment != PrecisePhaseIncrement(rightHz, right.rate_)) return false;
+  if (frames <= 0) return true;
+  if (!dithers) {
+    PreciseSinePairs(leftPhase64, increment, left.gain_, right.gain_, out, frames);
+    rightPhase64 = leftPhase64;
+    return true;
+  }
+  // Dithered: each channel draws its own dither, in frame order, as in Render.
+  constexpr auto kScale = static_cast<double>(SampleGrid<T>::kFullScale);
+  constexpr int64_t kPiece = 256;
+  double sines[kPiece];
+  for (int64_t done = 0; done < frames; done += kPiece) {
+    const int64_t n = std::min(kPiece, frames - done);
+    PreciseSines(leftPhase64, increment, sines, n);
+    T* o = out + 2 * done;
+    for (int64_t k = 0; k < n; ++k) o[2 * k] = (*left.rounder_)(left.gain_ * sines[k] * kScale);
+    for (int64_t k = 0; k < n; ++k) {
+      o[2 * k + 1] = (*right.rounder_)(right.gain_ * sines[k] * kScale);
+    }
+  }
+  rightPhase64 = leftPhase64;
+  return true;
+}
+
 void StepPhase(uint32_t& phase30, uint64_t& phase64, int32_t degrees) {
   const auto d = static_cast<uint32_t>(static_cast<int64_t>(degrees) * kPhaseUnitsPerDegree);
   phase30 = (phase30 + d) & kPhaseMask;

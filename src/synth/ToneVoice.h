@@ -35,6 +35,15 @@ class ToneVoice {
   // frames values of hz into out[0], out[2], ...; the phase of the voice's oscillator moves on.
   void Render(T* out, int64_t frames, long double hz, uint32_t& phase30, uint64_t& phase64);
 
+  // Both channels into out[0], out[1], out[2], ... where they are one oscillator: precise sines
+  // of the same frequency at the same phase, which differ only by their gains and dither (in
+  // phase, 180 degrees, one level each). The sine is then computed once for the two; every
+  // sample and both phases come out as the two Render calls would make them. Returns false,
+  // having done nothing, for any other pair.
+  static bool RenderPair(ToneVoice& left, ToneVoice& right, T* out, int64_t frames,
+                         long double leftHz, long double rightHz, uint64_t& leftPhase64,
+                         uint64_t& rightPhase64);
+
  private:
   enum class Kind : uint8_t { kTable, kBandLimited, kPreciseSine, kPreciseWave };
   void PrepareOscillator(Generator& g, long double gain, Waveform waveform,

@@ -166,5 +166,39 @@ TEST(PreciseSine, SamplesOnEachGridAreTheOneByOneSinesRounded) {
   ExpectSamplesAsOneByOne<float>();
 }
 
+// Both channels from one sine are the two channels made one at a time, bit for bit: equal gains
+// (the right copies the left), negated ones (180 degrees), two levels, signed zeros (a float's
+// -0 stays -0 on its own channel only), beyond full scale either way and not a number.
+template <class T>
+void ExpectPairsAsTwoChannels() {
+  const uint64_t increment = PrecisePhaseIncrement(1234.5L, 48000);
+  const double nan = std::nan("");
+  const double pairs[][2] = {{0.1, 0.1},   {1.0, -1.0}, {-0.7071, 0.5}, {0.0, -0.0},
+                             {-0.0, -0.0}, {1.5, -1.5}, {nan, nan},     {0.3, nan}};
+  for (const auto& gains : pairs) {
+    for (const int64_t count : {1, 6, 1031}) {
+      const auto values = static_cast<std::size_t>(2 * count);
+      std::vector<T> pair(values, T{7});
+      std::vector<T> apart(values, T{7});
+      const uint64_t start = uint64_t{0x0123'4567'89AB'CDEFu};
+      uint64_t phase = start;
+      PreciseSinePairs(phase, increment, gains[0], gains[1], pair.data(), count);
+      EXPECT_EQ(phase, start + static_cast<uint64_t>(count) * increment);
+      uint64_t left = start;
+      uint64_t right = start;
+      PreciseSineSamples(left, increment, gains[0], apart.data(), count);
+      PreciseSineSamples(right, increment, gains[1], apart.data() + 1, count);
+      ASSERT_EQ(std::memcmp(pair.data(), apart.data(), values * sizeof(T)), 0)
+          << gains[0] << " " << gains[1] << " " << count;
+    }
+  }
+}
+
+TEST(PreciseSine, PairsAreTheTwoChannelsMadeApart) {
+  ExpectPairsAsTwoChannels<int16_t>();
+  ExpectPairsAsTwoChannels<int32_t>();
+  ExpectPairsAsTwoChannels<float>();
+}
+
 }  // namespace
 }  // namespace tessimar
