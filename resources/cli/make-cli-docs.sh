@@ -252,7 +252,8 @@ TEXT
 
 # Text inside a zsh single-quoted _arguments description: quotes closed and reopened around
 # a quote, brackets and backslashes escaped.
-zsh_text() { printf '%s' "$1" | sed -e "s/'/'\\\\''/g" -e 's/[][\\]/\\&/g'; }
+# The brackets and backslashes first: the quote's own escape has a backslash that must stay one.
+zsh_text() { printf '%s' "$1" | sed -e 's/[][\\]/\\&/g' -e "s/'/'\\\\''/g"; }
 
 zsh_completion() {
   cat <<TEXT
