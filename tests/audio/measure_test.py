@@ -241,6 +241,18 @@ def bad_takes(env, folder):
     else:
         out = measure(env, TONE + ["--input", "pulse:quietsink.monitor", "--recording", path])
         expect_refused("silent source", out, path, "the input recorded silence")
+    # The server held up for 0.6 s mid-take: a gap on the way out (and in), so no figure.
+    proc = subprocess.Popen([TESSIMAR, "measure", "-q", "--recording", path] + SWEEP, env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    time.sleep(3.0)
+    pid = int(open(os.path.join(folder, "server", "pulse.pid")).read())
+    os.kill(pid, signal.SIGSTOP)
+    time.sleep(0.6)
+    os.kill(pid, signal.SIGCONT)
+    stdout, stderr = proc.communicate(timeout=30)
+    out = types.SimpleNamespace(returncode=proc.returncode, stdout=stdout, stderr=stderr)
+    expect_refused("server held up", out, path, "no figure is read")
+    print(f"server held up: {stderr.strip()}", flush=True)
     # Ctrl-C mid-take: stops at once, status 130, nothing left behind.
     proc = subprocess.Popen([TESSIMAR, "measure", "-q", "--recording", path] + SWEEP, env=env,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
