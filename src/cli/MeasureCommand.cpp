@@ -310,7 +310,8 @@ int Measure(MeasureOptions& m) {
   }
 
   // The signal as `tessimar export` of the same options writes it: one pass, or --seconds of it.
-  // A looped signal (the two-tone pairs, the multitone) read whole blocks from its steady part:
+  // The two-tone pairs and the multitone are read in whole blocks from their steady part (a
+  // synchronized sweep, looped as well, is read from its one pass):
   // without --seconds it plays at least three blocks and 2 s, in whole seconds, so that the
   // recording's description says so as well.
   if (!options.seconds) {
@@ -324,10 +325,13 @@ int Measure(MeasureOptions& m) {
       SourceOptions once;
       once.onePass = true;
       SignalSource pass(probe, &probeBars, once);
-      if (pass.looped() && pass.blockFrames() > 0) {
+      const SpeedMode mode = probe.selection.speedMode;
+      const bool blocks =
+          mode == kSmpte || mode == kDin || mode == kCcif || mode == kMeasurementMultitone;
+      if (blocks && pass.looped() && pass.blockFrames() > 0) {
         const int32_t probeRate = probe.selection.format.sampleRate;
-        const double blocks = std::max(3.0, std::ceil(2.0 * probeRate / pass.blockFrames()));
-        options.seconds = std::ceil(blocks * static_cast<double>(pass.blockFrames()) / probeRate);
+        const double count = std::max(3.0, std::ceil(2.0 * probeRate / pass.blockFrames()));
+        options.seconds = std::ceil(count * static_cast<double>(pass.blockFrames()) / probeRate);
         if (!options.quiet) {
           std::fprintf(stderr, "%s: note: a looped signal: %.0f s of it (give --seconds S)\n",
                        kCommand, static_cast<double>(*options.seconds));

@@ -139,8 +139,11 @@ def take(env, folder, name, args):
     return reading, rec
 
 
-def check_bit_exact(name, ref, rec, delay):
-    """The block at delay, exactly, in 16-bit steps; silence on either side of it."""
+def check_bit_exact(name, ref, rec, delay, played):
+    """The block at delay, exactly, in 16-bit steps; silence on either side of it; and what
+    measure says it played is that block's length."""
+    if played != len(ref):
+        fail(f"{name}: played {played} frames, the export has {len(ref)}")
     codes = rec * 32768.0
     if not np.array_equal(codes, np.round(codes)):
         fail(f"{name}: the recording holds values between 16-bit steps")
@@ -187,14 +190,14 @@ def check_sweep(name, reading, rec, ref):
     numpy_worst = np.max(np.abs(20 * np.log10(np.abs(spectrum[inside]))))
     if numpy_worst > 0.05:
         fail(f"{name}: numpy reads the response {numpy_worst:.3f} dB from flat")
-    check_bit_exact(name, ref, rec, delay)
+    check_bit_exact(name, ref, rec, delay, reading["measure"]["playedFrames"])
     print(f"{name}: delay {delay} frames, latency {m['latencyMs']} ms, response within "
           f"{worst:.4f} dB (numpy {numpy_worst:.4f} dB)", flush=True)
 
 
 def check_tone(name, reading, rec, ref):
     delay = reading["measure"]["delayFrames"]
-    check_bit_exact(name, ref, rec, delay)
+    check_bit_exact(name, ref, rec, delay, reading["measure"]["playedFrames"])
     # An independent three-parameter sine fit over the middle of the tone.
     x = rec[delay + RATE // 10:delay + len(ref) - RATE // 10, 0]
     t = np.arange(len(x)) / RATE
@@ -324,6 +327,17 @@ def main():
         if reading is not None:
             check_tone("tone native", reading, rec, ref)
         if SERVER == "pulse":
+            # A pair without --seconds plays whole blocks for 3 s (its note says so), and the
+            # kept recording holds exactly that.
+            reading, rec = take(env, folder, "ccif", ["--signal", "ccif", "--left-level", "1"] +
+                                monitor)
+            if reading is not None:
+                ref = reference(env, folder, ["--signal", "ccif", "--left-level", "1",
+                                              "--seconds", "3"])
+                check_bit_exact("ccif", ref, rec, reading["measure"]["delayFrames"],
+                                reading["measure"]["playedFrames"])
+                if not reading["imdDb"] < -90:
+                    fail(f"ccif: IMD {reading['imdDb']} dB")
             bad_takes(env, folder)
         server_goes_away(env, folder)
     except (RuntimeError, ValueError, subprocess.TimeoutExpired) as e:
