@@ -516,9 +516,10 @@ int Measure(MeasureOptions& m) {
   if (delay) {
     std::printf(
         "take:       the signal at frame %lld of the recording (%.3f s), after %.3f s of silence "
-        "played first: a path latency of about %.1f ms (by cross-correlation)\n",
+        "played first: a path latency of about %.1f ms, give or take the input's %.0f ms pieces "
+        "(by cross-correlation)\n",
         static_cast<long long>(*delay), static_cast<double>(*delay) / rate,
-        static_cast<double>(take.leadFrames) / rate, latencyMs);
+        static_cast<double>(take.leadFrames) / rate, latencyMs, 1000.0 * take.inputLatencySeconds);
   } else {
     std::printf("take:       no delay read (nothing played)\n");
   }
