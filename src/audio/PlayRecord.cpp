@@ -31,6 +31,10 @@ constexpr double kPlaySlackSeconds = 5.0;
 constexpr auto kCloseLimit = std::chrono::milliseconds(2000);
 // Frames read from the input at a time.
 constexpr int64_t kPieceFrames = 4096;
+// An input that has delivered this much more than the time since its open is not paced by a
+// clock (ALSA's null and file devices record as fast as they are read): no delay or level read
+// from it would mean anything, and it would fill the memory within seconds.
+constexpr double kUnpacedAheadSeconds = 1.0;
 
 std::string Named(const std::string& id, const char* fallback) {
   return id.empty() ? std::string(fallback) : "\"" + id + "\"";
@@ -94,11 +98,21 @@ PlayRecordResult PlayRecord(const PlayRecordRequest& r) {
     return refuse(Outcome::kFailed, "not enough memory for the recording");
   }
   std::vector<float> piece(static_cast<std::size_t>(kPieceFrames * channels));
+  const auto opened = Clock::now();
+  bool unpaced = false;
+  // Takes what has arrived; false (and unpaced set) once the input runs ahead of the clock.
   auto drain = [&] {
-    for (int64_t n; (n = input.Read(piece.data(), kPieceFrames)) > 0;) {
+    for (int64_t n; !unpaced && (n = input.Read(piece.data(), kPieceFrames)) > 0;) {
       rec.insert(rec.end(), piece.begin(), piece.begin() + n * channels);
+      const double since = std::chrono::duration<double>(Clock::now() - opened).count();
+      unpaced = static_cast<double>(input.framesCaptured()) > (since + kUnpacedAheadSeconds) * rate;
     }
+    return !unpaced;
   };
+  const std::string unpacedText =
+      Named(r.inputId, "the default input") +
+      " delivers sound faster than real time (a device with no clock, such as ALSA's null or "
+      "file device): nothing can be measured from it";
 
   // The input first, until it delivers: SoundInput fails one that stays silent past its start
   // allowance.
@@ -110,7 +124,7 @@ PlayRecordResult PlayRecord(const PlayRecordRequest& r) {
     }
     std::this_thread::sleep_for(kPoll);
   }
-  drain();
+  if (!drain()) return refuse(Outcome::kFailed, unpacedText);
 
   SoundOutput out([] {});
   if (const uint32_t code = out.Open(r.outputId, r.format, kOutputLatency); code != kMmNoError) {
@@ -135,7 +149,10 @@ PlayRecordResult PlayRecord(const PlayRecordRequest& r) {
   header.data = bytes.get();
   header.bufferLength = static_cast<uint32_t>(playBytes);
 
-  drain();
+  if (!drain()) {
+    CloseOutput(out, true);
+    return refuse(Outcome::kFailed, unpacedText);
+  }
   const int64_t sentAt = input.framesCaptured();
   out.Submit(header);
   const auto start = Clock::now();
@@ -148,7 +165,11 @@ PlayRecordResult PlayRecord(const PlayRecordRequest& r) {
   std::string failure;
   Outcome failed = Outcome::kRecorded;
   while (failed == Outcome::kRecorded) {
-    drain();
+    if (!drain()) {
+      failed = Outcome::kFailed;
+      failure = unpacedText;
+      break;
+    }
     output::DeviceReport report;
     while (out.TakeReport(report)) {
       if (report.kind == output::DeviceReport::Kind::kDone && !played) {
@@ -181,7 +202,10 @@ PlayRecordResult PlayRecord(const PlayRecordRequest& r) {
   }
   CloseOutput(out, failed != Outcome::kRecorded);
   input.Close();
-  drain();
+  if (failed == Outcome::kRecorded && !drain()) {
+    failed = Outcome::kFailed;
+    failure = unpacedText;
+  }
   result.overruns = input.overruns();
   result.underruns = out.underruns() + out.standStills();
   if (failed != Outcome::kRecorded) return refuse(failed, failure);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -566,7 +567,11 @@ int RunMeasure(int argc, char** argv) {
                       "--describe: describes an exported file; give --recording FILE "
                       "to keep the take as a described file");
   }
-  return Measure(m);
+  try {
+    return Measure(m);
+  } catch (const std::bad_alloc&) {
+    return Refuse("not enough memory for the take");
+  }
 }
 
 }  // namespace tessimar::cli
