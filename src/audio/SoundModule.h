@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/DeviceList.h"
+#include "audio/PlayRecord.h"
 #include "output/OutputDevice.h"
 
 // The one symbol the module exports: a function returning its SoundBackEnds table.
@@ -21,7 +22,7 @@ namespace tessimar::audio {
 
 // Raised whenever the table or a type it passes changes, so that a program never uses a module
 // of another build's layout.
-inline constexpr int kSoundInterfaceVersion = 2;
+inline constexpr int kSoundInterfaceVersion = 3;
 
 // What the module offers, as audio/DeviceList.h and audio/SoundOutput.h describe them.
 struct SoundBackEnds {
@@ -32,6 +33,11 @@ struct SoundBackEnds {
   // A SoundOutput; notify as its own (any thread, never blocks).
   std::unique_ptr<output::OutputDevice> (*makeSoundOutput)(const std::function<void()>& notify) =
       nullptr;
+  std::vector<InputDeviceInfo> (*listInputDevices)(std::string* problem) = nullptr;
+  std::optional<InputDeviceInfo> (*findInputDevice)(const std::vector<InputDeviceInfo>& devices,
+                                                    std::string_view text) = nullptr;
+  // A take of audio/PlayRecord.h.
+  PlayRecordResult (*playRecord)(const PlayRecordRequest& request) = nullptr;
 };
 using SoundBackEndsEntry = const SoundBackEnds* (*)();
 

@@ -16,6 +16,7 @@
 #include "cli/ExportCommand.h"
 #include "cli/HelpFormat.h"
 #include "cli/InfoCommand.h"
+#include "cli/MeasureCommand.h"
 #include "cli/PlayCommand.h"
 #include "cli/PlotCommand.h"
 #include "cli/UsageError.h"
@@ -34,11 +35,15 @@ constexpr Subcommand kSubcommands[] = {
     {"play", "play the signal on the default sound output: tessimar play [options]", &RunPlay},
     {"info", "show a WAV file's format, cues, loop and command: tessimar info FILE [--json]",
      &RunInfo},
-    {"devices", "list the sound outputs --device takes: tessimar devices [--json]", &RunDevices},
+    {"devices",
+     "list the sound outputs --device takes, then the inputs: tessimar devices [--inputs] [--json]",
+     &RunDevices},
     {"plot", "draw a WAV file's waveform and spectra into a PNG: tessimar plot FILE -o OUT.png",
      &RunPlot},
     {"analyse", "read a recording of a sweep or tone: tessimar analyse RECORDED.wav [--json]",
      &RunAnalyse},
+    {"measure", "play, record and read in one go: tessimar measure [options] [--input ID]",
+     &RunMeasure},
 };
 
 // The options Qt's application object takes for itself (QGuiApplication, QApplication and the

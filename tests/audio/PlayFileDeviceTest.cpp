@@ -304,6 +304,50 @@ TEST_F(PlayFileDevice, DevicesWithNoDeviceAtAllSaySoWithStatus1) {
   }
 }
 
+// `tessimar measure` where nothing can be measured, each said in words before a figure could be
+// made: a signal it cannot read (nothing is opened), no input at all, and ALSA's file device,
+// whose capture side has no clock and delivers as fast as it is read.
+TEST_F(PlayFileDevice, MeasureRefusesWhatCannotBeMeasured) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* conf;
+    int status;
+    const char* words;
+  };
+  const Case cases[] = {
+      {{"--speed", "fast-smooth"}, "asound.conf", 2, "measure reads the synchronized sweep"},
+      {{"--speed", "no-sweep", "--seconds", "1"},
+       "none.conf",
+       1,
+       "cannot record from the default input: no sound card and no default input device"},
+      {{"--speed", "no-sweep", "--seconds", "1"},
+       "asound.conf",
+       1,
+       "delivers sound faster than real time"},
+      {{"--speed", "no-sweep", "--seconds", "1", "--input", "alsa:nothere"},
+       "asound.conf",
+       1,
+       "no input device named \"alsa:nothere\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args[1] + " " + c.conf);
+    std::remove((*folder_ + "/capture.raw").c_str());
+    std::vector<std::string> args = c.args;
+    const std::string kept = *folder_ + "/kept.wav";
+    args.insert(args.end(), {"--recording", kept});
+    Environment env = Env(c.conf);
+    env.emplace_back("PULSE_SERVER", "unix:" + *folder_ + "/no-server");
+    const Outcome run = RunProcess(Command("measure", args), env, 10000);
+    EXPECT_EQ(run.status, c.status) << run.errText;
+    EXPECT_NE(run.errText.find(c.words), std::string::npos) << run.errText;
+    EXPECT_TRUE(ReadBytes(kept).empty()) << "a recording was kept";
+    EXPECT_LT(run.seconds, 5.0);
+    if (c.status == 2) {
+      EXPECT_TRUE(Capture().empty()) << "the output was opened";
+    }
+  }
+}
+
 TEST_F(PlayFileDevice, CtrlCStopsCleanlyWithStatus130) {
   // Exit status 130 from the program itself, not death by the signal.
   const Outcome play =
