@@ -148,12 +148,10 @@ struct PulseOut::Impl {
     d->timingPending = false;
     if (!success) return;
     d->Progress();
-    // The tick was armed before this answer came (at kTickUsec while no moment was known): wait
-    // from here for the moment the answer predicts instead of looking again in 10 ms.
-    Clock::time_point due;
-    if (d->tick != nullptr && d->stream != nullptr && !d->closingDone && d->NextDue(due)) {
-      d->ArmTick(d->tick);
-    }
+    // The tick was armed before this answer came (at kTickUsec while no moment was known, or at
+    // kDueTickUsec while a header was due): wait from here for what the answer leaves to wait
+    // for, rather than looking again at once (a header just handed back needs no second look).
+    if (d->tick != nullptr && d->stream != nullptr && !d->closingDone) d->ArmTick(d->tick);
   }
   static void OnDrained(pa_stream*, int, void* self) { static_cast<Impl*>(self)->FinishClose(); }
   static void OnFlushed(pa_stream*, int, void* self) {
