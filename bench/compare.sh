@@ -32,15 +32,8 @@ PIN=()
 mkdir -p "$OUT"
 OUT=$(realpath "$OUT")
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-SERVER=""
-PAREC_PID=""
 cleanup() {
   rm -f "$OUT"/*.wav "$OUT"/*.bin "$OUT"/*.png
-  [ -n "$PAREC_PID" ] && kill "$PAREC_PID" 2>/dev/null || true
-  if [ -n "$SERVER" ]; then
-    sh "$ROOT/tests/audio/pulse_sink.sh" stop "$SERVER" || true
-    rm -rf "$SERVER"
-  fi
 }
 trap cleanup EXIT
 
@@ -180,25 +173,11 @@ done
 rm -f "$OUT"/*.wav "$OUT"/*.bin
 
 # play of a steady tone against paplay of its file, CPU, on a private null sink with its default
-# options; a recorder keeps the sink awake and one paplay first meets the idle sink's start hold.
-STEADY=(--speed no-sweep --f1 1000 --seconds 3)
-SERVER=$(mktemp -d)
-while IFS='=' read -r name value; do export "$name=$value"; done \
-  < <(sh "$ROOT/tests/audio/pulse_sink.sh" start "$SERVER/server" default)
-"$TESSIMAR" export "$OUT/steady.wav" "${STEADY[@]}" 2>/dev/null
-parec -d testsink.monitor --raw --latency-msec=10 >/dev/null &
-PAREC_PID=$!
-sleep 0.5
-paplay "$OUT/steady.wav" || true
-echo "== A: CPU of tessimar play ${STEADY[*]} (native back end)"
-echo "   B: CPU of paplay of the same file, same sink"
-MEASURE=cpu UNIT=" s CPU" pairs play -- "$TESSIMAR" play "${STEADY[@]}" -- paplay "$OUT/steady.wav"
-kill "$PAREC_PID"
-wait "$PAREC_PID" 2>/dev/null || true
-PAREC_PID=""
-sh "$ROOT/tests/audio/pulse_sink.sh" stop "$SERVER/server" || true
-rm -rf "$SERVER"
-SERVER=""
+# options (bench/play_cpu.sh: its server, recorder and pairs).
+echo "== bench/play_cpu.sh"
+PAIRS=$PAIRS bash "$ROOT/bench/play_cpu.sh" "$BUILD" "$OUT" | tee "$OUT/play.txt"
+read -r _ play_a play_b play_r play_lo play_hi < <(tail -1 "$OUT/play.txt")
+rm -f "$OUT/play.txt"
 
 # plot of a 60 s 192 kHz float file against sox's spectrogram of it; then the peak memory of plot
 # of a 600 s 44.1 kHz file.

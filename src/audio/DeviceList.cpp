@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/DeviceList.h"
 
-#include <portaudio.h>
 #include <pulse/pulseaudio.h>
 
-#include <cmath>
-
-#include "audio/AlsaProbe.h"
-#include "audio/PortAudioSession.h"
+#include "audio/PortAudioBackEnd.h"
 #include "audio/PulseConnection.h"
 
 namespace tessimar::audio {
@@ -94,35 +90,6 @@ ServerAnswer AddPulseSinks(std::vector<OutputDeviceInfo>& out, std::string& prob
   return ServerAnswer::kListed;
 }
 
-// problem is set when PortAudio could not be asked (its start did not finish in time).
-void AddPortAudioOutputs(std::vector<OutputDeviceInfo>& out, bool markDefault,
-                         std::string& problem) {
-  if (!AlsaHasSomeOutput()) return;
-  PortAudioSession session;
-  if (!session.ok()) {
-    if (session.timedOut()) problem = session.errorText();
-    return;
-  }
-  QuietStderr quiet;  // probing each ALSA PCM talks on stderr
-  const PaDeviceIndex count = Pa_GetDeviceCount();
-  const PaDeviceIndex def = Pa_GetDefaultOutputDevice();
-  for (PaDeviceIndex i = 0; i < count; ++i) {
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
-    if (info == nullptr || info->maxOutputChannels < 2) continue;
-    const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
-    const bool jack = api != nullptr && api->type == paJACK;
-    OutputDeviceInfo d;
-    d.id = std::string(jack ? kJackPrefix : kAlsaPrefix) + info->name;
-    d.name = info->name;
-    d.backEnd = jack ? "jack" : "alsa";
-    d.latencySeconds = info->defaultLowOutputLatency;
-    // A JACK server plays at its own rate only, which PortAudio gives as the default.
-    if (jack) d.sampleRate = static_cast<int32_t>(std::lround(info->defaultSampleRate));
-    d.isDefault = markDefault && i == def;
-    out.push_back(std::move(d));
-  }
-}
-
 struct SourceQuery {
   pa_threaded_mainloop* loop = nullptr;
   std::vector<InputDeviceInfo>* out = nullptr;
@@ -197,30 +164,6 @@ ServerAnswer AddPulseSources(std::vector<InputDeviceInfo>& out, std::string& pro
   return ServerAnswer::kListed;
 }
 
-void AddPortAudioInputs(std::vector<InputDeviceInfo>& out, bool markDefault, std::string& problem) {
-  if (!AlsaHasSomeOutput()) return;
-  PortAudioSession session;
-  if (!session.ok()) {
-    if (session.timedOut()) problem = session.errorText();
-    return;
-  }
-  QuietStderr quiet;
-  const PaDeviceIndex count = Pa_GetDeviceCount();
-  const PaDeviceIndex def = Pa_GetDefaultInputDevice();
-  for (PaDeviceIndex i = 0; i < count; ++i) {
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
-    if (info == nullptr || info->maxInputChannels < 1) continue;
-    const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
-    const bool jack = api != nullptr && api->type == paJACK;
-    InputDeviceInfo d;
-    d.id = std::string(jack ? kJackPrefix : kAlsaPrefix) + info->name;
-    d.name = info->name;
-    d.backEnd = jack ? "jack" : "alsa";
-    d.isDefault = markDefault && i == def;
-    out.push_back(std::move(d));
-  }
-}
-
 }  // namespace
 
 std::vector<InputDeviceInfo> ListInputDevices(std::string* problem) {
@@ -228,7 +171,12 @@ std::vector<InputDeviceInfo> ListInputDevices(std::string* problem) {
   std::string why;
   const ServerAnswer server = AddPulseSources(devices, why);
   if (server != ServerAnswer::kSilent) {
-    AddPortAudioInputs(devices, server == ServerAnswer::kNone, why);
+    std::string missing;
+    if (const PortAudioBackEnd* portAudio = PortAudioBackEnds(missing)) {
+      portAudio->addInputs(devices, server == ServerAnswer::kNone, why);
+    } else {
+      why = "the ALSA and JACK inputs cannot be listed (" + missing + ")";
+    }
     if (devices.empty() && why.empty() && server == ServerAnswer::kNone)
       why = "no input device: no sound server answers, and ALSA offers none";
   }
@@ -253,7 +201,12 @@ std::vector<OutputDeviceInfo> ListOutputDevices(std::string* problem) {
   std::string why;
   const ServerAnswer server = AddPulseSinks(devices, why);
   if (server != ServerAnswer::kSilent) {
-    AddPortAudioOutputs(devices, server == ServerAnswer::kNone, why);
+    std::string missing;
+    if (const PortAudioBackEnd* portAudio = PortAudioBackEnds(missing)) {
+      portAudio->addOutputs(devices, server == ServerAnswer::kNone, why);
+    } else {
+      why = "the ALSA and JACK outputs cannot be listed (" + missing + ")";
+    }
     // A server that answers with no sink is an answer: the list is empty, with no problem.
     if (devices.empty() && why.empty() && server == ServerAnswer::kNone)
       why = "no output device: no sound server answers, and ALSA offers none";

@@ -146,7 +146,12 @@ struct PulseOut::Impl {
   static void OnTiming(pa_stream*, int success, void* self) {
     auto* d = static_cast<Impl*>(self);
     d->timingPending = false;
-    if (success) d->Progress();
+    if (!success) return;
+    d->Progress();
+    // The tick was armed before this answer came (at kTickUsec while no moment was known, or at
+    // kDueTickUsec while a header was due): wait from here for what the answer leaves to wait
+    // for, rather than looking again at once (a header just handed back needs no second look).
+    if (d->tick != nullptr && d->stream != nullptr && !d->closingDone) d->ArmTick(d->tick);
   }
   static void OnDrained(pa_stream*, int, void* self) { static_cast<Impl*>(self)->FinishClose(); }
   static void OnFlushed(pa_stream*, int, void* self) {
@@ -226,16 +231,31 @@ struct PulseOut::Impl {
     fineTick = NeedsFineTick();
     pa_usec_t wait = fineTick ? kTickUsec : kIdleTickUsec;
     if (!fineTick && positionWanted.load(std::memory_order_relaxed)) wait = kWantedTickUsec;
-    if (!unplayed.empty() && dueKnown) {
-      // Up to the oldest header's predicted end (the stall check's tick at the longest), then
-      // kDueTickUsec until it is handed back.
+    Clock::time_point due;
+    if (NextDue(due)) {
+      // Up to the oldest header's predicted end, or the play limit's (the stall check's tick at
+      // the longest), then kDueTickUsec until it is handed back or reported.
       const auto left =
-          std::chrono::duration_cast<std::chrono::microseconds>(dueAt - Clock::now()).count();
+          std::chrono::duration_cast<std::chrono::microseconds>(due - Clock::now()).count();
       wait = std::clamp<pa_usec_t>(static_cast<pa_usec_t>(std::max<int64_t>(0, left)), kDueTickUsec,
                                    kIdleTickUsec);
     }
     pa_context_rttime_restart(conn.ctx, e, pa_rtclock_now() + wait);
   }
+  // The moment the next thing waited for is predicted heard: the oldest held header (dueAt), else
+  // the play limit once every frame up to it is written (all of the stream's audio then, since
+  // nothing is written past it), from the latest timing. false while neither is known.
+  bool NextDue(Clock::time_point& due) const {
+    if (!unplayed.empty()) {
+      due = dueAt;
+      return dueKnown;
+    }
+    const bool limitDue = limit >= 0 && !limitReported && writtenFrames >= limit;
+    if (!limitDue || !started || resync || flushPending) return false;
+    due = emptied ? emptiedOut : HeardAt(writeIndex);
+    return true;
+  }
+
   // Something now waits for the played position: look soon rather than at the idle tick.
   void HurryTick() {
     if (!fineTick && tick != nullptr && NeedsFineTick()) ArmTick(tick);
@@ -339,14 +359,31 @@ struct PulseOut::Impl {
       reported = true;
     }
     // When the oldest held header will have been heard, at the rate the sink plays.
+    progressAt = now;
     dueKnown = !unplayed.empty();
-    if (dueKnown) {
-      const int64_t ahead = std::max<int64_t>(0, unplayed.front().endIndex - playedIndex);
-      dueAt = emptied ? emptiedOut
-                      : now + std::chrono::microseconds(static_cast<int64_t>(
-                                  pa_bytes_to_usec(static_cast<uint64_t>(ahead), &sampleSpec)));
-    }
+    if (dueKnown) dueAt = emptied ? emptiedOut : HeardAt(unplayed.front().endIndex);
     if (reported) Notify();
+  }
+
+  // When the frame before index will have been heard, at the rate the sink plays, counted from
+  // the latest timing answer (playedIndex at progressAt).
+  Clock::time_point HeardAt(int64_t index) const {
+    const int64_t ahead = std::max<int64_t>(0, index - playedIndex);
+    return progressAt + std::chrono::microseconds(static_cast<int64_t>(
+                            pa_bytes_to_usec(static_cast<uint64_t>(ahead), &sampleSpec)));
+  }
+
+  // A header whose last frame is written: held until it has been heard. The first one held
+  // after a look at the position that found none gets its moment from that look, so no fetch
+  // is spent on learning it (each is two wake-ups of the loop thread: the tick and the answer,
+  // and a stream of 250 ms steps made three a step). Not before the stream has started (an idle
+  // sink's hold) nor once it ran empty (its last audio goes out one sink latency after).
+  void Hold(WaveHeader* header) {
+    if (unplayed.empty() && !dueKnown && started && !emptied && !resync && !flushPending) {
+      dueAt = HeardAt(writeIndex);
+      dueKnown = true;
+    }
+    unplayed.push({header, writeIndex});
   }
 
   // The server has room for bytes more: write from the queued headers, in chunks it lends us
@@ -405,7 +442,7 @@ struct PulseOut::Impl {
     offset = 0;
     loopsLeft = IsLooped(*current) ? current->loops : 1;
     if (currentFrames == 0) {
-      unplayed.push({current, writeIndex});
+      Hold(current);
       current = nullptr;
       return TakeNext();
     }
@@ -418,7 +455,7 @@ struct PulseOut::Impl {
     offset = 0;
     const bool again = IsLooped(*current) && (current->loops == kLoopForever || --loopsLeft > 0);
     if (again) return;
-    unplayed.push({current, writeIndex});
+    Hold(current);
     current = nullptr;
   }
 
@@ -454,6 +491,8 @@ struct PulseOut::Impl {
     }
     playedBase = writeIndex;
     playedIndex = writeIndex;
+    dueKnown = false;
+    progressAt = Clock::now();
     Notify();
   }
 
@@ -505,6 +544,7 @@ struct PulseOut::Impl {
   bool emptied = false;                          // the server has read everything written
   Clock::time_point dueAt = Clock::now();        // when unplayed.front() is predicted heard
   bool dueKnown = false;                         // dueAt is from the latest timing
+  Clock::time_point progressAt = Clock::now();   // of the latest timing answer (Progress)
   bool priorityRaised = false;  // by this open's loop thread (a new thread each open)
   bool corked = true;           // started corked: nothing written yet in this open
   bool ready = false;

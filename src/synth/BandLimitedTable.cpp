@@ -48,10 +48,9 @@ const int32_t* BandLimitedTable::FixedSine() {
 
 // The sums are zeroed by the first Prepare (no waveform summed yet) and the others are written
 // before they are read, so none is filled here: a tone that never plays a triangle or a sawtooth
-// never touches their 576 KB.
+// never touches their 576 KB, nor makes the shared sine (8192 libm sines at the first table).
 BandLimitedTable::BandLimitedTable()
-    : sine_(FixedSine()),
-      sum_(new int64_t[kToneTableSize]),
+    : sum_(new int64_t[kToneTableSize]),
       table_(new int16_t[kToneTableSize]),
       richest_(new int64_t[kToneTableSize]) {}
 
@@ -78,10 +77,11 @@ void BandLimitedTable::AddPartial(int32_t n, int64_t weight) {
   if (weight == 0) return;
   // sin(2 pi n k / size) is entry (n k) mod size of the sine: exact, no drift along the table.
   // Entries 0 and size / 2 stay 0; the second half is the first's negation, mirrored.
+  const int32_t* sine = FixedSine();
   const uint32_t step = static_cast<uint32_t>(n);
   uint32_t index = step;
   for (int32_t k = 1; k < kToneTableSize / 2; ++k) {
-    const int64_t v = sum_[k] + weight * sine_[index];
+    const int64_t v = sum_[k] + weight * sine[index];
     sum_[k] = v;
     sum_[kToneTableSize - k] = -v;
     index = (index + step) & (kToneTableSize - 1);

@@ -84,7 +84,6 @@ class BandLimitedTable {
   void AddPartial(int32_t n, int64_t weight);
   double Peak() const;
 
-  const int32_t* sine_;  // sin(2 pi k / kToneTableSize) x 2^28, rounded; shared by every table
   std::unique_ptr<int64_t[]> sum_;  // the partials 1..partials_, x 2^56
   std::unique_ptr<int16_t[]> table_;
   std::unique_ptr<int64_t[]> richest_;  // the sum with the most partials so far

@@ -154,7 +154,9 @@ const SinkFormat kSinkFormats[] = {
      6,
      {{"--format", "s24", "--speed", "fast-smooth", "--seconds", "2"},
       {"--format", "s24", "--speed", "slow", "--duration", "2", "--steps", "20", "--f1", "100.5",
-       "--seconds", "2"}}},
+       "--seconds", "2"},
+      // A steady tone of 250 ms steps, each handed back when heard, to the play limit.
+      {"--format", "s24", "--speed", "no-sweep", "--f1", "1000", "--seconds", "3"}}},
     {"S16At48000",
      "s16le48",
      "s16le",
@@ -162,7 +164,9 @@ const SinkFormat kSinkFormats[] = {
      4,
      {{"--rate", "48000", "--format", "s16", "--speed", "fast-smooth", "--seconds", "2"},
       {"--rate", "48000", "--format", "s16", "--speed", "slow", "--duration", "2", "--steps", "20",
-       "--f1", "100.5", "--seconds", "2"}}},
+       "--f1", "100.5", "--seconds", "2"},
+      {"--rate", "48000", "--format", "s16", "--speed", "no-sweep", "--f1", "997", "--seconds",
+       "2"}}},
 };
 
 TEST_P(PulseSinkFormat, ReachesTheMonitorBitExactOnEveryBackEnd) {

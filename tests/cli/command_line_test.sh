@@ -426,6 +426,26 @@ CONF
     done
     grep -Eq "$qt" "$WORK/libs" && fail "[$args] loads Qt"
   done
+  # Playing on a sound server, natively, loads libpulse without PortAudio, ALSA or JACK (their
+  # module comes only for an ALSA or JACK output); listing the devices loads both.
+  local server=$WORK/pulse
+  if sh "$(dirname "$0")/../audio/pulse_sink.sh" start "$server" >"$WORK/pulse.env"; then
+    (
+      while IFS='=' read -r name value; do export "$name=$value"; done <"$WORK/pulse.env"
+      loaded_libraries play -q --speed no-sweep --seconds 0.1 >"$WORK/libs.play"
+      loaded_libraries devices >"$WORK/libs.devices"
+    )
+    sh "$(dirname "$0")/../audio/pulse_sink.sh" stop "$server" || true
+    local pa='^lib(portaudio|asound|jack)[.-]'
+    grep -q "^libpulse.so" "$WORK/libs.play" ||
+      fail "[play on a server] does not load libpulse: $(tr '\n' ' ' <"$WORK/libs.play")"
+    grep -Eq "$pa" "$WORK/libs.play" &&
+      fail "[play on a server] loads $(grep -E "$pa" "$WORK/libs.play" | tr '\n' ' ')"
+    grep -q "^libportaudio.so" "$WORK/libs.devices" ||
+      fail "[devices on a server] does not load libportaudio"
+  else
+    fail "the private sound server did not start"
+  fi
   # A copy of the program without its modules: play and devices say which module and why, in one
   # line, and exit 1 (after their usage errors, exit 2); the rest of the command line works.
   local alone=$WORK/alone
@@ -453,9 +473,19 @@ CONF
   # A file that is no shared object: the loader's own words.
   printf 'not a module\n' >"$alone/tessimar-sound.so"
   usage 1 "^tessimar devices: cannot load the sound output \($alone/tessimar-sound\.so: (invalid ELF header|file too short)" -- devices
-  TESSIMAR=$real
-  # With the module beside it, the same copy plays into the file device.
+  # The sound module without its PortAudio half: the ALSA outputs say which module and why.
   cp "$(dirname "$real")/tessimar-sound.so" "$alone/tessimar-sound.so"
+  local half="the ALSA and JACK outputs cannot be (used|listed) \($alone/tessimar-portaudio\.so: not found; "
+  usage 1 "^tessimar play: $half" -- play --device alsa:default --seconds 0.1
+  # No server here: the default output is ALSA's, and its open fails naming the module.
+  "$TESSIMAR" play -q --speed no-sweep --seconds 0.1 >/dev/null 2>"$WORK/err"
+  local got=$?
+  [ "$got" = 1 ] || fail "[play without the PortAudio module]: status $got, want 1"
+  grep -Eq "^$half" "$WORK/err" || fail "[play without the PortAudio module]: $(cat "$WORK/err")"
+  usage 1 "^tessimar devices: $half" -- devices
+  TESSIMAR=$real
+  # With both modules beside it, the same copy plays into the file device.
+  cp "$(dirname "$real")/tessimar-portaudio.so" "$alone/tessimar-portaudio.so"
   rm -f "$WORK/capture.raw"
   "$alone/tessimar" play -q --speed no-sweep --seconds 0.5 || fail "play with the module beside the copy failed"
   [ "$(stat -c %s "$WORK/capture.raw" 2>/dev/null)" = $((22050 * 4)) ] || fail "the copy played $(stat -c %s "$WORK/capture.raw" 2>/dev/null) bytes"

@@ -33,14 +33,16 @@ run_unpacked_program() {
     { echo "unpacked info: $("$bin" info "$work/slow.wav")"; return 1; }
   [ "$(soxi -s "$work/slow.wav")" = 220500 ] || { echo "sox reads $(soxi -s "$work/slow.wav") frames"; return 1; }
 
-  # devices and play load the sound module.
+  # devices and play load the sound module, and with no sound server here its PortAudio half.
   "${env[@]}" LD_DEBUG_OUTPUT="$work/ld-devices" "$bin" devices >"$work/devices.out" 2>&1 ||
     { echo "unpacked devices: $(cat "$work/devices.out")"; return 1; }
   grep -q 'alsa:default' "$work/devices.out" || { echo "devices lists no ALSA default: $(cat "$work/devices.out")"; return 1; }
   loaded_from_root "$root" "$work/ld-devices" tessimar-sound.so || return 1
+  loaded_from_root "$root" "$work/ld-devices" tessimar-portaudio.so || return 1
   "${env[@]}" LD_DEBUG_OUTPUT="$work/ld-play" "$bin" play --speed no-sweep --f1 1000 --seconds 1 -q \
     >"$work/play.out" 2>&1 || { echo "unpacked play: $(cat "$work/play.out")"; return 1; }
   loaded_from_root "$root" "$work/ld-play" tessimar-sound.so || return 1
+  loaded_from_root "$root" "$work/ld-play" tessimar-portaudio.so || return 1
 
   # plot loads the plot module, the window the window module (when they were built).
   if grep -q 'tessimar-plot\.so$' <<<"$modules"; then

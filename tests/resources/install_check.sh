@@ -31,7 +31,7 @@ if [ "$with_program" = 1 ]; then
   if [ ! -x "$prefix/bin/tessimar" ]; then echo "missing: bin/tessimar"; fail=1; fi
   need share/man/man1/tessimar.1
   need share/bash-completion/completions/tessimar
-  for module in tessimar-window.so tessimar-sound.so; do
+  for module in tessimar-window.so tessimar-sound.so tessimar-portaudio.so; do
     [ -n "$(find "$prefix" -name $module)" ] || { echo "missing: $module"; fail=1; }
   done
 fi
