@@ -243,9 +243,9 @@ complete -F _tessimar tessimar
 TEXT
 }
 
-# Text inside a zsh single-quoted _arguments description: quotes closed and reopened around
-# a quote, brackets and backslashes escaped.
-zsh_text() { printf '%s' "$1" | sed -e "s/'/'\\\\''/g" -e 's/[][\\]/\\&/g'; }
+# Text inside a zsh single-quoted _arguments description: brackets and backslashes escaped, then
+# quotes closed and reopened around a quote (after, so that its backslash stays one).
+zsh_text() { printf '%s' "$1" | sed -e 's/[][\\]/\\&/g' -e "s/'/'\\\\''/g"; }
 
 zsh_completion() {
   cat <<TEXT

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/AnalyseCommand.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
@@ -10,8 +13,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
+#include "analyse/AnalysisResult.h"
 #include "analyse/MultitoneAnalysis.h"
 #include "analyse/QuietChannel.h"
 #include "analyse/RecordingCheck.h"
@@ -20,9 +26,12 @@
 #include "analyse/TwoToneAnalysis.h"
 #include "cli/CommandOptions.h"
 #include "cli/JsonText.h"
+#include "cli/PictureOutput.h"
 #include "cli/TerminalText.h"
 #include "cli/UsageError.h"
 #include "command/SelectionFromOptions.h"
+#include "module/ProgramModule.h"
+#include "plot/ReportJob.h"
 #include "synth/LevelUnits.h"
 #include "synth/ManualFrequency.h"
 #include "synth/MultitonePlan.h"
@@ -31,6 +40,7 @@
 #include "synth/SpeedMode.h"
 #include "synth/SweepSignal.h"
 #include "synth/TwoToneSignal.h"
+#include "wavfile/ReplaceFile.h"
 #include "wavfile/WavReader.h"
 
 namespace tessimar::cli {
@@ -43,6 +53,64 @@ constexpr std::string_view kInverseSuffix = "; inverse filter: ";
 int Refuse(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kCommand, message.c_str());
   return kExitCannotWrite;
+}
+
+// Where the summary goes: standard output, or standard error when -o - sends the picture there.
+std::FILE* summaryOut = stdout;
+
+// The picture -o asks for: where it goes, looked at before the recording is read, and its size.
+struct PictureRequest {
+  bool wanted = false;
+  bool toOutput = false;  // -o -: standard output
+  std::string shown;      // the target's name in messages
+  wavfile::FileTarget target;
+  int32_t width = 1200;
+  int32_t height = 800;
+};
+
+// Draws the reading through the plot module (where Qt is loaded; the command loads it only for
+// -o) and puts the PNG in place whole: through a temporary file beside the target, renamed over
+// it, so that a failed write leaves no file. Empty on success, else the message.
+std::string WritePicture(const PictureRequest& request, const analyse::AnalysisResult& result) {
+#ifdef TESSIMAR_PLOT_MODULE
+  const module::ModuleEntry entry =
+      module::LoadProgramModule(TESSIMAR_PLOT_MODULE, TESSIMAR_REPORT_ENTRY);
+  if (entry.address == nullptr) {
+    return "cannot load the drawing module (" + entry.error + ")";
+  }
+  plot::ReportJob job;
+  job.result = &result;
+  job.width = request.width;
+  job.height = request.height;
+  plot::PlotResult png;
+  if (reinterpret_cast<TessimarRunReport>(entry.address)(&job, &png) != 0) {
+    return "no picture was written";  // the module said why on the line before
+  }
+  const int err = request.toOutput ? WriteStandardOutput(png.png)
+                                   : wavfile::ReplaceFileWith(request.target, png.png);
+  if (err != 0) {
+    return "cannot write " + request.shown + ": " + std::system_category().message(err);
+  }
+  return {};
+#else
+  (void)request;
+  (void)result;
+  return "this build has no drawing module (it was built without Qt): -o cannot draw";
+#endif
+}
+
+// The end of a reading: its picture when asked for, then the summary (print). A picture that
+// cannot be written is the command's failure: no summary, status 1.
+template <typename Print>
+int Deliver(const PictureRequest& picture, const analyse::AnalysisResult& result, Print print) {
+  if (picture.wanted) {
+    if (std::string problem = WritePicture(picture, result); !problem.empty()) {
+      return Refuse(problem);
+    }
+  }
+  print();
+  std::fflush(summaryOut);
+  return kExitSuccess;
 }
 
 // The options of a described file's reproducing command, after "tessimar export FILE " (FILE one
@@ -170,43 +238,47 @@ void PrintSweep(const std::string& file, const std::string& reference, int chann
       out += v;
     }
     out += "]}}\n";
-    std::fputs(out.c_str(), stdout);
+    std::fputs(out.c_str(), summaryOut);
     return;
   }
-  std::printf("file:       %s, channel %d\n", TerminalText(file).c_str(), channel);
-  std::printf("reference:  %s\n", TerminalText(reference).c_str());
-  std::printf("signal:     synchronized sweep %.3f .. %.3f Hz, %.3f s, lead-in %.3f s, %.0f Hz\n",
-              p.shape.f1, p.shape.f2, static_cast<double>(p.shape.sweepFrames) / rate,
-              static_cast<double>(p.shape.leadFrames) / rate, rate);
-  std::printf("delay:      %lld frames (%s), %s ms\n", static_cast<long long>(r.delayFrames),
-              Fixed(r.delayFine, 3).c_str(), Fixed(1000.0 * r.delayFine / rate, 4).c_str());
-  std::printf("impulse:    %.1f dB above the rest of the deconvolution\n", r.prominenceDb);
-  std::printf("gain:       %+.3f dB at %s\n", r.gainAt1kDb,
-              p.shape.f1 <= 1000.0 && p.shape.f2 >= 1000.0 ? "1 kHz" : "F1");
-  std::printf("response (every third of an octave; --json has 1/24 octave):\n");
-  std::printf("  %11s  %9s  %8s\n", "Hz", "dB", "degrees");
+  std::fprintf(summaryOut, "file:       %s, channel %d\n", TerminalText(file).c_str(), channel);
+  std::fprintf(summaryOut, "reference:  %s\n", TerminalText(reference).c_str());
+  std::fprintf(summaryOut,
+               "signal:     synchronized sweep %.3f .. %.3f Hz, %.3f s, lead-in %.3f s, %.0f Hz\n",
+               p.shape.f1, p.shape.f2, static_cast<double>(p.shape.sweepFrames) / rate,
+               static_cast<double>(p.shape.leadFrames) / rate, rate);
+  std::fprintf(summaryOut, "delay:      %lld frames (%s), %s ms\n",
+               static_cast<long long>(r.delayFrames), Fixed(r.delayFine, 3).c_str(),
+               Fixed(1000.0 * r.delayFine / rate, 4).c_str());
+  std::fprintf(summaryOut, "impulse:    %.1f dB above the rest of the deconvolution\n",
+               r.prominenceDb);
+  std::fprintf(summaryOut, "gain:       %+.3f dB at %s\n", r.gainAt1kDb,
+               p.shape.f1 <= 1000.0 && p.shape.f2 >= 1000.0 ? "1 kHz" : "F1");
+  std::fprintf(summaryOut, "response (every third of an octave; --json has 1/24 octave):\n");
+  std::fprintf(summaryOut, "  %11s  %9s  %8s\n", "Hz", "dB", "degrees");
   for (std::size_t i = 0; i < r.response.size(); i += 8) {
     const analyse::ResponsePoint& q = r.response[i];
-    std::printf("  %11.3f  %+9.3f  %+8.2f\n", q.hz, q.db, q.degrees);
+    std::fprintf(summaryOut, "  %11.3f  %+9.3f  %+8.2f\n", q.hz, q.db, q.degrees);
   }
-  std::printf("harmonics (dBc, every third of an octave played; --json has 1/12 octave):\n");
-  std::printf("  %11s", "Hz");
+  std::fprintf(summaryOut,
+               "harmonics (dBc, every third of an octave played; --json has 1/12 octave):\n");
+  std::fprintf(summaryOut, "  %11s", "Hz");
   for (int k = analyse::kFirstHarmonic; k <= analyse::kLastHarmonic; ++k) {
-    std::printf("  %8s", Ordinal(k).c_str());
+    std::fprintf(summaryOut, "  %8s", Ordinal(k).c_str());
   }
-  std::printf("\n");
+  std::fprintf(summaryOut, "\n");
   const auto& second = r.harmonics[0];
   for (std::size_t i = 0; i < second.size(); i += 4) {
-    std::printf("  %11.3f", second[i].hz);
+    std::fprintf(summaryOut, "  %11.3f", second[i].hz);
     for (int k = analyse::kFirstHarmonic; k <= analyse::kLastHarmonic; ++k) {
       const auto& points = r.harmonics[static_cast<std::size_t>(k - analyse::kFirstHarmonic)];
       if (i < points.size()) {
-        std::printf("  %8.2f", points[i].dbc);
+        std::fprintf(summaryOut, "  %8.2f", points[i].dbc);
       } else {
-        std::printf("  %8s", "-");
+        std::fprintf(summaryOut, "  %8s", "-");
       }
     }
-    std::printf("\n");
+    std::fprintf(summaryOut, "\n");
   }
 }
 
@@ -231,22 +303,25 @@ void PrintTone(const std::string& file, const std::string& reference, int channe
              ",\"hz\":" + Fixed(h.hz, 3) + ",\"dbc\":" + Fixed(h.dbc, 3) + "}";
     }
     out += "]}\n";
-    std::fputs(out.c_str(), stdout);
+    std::fputs(out.c_str(), summaryOut);
     return;
   }
-  std::printf("file:       %s, channel %d\n", TerminalText(file).c_str(), channel);
-  std::printf("reference:  %s\n", TerminalText(reference).c_str());
-  std::printf("signal:     steady tone of %.3f Hz, %.0f Hz; read %.3f s from %.3f s\n", expectedHz,
-              rate, static_cast<double>(r.frames) / rate, static_cast<double>(r.firstFrame) / rate);
-  std::printf("frequency:  %.4f Hz\n", r.hz);
-  std::printf("level:      %.3f dBFS (the whole stretch %.3f dBFS)\n", r.levelDbfs, r.rmsDbfs);
-  std::printf("THD:        %.2f dB (%.5f %%)\n", r.thdDb, r.thdPercent);
-  std::printf("THD+N:      %.2f dB (%.5f %%), %.0f Hz .. %.0f Hz%s\n", r.thdnDb, r.thdnPercent,
-              analyse::kBandLowHz, std::min(analyse::kBandHighHz, 0.5 * rate),
-              r.aWeighted ? ", A-weighted" : "");
-  std::printf("harmonics:\n");
+  std::fprintf(summaryOut, "file:       %s, channel %d\n", TerminalText(file).c_str(), channel);
+  std::fprintf(summaryOut, "reference:  %s\n", TerminalText(reference).c_str());
+  std::fprintf(summaryOut, "signal:     steady tone of %.3f Hz, %.0f Hz; read %.3f s from %.3f s\n",
+               expectedHz, rate, static_cast<double>(r.frames) / rate,
+               static_cast<double>(r.firstFrame) / rate);
+  std::fprintf(summaryOut, "frequency:  %.4f Hz\n", r.hz);
+  std::fprintf(summaryOut, "level:      %.3f dBFS (the whole stretch %.3f dBFS)\n", r.levelDbfs,
+               r.rmsDbfs);
+  std::fprintf(summaryOut, "THD:        %.2f dB (%.5f %%)\n", r.thdDb, r.thdPercent);
+  std::fprintf(summaryOut, "THD+N:      %.2f dB (%.5f %%), %.0f Hz .. %.0f Hz%s\n", r.thdnDb,
+               r.thdnPercent, analyse::kBandLowHz, std::min(analyse::kBandHighHz, 0.5 * rate),
+               r.aWeighted ? ", A-weighted" : "");
+  std::fprintf(summaryOut, "harmonics:\n");
   for (const analyse::ToneHarmonic& h : r.harmonics) {
-    std::printf("  %-5s %11.3f Hz  %8.2f dBc\n", Ordinal(h.order).c_str(), h.hz, h.dbc);
+    std::fprintf(summaryOut, "  %-5s %11.3f Hz  %8.2f dBc\n", Ordinal(h.order).c_str(), h.hz,
+                 h.dbc);
   }
 }
 
@@ -274,27 +349,30 @@ void PrintTwoTone(const std::string& file, const std::string& reference, int cha
              ",\"db\":" + Fixed(p.db, 3) + "}";
     }
     out += "]}\n";
-    std::fputs(out.c_str(), stdout);
+    std::fputs(out.c_str(), summaryOut);
     return;
   }
-  std::printf("file:       %s, channel %d\n", TerminalText(file).c_str(), channel);
-  std::printf("reference:  %s\n", TerminalText(reference).c_str());
-  std::printf("signal:     %s pair %lld Hz + %lld Hz, %.0f Hz; read %.0f s from %.3f s\n",
-              speedName.c_str(), static_cast<long long>(r.lowHz), static_cast<long long>(r.highHz),
-              rate, static_cast<double>(r.frames) / rate, static_cast<double>(r.firstFrame) / rate);
-  std::printf("tones:      %.3f dBFS and %.3f dBFS\n", r.lowDbfs, r.highDbfs);
+  std::fprintf(summaryOut, "file:       %s, channel %d\n", TerminalText(file).c_str(), channel);
+  std::fprintf(summaryOut, "reference:  %s\n", TerminalText(reference).c_str());
+  std::fprintf(
+      summaryOut, "signal:     %s pair %lld Hz + %lld Hz, %.0f Hz; read %.0f s from %.3f s\n",
+      speedName.c_str(), static_cast<long long>(r.lowHz), static_cast<long long>(r.highHz), rate,
+      static_cast<double>(r.frames) / rate, static_cast<double>(r.firstFrame) / rate);
+  std::fprintf(summaryOut, "tones:      %.3f dBFS and %.3f dBFS\n", r.lowDbfs, r.highDbfs);
   if (sidebands) {
-    std::printf("IMD:        %.2f dB (%.5f %%), sidebands fh +- n fl, n = 1 .. 4, over fh\n",
-                r.imdDb, r.imdPercent);
+    std::fprintf(summaryOut,
+                 "IMD:        %.2f dB (%.5f %%), sidebands fh +- n fl, n = 1 .. 4, over fh\n",
+                 r.imdDb, r.imdPercent);
   } else {
-    std::printf("IMD:        %.2f dB (%.5f %%), difference tones over A1 + A2\n", r.imdDb,
-                r.imdPercent);
-    std::printf("d2:         %.2f dB (%.5f %%)\n", r.d2Db, r.d2Percent);
-    std::printf("d3:         %.2f dB (%.5f %%)\n", r.d3Db, r.d3Percent);
+    std::fprintf(summaryOut, "IMD:        %.2f dB (%.5f %%), difference tones over A1 + A2\n",
+                 r.imdDb, r.imdPercent);
+    std::fprintf(summaryOut, "d2:         %.2f dB (%.5f %%)\n", r.d2Db, r.d2Percent);
+    std::fprintf(summaryOut, "d3:         %.2f dB (%.5f %%)\n", r.d3Db, r.d3Percent);
   }
-  std::printf("products:\n");
+  std::fprintf(summaryOut, "products:\n");
   for (const analyse::ImdProduct& p : r.products) {
-    std::printf("  %-7s %8lld Hz  %8.2f dB\n", p.name.c_str(), static_cast<long long>(p.hz), p.db);
+    std::fprintf(summaryOut, "  %-7s %8lld Hz  %8.2f dB\n", p.name.c_str(),
+                 static_cast<long long>(p.hz), p.db);
   }
 }
 
@@ -318,23 +396,25 @@ void PrintMultitone(const std::string& file, const std::string& reference, int c
              Fixed(t.bandHighHz, 3) + "],\"betweenDb\":" + Fixed(t.betweenDb, 3) + "}";
     }
     out += "]}\n";
-    std::fputs(out.c_str(), stdout);
+    std::fputs(out.c_str(), summaryOut);
     return;
   }
-  std::printf("file:       %s, channel %d\n", TerminalText(file).c_str(), channel);
-  std::printf("reference:  %s\n", TerminalText(reference).c_str());
-  std::printf(
-      "signal:     measurement multitone, %zu tones in blocks of %lld frames, %.0f Hz; "
-      "read %lld blocks from %.3f s\n",
-      r.tones.size(), static_cast<long long>(r.blockFrames), rate, static_cast<long long>(r.blocks),
-      static_cast<double>(r.firstFrame) / rate);
-  std::printf("between the tones: %.2f dB (%.5f %%) of the tones' power, %.0f Hz .. %.0f Hz\n",
-              r.betweenDb, r.betweenPercent, analyse::kBandLowHz,
-              std::min(analyse::kBandHighHz, 0.5 * rate));
-  std::printf("  %11s  %10s  %9s  %24s  %9s\n", "Hz", "dBFS", "dB", "band (Hz)", "between");
+  std::fprintf(summaryOut, "file:       %s, channel %d\n", TerminalText(file).c_str(), channel);
+  std::fprintf(summaryOut, "reference:  %s\n", TerminalText(reference).c_str());
+  std::fprintf(summaryOut,
+               "signal:     measurement multitone, %zu tones in blocks of %lld frames, %.0f Hz; "
+               "read %lld blocks from %.3f s\n",
+               r.tones.size(), static_cast<long long>(r.blockFrames), rate,
+               static_cast<long long>(r.blocks), static_cast<double>(r.firstFrame) / rate);
+  std::fprintf(summaryOut,
+               "between the tones: %.2f dB (%.5f %%) of the tones' power, %.0f Hz .. %.0f Hz\n",
+               r.betweenDb, r.betweenPercent, analyse::kBandLowHz,
+               std::min(analyse::kBandHighHz, 0.5 * rate));
+  std::fprintf(summaryOut, "  %11s  %10s  %9s  %24s  %9s\n", "Hz", "dBFS", "dB", "band (Hz)",
+               "between");
   for (const analyse::MultitoneTone& t : r.tones) {
-    std::printf("  %11.3f  %10.3f  %9s  %11.1f .. %9.1f  %9.2f\n", t.hz, t.dbfs,
-                Fixed(t.db, 4).c_str(), t.bandLowHz, t.bandHighHz, t.betweenDb);
+    std::fprintf(summaryOut, "  %11.3f  %10.3f  %9s  %11.1f .. %9.1f  %9.2f\n", t.hz, t.dbfs,
+                 Fixed(t.db, 4).c_str(), t.bandLowHz, t.bandHighHz, t.betweenDb);
   }
 }
 
@@ -403,13 +483,13 @@ std::string VoltsText(const Calibration& c, double dbfs) {
 }
 
 void PrintNoiseLine(const analyse::NoiseReading& n, double rate, const Calibration& c) {
-  std::printf("noise:      %s in %.0f Hz .. %.0f Hz, %s A-weighted, peak %s\n",
-              LevelText(n.bandDbfs, "dBFS").c_str(), analyse::kBandLowHz,
-              std::min(analyse::kBandHighHz, 0.5 * rate), LevelText(n.weightedDbfs, "dBFS").c_str(),
-              LevelText(n.peakDbfs, "dBFS").c_str());
+  std::fprintf(summaryOut, "noise:      %s in %.0f Hz .. %.0f Hz, %s A-weighted, peak %s\n",
+               LevelText(n.bandDbfs, "dBFS").c_str(), analyse::kBandLowHz,
+               std::min(analyse::kBandHighHz, 0.5 * rate),
+               LevelText(n.weightedDbfs, "dBFS").c_str(), LevelText(n.peakDbfs, "dBFS").c_str());
   if (c.volts > 0.0) {
-    std::printf("            %s, %s A-weighted (--calibration %.6g V)\n",
-                VoltsText(c, n.bandDbfs).c_str(), VoltsText(c, n.weightedDbfs).c_str(), c.volts);
+    std::fprintf(summaryOut, "            %s, %s A-weighted (--calibration %.6g V)\n",
+                 VoltsText(c, n.bandDbfs).c_str(), VoltsText(c, n.weightedDbfs).c_str(), c.volts);
   }
 }
 
@@ -432,19 +512,21 @@ void PrintQuiet(const std::string& file, const std::string& reference, int chann
              ",\"degrees\":" + Fixed(crosstalk->degrees, 3) + "}";
     }
     out += "}\n";
-    std::fputs(out.c_str(), stdout);
+    std::fputs(out.c_str(), summaryOut);
     return;
   }
-  std::printf("file:       %s, channel %d\n", TerminalText(file).c_str(), channel);
-  std::printf("reference:  %s\n", TerminalText(reference).c_str());
+  std::fprintf(summaryOut, "file:       %s, channel %d\n", TerminalText(file).c_str(), channel);
+  std::fprintf(summaryOut, "reference:  %s\n", TerminalText(reference).c_str());
   if (crosstalk != nullptr) {
-    std::printf("signal:     a steady tone on channel %d, nothing on channel %d, %.0f Hz\n", driven,
-                channel, rate);
-    std::printf("crosstalk:  %s at %.4f Hz (channel %d at %.3f dBFS), phase %+.2f degrees\n",
-                LevelText(crosstalk->crosstalkDb, "dB").c_str(), crosstalk->hz, driven,
-                crosstalk->drivenDbfs, crosstalk->degrees);
+    std::fprintf(summaryOut,
+                 "signal:     a steady tone on channel %d, nothing on channel %d, %.0f Hz\n",
+                 driven, channel, rate);
+    std::fprintf(summaryOut,
+                 "crosstalk:  %s at %.4f Hz (channel %d at %.3f dBFS), phase %+.2f degrees\n",
+                 LevelText(crosstalk->crosstalkDb, "dB").c_str(), crosstalk->hz, driven,
+                 crosstalk->drivenDbfs, crosstalk->degrees);
   } else {
-    std::printf("signal:     nothing on either channel, %.0f Hz\n", rate);
+    std::fprintf(summaryOut, "signal:     nothing on either channel, %.0f Hz\n", rate);
   }
   PrintNoiseLine(noise, rate, calibration);
 }
@@ -478,7 +560,52 @@ int Analyse(int argc, char** argv) {
                  "e.g. 1.228V, 775mV or +4dBu: noise is then also given in dBu, dBV and volts")
       ->type_name("VOLTS");
   app.add_flag("--json", json, "print the figures as JSON");
+  std::optional<std::string> output;
+  std::string size = "1200x800";
+  app.add_option("-o,--output", output,
+                 "also draw the reading as a PNG picture (its plots and figures); - writes it to "
+                 "standard output, and the summary to standard error")
+      ->type_name("OUT.png");
+  app.add_option("--size", size, "the picture's width and height in pixels (default 1200x800)")
+      ->type_name("WxH");
   if (const std::optional<int> done = ParseArguments(app, argc, argv, kCommand)) return *done;
+
+  PictureRequest picture;
+  if (!ParsePictureSize(size, picture.width, picture.height)) {
+    return UsageError(kCommand, PictureSizeProblem(size));
+  }
+  if (output) {
+    picture.wanted = true;
+    picture.toOutput = *output == "-";
+    picture.shown = picture.toOutput ? std::string("standard output") : TerminalText(*output);
+    if (picture.toOutput && ::isatty(STDOUT_FILENO) == 1) {
+      return UsageError(kCommand,
+                        "-o -: standard output is a terminal; send it to a file or a program "
+                        "(-o - > picture.png), or give -o OUT.png");
+    }
+    if (!picture.toOutput) {
+      // Looked at before anything is read: links followed, a directory or a device refused, and
+      // never the recording or the reference.
+      picture.target = wavfile::FindFileTarget(*output);
+      if (picture.target.error != 0) {
+        return Refuse("cannot write " + picture.shown + ": " +
+                      (picture.target.reason.empty()
+                           ? std::system_category().message(picture.target.error)
+                           : picture.target.reason));
+      }
+      for (const std::string* input : {&file, referenceFile ? &*referenceFile : nullptr}) {
+        struct stat st;
+        if (input != nullptr && picture.target.existed && ::stat(input->c_str(), &st) == 0 &&
+            st.st_dev == picture.target.st.st_dev && st.st_ino == picture.target.st.st_ino) {
+          return UsageError(kCommand, "-o " + picture.shown + " is the file " +
+                                          TerminalText(*input) +
+                                          ": choose another name for the picture");
+        }
+      }
+    } else {
+      summaryOut = stderr;
+    }
+  }
 
   Calibration calibration;
   if (calibrationText) {
@@ -611,12 +738,22 @@ int Analyse(int argc, char** argv) {
     return Refuse(TerminalText(file) + ": " + problem);
   }
 
+  // What the picture draws: the reading below, with the names as the summary shows them.
+  analyse::AnalysisResult result;
+  result.file = TerminalText(file);
+  result.reference = TerminalText(refName);
+  result.channel = channel;
+  result.rate = rate;
+
   if (quiet) {
     const int driven = right ? 1 : 2;
+    result.calibrationVolts = calibration.volts;
     if (otherGain == 0.0L) {
-      PrintQuiet(file, refName, channel, rate, analyse::AnalyseNoise(x, rate), nullptr, 0,
-                 calibration, json);
-      return kExitSuccess;
+      result.signal = analyse::AnalysedSignal::kNoise;
+      result.noise = analyse::AnalyseNoise(x, rate);
+      return Deliver(picture, result, [&] {
+        PrintQuiet(file, refName, channel, rate, result.noise, nullptr, 0, calibration, json);
+      });
     }
     if (rec.format.channels < driven) {
       return Refuse(TerminalText(file) + ": the crosstalk needs the driven channel " +
@@ -634,8 +771,13 @@ int Analyse(int argc, char** argv) {
         !problem.empty()) {
       return Refuse(TerminalText(file) + ": " + problem);
     }
-    PrintQuiet(file, refName, channel, rate, noise, &crosstalk, driven, calibration, json);
-    return kExitSuccess;
+    result.signal = analyse::AnalysedSignal::kCrosstalk;
+    result.noise = noise;
+    result.crosstalk = crosstalk;
+    result.drivenChannel = driven;
+    return Deliver(picture, result, [&] {
+      PrintQuiet(file, refName, channel, rate, noise, &crosstalk, driven, calibration, json);
+    });
   }
   interleaved = {};
 
@@ -649,8 +791,11 @@ int Analyse(int argc, char** argv) {
     if (std::string problem = analyse::AnalyseSweep(x, p, reading); !problem.empty()) {
       return Refuse(TerminalText(file) + ": " + problem);
     }
-    PrintSweep(file, refName, channel, p, reading, json);
-    return kExitSuccess;
+    result.signal = analyse::AnalysedSignal::kSweep;
+    result.sweep = p;
+    result.sweepReading = std::move(reading);
+    return Deliver(picture, result,
+                   [&] { PrintSweep(file, refName, channel, p, result.sweepReading, json); });
   }
   if (twoTone) {
     analyse::TwoToneReading reading;
@@ -661,8 +806,12 @@ int Analyse(int argc, char** argv) {
         !problem.empty()) {
       return Refuse(TerminalText(file) + ": " + problem);
     }
-    PrintTwoTone(file, refName, channel, speedName, rate, reading, json);
-    return kExitSuccess;
+    result.signal = analyse::AnalysedSignal::kTwoTone;
+    result.pairName = speedName;
+    result.twoTone = std::move(reading);
+    return Deliver(picture, result, [&] {
+      PrintTwoTone(file, refName, channel, speedName, rate, result.twoTone, json);
+    });
   }
   if (multitone) {
     // Each tone's amplitude as played: the channel's peak shared as the plan's level says.
@@ -686,8 +835,10 @@ int Analyse(int argc, char** argv) {
         !problem.empty()) {
       return Refuse(TerminalText(file) + ": " + problem);
     }
-    PrintMultitone(file, refName, channel, rate, reading, json);
-    return kExitSuccess;
+    result.signal = analyse::AnalysedSignal::kMultitone;
+    result.multitone = std::move(reading);
+    return Deliver(picture, result,
+                   [&] { PrintMultitone(file, refName, channel, rate, result.multitone, json); });
   }
   const double expectedHz = s.f1 + s.f1Millis / 1000.0;
   analyse::ToneReading reading;
@@ -695,8 +846,11 @@ int Analyse(int argc, char** argv) {
       !problem.empty()) {
     return Refuse(TerminalText(file) + ": " + problem);
   }
-  PrintTone(file, refName, channel, expectedHz, rate, reading, json);
-  return kExitSuccess;
+  result.signal = analyse::AnalysedSignal::kTone;
+  result.expectedHz = expectedHz;
+  result.tone = std::move(reading);
+  return Deliver(picture, result,
+                 [&] { PrintTone(file, refName, channel, expectedHz, rate, result.tone, json); });
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 
 #include "buildinfo/BuildInfo.h"
 #include "cli/CommandOptions.h"
+#include "cli/PictureOutput.h"
 #include "cli/StandardInputFile.h"
 #include "cli/TerminalText.h"
 #include "cli/UsageError.h"
@@ -34,25 +35,10 @@ namespace tessimar::cli {
 namespace {
 
 constexpr const char kCommand[] = "tessimar plot";
-constexpr int32_t kSmallest = 320;  // px, either side
-constexpr int32_t kLargest = 8192;  // px, either side
 // Samples of the file converted at a time (1 MiB of floats), whatever its channel count.
 constexpr int64_t kSamplesPerRead = int64_t{1} << 18;
 // Channels drawn: the waveform panel has a lane for each of the first four.
 constexpr int32_t kChannelsDrawn = 4;
-
-// "1200x800" into width and height; false when it is not two whole numbers with an x between.
-bool ParseSize(const std::string& text, int32_t& width, int32_t& height) {
-  const std::size_t x = text.find_first_of("xX");
-  if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i != x && (text[i] < '0' || text[i] > '9')) return false;
-  }
-  if (x > 5 || text.size() - x - 1 > 5) return false;
-  width = std::stoi(text.substr(0, x));
-  height = std::stoi(text.substr(x + 1));
-  return true;
-}
 
 std::string FormatText(const wavfile::WavFormat& f) {
   std::string bits = std::to_string(f.validBits) + "-bit " + (f.floatSamples ? "float" : "PCM");
@@ -186,19 +172,6 @@ int64_t SignalBlock(const wavfile::WavFileInfo& info) {
   return static_cast<int64_t>(frames);
 }
 
-// All of bytes to standard output; 0 or the errno of the failed write.
-int WriteStandardOutput(const std::string& bytes) {
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t put = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  return 0;
-}
-
 // The same file, also through links or another hard link: the same device and inode.
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -256,10 +229,8 @@ int DrawFile(int argc, char** argv) {
 
   int32_t width = 0;
   int32_t height = 0;
-  if (!ParseSize(size, width, height) || width < kSmallest || height < kSmallest ||
-      width > kLargest || height > kLargest) {
-    return UsageError(kCommand, "--size \"" + size + "\": WxH in pixels, each " +
-                                    std::to_string(kSmallest) + " to " + std::to_string(kLargest));
+  if (!ParsePictureSize(size, width, height)) {
+    return UsageError(kCommand, PictureSizeProblem(size));
   }
   std::optional<double> from;
   std::optional<double> to;
