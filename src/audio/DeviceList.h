@@ -42,4 +42,24 @@ std::vector<OutputDeviceInfo> ListOutputDevices(std::string* problem = nullptr);
 std::optional<OutputDeviceInfo> FindOutputDevice(const std::vector<OutputDeviceInfo>& devices,
                                                  std::string_view text);
 
+// An input this program can record from, as `tessimar devices` lists it after the outputs and
+// SoundInput::Open and `--input` take it: "pulse:SOURCE" (a source of the PulseAudio-protocol
+// server, the monitor of each sink among them), "alsa:NAME" or "jack:NAME" (PortAudio's).
+struct InputDeviceInfo {
+  std::string id;          // "pulse:testsink.monitor", "alsa:default"
+  std::string name;        // the server's description ("Monitor of Null Output")
+  std::string backEnd;     // "pulse", "alsa" or "jack"
+  bool isMonitor = false;  // records what a sink plays (a loopback inside the server)
+  bool isDefault = false;  // what the empty id opens
+};
+
+// Every input, default-marked as ListOutputDevices marks outputs (the server's default source,
+// else PortAudio's default input), bounded in the same way; problem as there ("no input
+// device: no sound server answers, and ALSA offers none").
+std::vector<InputDeviceInfo> ListInputDevices(std::string* problem = nullptr);
+
+// The input whose id or name is text (ids first, then names); the empty text is the default.
+std::optional<InputDeviceInfo> FindInputDevice(const std::vector<InputDeviceInfo>& devices,
+                                               std::string_view text);
+
 }  // namespace tessimar::audio
