@@ -148,13 +148,16 @@ entry() {
 }
 
 # What a value completes to, from its word in the help: "words a b c" for a choice of
-# lower-case words ("s16|s24|f32"), "device" for --device (the ids `tessimar devices` lists),
+# lower-case words ("s16|s24|f32"), "device" for --device (the output ids `tessimar devices`
+# lists), "input" for --input (the input ids `tessimar devices --inputs` lists),
 # "file" for a file to write (OUT.png, INVERSE), "none" for anything else (numbers, lists and
 # placeholders such as LO-HI|NAME).
 value_kind() {
   local names=$1 value=$2
   if [ "$names" = --device ]; then
     echo device
+  elif [ "$names" = --input ]; then
+    echo input
   elif [[ "$value" == *.png || "$value" == INVERSE || "$value" == FILE ]]; then
     echo file
   elif [[ "$value" == *"|"* && "$value" =~ ^[a-z0-9|-]+$ ]]; then
@@ -179,9 +182,13 @@ short_help() {
 bash_completion() {
   cat <<TEXT
 # bash completion for tessimar, made from its own help ($version).
-# The device ids that \`tessimar devices\` lists, asked of the program being completed, within 2 s.
+# The output ids that \`tessimar devices\` lists (its lines but the inputs'), and the input ids
+# of \`tessimar devices --inputs\`, asked of the program being completed, within 2 s.
 _tessimar_device_ids() {
-  timeout 2 "\$1" devices 2>/dev/null | cut -f1 | cut -c3-
+  timeout 2 "\$1" devices 2>/dev/null | awk -F'\t' '\$4 !~ /^input/ { print substr(\$1, 3) }'
+}
+_tessimar_input_ids() {
+  timeout 2 "\$1" devices --inputs 2>/dev/null | cut -f1 | cut -c3-
 }
 _tessimar() {
   # The words as typed, split at blanks: bash's own words break at colons too, and a device id
@@ -208,10 +215,10 @@ TEXT
     kind=$(value_kind "$names" "$value")
     case "$kind" in
       words*) echo "    $pattern) COMPREPLY=(\$(compgen -W \"${kind#words }\" -- \"\$cur\")); return ;;" ;;
-      device)
+      device | input)
         echo "    $pattern)"
         echo "      local IFS=\$'\\n'"
-        echo "      COMPREPLY=(\$(compgen -W \"\$(_tessimar_device_ids \"\${words[0]}\")\" -- \"\$cur\"))"
+        echo "      COMPREPLY=(\$(compgen -W \"\$(_tessimar_${kind}_ids \"\${words[0]}\")\" -- \"\$cur\"))"
         echo "      # bash replaces only what follows the word's last colon."
         echo "      [[ \$cur == *:* ]] && COMPREPLY=(\"\${COMPREPLY[@]#\"\${cur%:*}:\"}\")"
         echo "      return ;;"
@@ -251,10 +258,16 @@ zsh_completion() {
   cat <<TEXT
 #compdef tessimar
 # zsh completion for tessimar, made from its own help ($version).
-# The device ids that \`tessimar devices\` lists, asked of the program being completed, within 2 s.
+# The output ids that \`tessimar devices\` lists (its lines but the inputs'), and the input ids
+# of \`tessimar devices --inputs\`, asked of the program being completed, within 2 s.
 _tessimar_device_ids() {
   local -a ids
-  ids=(\${(f)"\$(timeout 2 \${~words[1]} devices 2>/dev/null | cut -f1 | cut -c3-)"})
+  ids=(\${(f)"\$(timeout 2 \${~words[1]} devices 2>/dev/null | awk -F'\t' '\$4 !~ /^input/ { print substr(\$1, 3) }')"})
+  compadd -a ids
+}
+_tessimar_input_ids() {
+  local -a ids
+  ids=(\${(f)"\$(timeout 2 \${~words[1]} devices --inputs 2>/dev/null | cut -f1 | cut -c3-)"})
   compadd -a ids
 }
 _tessimar() {
@@ -302,6 +315,7 @@ TEXT
       case "$kind" in
         words*) action="(${kind#words })" ;;
         device) action="_tessimar_device_ids" ;;
+        input) action="_tessimar_input_ids" ;;
         file) action="_files" ;;
         *) action=" " ;;
       esac
@@ -333,9 +347,13 @@ fish_text() { printf '%s' "$1" | sed -e 's/\\/\\\\/g' -e "s/'/\\\\'/g"; }
 fish_completion() {
   cat <<TEXT
 # fish completion for tessimar, made from its own help ($version).
-# The device ids that \`tessimar devices\` lists, asked of the program being completed, within 2 s.
+# The output ids that \`tessimar devices\` lists (its lines but the inputs'), and the input ids
+# of \`tessimar devices --inputs\`, asked of the program being completed, within 2 s.
 function __tessimar_device_ids
-    timeout 2 (commandline -opc)[1] devices 2>/dev/null | cut -f1 | cut -c3-
+    timeout 2 (commandline -opc)[1] devices 2>/dev/null | awk -F'\t' '\$4 !~ /^input/ { print substr(\$1, 3) }'
+end
+function __tessimar_input_ids
+    timeout 2 (commandline -opc)[1] devices --inputs 2>/dev/null | cut -f1 | cut -c3-
 end
 complete -c tessimar -f
 complete -c tessimar -n __fish_use_subcommand -s h -l help -d 'show this help and exit'
@@ -362,6 +380,7 @@ TEXT
       case "$kind" in
         words*) extra=" -x -a '${kind#words }'" ;;
         device) extra=" -x -a '(__tessimar_device_ids)'" ;;
+        input) extra=" -x -a '(__tessimar_input_ids)'" ;;
         file) extra=" -r -F" ;;
         *) extra=" -x" ;;
       esac

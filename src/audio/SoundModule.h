@@ -21,7 +21,7 @@ namespace tessimar::audio {
 
 // Raised whenever the table or a type it passes changes, so that a program never uses a module
 // of another build's layout.
-inline constexpr int kSoundInterfaceVersion = 2;
+inline constexpr int kSoundInterfaceVersion = 3;
 
 // What the module offers, as audio/DeviceList.h and audio/SoundOutput.h describe them.
 struct SoundBackEnds {
@@ -32,6 +32,9 @@ struct SoundBackEnds {
   // A SoundOutput; notify as its own (any thread, never blocks).
   std::unique_ptr<output::OutputDevice> (*makeSoundOutput)(const std::function<void()>& notify) =
       nullptr;
+  std::vector<InputDeviceInfo> (*listInputDevices)(std::string* problem) = nullptr;
+  std::optional<InputDeviceInfo> (*findInputDevice)(const std::vector<InputDeviceInfo>& devices,
+                                                    std::string_view text) = nullptr;
 };
 using SoundBackEndsEntry = const SoundBackEnds* (*)();
 

@@ -18,6 +18,7 @@ extern "C" __attribute__((visibility("default"))) const tessimar::audio::SoundBa
 tessimar_sound_back_ends() {
   static const tessimar::audio::SoundBackEnds table{
       tessimar::audio::kSoundInterfaceVersion, &tessimar::audio::ListOutputDevices,
-      &tessimar::audio::FindOutputDevice, &MakeSoundOutput};
+      &tessimar::audio::FindOutputDevice,      &MakeSoundOutput,
+      &tessimar::audio::ListInputDevices,      &tessimar::audio::FindInputDevice};
   return &table;
 }

@@ -24,6 +24,40 @@ long LatencyMillis(const audio::OutputDeviceInfo& d) {
   return std::lround(d.latencySeconds * 1000);
 }
 
+// The text form's last column of an input: what it records.
+const char* InputKind(const audio::InputDeviceInfo& d) {
+  return d.isMonitor ? "input, monitor" : "input";
+}
+
+int PrintInputs(const audio::SoundBackEnds& sound, bool json) {
+  std::string problem;
+  const std::vector<audio::InputDeviceInfo> inputs = sound.listInputDevices(&problem);
+  const int status = problem.empty() ? kExitSuccess : 1;
+  if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", kCommand, problem.c_str());
+  if (json && !problem.empty()) return status;
+  if (inputs.empty() && problem.empty()) {
+    std::fprintf(stderr, "%s: the sound server lists no input device\n", kCommand);
+  }
+  if (json) {
+    std::printf("[");
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const audio::InputDeviceInfo& d = inputs[i];
+      std::printf(
+          "%s\n  {\"id\": %s, \"name\": %s, \"backEnd\": %s, \"monitor\": %s, \"default\": %s}",
+          i == 0 ? "" : ",", JsonString(d.id).c_str(), JsonString(d.name).c_str(),
+          JsonString(d.backEnd).c_str(), d.isMonitor ? "true" : "false",
+          d.isDefault ? "true" : "false");
+    }
+    std::printf("%s]\n", inputs.empty() ? "" : "\n");
+    return status;
+  }
+  for (const audio::InputDeviceInfo& d : inputs) {
+    std::printf("%s %s\t%s\t%s\t%s\n", d.isDefault ? "*" : " ", d.id.c_str(), d.name.c_str(),
+                d.backEnd.c_str(), InputKind(d));
+  }
+  return status;
+}
+
 }  // namespace
 
 int RunDevices(int argc, char** argv) {
@@ -31,17 +65,23 @@ int RunDevices(int argc, char** argv) {
       "List the output devices: the id that \"tessimar play --device\" takes, the name the "
       "desktop's sound settings show, the back end (pulse: native PulseAudio or PipeWire; alsa: "
       "PortAudio over ALSA; jack: a JACK server through PortAudio, played at the server's "
-      "rate), the device's default latency, and * on the default. With no sound system to "
-      "ask, or one that stops answering, the reason goes to standard error and the exit "
-      "status is 1.",
+      "rate), the device's default latency, and * on the default; then the inputs that "
+      "\"tessimar measure --input\" takes, in the same columns with \"input\" (\"input, "
+      "monitor\" for a sink's monitor, which records what the sink plays) in the last. With no "
+      "sound system to ask, or one that stops answering, the reason goes to standard error and "
+      "the exit status is 1.",
       kCommand};
   bool json = false;
+  bool inputsOnly = false;
   app.add_flag("--json", json,
-               "a JSON array of {id, name, backEnd, latencyMs, default}; [] when the sound server "
-               "answers with no device");
+               "a JSON array of the outputs, {id, name, backEnd, latencyMs, default}; [] when the "
+               "sound server answers with no device; with --inputs, of the inputs, {id, name, "
+               "backEnd, monitor, default}");
+  app.add_flag("--inputs", inputsOnly, "the inputs only");
   if (const std::optional<int> status = ParseArguments(app, argc, argv, kCommand)) return *status;
   const audio::SoundBackEnds* sound = LoadSoundOutput(kCommand);
   if (sound == nullptr) return 1;
+  if (inputsOnly) return PrintInputs(*sound, json);
   std::string problem;
   const std::vector<audio::OutputDeviceInfo> devices = sound->listOutputDevices(&problem);
   // A list that could not be read in full (no server and no ALSA output, a server that stops
@@ -54,6 +94,8 @@ int RunDevices(int argc, char** argv) {
     std::fprintf(stderr, "%s: the sound server lists no output device\n", kCommand);
   }
   if (json) {
+    // The outputs only, as always: readers take every entry for an output (an input of the
+    // same id, "jack:system", would be taken for a second output). --inputs lists the inputs.
     std::printf("[");
     for (std::size_t i = 0; i < devices.size(); ++i) {
       const audio::OutputDeviceInfo& d = devices[i];
@@ -69,6 +111,21 @@ int RunDevices(int argc, char** argv) {
   for (const audio::OutputDeviceInfo& d : devices) {
     std::printf("%s %s\t%s\t%s\t%ld ms\n", d.isDefault ? "*" : " ", d.id.c_str(), d.name.c_str(),
                 d.backEnd.c_str(), LatencyMillis(d));
+  }
+  // The inputs after the outputs, once the outputs could be read (a server that did not answer
+  // for them is not asked again). A machine with outputs and no input is not a fault here; an
+  // input list cut short (the server stopped answering) is.
+  if (!problem.empty()) return status;
+  std::string inputProblem;
+  const std::vector<audio::InputDeviceInfo> inputs = sound->listInputDevices(&inputProblem);
+  for (const audio::InputDeviceInfo& d : inputs) {
+    std::printf("%s %s\t%s\t%s\t%s\n", d.isDefault ? "*" : " ", d.id.c_str(), d.name.c_str(),
+                d.backEnd.c_str(), InputKind(d));
+  }
+  const bool noneAtAll = inputs.empty() && inputProblem.starts_with("no input device");
+  if (!inputProblem.empty() && !noneAtAll) {
+    std::fprintf(stderr, "%s: %s\n", kCommand, inputProblem.c_str());
+    return 1;
   }
   return status;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// `tessimar devices [--json]`: the output devices, one a line, and the choice of one for
-// `tessimar play --device`.
+// `tessimar devices [--inputs] [--json]`: the output devices, one a line, then the inputs; and
+// the choice of an output for `tessimar play --device`.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -121,7 +121,9 @@ def main():
                    PULSE_SERVER="unix:" + folder + "/no-server", HOME=folder, TERM="xterm")
         listed = subprocess.run(["tessimar", "devices"], env=env, capture_output=True, text=True,
                                 timeout=20)
-        ids = [row.split("\t")[0][2:] for row in listed.stdout.splitlines()]
+        # The outputs; the inputs follow them, "input" in their last column.
+        rows = [row.split("\t") for row in listed.stdout.splitlines()]
+        ids = [row[0][2:] for row in rows if not row[-1].startswith("input")]
         if ids != ["alsa:default"]:
             fail(f"devices lists {ids!r} ({listed.stderr.strip()}), not the null default")
             return
