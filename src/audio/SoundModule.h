@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/DeviceList.h"
+#include "audio/PlayRecord.h"
 #include "output/OutputDevice.h"
 
 // The one symbol the module exports: a function returning its SoundBackEnds table.
@@ -35,6 +36,8 @@ struct SoundBackEnds {
   std::vector<InputDeviceInfo> (*listInputDevices)(std::string* problem) = nullptr;
   std::optional<InputDeviceInfo> (*findInputDevice)(const std::vector<InputDeviceInfo>& devices,
                                                     std::string_view text) = nullptr;
+  // A take of audio/PlayRecord.h.
+  PlayRecordResult (*playRecord)(const PlayRecordRequest& request) = nullptr;
 };
 using SoundBackEndsEntry = const SoundBackEnds* (*)();
 

@@ -16,6 +16,7 @@
 #include "cli/ExportCommand.h"
 #include "cli/HelpFormat.h"
 #include "cli/InfoCommand.h"
+#include "cli/MeasureCommand.h"
 #include "cli/PlayCommand.h"
 #include "cli/PlotCommand.h"
 #include "cli/UsageError.h"
@@ -41,6 +42,8 @@ constexpr Subcommand kSubcommands[] = {
      &RunPlot},
     {"analyse", "read a recording of a sweep or tone: tessimar analyse RECORDED.wav [--json]",
      &RunAnalyse},
+    {"measure", "play, record and read in one go: tessimar measure [options] [--input ID]",
+     &RunMeasure},
 };
 
 // The options Qt's application object takes for itself (QGuiApplication, QApplication and the

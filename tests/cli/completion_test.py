@@ -4,6 +4,7 @@
 help), each in its real shell: commands, a choice's words, and --device completing to the ids
 that `tessimar devices` lists (asked of the program, here with a null ALSA default and no sound
 server, whose one device is "alsa:default": an id with a colon, which bash splits words at),
+--input completing to the inputs of `tessimar devices --inputs`,
 never the placeholder words of the help ("ID", "NAME", "LO-HI"). zsh completes on a
 pseudo-terminal, as a user's Tab does.
 
@@ -134,6 +135,10 @@ def main():
             ("tessimar play --waveform tri", {"triangle"}, set()),
             ("tessimar play --device ", set(ids), {"ID", "NAME", "ID|NAME"}),
             ("tessimar export x.wav --band ", set(), {"LO-HI", "NAME"}),
+            # The inputs of `devices --inputs` (the null default records too); measure's help
+            # has quotes in it ("the take's"), which zsh's descriptions must keep balanced.
+            ("tessimar measure --input ", {"alsa:default"}, {"ID", "NAME", "ID|NAME"}),
+            ("tessimar analyse x.wav --a-w", {"--a-weighting"}, set()),
         ]
         for shell, complete in [("bash", lambda l, w: bash_words(env, l)),
                                 ("fish", lambda l, w: fish_words(env, l)),
