@@ -49,6 +49,7 @@ struct ParameterContext;
 class ElidedLabel;
 class InputDeviceMenu;
 class InputMeterWindow;
+class MeasureWindow;
 class OutputDeviceMenu;
 class OutputFormatMenu;
 class RadioGroup;
@@ -83,6 +84,8 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   SignalWindow* signalWindow() const { return signalWindow_; }
   // The input meter once View > Input Meter has made it, else nullptr.
   InputMeterWindow* inputMeter() const { return inputMeter_; }
+  // The Measure window once View > Measure has made it, else nullptr.
+  MeasureWindow* measureWindow() const { return measureWindow_; }
   // The input chosen in Options > Input Device as SoundInput::Open takes it ("" the default).
   const std::string& inputDeviceId() const { return inputId_; }
 
@@ -185,6 +188,10 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   // View > Input Meter: shows the meter window (made at the first use), which reads the chosen
   // input while it is shown.
   void ViewInputMeterClick();
+  // View > Measure...: shows the Measure window (made at the first use). It measures on the
+  // chosen output and input, with the window's format, level and channels; it refuses while the
+  // window itself plays.
+  void ViewMeasureClick();
   // Options > Output Format: the selection's format, stored at once; the level bars take the
   // format's steps (0.01 dB to -120 dB where it allows them, whole dB to -41 otherwise),
   // and a running output restarts in the new format, or stops when the selection cannot be
@@ -348,6 +355,8 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   SignalWindow* signalWindow_ = nullptr;    // owned by the window; made at the first View > Signal
   QAction* ViewInputMeter = nullptr;        // View > Input Meter
   InputMeterWindow* inputMeter_ = nullptr;  // owned by the window; made at its first use
+  QAction* ViewMeasure = nullptr;           // View > Measure...
+  MeasureWindow* measureWindow_ = nullptr;  // owned by the window; made at its first use
   TestSignalMenu* testSignals_ = nullptr;   // owned by the window
   bool applyingTestSignal_ = false;         // grpSweepSpeedClick runs for the menu
 

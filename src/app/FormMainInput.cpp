@@ -7,6 +7,8 @@
 #include "app/FormMain.h"
 #include "app/InputDeviceMenu.h"
 #include "app/InputMeterWindow.h"
+#include "app/MeasureWindow.h"
+#include "app/OutputDeviceMenu.h"
 #include "audio/DeviceList.h"
 
 namespace tessimar::app {
@@ -59,6 +61,33 @@ void FormMain::ViewInputMeterClick() {
   inputMeter_->show();
   inputMeter_->raise();
   inputMeter_->activateWindow();
+}
+
+void FormMain::ViewMeasureClick() {
+  if (measureWindow_ == nullptr) {
+    measureWindow_ = new MeasureWindow(
+        [this] {
+          MeasureWindow::Asked asked;
+          if (run_->running() || run_->preparing()) {
+            asked.refusal = QStringLiteral(
+                "The main window is playing: stop it first, so that only the measurement plays "
+                "on the output.");
+            return asked;
+          }
+          MeasureRequest& r = asked.request;
+          r.selection = g_.selection;
+          r.inputs = ReadStartInputs();
+          r.outputId = run_->deviceId();
+          r.outputName = deviceMenu_->chosenName().toStdString();
+          r.inputId = inputId_;
+          r.inputName = inputMenu_->chosenName().toStdString();
+          return asked;
+        },
+        this);
+  }
+  measureWindow_->show();
+  measureWindow_->raise();
+  measureWindow_->activateWindow();
 }
 
 }  // namespace tessimar::app

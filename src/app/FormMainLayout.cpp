@@ -401,6 +401,12 @@ void FormMain::BuildMenus() {
   ViewInputMeter->setStatusTip(
       tr("Read the level, frequency and THD+N of the tone arriving at the chosen input"));
   connect(ViewInputMeter, &QAction::triggered, this, &FormMain::ViewInputMeterClick);
+  ViewMeasure = viewMenu->addAction(tr("&Measure..."));
+  ViewMeasure->setObjectName(QStringLiteral("ViewMeasure"));
+  ViewMeasure->setStatusTip(
+      tr("Play a sweep or the chosen tone while recording the input, and read the response and "
+         "distortion"));
+  connect(ViewMeasure, &QAction::triggered, this, &FormMain::ViewMeasureClick);
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->setObjectName(QStringLiteral("Help"));
   HelpAbout = help->addAction(QStringLiteral("&About..."));

@@ -126,7 +126,7 @@ TEST_F(FormMainTest, WindowIsFixedWithItsMenusAndLevelScale) {
                          QStringLiteral("&Options: Output &Device | &Input Device | Output &Format "
                                         "| &Calibration... | &Levels | - | "
                                         "Describe the signal in saved files"),
-                         QStringLiteral("&View: &Signal | &Input Meter"),
+                         QStringLiteral("&View: &Signal | &Input Meter | &Measure..."),
                          QStringLiteral("&Test signal: &Sweep speed (as chosen in the "
                                         "window) | - | SMPTE intermodulation (60 Hz + "
                                         "7 kHz, 4:1) | DIN intermodulation (250 Hz + 8 "
