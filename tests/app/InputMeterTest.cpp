@@ -4,8 +4,8 @@
 // precise oscillator into the sink, and the meter reads the sink's monitor, as a loopback
 // measurement does. The tone's level and THD+N are what the played samples hold (the sink and
 // its monitor are bit-exact at 100 % volume): 0 dBFS within 0.1 dB, THD+N under -90 dB (the
-// 16-bit rounding's -98 dB). An input that goes away while the tone plays is said in words, and
-// playing goes on. Waits on real-time audio, so "timing".
+// 16-bit rounding's -98 dB). An input that goes away while the tone plays, or before the meter
+// opens it, is said in words, and playing goes on. Waits on real-time audio, so "timing".
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -181,6 +181,30 @@ TEST_F(InputMeterTest, AnInputGoneWhileReadingIsSaidInWordsAndPlayingGoesOn) {
   EXPECT_TRUE(WaitFor([&] { return w_->outputRun().framesPlayed() > played + 44100 / 2; }, 5000));
   EXPECT_TRUE(w_->generator().run.running);
   EXPECT_TRUE(answers_.boxes().empty()) << answers_.boxes().front().text.toStdString();
+}
+
+// The chosen input goes away before the meter opens it: the open is refused, the meter says so
+// with the server's words and shows no figure, and a tone started meanwhile plays on.
+TEST_F(InputMeterTest, AnInputRefusedAtItsOpenIsSaidInWords) {
+  std::string module = Pactl(
+      "load-module module-null-sink sink_name=benchamp "
+      "sink_properties=device.description=BenchAmp");
+  ASSERT_FALSE(module.empty()) << "no second null sink";
+  module = module.substr(0, module.find('\n'));
+  w_ = OpenWindow();
+  ChooseInput(QStringLiteral("pulse:benchamp.monitor"));
+  Pactl("unload-module " + module);
+  PlayTone(1000);
+  app::InputMeterWindow* meter = OpenMeter();
+  ASSERT_TRUE(WaitFor(
+      [&] { return State().startsWith(QStringLiteral("The input could not be opened: ")); }, 5000))
+      << State().toStdString();
+  EXPECT_FALSE(meter->reading());
+  EXPECT_EQ(Label("lblMeterLevel")->text(), QStringLiteral("\u2014"));
+  EXPECT_EQ(Label("lblMeterThdn")->text(), QStringLiteral("\u2014"));
+  std::printf("refused: %s\n", qPrintable(State()));
+  EXPECT_TRUE(w_->generator().run.running);
+  EXPECT_TRUE(answers_.boxes().empty());
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 // as a desktop's sink), the input being the sink's own monitor: a loopback that is bit-exact at
 // 100 % volume, so the measured response is flat (0 dB from 20 Hz to 20 kHz, no harmonics above
 // the 16-bit rounding's floor), and a steady tone of the main window reads at its level. A
-// Cancel ends a measurement at once with no figure; a measurement asked while the main window
-// plays is refused in words. Waits on real-time audio, so "timing".
+// Cancel ends a measurement at once with no figure, a silent take (the monitor of a sink nothing
+// plays on) gives its reason and no figure, and a measurement asked while the main window plays
+// is refused in words. Waits on real-time audio, so "timing".
 #include <QAction>
 #include <QComboBox>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -32,6 +34,16 @@ namespace {
 
 constexpr int kNoSweepItem = 8;  // grpSweepSpeed "No sweep": a steady tone at F1
 
+std::string Pactl(const std::string& args) {
+  std::string out;
+  if (FILE* p = ::popen(("pactl " + args + " 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
 class MeasureWindowTest : public WindowTest {
  protected:
   void SetUp() override {
@@ -47,15 +59,16 @@ class MeasureWindowTest : public WindowTest {
     server_.reset();
   }
 
-  // The window with its input on testsink's monitor and the Measure window open.
-  void OpenOnTheMonitor() {
+  // The window with its input on testsink's monitor (or the one whose id is given) and the
+  // Measure window open.
+  void OpenOnTheMonitor(const QString& input = QStringLiteral("pulse:testsink.monitor")) {
     w_ = OpenWindow();
     auto* menu = w_.Child<app::InputDeviceMenu>("OptionsInputDevice");
     ASSERT_NE(menu, nullptr);
     menu->Refresh();
     QAction* monitor = nullptr;
     for (QAction* a : menu->actions()) {
-      if (a->toolTip().startsWith(QStringLiteral("pulse:testsink.monitor ("))) monitor = a;
+      if (a->toolTip().startsWith(input + QStringLiteral(" ("))) monitor = a;
     }
     ASSERT_NE(monitor, nullptr);
     monitor->trigger();
@@ -150,6 +163,24 @@ TEST_F(MeasureWindowTest, CancelEndsAMeasurementAtOnceWithNoFigure) {
   EXPECT_FALSE(Measure()->measuring());
   EXPECT_EQ(Measure()->result(), nullptr);
   EXPECT_TRUE(Button("btnMeasure")->isEnabled());
+}
+
+// The input is the monitor of a second sink, on which nothing plays: the take is silent, and the
+// window says so and shows no figure.
+TEST_F(MeasureWindowTest, ASilentTakeGivesTheReasonAndNoFigure) {
+  const std::string module = Pactl(
+      "load-module module-null-sink sink_name=benchamp "
+      "sink_properties=device.description=BenchAmp");
+  ASSERT_FALSE(module.empty()) << "no second null sink";
+  ASSERT_NO_FATAL_FAILURE(OpenOnTheMonitor(QStringLiteral("pulse:benchamp.monitor")));
+  const QString state = MeasureAndWait(30);
+  EXPECT_TRUE(state.startsWith(QStringLiteral("No reading: the recording is silent")))
+      << state.toStdString();
+  EXPECT_EQ(Measure()->result(), nullptr);
+  EXPECT_TRUE(Measure()
+                  ->findChild<QPlainTextEdit*>(QStringLiteral("txtMeasureSummary"))
+                  ->toPlainText()
+                  .isEmpty());
 }
 
 TEST_F(MeasureWindowTest, AMeasurementWhileTheWindowPlaysIsRefusedInWords) {
