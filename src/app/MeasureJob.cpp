@@ -4,23 +4,29 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 #include <span>
 #include <vector>
 
+#include "analyse/MultitoneAnalysis.h"
 #include "analyse/RecordingCheck.h"
 #include "analyse/SweepAnalysis.h"
 #include "analyse/ToneAnalysis.h"
+#include "analyse/TwoToneAnalysis.h"
 #include "audio/PlayRecord.h"
 #include "output/OutputFormat.h"
+#include "synth/MultitonePlan.h"
 #include "synth/SampleRounder.h"
 #include "synth/SignalSource.h"
 #include "synth/SpeedMode.h"
 #include "synth/SweepSignal.h"
+#include "synth/TwoToneSignal.h"
 
 namespace tessimar::app {
 namespace {
 
-constexpr double kToneSeconds = 2.0;
+constexpr double kSteadySeconds = 2.0;
+constexpr int64_t kMultitoneBlocks = 4;
 constexpr int kInputChannels = 2;
 // The largest magnitude a recording's samples can hold: the input delivers floats at full
 // scale 1 (a 16-bit source's largest code reads 32767/32768).
@@ -101,18 +107,23 @@ MeasureOutcome RunMeasurement(const MeasureRequest& request, const std::atomic<b
   const Selection asked = MeasuredSelection(request, inputs);
   const bool sweep = asked.speedMode == kSyncSweep;
   const bool tone = asked.speedMode == kNoSweep || asked.speedMode == kHarmonics;
-  if (!sweep && !tone) {
+  const bool twoTone =
+      asked.speedMode == kSmpte || asked.speedMode == kDin || asked.speedMode == kCcif;
+  const bool multitone = asked.speedMode == kMeasurementMultitone;
+  // Played for a while and read from its steady part, not as one pass.
+  const bool steady = tone || twoTone || multitone;
+  if (!sweep && !steady) {
     const SpeedTraits* speed = FindSpeed(asked.speedMode);
     out.problem =
-        "the Measure window reads the synchronized sweep and steady tones (\"No sweep\", "
-        "the sine with harmonics); the main window plays " +
+        "the Measure window reads the synchronized sweep, steady tones (\"No sweep\", the sine "
+        "with harmonics), the SMPTE, DIN and CCIF pairs and the measurement multitone; the main "
+        "window plays " +
         (speed != nullptr ? std::string(speed->shortForm) : std::string("another signal")) +
         ": measure the synchronized sweep, or choose one of those";
     return out;
   }
-  // A steady tone has no pass of its own: it is played for as long as a tone is read from.
   inputs.stepWarningShown = true;
-  const StartPlan plan = Plan(asked, inputs, tone ? StartPurpose::kPlay : StartPurpose::kOnePass);
+  const StartPlan plan = Plan(asked, inputs, steady ? StartPurpose::kPlay : StartPurpose::kOnePass);
   if (!plan.problem.empty()) {
     out.problem = "the signal cannot be played: " + plan.problem;
     return out;
@@ -129,9 +140,22 @@ MeasureOutcome RunMeasurement(const MeasureRequest& request, const std::atomic<b
                   "channel, or switch it on";
     return out;
   }
-  // A steady tone plays for kToneSeconds: its steady part is read, its ends left out.
-  int64_t frames = tone ? std::llround(kToneSeconds * rate) : 0;
-  const std::vector<unsigned char> block = Render(g, !tone, frames);
+  MultitoneDesign design;
+  if (multitone) {
+    design = DesignMultitone(s.multitone, rate);
+    if (!design.error.empty()) {
+      out.problem = "the multitone cannot be made: " + design.error;
+      return out;
+    }
+  }
+  // A steady signal plays for kSteadySeconds (the multitone at least kMultitoneBlocks blocks):
+  // its steady part is read, its ends left out.
+  int64_t frames = 0;
+  if (steady) {
+    frames =
+        std::max<int64_t>(std::llround(kSteadySeconds * rate), kMultitoneBlocks * design.frames);
+  }
+  const std::vector<unsigned char> block = Render(g, !steady, frames);
   if (frames <= 0) {
     out.problem = "the signal has no frames to play";
     return out;
@@ -176,7 +200,20 @@ MeasureOutcome RunMeasurement(const MeasureRequest& request, const std::atomic<b
       (request.outputName.empty() ? std::string("the default output") : request.outputName);
   result.channel = request.channel;
   result.rate = rate;
-  const double lowestHz = sweep ? SweepShapeOf(s, rate, true).f1 : s.f1 + s.f1Millis / 1000.0;
+  TwoTonePair pair;
+  if (twoTone) {
+    pair = EffectivePair(s, s.speedMode == kSmpte ? kSmptePair
+                            : s.speedMode == kDin ? kDinPair
+                                                  : kCcifPair);
+  }
+  double lowestHz = s.f1 + s.f1Millis / 1000.0;
+  if (sweep) {
+    lowestHz = SweepShapeOf(s, rate, true).f1;
+  } else if (twoTone) {
+    lowestHz = static_cast<double>(pair.lowHz);
+  } else if (multitone) {
+    lowestHz = static_cast<double>(design.bins.front()) * rate / static_cast<double>(design.frames);
+  }
   // The input's own full scale: it delivers floats, clipped where its source was.
   if (std::string problem = analyse::RecordingProblem(x, kInputClipLevel, rate, lowestHz);
       !problem.empty()) {
@@ -195,6 +232,40 @@ MeasureOutcome RunMeasurement(const MeasureRequest& request, const std::atomic<b
     }
     result.signal = analyse::AnalysedSignal::kSweep;
     result.sweep = p;
+  } else if (twoTone) {
+    const analyse::ImdMethod method = s.speedMode == kCcif ? analyse::ImdMethod::kDifferenceTones
+                                                           : analyse::ImdMethod::kSidebands;
+    if (std::string problem =
+            analyse::AnalyseTwoTone(x, rate, pair.lowHz, pair.highHz, method, result.twoTone);
+        !problem.empty()) {
+      out.problem = problem;
+      return out;
+    }
+    const SpeedTraits* speed = FindSpeed(s.speedMode);
+    result.signal = analyse::AnalysedSignal::kTwoTone;
+    result.pairName = speed != nullptr ? std::string(speed->shortForm) : std::string();
+  } else if (multitone) {
+    // Each tone's amplitude as played: the channel's peak shared as the plan's level says
+    // (the right channel's sum in "90" peaks elsewhere, every tone a quarter cycle ahead).
+    const double peak = PeakAsRead(s, gain);
+    double each = peak;
+    if (s.multitone.level == MultitoneLevel::kRms) {
+      each = peak / std::sqrt(static_cast<double>(design.bins.size()));
+    } else if (s.multitone.level == MultitoneLevel::kPeak) {
+      MultitoneDesign shifted = design;
+      if (right && s.channelMode == ChannelMode::k90) {
+        for (double& phase : shifted.phases) phase += std::numbers::pi / 2.0;
+      }
+      each = peak / MultitonePeak(shifted);
+    }
+    const std::vector<double> played(design.bins.size(), each);
+    if (std::string problem = analyse::AnalyseMultitone(x, rate, design.bins, design.frames, played,
+                                                        result.multitone);
+        !problem.empty()) {
+      out.problem = problem;
+      return out;
+    }
+    result.signal = analyse::AnalysedSignal::kMultitone;
   } else {
     result.expectedHz = s.f1 + s.f1Millis / 1000.0;
     if (std::string problem = analyse::AnalyseTone(x, rate, result.expectedHz, false, result.tone);

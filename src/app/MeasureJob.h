@@ -2,9 +2,10 @@
 #pragma once
 // One measurement of the Measure window: a signal played once on the chosen output while the
 // chosen input records (audio/PlayRecord.h), and the recording read as `tessimar analyse` reads
-// one (analyse/): the synchronized sweep's response, harmonics, impulse and delay, or a steady
-// tone's level, frequency, THD and THD+N. No Qt: the window runs it on a thread of its own and
-// shows the result with the report picture (plot/AnalysisReport.h).
+// one (analyse/): the synchronized sweep's response, harmonics, impulse and delay; a steady
+// tone's level, frequency, THD and THD+N; the SMPTE, DIN and CCIF pairs' IMD; the measurement
+// multitone's response at each tone and the products between them. No Qt: the window runs it on a
+// thread of its own and shows the result with the report picture (plot/AnalysisReport.h).
 #include <atomic>
 #include <string>
 

@@ -72,7 +72,9 @@ MeasureWindow::MeasureWindow(RequestSource source, QWidget* parent)
   cmbMeasureSignal->setObjectName(QStringLiteral("cmbMeasureSignal"));
   cmbMeasureSignal->addItems(
       {QStringLiteral("Synchronized sweep, 20 Hz .. 20 kHz (about %1 s)").arg(kMeasureSweepSeconds),
-       QStringLiteral("The main window's signal (a steady tone or the synchronized sweep)")});
+       QStringLiteral(
+           "The main window's signal (a steady tone, the synchronized sweep, SMPTE, DIN, "
+           "CCIF or the measurement multitone)")});
   form->addRow(QStringLiteral("&Signal:"), cmbMeasureSignal);
   cmbMeasureChannel = new QComboBox(this);
   cmbMeasureChannel->setObjectName(QStringLiteral("cmbMeasureChannel"));

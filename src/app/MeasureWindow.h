@@ -4,7 +4,8 @@
 // chosen input (Options > Input Device) records, reads the recording and shows the reading: the
 // report picture (plot/AnalysisReport.h) and its figures as text. The signal is the synchronized
 // sweep (20 Hz .. 20 kHz, at the main window's format and level) or the main window's own when
-// it is a steady tone or the synchronized sweep. The measurement runs on a thread of its own
+// it is one `tessimar analyse` reads (a steady tone, the synchronized sweep, the SMPTE, DIN or
+// CCIF pair, the measurement multitone). The measurement runs on a thread of its own
 // (app/MeasureJob.h); the window shows its progress and a Cancel ends it at once.
 #include <QString>
 #include <QWidget>

@@ -32,7 +32,8 @@
 namespace tessimar::test {
 namespace {
 
-constexpr int kNoSweepItem = 8;  // grpSweepSpeed "No sweep": a steady tone at F1
+constexpr int kNoSweepItem = 8;    // grpSweepSpeed "No sweep": a steady tone at F1
+constexpr int kPinkNoiseItem = 6;  // grpSweepSpeed "Pink noise"
 
 std::string Pactl(const std::string& args) {
   std::string out;
@@ -165,6 +166,34 @@ TEST_F(MeasureWindowTest, CancelEndsAMeasurementAtOnceWithNoFigure) {
   EXPECT_TRUE(Button("btnMeasure")->isEnabled());
 }
 
+// The main window's SMPTE pair and measurement multitone, played for a while and read from their
+// steady part: through the wire no intermodulation above the 16-bit floor, and every tone of the
+// multitone at its level.
+TEST_F(MeasureWindowTest, TheMainWindowsPairAndMultitoneReadAsAWire) {
+  ASSERT_NO_FATAL_FAILURE(OpenOnTheMonitor());
+  Measure()->findChild<QComboBox*>(QStringLiteral("cmbMeasureSignal"))->setCurrentIndex(1);
+  w_.Child<QAction>("TestSignal_smpte")->trigger();
+  ASSERT_EQ(QStringLiteral("Measured."), MeasureAndWait(30)) << State().toStdString();
+  const analyse::AnalysisResult* r = Measure()->result();
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->signal, analyse::AnalysedSignal::kTwoTone);
+  EXPECT_EQ(r->pairName, "smpte");
+  EXPECT_LT(r->twoTone.imdDb, -70.0);
+  std::printf("SMPTE IMD through the monitor: %.1f dB\n", r->twoTone.imdDb);
+
+  w_.Child<QAction>("TestSignal_measurement-multitone")->trigger();
+  ASSERT_EQ(QStringLiteral("Measured."), MeasureAndWait(30)) << State().toStdString();
+  r = Measure()->result();
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->signal, analyse::AnalysedSignal::kMultitone);
+  ASSERT_FALSE(r->multitone.tones.empty());
+  for (const analyse::MultitoneTone& t : r->multitone.tones) EXPECT_NEAR(t.db, 0.0, 0.05) << t.hz;
+  // The 16-bit rounding alone lies near -72 dB of the power of 31 tones peaking at -20 dBFS.
+  EXPECT_LT(r->multitone.betweenDb, -68.0);
+  std::printf("multitone: %zu tones, between them %.1f dB\n", r->multitone.tones.size(),
+              r->multitone.betweenDb);
+}
+
 // The input is the monitor of a second sink, on which nothing plays: the take is silent, and the
 // window says so and shows no figure.
 TEST_F(MeasureWindowTest, ASilentTakeGivesTheReasonAndNoFigure) {
@@ -181,6 +210,20 @@ TEST_F(MeasureWindowTest, ASilentTakeGivesTheReasonAndNoFigure) {
                   ->findChild<QPlainTextEdit*>(QStringLiteral("txtMeasureSummary"))
                   ->toPlainText()
                   .isEmpty());
+}
+
+// A signal the analysis does not read (pink noise) is refused before anything plays.
+TEST_F(MeasureWindowTest, ASignalWithNoReadingIsRefusedBeforePlaying) {
+  ASSERT_NO_FATAL_FAILURE(OpenOnTheMonitor());
+  ClickItem(w_, "grpSweepSpeed", kPinkNoiseItem);
+  Measure()->findChild<QComboBox*>(QStringLiteral("cmbMeasureSignal"))->setCurrentIndex(1);
+  const QString state = MeasureAndWait(5);
+  EXPECT_TRUE(
+      state.startsWith(QStringLiteral("No reading: the Measure window reads the "
+                                      "synchronized sweep")))
+      << state.toStdString();
+  EXPECT_TRUE(state.contains(QStringLiteral("plays pink"))) << state.toStdString();
+  EXPECT_EQ(Measure()->result(), nullptr);
 }
 
 TEST_F(MeasureWindowTest, AMeasurementWhileTheWindowPlaysIsRefusedInWords) {
