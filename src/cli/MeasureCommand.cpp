@@ -299,7 +299,42 @@ int Measure(MeasureOptions& m) {
     return UsageError(kCommand, "--recording: give a file name (not empty, not -)");
   }
 
+  TakeFolder folder;
+  if (!folder.ok()) {
+    return Refuse(std::string("cannot make a folder for the take: ") + std::strerror(errno));
+  }
+  // -o goes to the analysis: asked before anything plays whether it draws.
+  if (m.picture &&
+      AnalyseTake(folder, {"analyse", "--help"}).out.find("\n  -o") == std::string::npos) {
+    return UsageError(kCommand, "-o: this build's \"tessimar analyse\" draws no picture");
+  }
+
   // The signal as `tessimar export` of the same options writes it: one pass, or --seconds of it.
+  // A looped signal (the two-tone pairs, the multitone) read whole blocks from its steady part:
+  // without --seconds it plays at least three blocks and 2 s, in whole seconds, so that the
+  // recording's description says so as well.
+  if (!options.seconds) {
+    Generator probe;
+    ManualBars probeBars;
+    command::SetUpGenerator(options, probe, probeBars);
+    const StartPlan onePass =
+        Plan(probe.selection, command::StartInputsFor(options), StartPurpose::kOnePass);
+    if (onePass.problem.empty()) {
+      ApplyStart(probe, onePass);
+      SourceOptions once;
+      once.onePass = true;
+      SignalSource pass(probe, &probeBars, once);
+      if (pass.looped() && pass.blockFrames() > 0) {
+        const int32_t probeRate = probe.selection.format.sampleRate;
+        const double blocks = std::max(3.0, std::ceil(2.0 * probeRate / pass.blockFrames()));
+        options.seconds = std::ceil(blocks * static_cast<double>(pass.blockFrames()) / probeRate);
+        if (!options.quiet) {
+          std::fprintf(stderr, "%s: note: a looped signal: %.0f s of it (give --seconds S)\n",
+                       kCommand, static_cast<double>(*options.seconds));
+        }
+      }
+    }
+  }
   Generator g;
   ManualBars bars;
   command::SetUpGenerator(options, g, bars);
@@ -368,10 +403,12 @@ int Measure(MeasureOptions& m) {
   if (!take.ok()) return Refuse(take.problem + "; no figure is read");
 
   // Which channel of what played gives the delay: the one read, else the other one.
-  const int32_t recFrames = static_cast<int32_t>(take.recording.size() / 2);
+  const auto recFrames = static_cast<int64_t>(take.recording.size() / 2);
   auto recordedChannel = [&](int32_t c) {
     std::vector<double> v(static_cast<std::size_t>(recFrames));
-    for (int32_t i = 0; i < recFrames; ++i) v[i] = take.recording[2 * i + c];
+    for (int64_t i = 0; i < recFrames; ++i) {
+      v[static_cast<std::size_t>(i)] = take.recording[static_cast<std::size_t>(2 * i + c)];
+    }
     return v;
   };
   std::optional<int64_t> delay;
@@ -396,10 +433,6 @@ int Measure(MeasureOptions& m) {
   }
   if (g_stop.load()) return Stopped();
 
-  TakeFolder folder;
-  if (!folder.ok()) {
-    return Refuse(std::string("cannot make a folder for the take: ") + std::strerror(errno));
-  }
   // The recording as a described file: float samples hold whatever the input gave, and its
   // comment names the signal played, which `tessimar analyse` reads it against.
   const std::string recPath = m.recording ? *m.recording : folder.File("take.wav");
