@@ -67,15 +67,14 @@ std::vector<unsigned char> Render(Generator& g, bool onePass, int64_t& frames) {
   SignalSource source(g, nullptr, options);
   if (onePass) frames = std::max<int64_t>(source.endFrame(), 0);
   const int32_t bytes = source.bytesPerFrame();
-  // Room for a few bytes more than the frames: a renderer may write a whole sample group.
-  std::vector<unsigned char> block(static_cast<std::size_t>(frames * bytes) + 8);
+  std::vector<unsigned char> block(static_cast<std::size_t>(frames * bytes));
   int64_t made = 0;
   while (made < frames) {
     const int64_t n = source.Render(frames - made, block.data() + made * bytes, nullptr);
     if (n <= 0) break;
     made += n;
   }
-  frames = made;
+  frames = made;  // a pass ends where the source says
   block.resize(static_cast<std::size_t>(made * bytes));
   return block;
 }
