@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "analyse/FftwPlanning.h"
+
 namespace tessimar::analyse {
 
 // The buffers FFTW aligns and the two plans over them.
@@ -17,11 +19,13 @@ struct RealTransforms::Fftw {
   explicit Fftw(std::size_t n)
       : real(static_cast<double*>(fftw_malloc(sizeof(double) * n))),
         bins(static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * (n / 2 + 1)))) {
+    const FftwPlanning planning;
     // FFTW_ESTIMATE plans without timing trial runs: planning costs microseconds, not seconds.
     forward = fftw_plan_dft_r2c_1d(static_cast<int>(n), real, bins, FFTW_ESTIMATE);
     backward = fftw_plan_dft_c2r_1d(static_cast<int>(n), bins, real, FFTW_ESTIMATE);
   }
   ~Fftw() {
+    const FftwPlanning planning;
     if (forward != nullptr) fftw_destroy_plan(forward);
     if (backward != nullptr) fftw_destroy_plan(backward);
     fftw_free(real);

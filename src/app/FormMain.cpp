@@ -104,6 +104,7 @@ FormMain::FormMain(QWidget* parent)
   SetSettingsProblemListener([this](const QString& text) { ShowStatusNote(text); });
   // The stored output device, now that the status line can tell when it is gone.
   ApplyStoredOutputDevice();
+  ApplyStoredInputDevice();
 
   // The end of a session is the end Exit gives: a signal, or the session manager's quit, stops
   // the output and saves; its commit saves.

@@ -47,6 +47,9 @@ namespace tessimar::app {
 
 struct ParameterContext;
 class ElidedLabel;
+class InputDeviceMenu;
+class InputMeterWindow;
+class MeasureWindow;
 class OutputDeviceMenu;
 class OutputFormatMenu;
 class RadioGroup;
@@ -79,6 +82,12 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   const SettingsStore& settings() const { return *store_; }
   // The signal window once View > Signal has made it, else nullptr.
   SignalWindow* signalWindow() const { return signalWindow_; }
+  // The input meter once View > Input Meter has made it, else nullptr.
+  InputMeterWindow* inputMeter() const { return inputMeter_; }
+  // The Measure window once View > Measure has made it, else nullptr.
+  MeasureWindow* measureWindow() const { return measureWindow_; }
+  // The input chosen in Options > Input Device as SoundInput::Open takes it ("" the default).
+  const std::string& inputDeviceId() const { return inputId_; }
 
   // What the stepped modes read for "Manual": both bar frequencies into g, left first, with the
   // lock rule. On the window's own state it also updates the bars' labels.
@@ -173,6 +182,16 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   // Options > Output Device: name as the list shows it (empty: the default), id as the device
   // opens it. Stored at once; a running output restarts on the new device.
   void OutputDeviceChosen(const QString& name, const QString& id);
+  // Options > Input Device: as Output Device, for the input the meter (and a measurement)
+  // records; stored at once under "InputDevice", and an open input meter reads the new input.
+  void InputDeviceChosen(const QString& name, const QString& id);
+  // View > Input Meter: shows the meter window (made at the first use), which reads the chosen
+  // input while it is shown.
+  void ViewInputMeterClick();
+  // View > Measure...: shows the Measure window (made at the first use). It measures on the
+  // chosen output and input, with the window's format, level and channels; it refuses while the
+  // window itself plays.
+  void ViewMeasureClick();
   // Options > Output Format: the selection's format, stored at once; the level bars take the
   // format's steps (0.01 dB to -120 dB where it allows them, whole dB to -41 otherwise),
   // and a running output restarts in the new format, or stops when the selection cannot be
@@ -228,8 +247,14 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   // The sound server moved the playing stream to another sink (audio/StreamMove.h): the status
   // line names it; when the chosen device is gone, the next start plays on the default.
   void StreamMoved(const audio::StreamMove& move);
-  QString playingOn_;   // the sink the server moved this run's stream to; empty: where it opened
-  QString goneDevice_;  // the chosen device, gone while playing: noted at the next start
+  // Options > Input Device (FormMainInput.cpp): the stored input, found in the list or kept as
+  // the choice with the default read meanwhile (and a status note).
+  void BuildInputDeviceMenu(QMenu* options);
+  void ApplyStoredInputDevice();
+  InputDeviceMenu* inputMenu_ = nullptr;
+  std::string inputId_;  // the chosen input's id; "" the default input
+  QString playingOn_;    // the sink the server moved this run's stream to; empty: where it opened
+  QString goneDevice_;   // the chosen device, gone while playing: noted at the next start
   void PlaceDependentChecks();
   // Tab moves as the eye reads the window: the left column, the middle one (sweep mode, the
   // speeds with the fast-sweep options and the duration beside them, F1, F2, the marker check),
@@ -325,11 +350,15 @@ class FormMain : public QMainWindow, public ManualTuning, public output::OutputO
   QAction* FileSaveAs = nullptr;
   QAction* FileExit = nullptr;
   QAction* HelpAbout = nullptr;
-  QAction* OptionsDescribe = nullptr;      // "Describe the signal in saved files", checkable
-  QAction* ViewSignal = nullptr;           // View > Signal
-  SignalWindow* signalWindow_ = nullptr;   // owned by the window; made at the first View > Signal
-  TestSignalMenu* testSignals_ = nullptr;  // owned by the window
-  bool applyingTestSignal_ = false;        // grpSweepSpeedClick runs for the menu
+  QAction* OptionsDescribe = nullptr;       // "Describe the signal in saved files", checkable
+  QAction* ViewSignal = nullptr;            // View > Signal
+  SignalWindow* signalWindow_ = nullptr;    // owned by the window; made at the first View > Signal
+  QAction* ViewInputMeter = nullptr;        // View > Input Meter
+  InputMeterWindow* inputMeter_ = nullptr;  // owned by the window; made at its first use
+  QAction* ViewMeasure = nullptr;           // View > Measure...
+  MeasureWindow* measureWindow_ = nullptr;  // owned by the window; made at its first use
+  TestSignalMenu* testSignals_ = nullptr;   // owned by the window
+  bool applyingTestSignal_ = false;         // grpSweepSpeedClick runs for the menu
 
   // Options > Calibration... (FormMainCalibration.cpp): the RMS voltage a full-scale sine
   // measures at the output, kept in Tessimar.conf under "Calibration"; with it the level texts'

@@ -15,6 +15,7 @@
 #include "app/AppTitle.h"
 #include "app/FormMain.h"
 #include "app/FrequencyFieldText.h"
+#include "app/InputMeterWindow.h"
 #include "app/MessageBoxes.h"
 #include "app/OutputFormatMenu.h"
 #include "app/SpinEdit.h"
@@ -62,6 +63,7 @@ void FormMain::OutputFormatChosen(const SignalFormat& format) {
   UpdateAliasNote();       // the rate decides what folds back
   RoundFrequencyFields();  // fractions of a hertz the new format cannot take
   ShowPlayingDevice(run_->running());
+  if (inputMeter_ != nullptr) inputMeter_->Reopen();  // the input is read at the output's rate
   if (run_->running() && !FormatProblem(format).empty()) {
     run_->StopOutput();
     RefuseUnplayableFormat();

@@ -374,6 +374,7 @@ void FormMain::BuildMenus() {
   QMenu* options = menuBar()->addMenu(tr("&Options"));
   options->setObjectName(QStringLiteral("Options"));
   BuildOutputDeviceMenu(options);
+  BuildInputDeviceMenu(options);
   BuildOutputFormatMenu(options);
   BuildCalibrationMenu(options);
   options->addSeparator();
@@ -395,6 +396,17 @@ void FormMain::BuildMenus() {
   ViewSignal->setObjectName(QStringLiteral("ViewSignal"));
   ViewSignal->setStatusTip(tr("Show what is being heard: scope, spectrum and phase"));
   connect(ViewSignal, &QAction::triggered, this, &FormMain::ViewSignalClick);
+  ViewInputMeter = viewMenu->addAction(tr("&Input Meter"));
+  ViewInputMeter->setObjectName(QStringLiteral("ViewInputMeter"));
+  ViewInputMeter->setStatusTip(
+      tr("Read the level, frequency and THD+N of the tone arriving at the chosen input"));
+  connect(ViewInputMeter, &QAction::triggered, this, &FormMain::ViewInputMeterClick);
+  ViewMeasure = viewMenu->addAction(tr("&Measure..."));
+  ViewMeasure->setObjectName(QStringLiteral("ViewMeasure"));
+  ViewMeasure->setStatusTip(
+      tr("Play a sweep or the chosen tone while recording the input, and read the response and "
+         "distortion"));
+  connect(ViewMeasure, &QAction::triggered, this, &FormMain::ViewMeasureClick);
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->setObjectName(QStringLiteral("Help"));
   HelpAbout = help->addAction(QStringLiteral("&About..."));

@@ -137,6 +137,8 @@ class SettingsStore {
   // system's default) and the test signal (TestSignalMenu::Key). Read like the others:
   // missing, not text, or a file that may not be opened gives an empty text.
   static QString OutputDeviceKey() { return QStringLiteral("OutputDevice"); }
+  // The chosen input device (Options > Input Device), kept by name as the output device is.
+  static QString InputDeviceKey() { return QStringLiteral("InputDevice"); }
   // The signal window's place and size (Qt's saved geometry, base64).
   static QString SignalWindowKey() { return QStringLiteral("SignalWindow"); }
   QString ReadText(const QString& key) const;

@@ -122,28 +122,27 @@ TEST_F(FormMainTest, WindowIsFixedWithItsMenusAndLevelScale) {
     menus << top->text() + QStringLiteral(": ") + entries.join(QStringLiteral(" | "));
   }
   EXPECT_EQ(menus,
-            (QStringList{
-                QStringLiteral("&File: Save &As Wave... | - | E&xit"),
-                QStringLiteral(
-                    "&Options: Output &Device | Output &Format | &Calibration... | &Levels | - | "
-                    "Describe the signal in saved files"),
-                QStringLiteral("&View: &Signal"),
-                QStringLiteral("&Test signal: &Sweep speed (as chosen in the "
-                               "window) | - | SMPTE intermodulation (60 Hz + "
-                               "7 kHz, 4:1) | DIN intermodulation (250 Hz + 8 "
-                               "kHz, 4:1) | CCIF twin tone (19 kHz + 20 kHz) | "
-                               "Multitone (31 tones, 1/3 octave) | Tone bursts "
-                               "(20 .. 63 Hz) | Measurement multitone (31 "
-                               "tones, product-free) | Periodic white noise (2^n "
-                               "frames) | Periodic pink noise (2^n frames) | "
-                               "Band-limited pink noise (20 Hz .. 20 kHz) | "
-                               "Synchronized exponential sweep (F1 .. F2) | "
-                               "Linear sweep (F1 .. F2) | Sine with harmonics (F1, "
-                               "2nd .. 10th) | Pulse (F1, duty cycle) | Jitter test "
-                               "(fs/4 + LSB square at fs/192) | DIM intermodulation "
-                               "(3.15 kHz square + 15 kHz, 4:1) | Two or three "
-                               "tones (1 + 1.5 + 2 kHz) | - | &Parameters..."),
-                QStringLiteral("&Help: &About...")}));
+            (QStringList{QStringLiteral("&File: Save &As Wave... | - | E&xit"),
+                         QStringLiteral("&Options: Output &Device | &Input Device | Output &Format "
+                                        "| &Calibration... | &Levels | - | "
+                                        "Describe the signal in saved files"),
+                         QStringLiteral("&View: &Signal | &Input Meter | &Measure..."),
+                         QStringLiteral("&Test signal: &Sweep speed (as chosen in the "
+                                        "window) | - | SMPTE intermodulation (60 Hz + "
+                                        "7 kHz, 4:1) | DIN intermodulation (250 Hz + 8 "
+                                        "kHz, 4:1) | CCIF twin tone (19 kHz + 20 kHz) | "
+                                        "Multitone (31 tones, 1/3 octave) | Tone bursts "
+                                        "(20 .. 63 Hz) | Measurement multitone (31 "
+                                        "tones, product-free) | Periodic white noise (2^n "
+                                        "frames) | Periodic pink noise (2^n frames) | "
+                                        "Band-limited pink noise (20 Hz .. 20 kHz) | "
+                                        "Synchronized exponential sweep (F1 .. F2) | "
+                                        "Linear sweep (F1 .. F2) | Sine with harmonics (F1, "
+                                        "2nd .. 10th) | Pulse (F1, duty cycle) | Jitter test "
+                                        "(fs/4 + LSB square at fs/192) | DIM intermodulation "
+                                        "(3.15 kHz square + 15 kHz, 4:1) | Two or three "
+                                        "tones (1 + 1.5 + 2 kHz) | - | &Parameters..."),
+                         QStringLiteral("&Help: &About...")}));
 
   // Nine labels "0" .. "-40" top to bottom; "0", "-5" red, "-10" olive yellow, the rest green.
   QList<QLabel*> scale;
@@ -258,6 +257,29 @@ TEST_F(FormMainTest, TheStatusLineShortensWhatDoesNotFitInTheMiddle) {
 // one (sweep mode, the speeds with what stands beside them, F1, F2), the right one, then Start
 // and Exit, and round to the first again. Each control is named once, by the control it
 // belongs to (a radio group for its buttons, the spin box for its edit field).
+// A stored input device that is not there: the Input Device menu ticks the default, the status
+// line says so, and the stored choice stays (it may be plugged in again).
+TEST_F(FormMainTest, AStoredInputThatIsNotThereIsNotedAndKept) {
+  const QString gone = QStringLiteral("Unplugged Microphone");
+  StoreSettings({{QStringLiteral("InputDevice"), gone}});
+  w_ = OpenWindow();
+  EXPECT_TRUE(w_.Child<app::ElidedLabel>("lblStatusNote")
+                  ->text()
+                  .startsWith(QStringLiteral("The input device \"Unplugged Microphone\" is not "
+                                             "there: reading the default input")));
+  EXPECT_EQ(w_->inputDeviceId(), "");
+  auto* menu = w_.Child<QMenu>("OptionsInputDevice");
+  ASSERT_NE(menu, nullptr);
+  QStringList ticked;
+  for (QAction* a : menu->actions()) {
+    if (a->isChecked()) ticked << a->text();
+  }
+  EXPECT_EQ(ticked, QStringList{QStringLiteral("Default input")});
+  EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Default input"));
+  w_.form.reset();
+  EXPECT_EQ(StoredSettings().at(QStringLiteral("InputDevice")), gone);
+}
+
 TEST_F(FormMainTest, TabFollowsTheWindowColumnByColumn) {
   w_ = OpenWindow();
   const QStringList order = {QStringLiteral("grpFrequencyRange"),
