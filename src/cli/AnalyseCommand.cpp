@@ -57,6 +57,9 @@ int Refuse(const std::string& message) {
 
 // Where the summary goes: standard output, or standard error when -o - sends the picture there.
 std::FILE* summaryOut = stdout;
+// The name the picture gives the recording and its reference instead of their paths; empty: the
+// paths (RunAnalyseShownAs).
+std::string pictureName;
 
 // The picture -o asks for: where it goes, looked at before the recording is read, and its size.
 struct PictureRequest {
@@ -744,8 +747,8 @@ int Analyse(int argc, char** argv) {
 
   // What the picture draws: the reading below, with the names as the summary shows them.
   analyse::AnalysisResult result;
-  result.file = TerminalText(file);
-  result.reference = TerminalText(refName);
+  result.file = pictureName.empty() ? TerminalText(file) : pictureName;
+  result.reference = pictureName.empty() ? TerminalText(refName) : pictureName;
   result.channel = channel;
   result.rate = rate;
 
@@ -865,6 +868,13 @@ int RunAnalyse(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     return Refuse("not enough memory to read the recording");
   }
+}
+
+int RunAnalyseShownAs(int argc, char** argv, const std::string& shownAs) {
+  pictureName = shownAs;
+  const int status = RunAnalyse(argc, argv);
+  pictureName.clear();
+  return status;
 }
 
 }  // namespace tessimar::cli

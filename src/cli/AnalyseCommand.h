@@ -9,6 +9,8 @@
 // delay; a steady tone's ("No sweep", harmonics) level, frequency, THD, THD+N and harmonics; a
 // channel left silent: its noise, and the crosstalk of a steady tone on the other channel.
 
+#include <string>
+
 namespace tessimar::cli {
 
 // argv[0] is "analyse". Exit status: 0 read and reported; 1 no figure can be read (the files
@@ -16,5 +18,9 @@ namespace tessimar::cli {
 // another rate, or not of the reference's signal: one line on standard error, nothing on
 // standard output); 2 bad usage.
 int RunAnalyse(int argc, char** argv);
+
+// As RunAnalyse, with the recording and its reference named shownAs on the picture (-o):
+// `tessimar measure` reads its take from a private file that is gone once it has finished.
+int RunAnalyseShownAs(int argc, char** argv, const std::string& shownAs);
 
 }  // namespace tessimar::cli

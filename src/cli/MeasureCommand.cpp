@@ -223,7 +223,9 @@ struct Reading {
   std::string err;
 };
 
-Reading AnalyseTake(const TakeFolder& folder, std::vector<std::string> args) {
+// shownAs (when not empty) names the recording on the picture instead of its private path.
+Reading AnalyseTake(const TakeFolder& folder, std::vector<std::string> args,
+                    const std::string& shownAs = std::string()) {
   Reading r;
   const std::string outPath = folder.File("analyse.out");
   const std::string errPath = folder.File("analyse.err");
@@ -248,7 +250,7 @@ Reading AnalyseTake(const TakeFolder& folder, std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  r.status = RunAnalyse(static_cast<int>(args.size()), argv.data());
+  r.status = RunAnalyseShownAs(static_cast<int>(args.size()), argv.data(), shownAs);
   std::fflush(stdout);
   std::fflush(stderr);
   ::dup2(savedOut, STDOUT_FILENO);
@@ -469,9 +471,9 @@ int Measure(MeasureOptions& m) {
     args.emplace_back("-o");
     args.push_back(*m.picture);
   }
-  Reading reading = AnalyseTake(folder, args);
   // The take's own file is the analysis' private business: named as the take.
   const std::string shown = m.recording ? *m.recording : std::string("(the take, not kept)");
+  Reading reading = AnalyseTake(folder, args, m.recording ? std::string() : shown);
   if (!m.recording) {
     ReplaceAll(reading.out, recPath, shown);
     ReplaceAll(reading.err, recPath, shown);

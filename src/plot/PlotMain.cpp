@@ -76,6 +76,7 @@ QImage DrawReport(const tessimar::plot::ReportJob& job, std::string& error) {
   painter.end();
   picture.setText(QStringLiteral("Figures"),
                   tessimar::plot::AnalysisReportFigures(*job.result).join(QLatin1Char('\n')));
+  picture.setText(QStringLiteral("Recording"), QString::fromStdString(job.result->file));
   return picture;
 }
 

@@ -215,6 +215,31 @@ def check_tone(name, reading, rec, ref):
           f"(numpy {level:.4f} dBFS, {thdn:.2f} dB)", flush=True)
 
 
+def check_picture(env, folder, args):
+    """-o passes through to the analysis: the picture is written, its figures are the summary's
+    and it names the take as the summary does, not the private file it was read from."""
+    path = os.path.join(folder, "take.png")
+    # Qt, which draws the picture, keeps a runtime folder of its own: the test's, not TMPDIR.
+    runtime = os.path.join(folder, "qt-runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    out = measure(dict(env, XDG_RUNTIME_DIR=runtime), args + ["-o", path])
+    if out.returncode != 0:
+        fail(f"picture: status {out.returncode}: {out.stderr.strip()}")
+        return
+    from PIL import Image  # only here: the other checks need no PIL
+    with Image.open(path) as picture:
+        size, texts = picture.size, dict(picture.text)
+    if size != (1200, 800):
+        fail(f"picture: {size}")
+    summary = [" ".join(line.split()) for line in out.stdout.splitlines()]
+    missing = [line for line in texts.get("Figures", "").splitlines()
+               if " ".join(line.split()) not in summary]
+    if missing or not texts.get("Figures"):
+        fail(f"picture: figures not in the summary: {missing}")
+    if texts.get("Recording") != "(the take, not kept)":
+        fail(f"picture: the recording is named {texts.get('Recording')!r}")
+
+
 def expect_refused(name, out, path, words):
     if out.returncode in (0, None) or out.returncode >= 128:
         fail(f"{name}: status {out.returncode}, want a refusal")
@@ -326,6 +351,7 @@ def main():
         reading, rec = take(env, folder, "tone", TONE + monitor)
         if reading is not None:
             check_tone("tone native", reading, rec, ref)
+        check_picture(env, folder, TONE + monitor)
         if SERVER == "pulse":
             # A pair without --seconds plays whole blocks for 3 s (its note says so), and the
             # kept recording holds exactly that.
