@@ -46,8 +46,8 @@ constexpr pa_usec_t kWantedTickUsec = 250 * PA_USEC_PER_MSEC;
 // flight a refill has about 10 ms, and a 10 ms tick alone spent most of it. (Each answer
 // predicts again, so a hold or a sink latency the first look did not see only moves the moment.)
 constexpr pa_usec_t kDueTickUsec = 2 * PA_USEC_PER_MSEC;
-// Target lengths from this up are asked for in halves (see the buffer attributes at Open).
-constexpr pa_usec_t kHalvesFromUsec = 200 * PA_USEC_PER_MSEC;
+// Target lengths from this up are asked for in quarters (see the buffer attributes at Open).
+constexpr pa_usec_t kQuartersFromUsec = 200 * PA_USEC_PER_MSEC;
 // A stall is no progress for this long while audio is buffered: the open fails. A second is
 // far above any pause of a playing stream (its position moves every 10 ms or so, the server asks
 // for audio every 100 ms at the longest), so a stream that holds still longer has stopped: a
@@ -658,10 +658,13 @@ uint32_t PulseOut::Open(const std::string& deviceId, const output::OutputFormat&
     // step shorter than the buffer never waits for a start that a trigger may race with.
     attr.prebuf = 0;
     // A buffer of 200 ms or more (the looped speeds': nothing is refilled, so only wake-ups
-    // count) is asked for in halves, 10 requests a second instead of 50 at the server's default;
-    // a shorter one (the stepped speeds') at the server's default.
-    attr.minreq = d.targetUsec >= kHalvesFromUsec
-                      ? static_cast<uint32_t>(pa_usec_to_bytes(d.targetUsec / 2, &d.sampleSpec))
+    // count) is asked for in quarters, 20 requests a second instead of 50 at the server's
+    // default; a shorter one (the stepped speeds') at the server's default. Not in halves: the
+    // server sizes the sink's own buffer from what the target leaves beyond two requests, and
+    // with halves it ran the sink at 0.5 ms, waking about 2000 times a second (and a monitor
+    // recording it with it), where a quarter leaves the sink 50 ms.
+    attr.minreq = d.targetUsec >= kQuartersFromUsec
+                      ? static_cast<uint32_t>(pa_usec_to_bytes(d.targetUsec / 4, &d.sampleSpec))
                       : static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
     // Started corked, until the first audio is written (Fill): with no start amount an uncorked
