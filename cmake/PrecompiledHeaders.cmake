@@ -54,3 +54,34 @@ function(tessimar_precompiled_headers kind)
     target_precompile_headers(${target} REUSE_FROM ${owner})
   endforeach()
 endfunction()
+
+# tessimar_precompiled_header_for_includers(target header): precompiles one heavy header (given
+# as in an #include, e.g. <CLI/CLI.hpp>) for the target's own sources that include it, and leaves
+# the others without it. For a header that costs seconds a file in code as well as in reading
+# (CLI11 makes its option validators in every file that includes it), forcing it on the files
+# that do not include it would cost more than the precompiling saves. The sources are read when
+# CMake runs: a file that gains or loses the #include later still builds, only more slowly.
+function(tessimar_precompiled_header_for_includers target header)
+  target_precompile_headers(${target} PRIVATE ${header})
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  string(REGEX REPLACE "^<(.*)>$" "\\1" name "${header}")
+  string(REPLACE "." "\\." name_pattern "${name}")
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} OUTPUT_VARIABLE path)
+    set(includes_it FALSE)
+    if(EXISTS ${path})
+      file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]${name_pattern}[>\"]")
+      if(lines)
+        set(includes_it TRUE)
+      endif()
+    endif()
+    if(NOT includes_it)
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES
+        SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+endfunction()
