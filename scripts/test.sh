@@ -84,7 +84,9 @@ fi
 loaded_tests || status=1
 stage "loaded tests done"
 
-ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs" --timeout 600 -LE timing || status=1
+# One more than there are cores: some of them wait on the programs and tools they start.
+ctest --test-dir "$asan_dir" --output-on-failure -j "$((jobs + 1))" --timeout 600 -LE timing ||
+  status=1
 stage "sanitizer tests done"
 
 if ((status != 0)); then
