@@ -30,13 +30,21 @@ endfunction()
 # position-independent code, which the compiler tells apart, so each has its own owner: a
 # program owner for programs, an object library for libraries. QTest's targets define
 # QT_TESTCASE_BUILDDIR as their own folder, which the compiler also checks, so those share one
-# within a folder only.
+# within a folder only. The sanitizer tree builds the program's folders at -O1 and the tests' at
+# -O0 (see the top CMakeLists.txt), and a header precompiled at one level is refused at the
+# other, so each level has its own owners.
 function(tessimar_precompiled_headers kind)
+  get_directory_property(folder_options COMPILE_OPTIONS)
+  set(level "")
+  if(DEFINED tessimar_sanitizer_optimisation
+      AND tessimar_sanitizer_optimisation IN_LIST folder_options)
+    set(level "_optimised")
+  endif()
   foreach(target IN LISTS ARGN)
     get_target_property(type ${target} TYPE)
-    set(key ${kind})
+    set(key ${kind}${level})
     if(kind STREQUAL "qt_test")
-      string(MAKE_C_IDENTIFIER "${kind}_${CMAKE_CURRENT_SOURCE_DIR}" key)
+      string(MAKE_C_IDENTIFIER "${kind}${level}_${CMAKE_CURRENT_SOURCE_DIR}" key)
     endif()
     if(type STREQUAL "EXECUTABLE")
       set(owner tessimar_pch_${key}_program)
