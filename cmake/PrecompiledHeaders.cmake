@@ -30,13 +30,21 @@ endfunction()
 # position-independent code, which the compiler tells apart, so each has its own owner: a
 # program owner for programs, an object library for libraries. QTest's targets define
 # QT_TESTCASE_BUILDDIR as their own folder, which the compiler also checks, so those share one
-# within a folder only.
+# within a folder only. The sanitizer tree builds the program's folders at -O1 and the tests' at
+# -O0 (see the top CMakeLists.txt), and a header precompiled at one level is refused at the
+# other, so each level has its own owners.
 function(tessimar_precompiled_headers kind)
+  get_directory_property(folder_options COMPILE_OPTIONS)
+  set(level "")
+  if(DEFINED tessimar_sanitizer_optimisation
+      AND tessimar_sanitizer_optimisation IN_LIST folder_options)
+    set(level "_optimised")
+  endif()
   foreach(target IN LISTS ARGN)
     get_target_property(type ${target} TYPE)
-    set(key ${kind})
+    set(key ${kind}${level})
     if(kind STREQUAL "qt_test")
-      string(MAKE_C_IDENTIFIER "${kind}_${CMAKE_CURRENT_SOURCE_DIR}" key)
+      string(MAKE_C_IDENTIFIER "${kind}${level}_${CMAKE_CURRENT_SOURCE_DIR}" key)
     endif()
     if(type STREQUAL "EXECUTABLE")
       set(owner tessimar_pch_${key}_program)
@@ -52,5 +60,36 @@ function(tessimar_precompiled_headers kind)
       endif()
     endif()
     target_precompile_headers(${target} REUSE_FROM ${owner})
+  endforeach()
+endfunction()
+
+# tessimar_precompiled_header_for_includers(target header): precompiles one heavy header (given
+# as in an #include, e.g. <CLI/CLI.hpp>) for the target's own sources that include it, and leaves
+# the others without it. For a header that costs seconds a file in code as well as in reading
+# (CLI11 makes its option validators in every file that includes it), forcing it on the files
+# that do not include it would cost more than the precompiling saves. The sources are read when
+# CMake runs: a file that gains or loses the #include later still builds, only more slowly.
+function(tessimar_precompiled_header_for_includers target header)
+  target_precompile_headers(${target} PRIVATE ${header})
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  string(REGEX REPLACE "^<(.*)>$" "\\1" name "${header}")
+  string(REPLACE "." "\\." name_pattern "${name}")
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} OUTPUT_VARIABLE path)
+    set(includes_it FALSE)
+    if(EXISTS ${path})
+      file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]${name_pattern}[>\"]")
+      if(lines)
+        set(includes_it TRUE)
+      endif()
+    endif()
+    if(NOT includes_it)
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES
+        SKIP_PRECOMPILE_HEADERS ON)
+    endif()
   endforeach()
 endfunction()

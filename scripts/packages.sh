@@ -18,4 +18,5 @@ TEST_PACKAGES=(
   python3 procps strace bindfs
   python3-numpy python3-scipy python3-matplotlib python3-pil
   clang-format
+  lld
 )

@@ -6,7 +6,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
+# Each stage's end is stamped with the seconds since the start, to see where the time goes.
+stage() {
+  echo "== [${SECONDS}s] $*" >&2
+}
 "$root/scripts/setup.sh" test
+stage "packages checked"
 
 export QT_QPA_PLATFORM=offscreen
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
@@ -46,20 +51,29 @@ status=0
 bash "$root/scripts/check_format.sh" ${FORMAT_BASE:+"$FORMAT_BASE"} || status=1
 # Every source names its licence (GPL-3.0-or-later) on its first line.
 bash "$root/scripts/check_spdx.sh" || status=1
+stage "layout and licence checked"
 
 # Optimised without debug information: the normal tree builds about twice as fast that way.
 cmake -S "$root" -B "$test_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
 cmake --build "$test_dir" -j "$jobs"
+stage "optimised tree built"
 cmake -S "$root" -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSIMAR_SANITIZE=ON
 
 ctest --test-dir "$test_dir" --output-on-failure -j "$((jobs + 2))" --timeout 300 -LE timing ||
   status=1
+stage "optimised tests but the timing ones done"
 # Its output is shown once it is done, not in the middle of the tests'.
 asan_log=$asan_dir/build.log
-nice -n 19 cmake --build "$asan_dir" -j "$jobs" >"$asan_log" 2>&1 &
+{
+  built=0
+  nice -n 19 cmake --build "$asan_dir" -j "$jobs" >"$asan_log" 2>&1 || built=$?
+  stage "sanitizer tree built"
+  exit "$built"
+} &
 asan_build=$!
 ctest --test-dir "$test_dir" --output-on-failure -j "$timing_jobs" --timeout 300 -L timing -LE loaded ||
   status=1
+stage "timing tests done"
 asan_built=0
 wait "$asan_build" || asan_built=1
 cat "$asan_log"
@@ -68,8 +82,12 @@ if ((asan_built != 0)); then
   exit 1
 fi
 loaded_tests || status=1
+stage "loaded tests done"
 
-ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs" --timeout 600 -LE timing || status=1
+# One more than there are cores: some of them wait on the programs and tools they start.
+ctest --test-dir "$asan_dir" --output-on-failure -j "$((jobs + 1))" --timeout 600 -LE timing ||
+  status=1
+stage "sanitizer tests done"
 
 if ((status != 0)); then
   echo "Some tests failed." >&2
