@@ -129,12 +129,18 @@ std::string ReproducingCommand(const CommandOptions& o, std::string_view file) {
   if (o.burstRectangular) add("--window", "rect");
   if (!o.toneList.empty()) {
     std::string list;
-    for (const int32_t hz : o.toneList) list += (list.empty() ? "" : ",") + std::to_string(hz);
+    for (const int32_t hz : o.toneList) {
+      if (!list.empty()) list += ',';
+      list += std::to_string(hz);
+    }
     add("--tones", list);
   }
   if (!o.toneAmplitudes.empty()) {
     std::string list;
-    for (const double a : o.toneAmplitudes) list += (list.empty() ? "" : ",") + ShortestDouble(a);
+    for (const double a : o.toneAmplitudes) {
+      if (!list.empty()) list += ',';
+      list += ShortestDouble(a);
+    }
     add("--ratio", list);
   }
   add("--channels", Word(kChannelWords, o.channels));

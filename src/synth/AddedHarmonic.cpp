@@ -39,7 +39,8 @@ ParsedHarmonics ParseHarmonics(std::string_view text) {
     const std::size_t comma = text.find(',', start);
     const std::string_view piece =
         Trim(text.substr(start, comma == std::string_view::npos ? comma : comma - start));
-    const std::string shown = "\"" + std::string(piece) + "\"";
+    std::string shown = "\"";  // appended: GCC 12 at -O3 sees a false overlap in "\"" + ...
+    shown.append(piece).append("\"");
     const std::size_t colon = piece.find(':');
     if (colon == std::string_view::npos) {
       return refuse(shown + " is not N:DBC or N:DBC@DEG (e.g. 3:-70@90)");
@@ -75,8 +76,8 @@ std::string HarmonicsText(const std::vector<AddedHarmonic>& harmonics) {
   std::string text;
   for (const AddedHarmonic& h : harmonics) {
     if (!text.empty()) text += ',';
-    text += std::to_string(h.order) + ":" + Shortest(h.levelDbc);
-    if (h.phaseDegrees != 0.0) text += "@" + Shortest(h.phaseDegrees);
+    text.append(std::to_string(h.order)).append(":").append(Shortest(h.levelDbc));
+    if (h.phaseDegrees != 0.0) text.append("@").append(Shortest(h.phaseDegrees));
   }
   return text;
 }

@@ -63,7 +63,9 @@ std::string TemporaryPrefix(const std::filesystem::path& folder, const std::stri
   const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
   const std::size_t nameMax = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
   const std::size_t kept = nameMax > kAdded ? std::min(name.size(), nameMax - kAdded) : 0;
-  return "." + name.substr(0, kept) + ".";
+  std::string prefix = ".";  // appended: GCC 12 at -O3 sees a false overlap in "." + ...
+  prefix.append(name, 0, kept).append(".");
+  return prefix;
 }
 
 // ".<name>.<6 random letters>.tmp" in folder.
