@@ -31,7 +31,9 @@ export JACK_DEFAULT_SERVER=tessimar-test-$$ JACK_NO_AUDIO_RESERVATION=1
 export PULSE_SERVER=unix:$WORK/no-server ALSA_CONFIG_PATH=$WORK/alsa.conf
 export HOME=$WORK
 echo 'pcm.!default { type null }' >"$ALSA_CONFIG_PATH"
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$WORK/jackd.log" 2>&1 &
+# 1024-frame periods (21 ms), a common setting: at 256 (5.3 ms) a loaded machine had the server,
+# which runs here without real-time priority, miss cycles in about one run of five.
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 >"$WORK/jackd.log" 2>&1 &
 echo $! >"$WORK/jackd.pid"
 for _ in $(seq 100); do
   jack_lsp 2>/dev/null | grep -q '^system:playback_2$' && break
@@ -64,21 +66,28 @@ fi
 # Float at the server's rate, recorded at a capture client; white noise of a fixed seed, whose
 # every sample differs from its neighbours, so a dropped, repeated or changed sample shows.
 signal=(--rate 48000 --format f32 --speed white --seed 5 --left-level 6 --seconds 1)
+# The server runs without real-time priority, as a test's can: on a loaded machine it may miss
+# a cycle ("JackEngine::XRun" in its log), and what reaches the capture then has a period of
+# silence that no program could have kept out. Such a take is taken again, up to three in all;
+# a take without an xrun must be bit-exact.
+xruns() { grep -c 'XRun' "$WORK/jackd.log"; }
+# One take: 0 and what numpy found when the capture holds the export bit-exact, else 1 and why.
+take() {
 jack_capture -d 3 -f wav "$WORK/capture.wav" >"$WORK/capture.log" 2>&1 </dev/null &
 echo $! >"$WORK/capture.pid"
 for _ in $(seq 100); do
   jack_lsp 2>/dev/null | grep -q '^jack_capture' && break
   sleep 0.05
 done
-"$TESSIMAR" play --device jack:system -q "${signal[@]}" 2>"$WORK/err" || fail "play: $(cat "$WORK/err")"
-"$TESSIMAR" export "$WORK/expected.wav" -q "${signal[@]}" || fail "export"
+"$TESSIMAR" play --device jack:system -q "${signal[@]}" 2>"$WORK/err" || { echo "play: $(cat "$WORK/err")"; return 1; }
+"$TESSIMAR" export "$WORK/expected.wav" -q "${signal[@]}" || { echo "export"; return 1; }
 # jack_capture ends after its 3 s.
 for _ in $(seq 200); do
   kill -0 "$(cat "$WORK/capture.pid")" 2>/dev/null || break
   sleep 0.05
 done
 rm -f "$WORK/capture.pid"
-/usr/bin/python3 - "$WORK/capture.wav" "$WORK/expected.wav" <<'PY' || fail "the capture differs"
+/usr/bin/python3 - "$WORK/capture.wav" "$WORK/expected.wav" <<'PY' || { echo "the capture differs"; return 1; }
 import sys
 import numpy as np
 
@@ -111,6 +120,18 @@ if np.any(got[start + len(want):] != 0):
     raise SystemExit("sound after the signal's end")
 print(f"{len(want)} frames bit-exact from captured frame {start}")
 PY
+}
+for attempt in 1 2 3; do
+  before=$(xruns)
+  result=$(take 2>&1) && { echo "$result"; break; }
+  if [ "$(xruns)" != "$before" ]; then
+    echo "take $attempt: jackd missed a cycle (XRun in its log), taken again: $result"
+    [ $attempt = 3 ] && fail "every take had an xrun of the server"
+    continue
+  fi
+  fail "$result"
+  break
+done
 
 echo "jack: $failures failure(s)"
 [ $failures = 0 ]
