@@ -221,7 +221,9 @@ TEST_F(StartPreparationTest, AnRmsLevelIsCheckedOffTheWindowsThreadAndARefusalIs
   clock.start();
   timer.start();
   Button()->click();
-  ASSERT_TRUE(WaitFor([&] { return Button()->text() == kStop; }, 20000));
+  // The check renders the whole pass: about a second here, but 20 s and more in the sanitizer
+  // tree while the heaviest tests run beside it.
+  ASSERT_TRUE(WaitFor([&] { return Button()->text() == kStop; }, 90000));
   timer.stop();
   std::printf(
       "[ measured ] start of a 25 s sweep at 192 kHz float at an RMS level: the window's "
@@ -244,7 +246,8 @@ TEST_F(StartPreparationTest, AnRmsLevelIsCheckedOffTheWindowsThreadAndARefusalIs
   w_.Child<QSlider>("tkbLeftLevel")->setValue(0);
   Button()->click();
   EXPECT_EQ(Button()->text(), kPreparing);
-  ASSERT_TRUE(WaitFor([&] { return !answers_.boxes().empty(); }, 20000));
+  ASSERT_TRUE(
+      WaitFor([&] { return !answers_.boxes().empty(); }, 90000));  // the same check, rendered again
   EXPECT_TRUE(answers_.boxes().front().text.contains(QStringLiteral("would pass full scale")))
       << answers_.boxes().front().text.toStdString();
   EXPECT_EQ(Button()->text(), kStart);
