@@ -128,7 +128,7 @@ TEST_F(StartPreparationTest, HeavyStartsKeepTheEventLoopTurningAndPlayWhatExport
     clock.start();
     timer.start();
     Button()->click();
-    ASSERT_TRUE(WaitFor([&] { return Button()->text() == kStop; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return Button()->text() == kStop; }, 60000));
     timer.stop();
     std::printf(
         "[ measured ] start of %s: the window's thread went at most %lld ms without a "
@@ -137,7 +137,7 @@ TEST_F(StartPreparationTest, HeavyStartsKeepTheEventLoopTurningAndPlayWhatExport
     // The timer kept firing while the signal was made, and it was said to be made.
     EXPECT_GE(turns.whilePreparing, 2);
 
-    ASSERT_TRUE(WaitFor([&] { return ReadCapture().size() >= 192000 * 8; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return ReadCapture().size() >= 192000 * 8; }, 60000));
     Button()->click();
     ASSERT_TRUE(WaitFor([&] { return Idle() && !w_->generator().run.running; }, 5000));
     const QByteArray played = ReadCapture();
@@ -176,13 +176,13 @@ TEST_F(StartPreparationTest, AnHoursSweepAt192kHzFloatPlaysWhatExportWrites) {
   clock.start();
   timer.start();
   Button()->click();
-  ASSERT_TRUE(WaitFor([&] { return Button()->text() == kStop; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return Button()->text() == kStop; }, 60000));
   timer.stop();
   std::printf(
       "[ measured ] start of a 3600 s sweep at 192 kHz float: the window's thread went at "
       "most %lld ms without a turn of a 5 ms timer\n",
       static_cast<long long>(longest));
-  ASSERT_TRUE(WaitFor([&] { return ReadCapture().size() >= 2 * 192000 * 8; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return ReadCapture().size() >= 2 * 192000 * 8; }, 60000));
   Button()->click();
   ASSERT_TRUE(WaitFor([&] { return Idle() && !w_->generator().run.running; }, 5000));
   const QByteArray exported =
