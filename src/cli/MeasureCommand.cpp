@@ -30,6 +30,7 @@
 #include "cli/CommandOptions.h"
 #include "cli/DevicesCommand.h"
 #include "cli/JsonText.h"
+#include "cli/SignalScope.h"
 #include "cli/TerminalText.h"
 #include "cli/UsageError.h"
 #include "command/ReproducingCommand.h"
@@ -59,27 +60,6 @@ void OnSignal(int signal) {
   g_signal = signal;
   g_stop.store(true, std::memory_order_relaxed);  // lock-free: safe in a handler
 }
-
-class SignalScope {
- public:
-  SignalScope() {
-    struct sigaction sa {};
-    sa.sa_handler = &OnSignal;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, &oldInt_);
-    ::sigaction(SIGTERM, &sa, &oldTerm_);
-  }
-  ~SignalScope() {
-    ::sigaction(SIGINT, &oldInt_, nullptr);
-    ::sigaction(SIGTERM, &oldTerm_, nullptr);
-  }
-  SignalScope(const SignalScope&) = delete;
-  SignalScope& operator=(const SignalScope&) = delete;
-
- private:
-  struct sigaction oldInt_ {};
-  struct sigaction oldTerm_ {};
-};
 
 // A private folder for the take's files, removed with everything in it on every way out.
 class TakeFolder {
@@ -381,7 +361,7 @@ int Measure(MeasureOptions& m) {
   const SignalFormat format = g.selection.format;
   const int32_t rate = format.sampleRate;
 
-  SignalScope signals;
+  SignalScope signals(&OnSignal);
   g_stop.store(false);
   g_signal = 0;
   const audio::SoundBackEnds* sound = LoadSoundOutput(kCommand);
