@@ -339,14 +339,8 @@ int Measure(MeasureOptions& m) {
       std::fprintf(stderr, "%s: warning: %s\n", kCommand, line.c_str());
     }
   }
-  SourceOptions sourceOptions;
-  sourceOptions.onePass = !options.seconds;
-  sourceOptions.pauseInStream = true;
-  sourceOptions.phaseStepping = command::PhaseSteppingFor(options);
-  SignalSource source(g, &bars, sourceOptions);
-  int64_t frames = options.seconds ? FramesAtRate(g.selection.format.sampleRate, *options.seconds)
-                                   : source.endFrame();
-  if (source.endFrame() >= 0) frames = std::min(frames, source.endFrame());
+  SignalSource source(g, &bars, command::FileSourceOptionsFor(options));
+  int64_t frames = command::FileFramesFor(options, g.selection.format.sampleRate, source);
   if (frames <= 0) return Refuse("nothing to play: the signal has no frames");
   const int32_t bytesPerFrame = source.bytesPerFrame();
   std::vector<unsigned char> block(static_cast<std::size_t>(frames * bytesPerFrame));
