@@ -30,6 +30,7 @@
 #include "cli/CommandOptions.h"
 #include "cli/DevicesCommand.h"
 #include "cli/JsonText.h"
+#include "cli/SignalReadAs.h"
 #include "cli/SignalScope.h"
 #include "cli/TerminalText.h"
 #include "cli/UsageError.h"
@@ -101,30 +102,21 @@ struct Readable {
 
 Readable CheckReadable(const Selection& s, int channel) {
   Readable r;
-  const SpeedTraits* speed = FindSpeed(s.speedMode);
-  const std::string name = speed != nullptr ? std::string(speed->shortForm) : "?";
-  const bool sweep = s.speedMode == kSyncSweep;
-  const bool tone = s.speedMode == kNoSweep || s.speedMode == kHarmonics;
-  const bool twoTone = s.speedMode == kSmpte || s.speedMode == kDin || s.speedMode == kCcif;
-  const bool multitone = s.speedMode == kMeasurementMultitone;
-  const bool right = channel == 2;
-  const long double gain = right ? s.rightGain : s.leftGain;
-  const long double other = right ? s.leftGain : s.rightGain;
-  const bool quiet = gain == 0.0L && (other == 0.0L || tone);
-  if (!quiet && !sweep && !tone && !twoTone && !multitone) {
-    r.problem = "--speed " + name +
+  const SignalReadAs as = SignalReadAsOf(s, channel);
+  if (as.unread()) {
+    r.problem = "--speed " + as.speedName +
                 ": measure reads the synchronized sweep (sync-sweep), steady tones (no-sweep, "
                 "harmonics), the two-tone pairs (smpte, din, ccif), the measurement multitone and "
                 "a channel left silent";
     return r;
   }
-  if (gain == 0.0L && !quiet) {
-    r.problem = "--channel " + std::to_string(channel) + ": nothing plays on it and a " + name +
-                " on the other; only a steady tone's crosstalk is read";
+  if (as.crosstalkUnread()) {
+    r.problem = "--channel " + std::to_string(channel) + ": nothing plays on it and a " +
+                as.speedName + " on the other; only a steady tone's crosstalk is read";
     return r;
   }
   r.ok = true;
-  r.quietBoth = gain == 0.0L && other == 0.0L;
+  r.quietBoth = as.gain == 0.0L && as.otherGain == 0.0L;
   return r;
 }
 
