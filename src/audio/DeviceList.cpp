@@ -9,45 +9,77 @@
 namespace tessimar::audio {
 namespace {
 
-struct SinkQuery {
-  pa_threaded_mainloop* loop = nullptr;
-  std::vector<OutputDeviceInfo>* out = nullptr;
-  std::string defaultSink;
-  bool serverDone = false;
-  bool sinksDone = false;
-};
-
-// What AddPulseSinks found.
+// What AddPulseDevices found.
 enum class ServerAnswer { kListed, kNone, kSilent };
 
+// What differs between the server's sinks (outputs) and its sources (inputs).
+template <typename Device>
+struct PulseKind;
+
+template <>
+struct PulseKind<OutputDeviceInfo> {
+  using Info = pa_sink_info;
+  static const char* DefaultName(const pa_server_info& s) { return s.default_sink_name; }
+  static pa_operation* List(pa_context* ctx, pa_sink_info_cb_t cb, void* query) {
+    return pa_context_get_sink_info_list(ctx, cb, query);
+  }
+  static void Fill(OutputDeviceInfo& d, const pa_sink_info& info) {
+    const pa_usec_t latency = info.configured_latency != 0 ? info.configured_latency : info.latency;
+    d.latencySeconds = static_cast<double>(latency) / PA_USEC_PER_SEC;
+  }
+};
+
+template <>
+struct PulseKind<InputDeviceInfo> {
+  using Info = pa_source_info;
+  static const char* DefaultName(const pa_server_info& s) { return s.default_source_name; }
+  static pa_operation* List(pa_context* ctx, pa_source_info_cb_t cb, void* query) {
+    return pa_context_get_source_info_list(ctx, cb, query);
+  }
+  static void Fill(InputDeviceInfo& d, const pa_source_info& info) {
+    d.isMonitor = info.monitor_of_sink != PA_INVALID_INDEX;
+  }
+};
+
+template <typename Device>
+struct DeviceQuery {
+  pa_threaded_mainloop* loop = nullptr;
+  std::vector<Device>* out = nullptr;
+  std::string defaultName;
+  bool serverDone = false;
+  bool devicesDone = false;
+};
+
+template <typename Device>
 void OnServerInfo(pa_context*, const pa_server_info* info, void* query) {
-  auto* q = static_cast<SinkQuery*>(query);
-  if (info != nullptr && info->default_sink_name != nullptr)
-    q->defaultSink = info->default_sink_name;
+  auto* q = static_cast<DeviceQuery<Device>*>(query);
+  if (info != nullptr) {
+    if (const char* name = PulseKind<Device>::DefaultName(*info)) q->defaultName = name;
+  }
   q->serverDone = true;
   pa_threaded_mainloop_signal(q->loop, 0);
 }
 
-void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* query) {
-  auto* q = static_cast<SinkQuery*>(query);
+template <typename Device>
+void OnDeviceInfo(pa_context*, const typename PulseKind<Device>::Info* info, int eol, void* query) {
+  auto* q = static_cast<DeviceQuery<Device>*>(query);
   if (eol != 0 || info == nullptr) {
-    q->sinksDone = true;
+    q->devicesDone = true;
     pa_threaded_mainloop_signal(q->loop, 0);
     return;
   }
-  OutputDeviceInfo d;
+  Device d;
   d.id = std::string(kPulsePrefix) + info->name;
   d.name = info->description != nullptr ? info->description : info->name;
   d.backEnd = "pulse";
-  const pa_usec_t latency =
-      info->configured_latency != 0 ? info->configured_latency : info->latency;
-  d.latencySeconds = static_cast<double>(latency) / PA_USEC_PER_SEC;
+  PulseKind<Device>::Fill(d, *info);
   q->out->push_back(std::move(d));
 }
 
-// The server's sinks, in the server's order. kSilent (problem set) for a server that is there
-// and stops answering before the list is complete.
-ServerAnswer AddPulseSinks(std::vector<OutputDeviceInfo>& out, std::string& problem) {
+// The server's sinks or sources (monitors included), in the server's order. kSilent (problem
+// set) for a server that is there and stops answering before the list is complete.
+template <typename Device>
+ServerAnswer AddPulseDevices(std::vector<Device>& out, std::string& problem) {
   PulseConnection conn;
   if (!conn.Connect()) {
     if (!conn.silent()) return ServerAnswer::kNone;
@@ -55,16 +87,16 @@ ServerAnswer AddPulseSinks(std::vector<OutputDeviceInfo>& out, std::string& prob
     return ServerAnswer::kSilent;
   }
   bool expired = false;
-  SinkQuery q;
+  DeviceQuery<Device> q;
   q.loop = conn.loop;
   q.out = &out;
   const std::size_t first = out.size();
   {
     PulseLock lock(conn);
     const PulseDeadline deadline(conn, kServerAnswerUsec);
-    pa_operation* server = pa_context_get_server_info(conn.ctx, &OnServerInfo, &q);
-    pa_operation* sinks = pa_context_get_sink_info_list(conn.ctx, &OnSinkInfo, &q);
-    while ((server != nullptr && !q.serverDone) || (sinks != nullptr && !q.sinksDone)) {
+    pa_operation* server = pa_context_get_server_info(conn.ctx, &OnServerInfo<Device>, &q);
+    pa_operation* devices = PulseKind<Device>::List(conn.ctx, &OnDeviceInfo<Device>, &q);
+    while ((server != nullptr && !q.serverDone) || (devices != nullptr && !q.devicesDone)) {
       if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(conn.ctx))) break;
       if (deadline.expired()) {
         expired = true;
@@ -74,9 +106,9 @@ ServerAnswer AddPulseSinks(std::vector<OutputDeviceInfo>& out, std::string& prob
     }
     // A late answer must not reach q once this scope is gone.
     if (server != nullptr) pa_operation_cancel(server);
-    if (sinks != nullptr) pa_operation_cancel(sinks);
+    if (devices != nullptr) pa_operation_cancel(devices);
     if (server != nullptr) pa_operation_unref(server);
-    if (sinks != nullptr) pa_operation_unref(sinks);
+    if (devices != nullptr) pa_operation_unref(devices);
   }
   conn.Disconnect();
   if (expired) {
@@ -85,81 +117,7 @@ ServerAnswer AddPulseSinks(std::vector<OutputDeviceInfo>& out, std::string& prob
     return ServerAnswer::kSilent;
   }
   for (std::size_t i = first; i < out.size(); ++i) {
-    out[i].isDefault = out[i].id.substr(kPulsePrefix.size()) == q.defaultSink;
-  }
-  return ServerAnswer::kListed;
-}
-
-struct SourceQuery {
-  pa_threaded_mainloop* loop = nullptr;
-  std::vector<InputDeviceInfo>* out = nullptr;
-  std::string defaultSource;
-  bool serverDone = false;
-  bool sourcesDone = false;
-};
-
-void OnSourceServerInfo(pa_context*, const pa_server_info* info, void* query) {
-  auto* q = static_cast<SourceQuery*>(query);
-  if (info != nullptr && info->default_source_name != nullptr)
-    q->defaultSource = info->default_source_name;
-  q->serverDone = true;
-  pa_threaded_mainloop_signal(q->loop, 0);
-}
-
-void OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* query) {
-  auto* q = static_cast<SourceQuery*>(query);
-  if (eol != 0 || info == nullptr) {
-    q->sourcesDone = true;
-    pa_threaded_mainloop_signal(q->loop, 0);
-    return;
-  }
-  InputDeviceInfo d;
-  d.id = std::string(kPulsePrefix) + info->name;
-  d.name = info->description != nullptr ? info->description : info->name;
-  d.backEnd = "pulse";
-  d.isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
-  q->out->push_back(std::move(d));
-}
-
-// The server's sources, monitors included, in the server's order; as AddPulseSinks.
-ServerAnswer AddPulseSources(std::vector<InputDeviceInfo>& out, std::string& problem) {
-  PulseConnection conn;
-  if (!conn.Connect()) {
-    if (!conn.silent()) return ServerAnswer::kNone;
-    problem = conn.error();
-    return ServerAnswer::kSilent;
-  }
-  bool expired = false;
-  SourceQuery q;
-  q.loop = conn.loop;
-  q.out = &out;
-  const std::size_t first = out.size();
-  {
-    PulseLock lock(conn);
-    const PulseDeadline deadline(conn, kServerAnswerUsec);
-    pa_operation* server = pa_context_get_server_info(conn.ctx, &OnSourceServerInfo, &q);
-    pa_operation* sources = pa_context_get_source_info_list(conn.ctx, &OnSourceInfo, &q);
-    while ((server != nullptr && !q.serverDone) || (sources != nullptr && !q.sourcesDone)) {
-      if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(conn.ctx))) break;
-      if (deadline.expired()) {
-        expired = true;
-        break;
-      }
-      pa_threaded_mainloop_wait(conn.loop);
-    }
-    if (server != nullptr) pa_operation_cancel(server);
-    if (sources != nullptr) pa_operation_cancel(sources);
-    if (server != nullptr) pa_operation_unref(server);
-    if (sources != nullptr) pa_operation_unref(sources);
-  }
-  conn.Disconnect();
-  if (expired) {
-    out.resize(first);
-    problem = "the sound server stopped answering while its devices were listed";
-    return ServerAnswer::kSilent;
-  }
-  for (std::size_t i = first; i < out.size(); ++i) {
-    out[i].isDefault = out[i].id.substr(kPulsePrefix.size()) == q.defaultSource;
+    out[i].isDefault = out[i].id.substr(kPulsePrefix.size()) == q.defaultName;
   }
   return ServerAnswer::kListed;
 }
@@ -169,7 +127,7 @@ ServerAnswer AddPulseSources(std::vector<InputDeviceInfo>& out, std::string& pro
 std::vector<InputDeviceInfo> ListInputDevices(std::string* problem) {
   std::vector<InputDeviceInfo> devices;
   std::string why;
-  const ServerAnswer server = AddPulseSources(devices, why);
+  const ServerAnswer server = AddPulseDevices(devices, why);
   if (server != ServerAnswer::kSilent) {
     std::string missing;
     if (const PortAudioBackEnd* portAudio = PortAudioBackEnds(missing)) {
@@ -199,7 +157,7 @@ std::optional<InputDeviceInfo> FindInputDevice(const std::vector<InputDeviceInfo
 std::vector<OutputDeviceInfo> ListOutputDevices(std::string* problem) {
   std::vector<OutputDeviceInfo> devices;
   std::string why;
-  const ServerAnswer server = AddPulseSinks(devices, why);
+  const ServerAnswer server = AddPulseDevices(devices, why);
   if (server != ServerAnswer::kSilent) {
     std::string missing;
     if (const PortAudioBackEnd* portAudio = PortAudioBackEnds(missing)) {

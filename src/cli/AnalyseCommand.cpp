@@ -27,6 +27,7 @@
 #include "cli/CommandOptions.h"
 #include "cli/JsonText.h"
 #include "cli/PictureOutput.h"
+#include "cli/SignalReadAs.h"
 #include "cli/TerminalText.h"
 #include "cli/UsageError.h"
 #include "command/SelectionFromOptions.h"
@@ -675,27 +676,19 @@ int Analyse(int argc, char** argv) {
                   " Hz, while the reference played at " + std::to_string(rate) +
                   " Hz; record at the reference's rate");
   }
-  const SpeedTraits* speed = FindSpeed(s.speedMode);
-  const std::string speedName = speed != nullptr ? std::string(speed->shortForm) : "?";
-  const bool sweep = s.speedMode == kSyncSweep;
-  const bool tone = s.speedMode == kNoSweep || s.speedMode == kHarmonics;
-  const bool twoTone = s.speedMode == kSmpte || s.speedMode == kDin || s.speedMode == kCcif;
-  const bool multitone = s.speedMode == kMeasurementMultitone;
   if (channel > 2) {
     return Refuse("the reference plays nothing on channel " + std::to_string(channel));
   }
   const bool right = channel == 2;
-  const long double gain = right ? s.rightGain : s.leftGain;
-  const long double otherGain = right ? s.leftGain : s.rightGain;
-  // A quiet channel: its noise, and the crosstalk of a tone on the other one.
-  const bool quiet = gain == 0.0L && (otherGain == 0.0L || tone);
-  if (!quiet && !sweep && !tone && !twoTone && !multitone) {
+  const SignalReadAs as = SignalReadAsOf(s, channel);
+  const auto& [speedName, sweep, tone, twoTone, multitone, gain, otherGain, quiet] = as;
+  if (as.unread()) {
     return Refuse(TerminalText(refName) + ": it plays " + speedName +
                   "; tessimar analyse reads the synchronized sweep (sync-sweep), steady tones "
                   "(no-sweep, harmonics), the two-tone pairs (smpte, din, ccif), the "
                   "measurement multitone and a channel left silent");
   }
-  if (gain == 0.0L && !quiet) {
+  if (as.crosstalkUnread()) {
     return Refuse("the reference plays nothing on channel " + std::to_string(channel) + " and a " +
                   speedName + " on the other; only a steady tone's crosstalk is read");
   }

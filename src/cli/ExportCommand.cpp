@@ -134,15 +134,8 @@ int RunExport(int argc, char** argv) {
     }
   }
 
-  SourceOptions sourceOptions;
-  sourceOptions.onePass = !options.seconds;
-  sourceOptions.pauseInStream = true;
-  sourceOptions.phaseStepping = command::PhaseSteppingFor(options);
-  SignalSource source(g, &bars, sourceOptions);
-  int64_t frames = options.seconds ? FramesAtRate(g.selection.format.sampleRate, *options.seconds)
-                                   : source.endFrame();
-  // "Slow" ends with its plan, however many seconds were asked for.
-  if (source.endFrame() >= 0) frames = std::min(frames, source.endFrame());
+  SignalSource source(g, &bars, command::FileSourceOptionsFor(options));
+  const int64_t frames = command::FileFramesFor(options, g.selection.format.sampleRate, source);
   if (frames <= 0) {
     // An empty file reported as written would be a lie: nothing in it to measure.
     const SpeedTraits* speed = FindSpeed(g.selection.speedMode);

@@ -30,6 +30,8 @@
 #include "cli/CommandOptions.h"
 #include "cli/DevicesCommand.h"
 #include "cli/JsonText.h"
+#include "cli/SignalReadAs.h"
+#include "cli/SignalScope.h"
 #include "cli/TerminalText.h"
 #include "cli/UsageError.h"
 #include "command/ReproducingCommand.h"
@@ -59,27 +61,6 @@ void OnSignal(int signal) {
   g_signal = signal;
   g_stop.store(true, std::memory_order_relaxed);  // lock-free: safe in a handler
 }
-
-class SignalScope {
- public:
-  SignalScope() {
-    struct sigaction sa {};
-    sa.sa_handler = &OnSignal;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, &oldInt_);
-    ::sigaction(SIGTERM, &sa, &oldTerm_);
-  }
-  ~SignalScope() {
-    ::sigaction(SIGINT, &oldInt_, nullptr);
-    ::sigaction(SIGTERM, &oldTerm_, nullptr);
-  }
-  SignalScope(const SignalScope&) = delete;
-  SignalScope& operator=(const SignalScope&) = delete;
-
- private:
-  struct sigaction oldInt_ {};
-  struct sigaction oldTerm_ {};
-};
 
 // A private folder for the take's files, removed with everything in it on every way out.
 class TakeFolder {
@@ -121,30 +102,21 @@ struct Readable {
 
 Readable CheckReadable(const Selection& s, int channel) {
   Readable r;
-  const SpeedTraits* speed = FindSpeed(s.speedMode);
-  const std::string name = speed != nullptr ? std::string(speed->shortForm) : "?";
-  const bool sweep = s.speedMode == kSyncSweep;
-  const bool tone = s.speedMode == kNoSweep || s.speedMode == kHarmonics;
-  const bool twoTone = s.speedMode == kSmpte || s.speedMode == kDin || s.speedMode == kCcif;
-  const bool multitone = s.speedMode == kMeasurementMultitone;
-  const bool right = channel == 2;
-  const long double gain = right ? s.rightGain : s.leftGain;
-  const long double other = right ? s.leftGain : s.rightGain;
-  const bool quiet = gain == 0.0L && (other == 0.0L || tone);
-  if (!quiet && !sweep && !tone && !twoTone && !multitone) {
-    r.problem = "--speed " + name +
+  const SignalReadAs as = SignalReadAsOf(s, channel);
+  if (as.unread()) {
+    r.problem = "--speed " + as.speedName +
                 ": measure reads the synchronized sweep (sync-sweep), steady tones (no-sweep, "
                 "harmonics), the two-tone pairs (smpte, din, ccif), the measurement multitone and "
                 "a channel left silent";
     return r;
   }
-  if (gain == 0.0L && !quiet) {
-    r.problem = "--channel " + std::to_string(channel) + ": nothing plays on it and a " + name +
-                " on the other; only a steady tone's crosstalk is read";
+  if (as.crosstalkUnread()) {
+    r.problem = "--channel " + std::to_string(channel) + ": nothing plays on it and a " +
+                as.speedName + " on the other; only a steady tone's crosstalk is read";
     return r;
   }
   r.ok = true;
-  r.quietBoth = gain == 0.0L && other == 0.0L;
+  r.quietBoth = as.gain == 0.0L && as.otherGain == 0.0L;
   return r;
 }
 
@@ -359,14 +331,8 @@ int Measure(MeasureOptions& m) {
       std::fprintf(stderr, "%s: warning: %s\n", kCommand, line.c_str());
     }
   }
-  SourceOptions sourceOptions;
-  sourceOptions.onePass = !options.seconds;
-  sourceOptions.pauseInStream = true;
-  sourceOptions.phaseStepping = command::PhaseSteppingFor(options);
-  SignalSource source(g, &bars, sourceOptions);
-  int64_t frames = options.seconds ? FramesAtRate(g.selection.format.sampleRate, *options.seconds)
-                                   : source.endFrame();
-  if (source.endFrame() >= 0) frames = std::min(frames, source.endFrame());
+  SignalSource source(g, &bars, command::FileSourceOptionsFor(options));
+  int64_t frames = command::FileFramesFor(options, g.selection.format.sampleRate, source);
   if (frames <= 0) return Refuse("nothing to play: the signal has no frames");
   const int32_t bytesPerFrame = source.bytesPerFrame();
   std::vector<unsigned char> block(static_cast<std::size_t>(frames * bytesPerFrame));
@@ -381,7 +347,7 @@ int Measure(MeasureOptions& m) {
   const SignalFormat format = g.selection.format;
   const int32_t rate = format.sampleRate;
 
-  SignalScope signals;
+  SignalScope signals(&OnSignal);
   g_stop.store(false);
   g_signal = 0;
   const audio::SoundBackEnds* sound = LoadSoundOutput(kCommand);

@@ -20,6 +20,7 @@
 
 #include "cli/CommandOptions.h"
 #include "cli/DevicesCommand.h"
+#include "cli/SignalScope.h"
 #include "cli/UsageError.h"
 #include "command/SelectionFromOptions.h"
 #include "output/OutputRun.h"
@@ -171,27 +172,6 @@ class PlayOwner final : public output::OutputOwner {
   std::string shownFrequency_;
 };
 
-class SignalScope {
- public:
-  SignalScope() {
-    struct sigaction sa {};
-    sa.sa_handler = &OnSignal;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, &oldInt_);
-    ::sigaction(SIGTERM, &sa, &oldTerm_);
-  }
-  ~SignalScope() {
-    ::sigaction(SIGINT, &oldInt_, nullptr);
-    ::sigaction(SIGTERM, &oldTerm_, nullptr);
-  }
-  SignalScope(const SignalScope&) = delete;
-  SignalScope& operator=(const SignalScope&) = delete;
-
- private:
-  struct sigaction oldInt_ {};
-  struct sigaction oldTerm_ {};
-};
-
 // g_exitAtSignal for a scope, or until End.
 class ExitAtSignal {
  public:
@@ -226,7 +206,7 @@ int Play(const CommandOptions& options) {
                  std::strerror(errno));
     return 1;
   }
-  SignalScope signals;
+  SignalScope signals(&OnSignal);
   g_signal = 0;
   RawKeys keys;
   ExitAtSignal exitAtSignal;

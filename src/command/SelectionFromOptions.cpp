@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "command/SelectionFromOptions.h"
 
+#include <algorithm>
+
 #include "synth/FineValue.h"
 #include "synth/ManualFrequency.h"
 #include "synth/NoiseSource.h"
@@ -83,6 +85,21 @@ StartInputs StartInputsFor(const CommandOptions& o) {
 PhaseStepping PhaseSteppingFor(const CommandOptions& o) {
   return PhaseStepping{
       .enabled = o.phaseStepping, .degrees = o.phaseStep, .periodSeconds = o.phasePeriod};
+}
+
+SourceOptions FileSourceOptionsFor(const CommandOptions& options) {
+  SourceOptions sourceOptions;
+  sourceOptions.onePass = !options.seconds;
+  sourceOptions.pauseInStream = true;
+  sourceOptions.phaseStepping = PhaseSteppingFor(options);
+  return sourceOptions;
+}
+
+int64_t FileFramesFor(const CommandOptions& options, int32_t sampleRate,
+                      const SignalSource& source) {
+  int64_t frames = options.seconds ? FramesAtRate(sampleRate, *options.seconds) : source.endFrame();
+  if (source.endFrame() >= 0) frames = std::min(frames, source.endFrame());
+  return frames;
 }
 
 void SetUpManualBars(const CommandOptions& o, ManualBars& bars) {

@@ -30,6 +30,15 @@ StartInputs StartInputsFor(const CommandOptions& options);
 // --phase-step/--phase-period on the signal's own clock.
 PhaseStepping PhaseSteppingFor(const CommandOptions& options);
 
+// The source a file of the options is rendered from: one pass (the signal's plan) without
+// --seconds, pauses written into the stream, the phase stepping above.
+SourceOptions FileSourceOptionsFor(const CommandOptions& options);
+
+// The frames such a file holds: --seconds at the rate, else the source's end; never past the end
+// of a source that ends ("Slow" ends with its plan, however many seconds were asked for).
+int64_t FileFramesFor(const CommandOptions& options, int32_t sampleRate,
+                      const SignalSource& source);
+
 // The manual bars as choosing the speed leaves them: range 1..stepCount in "Manual", both at Max
 // (f1).
 void SetUpManualBars(const CommandOptions& options, ManualBars& bars);
