@@ -35,16 +35,6 @@ namespace {
 constexpr int kNoSweepItem = 8;    // grpSweepSpeed "No sweep": a steady tone at F1
 constexpr int kPinkNoiseItem = 6;  // grpSweepSpeed "Pink noise"
 
-std::string Pactl(const std::string& args) {
-  std::string out;
-  if (FILE* p = ::popen(("pactl " + args + " 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
 class MeasureWindowTest : public WindowTest {
  protected:
   void SetUp() override {
@@ -64,15 +54,7 @@ class MeasureWindowTest : public WindowTest {
   // Measure window open.
   void OpenOnTheMonitor(const QString& input = QStringLiteral("pulse:testsink.monitor")) {
     w_ = OpenWindow();
-    auto* menu = w_.Child<app::InputDeviceMenu>("OptionsInputDevice");
-    ASSERT_NE(menu, nullptr);
-    menu->Refresh();
-    QAction* monitor = nullptr;
-    for (QAction* a : menu->actions()) {
-      if (a->toolTip().startsWith(input + QStringLiteral(" ("))) monitor = a;
-    }
-    ASSERT_NE(monitor, nullptr);
-    monitor->trigger();
+    ASSERT_TRUE(ChooseDeviceEntry(w_, "OptionsInputDevice", input)) << input.toStdString();
     w_.Child<QAction>("ViewMeasure")->trigger();
     ASSERT_NE(Measure(), nullptr);
     ASSERT_TRUE(Measure()->isVisible());
