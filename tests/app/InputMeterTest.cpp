@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PulseWindowTest.h"
 #include "SoundServer.h"
 #include "WindowTestSupport.h"
 #include "app/InputDeviceMenu.h"
@@ -47,23 +48,15 @@ std::string LoadBenchAmp() {
   return out.substr(0, out.find('\n'));
 }
 
-class InputMeterTest : public WindowTest {
+class InputMeterTest : public PulseWindowTest {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
-    const std::string home = std::getenv("HOME");
-    server_ = std::make_unique<audio::test::SoundServer>(audio::test::ServerKind::kPulseDefault,
-                                                         audio::test::AlsaRoute::kPulsePlugin);
-    ::setenv("HOME", home.c_str(), 1);
-    ASSERT_TRUE(server_->ok()) << server_->problem();
+    PulseWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     // Full scale from the precise oscillator (the tone table's own error is near -85 dB).
     StoreSettings({{QStringLiteral("Oscillator"), QStringLiteral("precise")},
                    {QStringLiteral("LeftLevel"), QStringLiteral("0")},
                    {QStringLiteral("RightLevel"), QStringLiteral("0")}});
-  }
-  void TearDown() override {
-    WindowTest::TearDown();  // the window (and its devices) go before the server
-    server_.reset();
   }
 
   // Options > Input Device > the entry whose id is id, as the user picks it.
@@ -85,8 +78,6 @@ class InputMeterTest : public WindowTest {
     return w_->inputMeter()->findChild<QLabel*>(QString::fromLatin1(name));
   }
   QString State() const { return Label("lblMeterState")->text(); }
-
-  std::unique_ptr<audio::test::SoundServer> server_;
 };
 
 TEST_F(InputMeterTest, TheMonitorOfTheSinkReadsTheToneAsPlayedAndSilenceAfterTheStop) {

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PulseWindowTest.h"
 #include "SoundServer.h"
 #include "WindowTestSupport.h"
 #include "app/InputDeviceMenu.h"
@@ -35,21 +36,8 @@ namespace {
 constexpr int kNoSweepItem = 8;    // grpSweepSpeed "No sweep": a steady tone at F1
 constexpr int kPinkNoiseItem = 6;  // grpSweepSpeed "Pink noise"
 
-class MeasureWindowTest : public WindowTest {
+class MeasureWindowTest : public PulseWindowTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    const std::string home = std::getenv("HOME");
-    server_ = std::make_unique<audio::test::SoundServer>(audio::test::ServerKind::kPulseDefault,
-                                                         audio::test::AlsaRoute::kPulsePlugin);
-    ::setenv("HOME", home.c_str(), 1);
-    ASSERT_TRUE(server_->ok()) << server_->problem();
-  }
-  void TearDown() override {
-    WindowTest::TearDown();
-    server_.reset();
-  }
-
   // The window with its input on testsink's monitor (or the one whose id is given) and the
   // Measure window open.
   void OpenOnTheMonitor(const QString& input = QStringLiteral("pulse:testsink.monitor")) {
@@ -74,8 +62,6 @@ class MeasureWindowTest : public WindowTest {
       return QStringLiteral("(still measuring)");
     return ended.front().front().toString();
   }
-
-  std::unique_ptr<audio::test::SoundServer> server_;
 };
 
 TEST_F(MeasureWindowTest, TheSweepThroughTheMonitorReadsAFlatResponse) {
