@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "synth/SampleRounder.h"
+#include "synth/SweepSignal.h"
 
 namespace tessimar::analyse {
 
@@ -16,6 +17,15 @@ double PeakAsRead(const Selection& s, long double gain) {
     case SampleEncoding::kF32: return static_cast<double>(PeakUnits<float>(gain));
   }
   return 0.0;
+}
+
+PlayedSweep SweepAsPlayed(const Selection& s, int32_t rate, long double gain, bool right) {
+  PlayedSweep p;
+  p.shape = SweepShapeOf(s, rate, true);
+  p.peak = PeakAsRead(s, gain);
+  if (right && s.channelMode == ChannelMode::k180) p.peak = -p.peak;
+  p.quarterAhead = right && s.channelMode == ChannelMode::k90;
+  return p;
 }
 
 std::vector<double> MultitoneAmplitudes(const Selection& s, const MultitoneDesign& design,

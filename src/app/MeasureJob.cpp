@@ -210,11 +210,7 @@ MeasureOutcome RunMeasurement(const MeasureRequest& request, const std::atomic<b
     return out;
   }
   if (sweep) {
-    analyse::PlayedSweep p;
-    p.shape = SweepShapeOf(s, rate, true);
-    p.peak = analyse::PeakAsRead(s, gain);
-    if (right && s.channelMode == ChannelMode::k180) p.peak = -p.peak;
-    p.quarterAhead = right && s.channelMode == ChannelMode::k90;
+    const analyse::PlayedSweep p = analyse::SweepAsPlayed(s, rate, gain, right);
     if (std::string problem = analyse::AnalyseSweep(x, p, result.sweepReading); !problem.empty()) {
       out.problem = problem;
       return out;

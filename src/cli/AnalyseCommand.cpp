@@ -769,11 +769,7 @@ int Analyse(int argc, char** argv) {
   interleaved = {};
 
   if (sweep) {
-    analyse::PlayedSweep p;
-    p.shape = SweepShapeOf(s, rate, true);
-    p.peak = analyse::PeakAsRead(s, gain);
-    if (right && s.channelMode == ChannelMode::k180) p.peak = -p.peak;
-    p.quarterAhead = right && s.channelMode == ChannelMode::k90;
+    const analyse::PlayedSweep p = analyse::SweepAsPlayed(s, rate, gain, right);
     analyse::SweepReading reading;
     if (std::string problem = analyse::AnalyseSweep(x, p, reading); !problem.empty()) {
       return Refuse(TerminalText(file) + ": " + problem);
