@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A window test with a PulseAudio server of its own (tests/audio/SoundServer.h: the default
-// null sink testsink, ALSA reaching it through the pulse plugin), started before the window
+// A window test with a PulseAudio server of its own (tests/audio/SoundServer.h: the null sink
+// testsink with the default options unless the test asks for the tuned ones, ALSA reaching it
+// through the pulse plugin), started before the window
 // opens any device and stopped after the window is gone. The test's executable builds
 // tests/audio/SoundServer.cpp beside it.
 #include <cstdlib>
@@ -17,13 +18,16 @@ namespace tessimar::test {
 
 class PulseWindowTest : public WindowTest {
  protected:
+  explicit PulseWindowTest(audio::test::ServerKind kind = audio::test::ServerKind::kPulseDefault)
+      : kind_(kind) {}
+
   void SetUp() override {
     WindowTest::SetUp();
     // The server's environment (PULSE_SERVER, XDG_RUNTIME_DIR, ALSA_CONFIG_PATH) is this
     // process's from here on; the window keeps its own HOME (its settings folder lives there).
     const std::string home = std::getenv("HOME");
-    server_ = std::make_unique<audio::test::SoundServer>(audio::test::ServerKind::kPulseDefault,
-                                                         audio::test::AlsaRoute::kPulsePlugin);
+    server_ =
+        std::make_unique<audio::test::SoundServer>(kind_, audio::test::AlsaRoute::kPulsePlugin);
     ::setenv("HOME", home.c_str(), 1);
     ASSERT_TRUE(server_->ok()) << server_->problem();
   }
@@ -32,6 +36,7 @@ class PulseWindowTest : public WindowTest {
     server_.reset();
   }
 
+  const audio::test::ServerKind kind_;
   std::unique_ptr<audio::test::SoundServer> server_;
 };
 
