@@ -5,10 +5,6 @@
 // into. bench/input_meter_cost.sh runs it on a private PulseAudio null sink.
 // Usage: tessimar_input_meter_cost [SECONDS [ROUNDS]]   (defaults 5 and 3); Qt's own options
 // may follow (-platform).
-#include <dirent.h>
-#include <sys/resource.h>
-#include <time.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QEventLoop>
@@ -18,11 +14,11 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "ProcessCpu.h"
 #include "app/FormMain.h"
 #include "app/InputDeviceMenu.h"
 #include "app/InputMeterWindow.h"
@@ -32,36 +28,12 @@
 
 namespace {
 
+using tessimar::bench::AddSpent;
+using tessimar::bench::CpuSeconds;
+using tessimar::bench::ThreadSeconds;
+using tessimar::bench::ThreadTimes;
+
 constexpr char kMonitor[] = "pulse:testsink.monitor";
-
-double CpuSeconds() {
-  rusage use{};
-  getrusage(RUSAGE_SELF, &use);
-  return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
-         static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
-}
-
-// CPU seconds of each of the process's threads, summed by thread name (the kernel's per-thread
-// clock of each thread id).
-using ThreadTimes = std::map<std::string, double>;
-ThreadTimes ThreadSeconds() {
-  ThreadTimes times;
-  DIR* dir = opendir("/proc/self/task");
-  if (dir == nullptr) return times;
-  while (const dirent* entry = readdir(dir)) {
-    const int tid = std::atoi(entry->d_name);
-    if (tid <= 0) continue;
-    std::string name;
-    std::getline(std::ifstream("/proc/self/task/" + std::string(entry->d_name) + "/comm"), name);
-    timespec t{};
-    const auto clock = static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | 6);
-    if (clock_gettime(clock, &t) == 0) {
-      times[name] += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-    }
-  }
-  closedir(dir);
-  return times;
-}
 
 // Runs the event loop for seconds of wall time; returns the CPU seconds the process used and
 // adds each thread's share (by name) to threads.
@@ -72,12 +44,7 @@ double PlayFor(double seconds, ThreadTimes* threads = nullptr) {
   QTimer::singleShot(static_cast<int>(seconds * 1000.0), &loop, &QEventLoop::quit);
   loop.exec();
   const double spent = CpuSeconds() - cpu0;
-  if (threads != nullptr) {
-    for (const auto& [name, t] : ThreadSeconds()) {
-      const auto b = before.find(name);
-      (*threads)[name] += t - (b == before.end() ? 0.0 : b->second);
-    }
-  }
+  if (threads != nullptr) AddSpent(before, ThreadSeconds(), *threads);
   return spent;
 }
 

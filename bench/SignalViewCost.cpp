@@ -8,9 +8,7 @@
 // phase"; 3 is "90° phase", two channels that differ) and none; TEST_SIGNAL is a short form of
 // the "Test signal" menu ("smpte", "multitone", "bursts", ...), played in place of the sweep
 // speed). Qt's own options may follow (-platform).
-#include <dirent.h>
 #include <sys/resource.h>
-#include <time.h>
 
 #include <QAction>
 #include <QApplication>
@@ -21,11 +19,11 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "ProcessCpu.h"
 #include "app/FormMain.h"
 #include "app/PhaseView.h"
 #include "app/RadioGroup.h"
@@ -36,6 +34,11 @@
 #include "dialogs/FormSetPhaseStep.h"
 
 namespace {
+
+using tessimar::bench::AddSpent;
+using tessimar::bench::CpuSeconds;
+using tessimar::bench::ThreadSeconds;
+using tessimar::bench::ThreadTimes;
 
 // Counts the paint events of the widgets it watches: the pictures actually drawn, so a cost
 // is never bought by drawing fewer of them.
@@ -54,44 +57,6 @@ long MinorFaults() {
   rusage use{};
   getrusage(RUSAGE_SELF, &use);
   return use.ru_minflt;
-}
-
-double CpuSeconds() {
-  rusage use{};
-  getrusage(RUSAGE_SELF, &use);
-  return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
-         static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
-}
-
-// CPU seconds of each of the process's threads, summed by thread name: the clock of a thread
-// of this process is its id's (~tid << 3 | 6, the kernel's per-thread scheduler clock), read to
-// the nanosecond.
-using ThreadTimes = std::map<std::string, double>;
-ThreadTimes ThreadSeconds() {
-  ThreadTimes times;
-  DIR* dir = opendir("/proc/self/task");
-  if (dir == nullptr) return times;
-  while (const dirent* entry = readdir(dir)) {
-    const int tid = std::atoi(entry->d_name);
-    if (tid <= 0) continue;
-    std::string name;
-    std::getline(std::ifstream("/proc/self/task/" + std::string(entry->d_name) + "/comm"), name);
-    timespec t{};
-    const auto clock = static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | 6);
-    if (clock_gettime(clock, &t) == 0) {
-      times[name] += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-    }
-  }
-  closedir(dir);
-  return times;
-}
-
-// Adds to into the CPU seconds each thread name used from before to after.
-void AddSpent(const ThreadTimes& before, const ThreadTimes& after, ThreadTimes& into) {
-  for (const auto& [name, seconds] : after) {
-    const auto b = before.find(name);
-    into[name] += seconds - (b == before.end() ? 0.0 : b->second);
-  }
 }
 
 // Runs the event loop for seconds of wall time; returns the CPU seconds the process used and

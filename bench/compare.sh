@@ -21,16 +21,9 @@
 # PAIRS=N (default 7, at least 5) pairs per ratio; CPUS=0,1 runs the processes on those cores
 # only (taskset), e.g. to see a two-core machine.
 set -eu
-BUILD=$(realpath "$1")
-OUT=${2:-$BUILD/bench-out}
-PAIRS=${PAIRS:-7}
-((PAIRS >= 5)) || { echo "PAIRS must be at least 5" >&2; exit 2; }
-TESSIMAR=$BUILD/src/app/tessimar
+. "$(dirname "${BASH_SOURCE[0]}")/bench_common.sh"
+paired_args "$@"
 BENCH=$BUILD/bench/tessimar_bench
-PIN=()
-[ -n "${CPUS:-}" ] && PIN=(taskset -c "$CPUS")
-mkdir -p "$OUT"
-OUT=$(realpath "$OUT")
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cleanup() {
   rm -f "$OUT"/*.wav "$OUT"/*.bin "$OUT"/*.png
@@ -49,18 +42,6 @@ timed() {
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }'
 }
 
-# cpu CMD...: CPU seconds (user + system, to the microsecond, from wait4) of one run.
-cpu() {
-  "${PIN[@]}" python3 -c 'import os, sys
-pid = os.fork()
-if pid == 0:
-    fd = os.open(os.devnull, os.O_WRONLY)
-    os.dup2(fd, 1)
-    os.dup2(fd, 2)
-    os.execvp(sys.argv[1], sys.argv[1:])
-_, _, use = os.wait4(pid, 0)
-print("%.4f" % (use.ru_utime + use.ru_stime), end="")' "$@"
-}
 # timed_keep CMD...: as timed, without removing the files (the plots read the ones made first).
 timed_keep() {
   local t0 t1

@@ -11,16 +11,9 @@
 # The last line is for bench/compare.sh: "play A_MEDIAN B_MEDIAN RATIO LOWEST HIGHEST" of the
 # last round.
 set -eu
-BUILD=$(realpath "$1")
-OUT=${2:-$BUILD/bench-out}
-PAIRS=${PAIRS:-7}
+. "$(dirname "${BASH_SOURCE[0]}")/bench_common.sh"
+paired_args "$@"
 ROUNDS=${ROUNDS:-1}
-((PAIRS >= 5)) || { echo "PAIRS must be at least 5" >&2; exit 2; }
-TESSIMAR=$BUILD/src/app/tessimar
-PIN=()
-[ -n "${CPUS:-}" ] && PIN=(taskset -c "$CPUS")
-mkdir -p "$OUT"
-OUT=$(realpath "$OUT")
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 read -r -a ARGS <<<"${PLAY_ARGS:---speed no-sweep --f1 1000}"
 ARGS+=(--seconds "${SECONDS_PLAYED:-3}")
@@ -34,18 +27,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# cpu CMD...: CPU seconds (user + system, to the microsecond, from wait4) of one run.
-cpu() {
-  "${PIN[@]}" python3 -c 'import os, sys
-pid = os.fork()
-if pid == 0:
-    fd = os.open(os.devnull, os.O_WRONLY)
-    os.dup2(fd, 1)
-    os.dup2(fd, 2)
-    os.execvp(sys.argv[1], sys.argv[1:])
-_, _, use = os.wait4(pid, 0)
-print("%.4f" % (use.ru_utime + use.ru_stime), end="")' "$@"
-}
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END {
   print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 lowest() { tr ' ' '\n' | grep -v '^$' | sort -g | head -1; }

@@ -11,15 +11,8 @@
 # PAIRS=N (default 7, at least 5) pairs per ratio; CPUS=2-14 runs the processes on those cores
 # only (taskset). Prints one line per job, "NAME MEDIAN LOWEST HIGHEST", after the runs.
 set -eu
-BUILD=$(realpath "$1")
-OUT=${2:-$BUILD/bench-out}
-PAIRS=${PAIRS:-7}
-((PAIRS >= 5)) || { echo "PAIRS must be at least 5" >&2; exit 2; }
-TESSIMAR=$BUILD/src/app/tessimar
-PIN=()
-[ -n "${CPUS:-}" ] && PIN=(taskset -c "$CPUS")
-mkdir -p "$OUT"
-OUT=$(realpath "$OUT")
+. "$(dirname "${BASH_SOURCE[0]}")/bench_common.sh"
+paired_args "$@"
 trap 'rm -f "$OUT"/precise-*.wav "$OUT"/precise-*.bin' EXIT
 
 now() { date +%s.%N; }

@@ -16,20 +16,10 @@ BUILD=$(realpath "$1")
 COST=$BUILD/bench/tessimar_view_cost
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 WORK=$(mktemp -d)
-cleanup() {
-  sh "$ROOT/tests/audio/pulse_sink.sh" stop "$WORK/server" || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+. "$ROOT/bench/bench_common.sh"
+trap 'private_pulse_stop "$ROOT" "$WORK"' EXIT
 
-while IFS='=' read -r name value; do export "$name=$value"; done \
-  < <(sh "$ROOT/tests/audio/pulse_sink.sh" start "$WORK/server" tuned)
-printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' > "$WORK/asound.conf"
-export ALSA_CONFIG_PATH=$WORK/asound.conf
-# The window's settings in a folder of this run's own.
-export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/runtime
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+private_pulse_start "$ROOT" "$WORK" tuned
 
 args=("${STRETCH:-5}" "${ROUNDS:-3}" "${SPEED:-8}" "${CHANNELS:-0}" "${SIGNAL:-}")
 echo "== View > Signal: CPU of the playing window with the signal window closed and open"

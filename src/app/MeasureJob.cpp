@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analyse/MultitoneAnalysis.h"
+#include "analyse/PlayedLevels.h"
 #include "analyse/RecordingCheck.h"
 #include "analyse/SweepAnalysis.h"
 #include "analyse/ToneAnalysis.h"
@@ -31,17 +32,6 @@ constexpr int kInputChannels = 2;
 // The largest magnitude a recording's samples can hold: the input delivers floats at full
 // scale 1 (a 16-bit source's largest code reads 32767/32768).
 constexpr double kInputClipLevel = 32767.0 / 32768.0;
-
-// The selection's peak as the recording reads it back (full scale 1), as `tessimar analyse`
-// takes it from a described file: the peak code the format rounds the gain to.
-double PeakAsRead(const Selection& s, long double gain) {
-  switch (s.format.encoding) {
-    case SampleEncoding::kS16: return static_cast<double>(PeakUnits<int16_t>(gain)) / 32768.0;
-    case SampleEncoding::kS24: return static_cast<double>(PeakUnits<int32_t>(gain)) / 8388608.0;
-    case SampleEncoding::kF32: return static_cast<double>(PeakUnits<float>(gain));
-  }
-  return 0.0;
-}
 
 // The request's selection with the synchronized sweep in place of the window's signal.
 Selection MeasuredSelection(const MeasureRequest& r, StartInputs& inputs) {
@@ -220,11 +210,7 @@ MeasureOutcome RunMeasurement(const MeasureRequest& request, const std::atomic<b
     return out;
   }
   if (sweep) {
-    analyse::PlayedSweep p;
-    p.shape = SweepShapeOf(s, rate, true);
-    p.peak = PeakAsRead(s, gain);
-    if (right && s.channelMode == ChannelMode::k180) p.peak = -p.peak;
-    p.quarterAhead = right && s.channelMode == ChannelMode::k90;
+    const analyse::PlayedSweep p = analyse::SweepAsPlayed(s, rate, gain, right);
     if (std::string problem = analyse::AnalyseSweep(x, p, result.sweepReading); !problem.empty()) {
       out.problem = problem;
       return out;
@@ -244,20 +230,8 @@ MeasureOutcome RunMeasurement(const MeasureRequest& request, const std::atomic<b
     result.signal = analyse::AnalysedSignal::kTwoTone;
     result.pairName = speed != nullptr ? std::string(speed->shortForm) : std::string();
   } else if (multitone) {
-    // Each tone's amplitude as played: the channel's peak shared as the plan's level says
-    // (the right channel's sum in "90" peaks elsewhere, every tone a quarter cycle ahead).
-    const double peak = PeakAsRead(s, gain);
-    double each = peak;
-    if (s.multitone.level == MultitoneLevel::kRms) {
-      each = peak / std::sqrt(static_cast<double>(design.bins.size()));
-    } else if (s.multitone.level == MultitoneLevel::kPeak) {
-      MultitoneDesign shifted = design;
-      if (right && s.channelMode == ChannelMode::k90) {
-        for (double& phase : shifted.phases) phase += std::numbers::pi / 2.0;
-      }
-      each = peak / MultitonePeak(shifted);
-    }
-    const std::vector<double> played(design.bins.size(), each);
+    const std::vector<double> played =
+        analyse::MultitoneAmplitudes(s, design, analyse::PeakAsRead(s, gain), right);
     if (std::string problem = analyse::AnalyseMultitone(x, rate, design.bins, design.frames, played,
                                                         result.multitone);
         !problem.empty()) {

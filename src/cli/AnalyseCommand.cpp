@@ -19,6 +19,7 @@
 
 #include "analyse/AnalysisResult.h"
 #include "analyse/MultitoneAnalysis.h"
+#include "analyse/PlayedLevels.h"
 #include "analyse/QuietChannel.h"
 #include "analyse/RecordingCheck.h"
 #include "analyse/SweepAnalysis.h"
@@ -148,27 +149,6 @@ struct Played {
   ManualBars bars;
   CommandOptions options;
 };
-
-// The reference's full scale as the reader reads it: integer samples over 2^(bits - 1).
-double ReadScale(SampleEncoding e) {
-  switch (e) {
-    case SampleEncoding::kS16: return 1.0 / 32768.0;
-    case SampleEncoding::kS24: return 1.0 / 8388608.0;
-    case SampleEncoding::kF32: return 1.0;
-  }
-  return 1.0;
-}
-
-double PeakAsRead(const Selection& s, long double gain) {
-  switch (s.format.encoding) {
-    case SampleEncoding::kS16:
-      return static_cast<double>(PeakUnits<int16_t>(gain)) * ReadScale(s.format.encoding);
-    case SampleEncoding::kS24:
-      return static_cast<double>(PeakUnits<int32_t>(gain)) * ReadScale(s.format.encoding);
-    case SampleEncoding::kF32: return static_cast<double>(PeakUnits<float>(gain));
-  }
-  return 0.0;
-}
 
 // The largest magnitude the recording's encoding holds, as read.
 double ClipLevel(const wavfile::WavFormat& f) {
@@ -782,11 +762,7 @@ int Analyse(int argc, char** argv) {
   interleaved = {};
 
   if (sweep) {
-    analyse::PlayedSweep p;
-    p.shape = SweepShapeOf(s, rate, true);
-    p.peak = PeakAsRead(s, gain);
-    if (right && s.channelMode == ChannelMode::k180) p.peak = -p.peak;
-    p.quarterAhead = right && s.channelMode == ChannelMode::k90;
+    const analyse::PlayedSweep p = analyse::SweepAsPlayed(s, rate, gain, right);
     analyse::SweepReading reading;
     if (std::string problem = analyse::AnalyseSweep(x, p, reading); !problem.empty()) {
       return Refuse(TerminalText(file) + ": " + problem);
@@ -814,21 +790,8 @@ int Analyse(int argc, char** argv) {
     });
   }
   if (multitone) {
-    // Each tone's amplitude as played: the channel's peak shared as the plan's level says.
-    const double peak = PeakAsRead(s, gain);
-    double each = peak;
-    if (s.multitone.level == MultitoneLevel::kRms) {
-      each = peak / std::sqrt(static_cast<double>(design.bins.size()));
-    } else if (s.multitone.level == MultitoneLevel::kPeak) {
-      // Each channel's sum is scaled to its own peak: the right one's in "90", every tone a
-      // quarter cycle ahead, peaks elsewhere.
-      MultitoneDesign shifted = design;
-      if (right && s.channelMode == ChannelMode::k90) {
-        for (double& phase : shifted.phases) phase += std::numbers::pi / 2.0;
-      }
-      each = peak / MultitonePeak(shifted);
-    }
-    const std::vector<double> played(design.bins.size(), each);
+    const std::vector<double> played =
+        analyse::MultitoneAmplitudes(s, design, analyse::PeakAsRead(s, gain), right);
     analyse::MultitoneReading reading;
     if (std::string problem =
             analyse::AnalyseMultitone(x, rate, design.bins, design.frames, played, reading);

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PulseWindowTest.h"
 #include "SoundServer.h"
 #include "WindowTestSupport.h"
 #include "app/InputDeviceMenu.h"
@@ -30,16 +31,6 @@ namespace {
 
 constexpr int kNoSweepItem = 8;  // grpSweepSpeed "No sweep": a steady tone at F1
 
-std::string Pactl(const std::string& args) {
-  std::string out;
-  if (FILE* p = ::popen(("pactl " + args + " 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
 // The number in a label's text ("-0.00 dBFS", "1000.00 Hz", "-98.3 dB  (0.0012 %)"); NaN when
 // the label shows none.
 double Figure(const QLabel* label) {
@@ -48,37 +39,30 @@ double Figure(const QLabel* label) {
   return m.hasMatch() ? m.captured(1).toDouble() : std::nan("");
 }
 
-class InputMeterTest : public WindowTest {
+// A second null sink, "BenchAmp" (sink benchamp), loaded on the test's server: the module's
+// index for unload-module, empty when it could not be loaded.
+std::string LoadBenchAmp() {
+  const std::string out = Pactl(
+      "load-module module-null-sink sink_name=benchamp "
+      "sink_properties=device.description=BenchAmp");
+  return out.substr(0, out.find('\n'));
+}
+
+class InputMeterTest : public PulseWindowTest {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
-    const std::string home = std::getenv("HOME");
-    server_ = std::make_unique<audio::test::SoundServer>(audio::test::ServerKind::kPulseDefault,
-                                                         audio::test::AlsaRoute::kPulsePlugin);
-    ::setenv("HOME", home.c_str(), 1);
-    ASSERT_TRUE(server_->ok()) << server_->problem();
+    PulseWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     // Full scale from the precise oscillator (the tone table's own error is near -85 dB).
     StoreSettings({{QStringLiteral("Oscillator"), QStringLiteral("precise")},
                    {QStringLiteral("LeftLevel"), QStringLiteral("0")},
                    {QStringLiteral("RightLevel"), QStringLiteral("0")}});
   }
-  void TearDown() override {
-    WindowTest::TearDown();  // the window (and its devices) go before the server
-    server_.reset();
-  }
 
   // Options > Input Device > the entry whose id is id, as the user picks it.
   void ChooseInput(const QString& id) {
-    auto* menu = w_.Child<app::InputDeviceMenu>("OptionsInputDevice");
-    ASSERT_NE(menu, nullptr);
-    menu->Refresh();
-    for (QAction* a : menu->actions()) {
-      if (a->toolTip().startsWith(id + QStringLiteral(" ("))) {
-        a->trigger();
-        return;
-      }
-    }
-    FAIL() << "no entry for " << id.toStdString() << " in Input Device";
+    ASSERT_TRUE(ChooseDeviceEntry(w_, "OptionsInputDevice", id))
+        << "no entry for " << id.toStdString() << " in Input Device";
   }
   void PlayTone(int hz) {
     ClickItem(w_, "grpSweepSpeed", kNoSweepItem);
@@ -94,8 +78,6 @@ class InputMeterTest : public WindowTest {
     return w_->inputMeter()->findChild<QLabel*>(QString::fromLatin1(name));
   }
   QString State() const { return Label("lblMeterState")->text(); }
-
-  std::unique_ptr<audio::test::SoundServer> server_;
 };
 
 TEST_F(InputMeterTest, TheMonitorOfTheSinkReadsTheToneAsPlayedAndSilenceAfterTheStop) {
@@ -147,11 +129,8 @@ TEST_F(InputMeterTest, TheMonitorOfTheSinkReadsTheToneAsPlayedAndSilenceAfterThe
 // while the tone plays on testsink. The meter says the input stopped and shows no figure; the
 // tone plays on.
 TEST_F(InputMeterTest, AnInputGoneWhileReadingIsSaidInWordsAndPlayingGoesOn) {
-  std::string module = Pactl(
-      "load-module module-null-sink sink_name=benchamp "
-      "sink_properties=device.description=BenchAmp");
+  const std::string module = LoadBenchAmp();
   ASSERT_FALSE(module.empty()) << "no second null sink";
-  module = module.substr(0, module.find('\n'));
   w_ = OpenWindow();
   ASSERT_TRUE(WaitFor(
       [&] {
@@ -186,11 +165,8 @@ TEST_F(InputMeterTest, AnInputGoneWhileReadingIsSaidInWordsAndPlayingGoesOn) {
 // The chosen input goes away before the meter opens it: the open is refused, the meter says so
 // with the server's words and shows no figure, and a tone started meanwhile plays on.
 TEST_F(InputMeterTest, AnInputRefusedAtItsOpenIsSaidInWords) {
-  std::string module = Pactl(
-      "load-module module-null-sink sink_name=benchamp "
-      "sink_properties=device.description=BenchAmp");
+  const std::string module = LoadBenchAmp();
   ASSERT_FALSE(module.empty()) << "no second null sink";
-  module = module.substr(0, module.find('\n'));
   w_ = OpenWindow();
   ChooseInput(QStringLiteral("pulse:benchamp.monitor"));
   Pactl("unload-module " + module);

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PulseWindowTest.h"
 #include "SoundServer.h"
 #include "WindowTestSupport.h"
 #include "app/InputDeviceMenu.h"
@@ -35,44 +36,13 @@ namespace {
 constexpr int kNoSweepItem = 8;    // grpSweepSpeed "No sweep": a steady tone at F1
 constexpr int kPinkNoiseItem = 6;  // grpSweepSpeed "Pink noise"
 
-std::string Pactl(const std::string& args) {
-  std::string out;
-  if (FILE* p = ::popen(("pactl " + args + " 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
-class MeasureWindowTest : public WindowTest {
+class MeasureWindowTest : public PulseWindowTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    const std::string home = std::getenv("HOME");
-    server_ = std::make_unique<audio::test::SoundServer>(audio::test::ServerKind::kPulseDefault,
-                                                         audio::test::AlsaRoute::kPulsePlugin);
-    ::setenv("HOME", home.c_str(), 1);
-    ASSERT_TRUE(server_->ok()) << server_->problem();
-  }
-  void TearDown() override {
-    WindowTest::TearDown();
-    server_.reset();
-  }
-
   // The window with its input on testsink's monitor (or the one whose id is given) and the
   // Measure window open.
   void OpenOnTheMonitor(const QString& input = QStringLiteral("pulse:testsink.monitor")) {
     w_ = OpenWindow();
-    auto* menu = w_.Child<app::InputDeviceMenu>("OptionsInputDevice");
-    ASSERT_NE(menu, nullptr);
-    menu->Refresh();
-    QAction* monitor = nullptr;
-    for (QAction* a : menu->actions()) {
-      if (a->toolTip().startsWith(input + QStringLiteral(" ("))) monitor = a;
-    }
-    ASSERT_NE(monitor, nullptr);
-    monitor->trigger();
+    ASSERT_TRUE(ChooseDeviceEntry(w_, "OptionsInputDevice", input)) << input.toStdString();
     w_.Child<QAction>("ViewMeasure")->trigger();
     ASSERT_NE(Measure(), nullptr);
     ASSERT_TRUE(Measure()->isVisible());
@@ -92,8 +62,6 @@ class MeasureWindowTest : public WindowTest {
       return QStringLiteral("(still measuring)");
     return ended.front().front().toString();
   }
-
-  std::unique_ptr<audio::test::SoundServer> server_;
 };
 
 TEST_F(MeasureWindowTest, TheSweepThroughTheMonitorReadsAFlatResponse) {

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PulseWindowTest.h"
 #include "SoundServer.h"
 #include "WindowTestSupport.h"
 #include "app/PhaseView.h"
@@ -57,22 +58,9 @@ struct PaintsOf : QObject {
   int count = 0;
 };
 
-class SignalWindowTest : public WindowTest {
+class SignalWindowTest : public PulseWindowTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    // The server's environment is this process's from here on; the window keeps its HOME.
-    const std::string home = std::getenv("HOME");
-    server_ = std::make_unique<audio::test::SoundServer>(audio::test::ServerKind::kPulseTuned,
-                                                         audio::test::AlsaRoute::kPulsePlugin);
-    ::setenv("HOME", home.c_str(), 1);
-    ASSERT_TRUE(server_->ok()) << server_->problem();
-  }
-  void TearDown() override {
-    WindowTest::TearDown();  // the window (and its device) goes before the server
-    server_.reset();
-  }
-  std::unique_ptr<audio::test::SoundServer> server_;
+  SignalWindowTest() : PulseWindowTest(audio::test::ServerKind::kPulseTuned) {}
 
   const Generator& g() const { return w_->generator(); }
   app::SignalWindow* View() const { return w_->signalWindow(); }

@@ -85,16 +85,8 @@ class WindowSoundPathTest : public WindowTest, public ::testing::WithParamInterf
 
   // Options > Output Device > the entry whose id is id, as the user picks it.
   void ChooseDevice(const QString& id) {
-    auto* menu = w_.Child<app::OutputDeviceMenu>("OptionsOutputDevice");
-    ASSERT_NE(menu, nullptr);
-    menu->Refresh();
-    for (QAction* a : menu->actions()) {
-      if (a->toolTip().startsWith(id + QStringLiteral(" ("))) {
-        a->trigger();
-        return;
-      }
-    }
-    FAIL() << "no entry for " << id.toStdString() << " in Output Device";
+    ASSERT_TRUE(ChooseDeviceEntry(w_, "OptionsOutputDevice", id))
+        << "no entry for " << id.toStdString() << " in Output Device";
   }
 
   std::unique_ptr<SoundServer> server_;
@@ -134,17 +126,6 @@ TEST_P(WindowSoundPathTest, TwentyStartStopCyclesEachPlayAndGoIdleWithoutAWarnin
   // Nothing arrives after the last stop either.
   QTest::qWait(300);
   EXPECT_TRUE(answers_.boxes().empty());
-}
-
-// pactl's standard output, as one text (empty when it could not run).
-std::string Pactl(const std::string& args) {
-  std::string out;
-  if (FILE* p = ::popen(("pactl " + args + " 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
 }
 
 // The value of the first "Key: value" line after the line "Name: name" in `pactl list sinks`.

@@ -2,6 +2,7 @@
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,9 +17,11 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "TestHome.h"
+#include "app/DeviceMenu.h"
 #include "app/RadioGroup.h"
 #include "dialogs/AboutBoxForm.h"
 #include "dialogs/FormSetPhaseStep.h"
@@ -256,6 +259,30 @@ std::map<QString, QString> WindowTest::StoredSettings() const {
     values[key] = settings.value(key).toString();
   }
   return values;
+}
+
+bool ChooseDeviceEntry(const Window& w, const char* menuName, const QString& id) {
+  auto* menu = w.Child<app::DeviceMenu>(menuName);
+  if (menu == nullptr) return false;
+  menu->Refresh();
+  // An entry's tip is its id, then its back end in brackets.
+  for (QAction* a : menu->actions()) {
+    if (a->toolTip().startsWith(id + QStringLiteral(" ("))) {
+      a->trigger();
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string Pactl(const std::string& args) {
+  std::string out;
+  if (FILE* p = ::popen(("pactl " + args + " 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
 }
 
 }  // namespace tessimar::test

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,13 @@ void ClickRadio(QRadioButton* button);
 void ClickCheck(QCheckBox* box);
 // Item `index` of the named radio group of the window.
 void ClickItem(const Window& w, const char* group, int index);
+
+// Options > Output Device or Input Device (the menu named menuName) filled again, then the entry
+// whose id is id triggered, as the user picks it; false when the menu has no such entry.
+bool ChooseDeviceEntry(const Window& w, const char* menuName, const QString& id);
+
+// pactl's standard output, as one text (empty when it could not run).
+std::string Pactl(const std::string& args);
 
 // Waits, turning the event loop, until pred holds or millis have passed; returns pred().
 bool WaitFor(const std::function<bool()>& pred, int millis);
