@@ -98,16 +98,16 @@ uint32_t SoundInput::Impl::OpenPulse(const std::string& source, int32_t rate) {
     conn.Disconnect();
     return kMmNoDriver;
   }
-  const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(rate),
-                            static_cast<uint8_t>(channels)};
-  if (pa_sample_spec_valid(&spec) == 0) {
+  const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(rate),
+                              static_cast<uint8_t>(channels)};
+  if (pa_sample_spec_valid(&format) == 0) {
     conn.Disconnect();
     detail = "the sound server does not record in that format";
     return kWaveBadFormat;
   }
   PulseLock lock(conn);
   ready = false;
-  stream = pa_stream_new(conn.ctx, "Tessimar recording", &spec, nullptr);
+  stream = pa_stream_new(conn.ctx, "Tessimar recording", &format, nullptr);
   if (stream == nullptr) {
     detail = pa_strerror(pa_context_errno(conn.ctx));
     lock.Unlock();
@@ -118,7 +118,7 @@ uint32_t SoundInput::Impl::OpenPulse(const std::string& source, int32_t rate) {
   pa_stream_set_read_callback(stream, &Impl::OnRead, this);
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<uint32_t>(-1);
-  attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentUsec, &spec));
+  attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentUsec, &format));
   attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
   // Not moved when its source goes: a measurement must not go on recording another input.
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
@@ -159,7 +159,7 @@ uint32_t SoundInput::Impl::OpenPulse(const std::string& source, int32_t rate) {
     return noSource ? kMmNoDriver : kMmError;
   }
   if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream)) {
-    latency = static_cast<double>(pa_bytes_to_usec(granted->fragsize, &spec)) / PA_USEC_PER_SEC;
+    latency = static_cast<double>(pa_bytes_to_usec(granted->fragsize, &format)) / PA_USEC_PER_SEC;
   }
   target.lastDelivery.store(NowNanos(), std::memory_order_relaxed);
   ready = true;
