@@ -42,7 +42,10 @@ LibraryNoiseFilter& PortAudioNoiseFilter() {
 
 bool LibraryNoiseFilter::Start() {
   std::lock_guard lock(mutex_);
-  if (saved_ >= 0) return true;
+  if (saved_ >= 0) {
+    ++users_;
+    return true;
+  }
   int ends[2] = {-1, -1};
   // Non-blocking read end: a child started meanwhile holds a copy of the write end, so the end
   // of input is the stop flag, not the pipe's closing.
@@ -81,11 +84,21 @@ bool LibraryNoiseFilter::Start() {
     saved_ = readEnd_ = wake_ = -1;
     return false;
   }
+  users_ = 1;
   return true;
 }
 
 void LibraryNoiseFilter::Stop() {
   std::lock_guard lock(mutex_);
+  if (users_ > 1) {
+    --users_;
+    return;
+  }
+  StopLocked();
+}
+
+void LibraryNoiseFilter::StopLocked() {
+  users_ = 0;
   if (saved_ < 0) return;
   std::fflush(stderr);
   ::dup2(saved_, STDERR_FILENO);

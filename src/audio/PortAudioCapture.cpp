@@ -162,9 +162,13 @@ uint32_t PortAudioCapture::Open(const std::string& name, int32_t rate, int32_t c
 void PortAudioCapture::Close() {
   target_.closing.store(true, std::memory_order_relaxed);
   if (stream_ != nullptr) {
-    QuietStderr quiet;  // a device already gone complains on the way out
-    Pa_AbortStream(stream_);
-    Pa_CloseStream(stream_);
+    {
+      QuietStderr quiet;  // a device already gone complains on the way out
+      Pa_AbortStream(stream_);
+      Pa_CloseStream(stream_);
+    }
+    // After the quieting has put fd 2 back: stopped inside it, the filter's pipe would be what
+    // it puts back, with nobody reading it.
     PortAudioNoiseFilter().Stop();
   }
   stream_ = nullptr;
