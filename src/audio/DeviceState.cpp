@@ -8,6 +8,7 @@
 #include "audio/AlsaProbe.h"
 #include "audio/DeviceList.h"
 #include "audio/MMErrorMessage.h"
+#include "audio/PortAudioCodes.h"
 #include "audio/PulseConnection.h"
 #include "audio/StreamWriter.h"
 #include "audio/Watchdog.h"
@@ -16,31 +17,6 @@
 
 namespace tessimar::audio {
 namespace {
-
-uint32_t OpenErrorCode(PaError error) {
-  switch (error) {
-    case paInsufficientMemory: return kMmNoMem;
-    case paInvalidSampleRate:
-    case paSampleFormatNotSupported:
-    case paInvalidChannelCount:
-    case paIncompatibleStreamHostApi: return kWaveBadFormat;
-    case paInvalidDevice:
-    case paNoDevice: return kMmNoDriver;
-    case paDeviceUnavailable: {
-      // ALSA says EBUSY when another program holds the device; anything else is a device that
-      // is not there (no default PCM, no sound server).
-      const PaHostErrorInfo* info = Pa_GetLastHostErrorInfo();
-      if (info != nullptr && info->errorCode == -EBUSY) return kMmAllocated;
-      return kMmNoDriver;
-    }
-    default: return kMmError;
-  }
-}
-
-bool IsJackDevice(const PaDeviceInfo& info) {
-  const PaHostApiInfo* api = Pa_GetHostApiInfo(info.hostApi);
-  return api != nullptr && api->type == paJACK;
-}
 
 // The output device that name stands for: "jack:NAME" one of JACK's, else the ALSA device of
 // that name, else (an id stored before JACK's devices had their own) JACK's of that name;
@@ -154,7 +130,7 @@ uint32_t DeviceState::OpenStream(const std::string& deviceName, double suggested
       openDetail = openProblem.c_str();
       openServerRate = jackRate;
     }
-    const uint32_t code = OpenErrorCode(err);
+    const uint32_t code = PortAudioOpenCode(err);
     session.reset();
     return code;
   }

@@ -11,16 +11,12 @@
 #include "audio/DeviceList.h"
 #include "audio/LibraryNoise.h"
 #include "audio/MMErrorMessage.h"
+#include "audio/PortAudioCodes.h"
 #include "audio/PortAudioSession.h"
 #include "audio/PulseConnection.h"
 
 namespace tessimar::audio {
 namespace {
-
-bool IsJack(const PaDeviceInfo& info) {
-  const PaHostApiInfo* api = Pa_GetHostApiInfo(info.hostApi);
-  return api != nullptr && api->type == paJACK;
-}
 
 // The PortAudio input that name stands for: "jack:NAME" one of JACK's, else an ALSA input of
 // that name; paNoDevice when none is.
@@ -31,26 +27,9 @@ PaDeviceIndex FindPortAudioInput(const std::string& name) {
   for (PaDeviceIndex i = 0; i < count; ++i) {
     const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
     if (info == nullptr || info->maxInputChannels <= 0 || wanted != info->name) continue;
-    if (IsJack(*info) == jack) return i;
+    if (IsJackDevice(*info) == jack) return i;
   }
   return paNoDevice;
-}
-
-uint32_t CodeOfPortAudio(PaError err) {
-  switch (err) {
-    case paInvalidSampleRate:
-    case paInvalidChannelCount:
-    case paSampleFormatNotSupported: return kWaveBadFormat;
-    case paInsufficientMemory: return kMmNoMem;
-    case paNoDevice:
-    case paInvalidDevice: return kMmNoDriver;
-    case paDeviceUnavailable: {
-      const PaHostErrorInfo* info = Pa_GetLastHostErrorInfo();
-      if (info != nullptr && info->errorCode == -EBUSY) return kMmAllocated;
-      return kMmNoDriver;
-    }
-    default: return kMmError;
-  }
 }
 
 class PortAudioCapture final : public InputCapture {
@@ -137,7 +116,7 @@ uint32_t PortAudioCapture::Open(const std::string& name, int32_t rate, int32_t c
         err = Pa_StartStream(stream_);
         if (err != paNoError) Pa_CloseStream(stream_);
       }
-      if (err == paInvalidSampleRate && info != nullptr && IsJack(*info)) {
+      if (err == paInvalidSampleRate && info != nullptr && IsJackDevice(*info)) {
         detail = "the JACK server runs at " + std::to_string(std::lround(info->defaultSampleRate)) +
                  " Hz, not " + std::to_string(rate) + " Hz";
       }
@@ -150,7 +129,7 @@ uint32_t PortAudioCapture::Open(const std::string& name, int32_t rate, int32_t c
                : name.empty()    ? "no default input device"
                                  : "no input device named \"" + name + "\"";
     }
-    const uint32_t code = CodeOfPortAudio(err);
+    const uint32_t code = PortAudioOpenCode(err);
     PortAudioNoiseFilter().Stop();
     session_.reset();
     return code;
