@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "view/FloatRealFft.h"
+#include "view/HannWindow.h"
 
 namespace tessimar::plot {
 
@@ -15,16 +16,9 @@ ColumnSpectrum::ColumnSpectrum(int32_t size)
       fft_(std::make_unique<view::FloatRealFft>(size)),
       window_(static_cast<std::size_t>(size)),
       power_(static_cast<std::size_t>(size / 2 + 1), 0.0F) {
-  double sum = 0.0;
-  double sumSquares = 0.0;
-  for (int32_t i = 0; i < size_; ++i) {
-    const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / size_);
-    window_[static_cast<std::size_t>(i)] = static_cast<float>(w);
-    sum += w;
-    sumSquares += w * w;
-  }
-  powerScale_ = static_cast<float>((2.0 / sum) * (2.0 / sum));
-  noiseBandwidth_ = size_ * sumSquares / (sum * sum);
+  const view::HannScales hann = view::FillHannWindow(window_);
+  powerScale_ = static_cast<float>(hann.powerScale);
+  noiseBandwidth_ = hann.noiseBandwidth;
 }
 
 ColumnSpectrum::~ColumnSpectrum() = default;

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "view/FloatRealFft.h"
+#include "view/HannWindow.h"
 
 namespace tessimar::view {
 namespace {
@@ -25,16 +26,9 @@ SpectrumAnalyser::SpectrumAnalyser(int32_t size, int32_t sampleRate)
       leftSquares_(static_cast<std::size_t>(bins()), 0.0F),
       levelDb_(static_cast<std::size_t>(bins()), kSilenceDb),
       peakDb_(static_cast<std::size_t>(bins()), kSilenceDb) {
-  double sum = 0.0;
-  double sumSquares = 0.0;
-  for (int32_t i = 0; i < size_; ++i) {
-    const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / size_);
-    window_[static_cast<std::size_t>(i)] = static_cast<float>(w);
-    sum += w;
-    sumSquares += w * w;
-  }
-  powerScale_ = (2.0 / sum) * (2.0 / sum);
-  noiseBandwidth_ = size_ * sumSquares / (sum * sum);
+  const HannScales hann = FillHannWindow(window_);
+  powerScale_ = hann.powerScale;
+  noiseBandwidth_ = hann.noiseBandwidth;
 }
 
 SpectrumAnalyser::~SpectrumAnalyser() = default;
